@@ -1,0 +1,67 @@
+# Shared build rules: warnings, sanitizers, third-party targets, and the helpers every folder uses.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+if(CARDPLEXA_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(CARDPLEXA_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# cpp-httplib is header-only; tests use it for real loopback HTTP(S) servers.
+add_library(cp_httplib INTERFACE)
+target_compile_definitions(cp_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+target_link_libraries(cp_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+
+add_library(cp_warnings INTERFACE)
+target_compile_options(cp_warnings INTERFACE -Wall -Wextra)
+
+if(CARDPLEXA_SANITIZE)
+  # vptr checks need RTTI, which the script engine's library is built without.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+endif()
+
+# cp_library(<target> [DEPS ...]): a static library of every .cpp/.c below the current folder.
+function(cp_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE cp_warnings)
+endfunction()
+
+# cp_test(<name> [DEPS ...]): one GoogleTest program of every .cpp in the current test folder.
+function(cp_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
+  target_compile_definitions(${name} PRIVATE
+    CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Each test runs in its own process, so process-wide singletons never leak between tests.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()
+
+# cp_bench(<name> [DEPS ...]): one Google Benchmark program of every .cpp in the current folder's <name>/.
+function(cp_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark cp_warnings)
+endfunction()
