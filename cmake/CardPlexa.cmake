@@ -58,10 +58,20 @@ function(cp_test name)
                        PROPERTIES TIMEOUT 120)
 endfunction()
 
-# cp_bench(<name> [DEPS ...]): one Google Benchmark program of every .cpp in the current folder's <name>/.
+# cp_bench(<name> SOURCES ... DEPS ...): one Google Benchmark program.
 function(cp_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark cp_warnings)
+endfunction()
+
+# cp_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target (clang, fuzz preset).
+function(cp_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} cp_warnings)
 endfunction()
