@@ -1,0 +1,79 @@
+#include "core/host/JsEnvManager.h"
+
+#include "core/host/Log.h"
+#include "core/host/ScriptContract.h"
+#include "platform/engine/Log.h"
+
+namespace VozIrarozari {
+
+using cp::engine::EngineLog;
+using Jaspel::JsEnv;
+
+void JsEnvManager::Init(int debugPort, const std::optional<std::string>& debugRoot) {
+    if (m_init) return;
+    EngineLog::Info(debugRoot ? *debugRoot : std::string("null"));
+    m_debugPort = debugPort;
+    m_debugRoot = debugRoot;
+    m_jsLoader = debugRoot ? std::make_shared<JsLoader>(*debugRoot) : std::make_shared<JsLoader>();
+    m_jsEnv.reset();
+    auto env = std::make_shared<JsEnv>(m_jsLoader, debugPort);
+    m_jsEnv = env;
+    if (OnJsEnvCreate) {
+        try {
+            OnJsEnvCreate(env);
+        } catch (...) {
+            // Not alive and not kept: the next GetJSEnv makes a fresh one.
+            m_jsEnv.reset();
+            env->Dispose();
+            throw;
+        }
+    }
+    m_init = true;
+    RegisterDelegateShapes(*env);
+}
+
+std::shared_ptr<JsEnv> JsEnvManager::GetJSEnv() {
+    if (!m_init) Init(-1, std::nullopt);
+    return m_jsEnv;
+}
+
+void JsEnvManager::Tick() {
+    if (m_jsEnv) m_jsEnv->Tick();
+}
+
+void JsEnvManager::Dispose() {
+    if (!m_jsEnv) return;
+    auto env = std::move(m_jsEnv);
+    m_jsEnv.reset();
+    m_init = false;
+    env->Dispose();
+}
+
+void JsEnvManager::ResetJSEnv(const std::optional<std::vector<std::string>>& reloadChunks) {
+    try {
+        Dispose();
+        Init(m_debugPort, m_debugRoot);
+        if (reloadChunks)
+            for (const auto& chunk : *reloadChunks) Eval(chunk);
+    } catch (const std::exception& e) {
+        EngineLog::Warning(std::string("ResetJSEnv: ") + e.what());
+    } catch (...) {
+        EngineLog::Warning("ResetJSEnv: unknown error");
+    }
+}
+
+void JsEnvManager::SetAppLaunch() {
+    bLaunched = true;
+    // From now on the framework's log lines go to the script's log.
+    LogSink::SetWriter([](const std::string& content) {
+        auto writeLog =
+            JsEnvManager::Instance().GetJSEnv()->ExecuteModule<WriteLogCallback>(kLogModule, kWriteLogExport);
+        writeLog(content);  // an empty delegate throws: a script without "writeLog" is an error, as before launch
+    });
+}
+
+void JsEnvManager::Eval(const std::string& module) {
+    if (m_jsEnv) m_jsEnv->ExecuteModule(TrimExt(module) + ".mjs");
+}
+
+}  // namespace VozIrarozari

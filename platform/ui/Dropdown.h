@@ -1,0 +1,42 @@
+#pragma once
+// Drop-down control: a list of option texts with one chosen value. A pointer click or a submit opens the list;
+// select marks the control as the selected one. Choosing an option closes the list and raises onValueChanged.
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/PointerEvents.h"
+
+namespace cp::ui {
+
+class Dropdown : public cp::engine::Component,
+                 public IPointerClickHandler,
+                 public ISelectHandler,
+                 public ISubmitHandler {
+public:
+    Event<int> onValueChanged;
+    std::vector<std::string> options;
+
+    int Value() const { return value_; }
+    // Out-of-range values are clamped to the options; an empty list keeps 0.
+    void SetValue(int value);
+    bool IsExpanded() const { return expanded_; }
+    bool IsSelected() const { return selected_; }
+    void Show() { expanded_ = IsActiveAndEnabled(); }
+    void Hide() { expanded_ = false; }
+
+    void OnPointerClick(PointerEventPtr eventData) override;
+    void OnSelect(PointerEventPtr eventData) override;
+    void OnSubmit() override { Show(); }
+
+protected:
+    void OnDestroy() override { Hide(); }
+
+private:
+    int value_ = 0;
+    bool expanded_ = false;
+    bool selected_ = false;
+};
+
+}  // namespace cp::ui
