@@ -2,6 +2,7 @@
 
 #include "core/host/JsEnvManager.h"
 #include "core/host/ScriptContract.h"
+#include "core/host/VozIrarozariUtils.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "core/binding/StaticCallbacks.h"
 #include "platform/engine/Log.h"
 
 namespace Jaspel {
@@ -21,6 +22,11 @@ std::recursive_mutex& EnvsLock() {
 std::vector<JsEnv*>& Envs() {
     static std::vector<JsEnv*> envs;
     return envs;
+}
+
+EnvBinding* BindingOf(int32_t idx) {
+    JsEnv* env = JsEnv::FromIndex(idx);
+    return env && !env->IsDisposed() ? env->binding.get() : nullptr;
 }
 
 std::string TakeText(const char* text, int32_t len) {
@@ -153,15 +159,22 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         }
     }
 
+    static std::once_flag lookupInstalled;
+    std::call_once(lookupInstalled, [] { SetEnvBindingLookup(&BindingOf); });
+
     // From here on the engine and the slot exist: any failure frees both before it propagates, so a caller
     // that retries every frame does not leak one engine per try.
     try {
+        binding = EnvBinding::Create(Idx, isolate);
+        binding->SetExceptionLog([this](const std::string& text) { logException(text); });
         switch (GetLibBackend()) {
             case 0: Backend = std::make_unique<BackendV8>(this); break;
             case 1: Backend = std::make_unique<BackendNodeJS>(this); break;
             case 2: Backend = std::make_unique<BackendQuickJS>(this); break;
             default: break;
         }
+
+        SetGeneralDestructor(isolate, &StaticCallbacks::GeneralDestructor);
 
         auto install = [&](const char* name, JSFunctionCallback fn) {
             int64_t data = AddCallback(std::move(fn));
@@ -206,18 +219,8 @@ void JsEnv::RunBuiltinModules(void* externalRuntime, void* externalContext) {
         ExecuteModule("jaspel/promises.mjs");
     } else {
         // An outside engine owns the timers and jobs; it asks for the dispose hook instead.
-        JaspelResult* result = ::ExecuteModule(isolate, "jaspel/dispose.mjs", "default");
-        if (!result) throw JsException(LastExceptionText(isolate));
-        JaspelFunction* fn = GetFunctionFromResult(result);
-        ResetResult(result);
-        if (fn) {
-            OnDispose = [this, fn] {
-                if (!InvokeJSFunction(fn, false)) {
-                    int32_t len = 0;
-                    throw JsException(TakeText(GetFunctionLastExceptionInfo(fn, &len), len));
-                }
-            };
-        }
+        auto dispose = ExecuteModule<Action<>>("jaspel/dispose.mjs", "default");
+        if (dispose) OnDispose = [dispose] { dispose(); };
     }
     if (dynamic_cast<BackendNodeJS*>(Backend.get()))
         ExecuteModule("jaspel/nodepatch.mjs");
@@ -258,6 +261,16 @@ void JsEnv::ExecuteModule(const std::string& filename) {
     JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), nullptr);
     if (!result) throw JsException(LastExceptionText(isolate));
     ResetResult(result);
+}
+
+JaspelResult* JsEnv::ExecuteModuleResult(const std::string& filename, const std::string& exportee) {
+    CheckLiveness();
+    JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), exportee.c_str());
+    if (!result) {
+        EngineLog::Info("OBX1B431 resultInfo = IntPtr.Zero");
+        throw JsException(LastExceptionText(isolate));
+    }
+    return result;
 }
 
 void JsEnv::Eval(const std::optional<std::string>& chunk, const std::string& chunkName) {
@@ -334,9 +347,8 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
     }
 }
 
-void JsEnv::GetLoader(JaspelIsolate* iso, JaspelCallInfo* info) {
-    // The loader crosses as a host object once host objects can cross.
-    ReturnNull(iso, info);
+void JsEnv::GetLoader(JaspelIsolate*, JaspelCallInfo* info) {
+    ResultHelper::Set<HostObject>(*binding, info, HostObject::Ref(loader));
 }
 
 void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
@@ -368,10 +380,12 @@ void JsEnv::Tick() {
     // A handler may register another one: index, not iterator.
     for (size_t i = 0; i < tickHandler.size(); ++i) {
         JaspelFunction* fn = tickHandler[i];
-        if (!InvokeJSFunction(fn, false)) {
+        JaspelResult* result = InvokeJSFunction(fn, false);
+        if (!result) {
             int32_t len = 0;
             throw JsException(TakeText(GetFunctionLastExceptionInfo(fn, &len), len));
         }
+        ResetResult(result);
     }
 }
 
@@ -411,6 +425,7 @@ void JsEnv::ReleaseSlotAndEngine() {
     if (Idx >= 0 && static_cast<size_t>(Idx) < envs.size() && envs[static_cast<size_t>(Idx)] == this)
         envs[static_cast<size_t>(Idx)] = nullptr;
     tickHandler.clear();  // their handles die with the engine
+    if (binding) binding->MarkDisposed();
     if (isolate) DestroyJSEngine(isolate);
     isolate = nullptr;
 }
@@ -419,21 +434,17 @@ void JsEnv::ReleaseSlotAndEngine() {
 
 void JsEnv::logException(const std::string& exceptionDetail) {
     EngineLog::Error(exceptionDetail);
+    // A failing "writeLog" reports itself through here again: that nested report stops at the engine log, and
+    // the outer one writes the failure out.
+    if (inLogException_) return;
+    struct Guard {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(inLogException_);
     try {
-        CheckLiveness();
-        JaspelResult* result = ::ExecuteModule(isolate, "DirIvuZIV", "writeLog");
-        if (!result) throw JsException(LastExceptionText(isolate));
-        JaspelFunction* fn = GetResultType(result) == JASPEL_FUNCTION ? GetFunctionFromResult(result) : nullptr;
-        ResetResult(result);
-        if (!fn) throw JsException("module DirIvuZIV has no function writeLog");
-        PushStringForJSFunction(fn, exceptionDetail.data(), static_cast<int32_t>(exceptionDetail.size()));
-        bool ok = InvokeJSFunction(fn, false) != nullptr;
-        std::string failure;
-        if (!ok) {
-            int32_t len = 0;
-            failure = TakeText(GetFunctionLastExceptionInfo(fn, &len), len);
-        }
-        if (!ok) throw JsException(failure);
+        auto writeLog = ExecuteModule<Action<std::string>>("DirIvuZIV", "writeLog");
+        writeLog(exceptionDetail);  // an empty delegate throws too: the module has no such export
     } catch (const std::exception& e) {
         std::fprintf(stdout, "%s\n", e.what());
         std::fflush(stdout);

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
+#include "core/binding/Translate.h"
 #include "core/host/Backend.h"
 #include "core/host/Loader.h"
+#include "platform/engine/Log.h"
 #include "platform/jaspel/jaspel.h"
 
 namespace Jaspel {
@@ -43,6 +46,10 @@ public:
 
     // Runs a module for its side effects; a script error throws JsException with the engine's text.
     void ExecuteModule(const std::string& filename);
+    // Runs a module and returns one export as T (a delegate type or a script object); a missing export gives an
+    // empty T. An empty export name gives the module namespace, for T = script object only.
+    template <class T>
+    T ExecuteModule(const std::string& filename, const std::string& exportee);
     // Evaluates a script text under a name; a null text throws InvalidProgramException("eval null string").
     void Eval(const std::optional<std::string>& chunk, const std::string& chunkName = "chunk");
     void ClearModuleCache();
@@ -72,6 +79,20 @@ public:
     void InvokeCallback(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
                         int32_t paramLen);
 
+    // Delegate shapes in which the host receives script functions.
+    template <class... T>
+    void UsingAction() {
+        binding->Delegates().RegisterAction<T...>();
+    }
+    template <class... T>  // the parameters, then the result
+    void UsingFunc() {
+        binding->Delegates().RegisterFunc<T...>();
+    }
+    // Releases the script functions and objects that the host no longer holds.
+    void ReleaseFunctionsAndObjects() {
+        if (!disposed) binding->ReleaseFunctionsAndObjects();
+    }
+
     // Module text for a specifier, as the engine's resolver gets it: no text means "not found".
     std::optional<std::string> ResolveModuleContent(const std::string& identifer, std::string& pathForDebug);
 
@@ -80,6 +101,8 @@ public:
     JaspelIsolate* isolate = nullptr;
     std::shared_ptr<ILoader> loader;
     bool loaderCanCheckESM = false;
+    // Pool, type register, script-object and delegate factories, reference counts.
+    std::shared_ptr<EnvBinding> binding;
     std::unique_ptr<::Jaspel::Backend> Backend;
     std::function<void()> OnDispose;
     std::vector<JSFunctionCallback> callbacks;
@@ -93,11 +116,27 @@ private:
     void GetLoader(JaspelIsolate* isolate, JaspelCallInfo* info);
     void RunBuiltinModules(void* externalRuntime, void* externalContext);
     void ReleaseSlotAndEngine();
+    JaspelResult* ExecuteModuleResult(const std::string& filename, const std::string& exportee);
 
     // Texts handed to the engine by the resolver stay here until its next call.
     std::string resolvedText_;
     std::string resolvedDebugPath_;
+    bool inLogException_ = false;
 };
+
+template <class T>
+T JsEnv::ExecuteModule(const std::string& filename, const std::string& exportee) {
+    if (exportee.empty() && !std::is_same_v<T, std::shared_ptr<JSObject>>) {
+        cp::engine::EngineLog::Info("OBX1B431 != typeof(JSObject)");
+        throw std::invalid_argument("T must be Jaspel.JSObject when getting the module namespace");
+    }
+    JaspelResult* result = ExecuteModuleResult(filename, exportee);
+    struct Reset {
+        JaspelResult* r;
+        ~Reset() { ResetResult(r); }
+    } reset{result};
+    return Translate<T>::template Get<ResultReader>(*binding, result, false);
+}
 
 // Script-callable type lookup ("__kwjsGetGenericMethod", "__kwjsLoadType", "__kwjsGetNestedTypes"), installed
 // in every environment. The type-lookup service fills these; an empty one raises a script error when called.

@@ -1,5 +1,6 @@
 #include "core/host/JsEnvManager.h"
 
+#include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
 #include "platform/engine/Log.h"
@@ -7,7 +8,44 @@
 namespace VozIrarozari {
 
 using cp::engine::EngineLog;
+using Jaspel::Action;
+using Jaspel::Func;
 using Jaspel::JsEnv;
+using Jaspel::JSObject;
+
+namespace {
+
+// The shapes in which the host receives script functions, registered in this order with each new
+// environment.
+void RegisterDelegateShapes(JsEnv& env) {
+    using Str = std::string;
+    using Obj = std::shared_ptr<JSObject>;
+    env.UsingFunc<Func<Str>>();
+    env.UsingFunc<int32_t, Str>();
+    env.UsingFunc<Func<Obj>>();
+    env.UsingFunc<Str, Str, cp::engine::Scenode*, Obj>();
+    env.UsingAction<Str>();
+    env.UsingAction<Str, Str>();
+    env.UsingAction<int32_t, Str, Str, Str>();
+    env.UsingAction<std::vector<Str>>();
+    env.UsingAction<int32_t, int32_t>();
+    env.UsingAction<int32_t>();
+    env.UsingAction<int32_t, Str>();
+    env.UsingAction<int32_t, int32_t, Str>();
+    env.UsingAction<int32_t, int32_t, std::shared_ptr<Jaspel::ArrayBuffer>>();
+    env.UsingAction<int32_t, int32_t, Str, Str>();
+    env.UsingAction<int64_t>();
+    env.UsingAction<bool>();
+    env.UsingAction<bool, Str>();
+    env.UsingAction<int32_t, Str, Str, Str, int32_t, Str>();
+    env.UsingAction<bool, Str, int32_t>();
+    env.UsingAction<bool, Str, Str>();
+    env.UsingAction<float, float, float>();
+    env.UsingAction<float>();
+    env.UsingAction<std::shared_ptr<LaunchParameter>>();
+}
+
+}  // namespace
 
 void JsEnvManager::Init(int debugPort, const std::optional<std::string>& debugRoot) {
     if (m_init) return;

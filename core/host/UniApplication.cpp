@@ -3,6 +3,7 @@
 #include "core/host/DeviceFactsPump.h"
 #include "core/host/JsEnvManager.h"
 #include "platform/engine/Analytics.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 
 namespace VozIrarozari {
@@ -14,8 +15,8 @@ UniApplication::UniApplication() {
     ExportName = "JSApplication";
 }
 
-bool UniApplication::IsFocused() { return engine::Engine::Get().IsFocused(); }
-bool UniApplication::IsMobile() { return false; }  // the desktop player
+bool UniApplication::IsFocused() { return engine::Application::IsFocused(); }
+bool UniApplication::IsMobile() { return engine::Application::IsMobilePlatform(); }
 bool UniApplication::IsPlaying() { return true; }
 
 void UniApplication::Awake() {

@@ -76,16 +76,18 @@ TEST_F(RootTest, DeviceFactsPollRunsEveryNinetiethFrame) {
 TEST_F(RootTest, PauseForwardsWithoutTheAliveTest) {
     Boot();
     auto* root = Root();
+    // The engine's pause notification, as the component receives it.
+    auto pause = [root](bool paused) { static_cast<cp::engine::Component*>(root)->OnApplicationPause(paused); };
     int background = 0, foreground = 0;
     root->m_jsOnEnterBackground = [&] { ++background; };
-    Engine::Get().SetApplicationPause(true);
+    pause(true);
     EXPECT_TRUE(cp::engine::AudioListener::Pause());
     JsEnvManager::Instance().Dispose();
-    Engine::Get().SetApplicationPause(false);  // no foreground callback: only the audio state changes
+    pause(false);  // no foreground callback: only the audio state changes
     EXPECT_FALSE(cp::engine::AudioListener::Pause());
     root->m_jsOnEnterForeground = [&] { ++foreground; };
-    Engine::Get().SetApplicationPause(true);
-    Engine::Get().SetApplicationPause(false);
+    pause(true);
+    pause(false);
     EXPECT_EQ(background, 2);
     EXPECT_EQ(foreground, 1);
 }

@@ -17,8 +17,8 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        path_ = fs::temp_directory_path() / ("cp_assets_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        static int made = 0;
+        path_ = fs::temp_directory_path() / ("cp_assets_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
