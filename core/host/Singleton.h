@@ -17,6 +17,7 @@ class Singleton {
       p = instance_.load(std::memory_order_relaxed);
       if (!p) {
         p = new T();  // never deleted: services outlive every caller
+        made_.store(p, std::memory_order_relaxed);
         instance_.store(p, std::memory_order_release);
       }
     }
@@ -35,6 +36,7 @@ class Singleton {
 
  private:
   static inline std::atomic<T*> instance_{nullptr};
+  static inline std::atomic<T*> made_{nullptr};  // the real instance, kept after a mock replaces it
   static inline std::mutex objlock_;
 };
 
