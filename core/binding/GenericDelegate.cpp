@@ -13,16 +13,7 @@ GenericDelegate::~GenericDelegate() {
 }
 
 std::shared_ptr<GenericDelegate> GenericDelegateFactory::ToGenericDelegate(JaspelFunction* fn) {
-    std::weak_ptr<GenericDelegate>& slot = map_[fn];
-    if (auto live = slot.lock()) return live;
-    auto gd = std::make_shared<GenericDelegate>(env_.shared_from_this(), fn);
-    slot = gd;
-    return gd;
-}
-
-bool GenericDelegateFactory::IsJsFunctionAlive(JaspelFunction* fn) const {
-    auto it = map_.find(fn);
-    return it != map_.end() && !it->second.expired();
+    return map_.GetOrCreate(fn, [&] { return std::make_shared<GenericDelegate>(env_.shared_from_this(), fn); });
 }
 
 void GenericDelegateFactory::AddShape(Node& root, const std::vector<const TypeInfo*>& path) {

@@ -11,6 +11,7 @@
 
 #include "core/binding/Delegate.h"
 #include "core/binding/HostType.h"
+#include "core/binding/LiveWrappers.h"
 #include "platform/jaspel/jaspel.h"
 
 namespace Jaspel {
@@ -60,8 +61,8 @@ public:
     explicit GenericDelegateFactory(EnvBinding& env) : env_(env) {}
 
     std::shared_ptr<GenericDelegate> ToGenericDelegate(JaspelFunction* fn);
-    bool IsJsFunctionAlive(JaspelFunction* fn) const;
-    void RemoveGenericDelegate(JaspelFunction* fn) { map_.erase(fn); }
+    bool IsJsFunctionAlive(JaspelFunction* fn) const { return map_.IsAlive(fn); }
+    void RemoveGenericDelegate(JaspelFunction* fn) { map_.Remove(fn); }
 
     // A delegate of type Delegate<Sig> that calls the function; empty when no shape fits: a shape
     // with a value-type parameter or result, or more than four parameters, must be registered first.
@@ -103,7 +104,7 @@ private:
     Node actionTree_;
     Node funcTree_;
     std::unordered_map<std::type_index, bool> creatorCache_;
-    std::unordered_map<JaspelFunction*, std::weak_ptr<GenericDelegate>> map_;
+    LiveWrappers<JaspelFunction*, GenericDelegate> map_;
 };
 
 template <class Sig>

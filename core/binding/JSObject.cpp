@@ -13,16 +13,7 @@ JSObject::~JSObject() {
 }
 
 std::shared_ptr<JSObject> JSObjectFactory::GetOrCreateJSObject(JaspelObject* ptr, EnvBinding& env) {
-    std::weak_ptr<JSObject>& slot = map_[ptr];
-    if (auto live = slot.lock()) return live;
-    auto obj = std::make_shared<JSObject>(env.shared_from_this(), ptr);
-    slot = obj;
-    return obj;
-}
-
-bool JSObjectFactory::IsJsObjectAlive(JaspelObject* ptr) const {
-    auto it = map_.find(ptr);
-    return it != map_.end() && !it->second.expired();
+    return map_.GetOrCreate(ptr, [&] { return std::make_shared<JSObject>(env.shared_from_this(), ptr); });
 }
 
 }  // namespace Jaspel

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/binding/HostType.h"
+#include "core/binding/LiveWrappers.h"
 #include "platform/jaspel/jaspel.h"
 
 namespace Jaspel {
@@ -30,11 +31,11 @@ private:
 class JSObjectFactory {
 public:
     std::shared_ptr<JSObject> GetOrCreateJSObject(JaspelObject* ptr, EnvBinding& env);
-    bool IsJsObjectAlive(JaspelObject* ptr) const;
-    void RemoveJSObject(JaspelObject* ptr) { map_.erase(ptr); }
+    bool IsJsObjectAlive(JaspelObject* ptr) const { return map_.IsAlive(ptr); }
+    void RemoveJSObject(JaspelObject* ptr) { map_.Remove(ptr); }
 
 private:
-    std::unordered_map<JaspelObject*, std::weak_ptr<JSObject>> map_;
+    LiveWrappers<JaspelObject*, JSObject> map_;
 };
 
 template <>
