@@ -400,34 +400,52 @@ JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCall
   return obj;
 }
 
-JaspelFunction* FunctionHandle(JaspelIsolate* e, JS::HandleObject fn) {
+namespace {
+
+// One host handle per JS object: the WeakMap `ids` maps the object to its handle while the handle lives.
+template <typename H>
+H* HandleFor(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, JS::HandleObject obj) {
   JSContext* cx = gCx;
   JS::RootedValue id(cx);
-  if (!JS::GetWeakMapEntry(cx, e->functionIds, fn, &id)) return nullptr;
-  if (id.isDouble()) return static_cast<JaspelFunction*>(id.toPrivate());
-  auto* h = new JaspelFunction(e, fn);
+  if (!JS::GetWeakMapEntry(cx, ids, obj, &id)) return nullptr;
+  if (id.isDouble()) return static_cast<H*>(id.toPrivate());
+  auto* h = new H(e, obj);
   JS::RootedValue priv(cx, JS::PrivateValue(h));
-  if (!JS::SetWeakMapEntry(cx, e->functionIds, fn, priv)) {
+  if (!JS::SetWeakMapEntry(cx, ids, obj, priv)) {
     delete h;
     return nullptr;
   }
-  e->functions.insert(h);
+  live.insert(h);
   return h;
 }
 
+}  // namespace
+
+JaspelFunction* FunctionHandle(JaspelIsolate* e, JS::HandleObject fn) {
+  return HandleFor(e, e->functionIds, e->functions, fn);
+}
+
 JaspelObject* ObjectHandle(JaspelIsolate* e, JS::HandleObject obj) {
+  return HandleFor(e, e->objectIds, e->objects, obj);
+}
+
+template <typename H>
+void ReleaseHandle(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, H* h,
+                   JS::PersistentRootedObject& target) {
+  if (!e || !h || !live.erase(h)) return;
   JSContext* cx = gCx;
-  JS::RootedValue id(cx);
-  if (!JS::GetWeakMapEntry(cx, e->objectIds, obj, &id)) return nullptr;
-  if (id.isDouble()) return static_cast<JaspelObject*>(id.toPrivate());
-  auto* h = new JaspelObject(e, obj);
-  JS::RootedValue priv(cx, JS::PrivateValue(h));
-  if (!JS::SetWeakMapEntry(cx, e->objectIds, obj, priv)) {
-    delete h;
-    return nullptr;
-  }
-  e->objects.insert(h);
-  return h;
+  EnterEngine enter(e);
+  JS::RootedObject key(cx, target);
+  if (!JS::SetWeakMapEntry(cx, ids, key, JS::UndefinedHandleValue)) JS_ClearPendingException(cx);
+  delete h;
+}
+
+void ReleaseFunctionHandle(JaspelIsolate* e, JaspelFunction* fn) {
+  if (fn) ReleaseHandle(e, e->functionIds, e->functions, fn, fn->function);
+}
+
+void ReleaseObjectHandle(JaspelIsolate* e, JaspelObject* obj) {
+  if (obj) ReleaseHandle(e, e->objectIds, e->objects, obj, obj->object);
 }
 
 }  // namespace cp::jaspel

@@ -145,6 +145,8 @@ void SetPendingError(JSContext* cx, const std::string& message, JSProtoKey kind 
 
 JaspelFunction* FunctionHandle(JaspelIsolate* e, JS::HandleObject fn);
 JaspelObject* ObjectHandle(JaspelIsolate* e, JS::HandleObject obj);
+void ReleaseFunctionHandle(JaspelIsolate* e, JaspelFunction* fn);
+void ReleaseObjectHandle(JaspelIsolate* e, JaspelObject* obj);
 
 // Enters the engine's realm for the length of a scope.
 class EnterEngine {

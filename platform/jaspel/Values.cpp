@@ -644,21 +644,11 @@ const char* GetFunctionLastExceptionInfo(JaspelFunction* fn, int32_t* len) {
 }
 
 void ReleaseJSFunction(JaspelIsolate* e, JaspelFunction* fn) {
-  if (!e || !fn || !e->functions.erase(fn)) return;
-  JSContext* cx = Cx();
-  EnterEngine enter(e);
-  JS::RootedObject key(cx, fn->function);
-  if (!JS::SetWeakMapEntry(cx, e->functionIds, key, JS::UndefinedHandleValue)) JS_ClearPendingException(cx);
-  delete fn;
+  if (e) ReleaseFunctionHandle(e, fn);
 }
 
 void ReleaseJSObject(JaspelIsolate* e, JaspelObject* obj) {
-  if (!e || !obj || !e->objects.erase(obj)) return;
-  JSContext* cx = Cx();
-  EnterEngine enter(e);
-  JS::RootedObject key(cx, obj->object);
-  if (!JS::SetWeakMapEntry(cx, e->objectIds, key, JS::UndefinedHandleValue)) JS_ClearPendingException(cx);
-  delete obj;
+  if (e) ReleaseObjectHandle(e, obj);
 }
 
 // ---- reading a result ----
