@@ -159,8 +159,14 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         }
     }
 
-    static std::once_flag lookupInstalled;
-    std::call_once(lookupInstalled, [] { SetEnvBindingLookup(&BindingOf); });
+    static std::once_flag processWide;
+    std::call_once(processWide, [] {
+        SetEnvBindingLookup(&BindingOf);
+        // The engine's own lines (console output of scripts among them) go to the engine log.
+        SetLogCallback([](const char* t, int32_t n) { EngineLog::Info(TakeText(t, n)); },
+                       [](const char* t, int32_t n) { EngineLog::Warning(TakeText(t, n)); },
+                       [](const char* t, int32_t n) { EngineLog::Error(TakeText(t, n)); });
+    });
 
     // From here on the engine and the slot exist: any failure frees both before it propagates, so a caller
     // that retries every frame does not leak one engine per try.
@@ -383,7 +389,8 @@ void JsEnv::Tick() {
         JaspelResult* result = InvokeJSFunction(fn, false);
         if (!result) {
             int32_t len = 0;
-            throw JsException(TakeText(GetFunctionLastExceptionInfo(fn, &len), len));
+            const char* text = GetFunctionLastExceptionInfo(fn, &len);
+            throw JsException(TakeText(text, len));
         }
         ResetResult(result);
     }

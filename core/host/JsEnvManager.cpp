@@ -9,7 +9,7 @@ namespace VozIrarozari {
 
 using cp::engine::EngineLog;
 using Jaspel::Action;
-using Jaspel::Func;
+using Jaspel::Delegate;
 using Jaspel::JsEnv;
 using Jaspel::JSObject;
 
@@ -20,9 +20,9 @@ namespace {
 void RegisterDelegateShapes(JsEnv& env) {
     using Str = std::string;
     using Obj = std::shared_ptr<JSObject>;
-    env.UsingFunc<Func<Str>>();
+    env.UsingFunc<Delegate<Str()>>();
     env.UsingFunc<int32_t, Str>();
-    env.UsingFunc<Func<Obj>>();
+    env.UsingFunc<Delegate<Obj()>>();
     env.UsingFunc<Str, Str, cp::engine::Scenode*, Obj>();
     env.UsingAction<Str>();
     env.UsingAction<Str, Str>();
@@ -98,6 +98,16 @@ void JsEnvManager::ResetJSEnv(const std::optional<std::vector<std::string>>& rel
     } catch (...) {
         EngineLog::Warning("ResetJSEnv: unknown error");
     }
+}
+
+std::shared_ptr<JSObject> JsEnvManager::CSImport(const std::optional<std::string>& modulename,
+                                                 const std::optional<std::string>& exportee) {
+    if (!modulename || modulename->empty() || !exportee || exportee->empty()) {
+        EngineLog::Error("CSImport 参数错误: modulename='" + modulename.value_or("") + "', exportee='" +
+                         exportee.value_or("") + "'");
+        return nullptr;
+    }
+    return Instance().GetJSEnv()->ExecuteModule<std::shared_ptr<JSObject>>(TrimExt(*modulename), *exportee);
 }
 
 void JsEnvManager::SetAppLaunch() {

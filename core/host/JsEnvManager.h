@@ -31,6 +31,10 @@ public:
     void ResetJSEnv(const std::optional<std::vector<std::string>>& reloadChunks);
     // Runs the module TrimExt(module) + ".mjs" when an environment exists.
     void Eval(const std::string& module);
+    // The export of module TrimExt(modulename) as a script object; an empty argument is logged and gives null
+    // without creating the environment.
+    static std::shared_ptr<Jaspel::JSObject> CSImport(const std::optional<std::string>& modulename,
+                                                      const std::optional<std::string>& exportee);
     std::shared_ptr<JsLoader> GetJsLoader() const { return m_jsLoader; }
     // Marks the app launched (never cleared): the framework's log sink then writes to the script's log.
     void SetAppLaunch();

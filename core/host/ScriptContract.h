@@ -23,9 +23,9 @@ inline constexpr const char* kWriteLogExport = "writeLog";
 
 // (module name, export name, scene object) -> script object of that class for the component.
 using BehaviourCreator =
-    Jaspel::Func<std::shared_ptr<Jaspel::JSObject>, std::string, std::string, cp::engine::Scenode*>;
+    Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, cp::engine::Scenode*)>;
 // (module name, export name, component) -> script object.
-using ActorletCreator = Jaspel::Func<std::shared_ptr<Jaspel::JSObject>, std::string, std::string, JsActorlet*>;
+using ActorletCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, JsActorlet*)>;
 using WriteLogCallback = Jaspel::Action<std::string>;
 
 }  // namespace VozIrarozari

@@ -177,7 +177,7 @@ TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
         env.Tick();
         FAIL();
     } catch (const Jaspel::JsException& e) {
-        EXPECT_NE(std::string(e.what()).find("b failed"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("b failed"), std::string::npos) << e.what();
     }
     env.Tick();
     env.Eval(std::string("if (calls.join('') !== 'ababc') throw new Error('calls: ' + calls.join(''));"), "check");
@@ -198,4 +198,61 @@ TEST_F(JsEnvTest, LogExceptionReachesTheScriptLog) {
     env.logException("boom text");
     env.Eval(std::string("if (globalThis.__log.join() !== 'boom text') throw new Error(String(globalThis.__log));"),
              "check");
+}
+
+TEST_F(JsEnvTest, ExportOfAnImportingModuleIsCalledThroughADelegate) {
+    loader->modules["game/b"] = "export function twice(x) { return 2 * x; }";
+    loader->modules["game/a"] = "import { twice } from './b'; export function add(x, y) { return twice(x) + y; }";
+    JsEnv env(loader, -1);
+    env.UsingFunc<int32_t, int32_t, int32_t>();
+    auto add = env.ExecuteModule<Jaspel::Delegate<int32_t(int32_t, int32_t)>>("game/a", "add");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add(20, 2), 42);
+    // The same export asked again is the same host delegate.
+    EXPECT_TRUE(add == (env.ExecuteModule<Jaspel::Delegate<int32_t(int32_t, int32_t)>>("game/a", "add")));
+    EXPECT_FALSE((env.ExecuteModule<Jaspel::Action<std::string>>("game/a", "missing")));
+    EXPECT_TRUE(env.ExecuteModule<std::shared_ptr<Jaspel::JSObject>>("game/a", ""));
+}
+
+TEST_F(JsEnvTest, ModuleNamespaceNeedsAScriptObjectType) {
+    JsEnv env(loader, -1);
+    log.Clear();
+    try {
+        env.ExecuteModule<Jaspel::Action<>>("game/a", "");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "T must be Jaspel.JSObject when getting the module namespace");
+    }
+    EXPECT_FALSE(log.Contains(LogType::Info, "ResolveModuleContent"));
+}
+
+TEST_F(JsEnvTest, ExportOfAThrowingModuleFailsWithTheScriptMessage) {
+    loader->modules["game/bad"] = "export function f() {} throw new Error('cannot load me');";
+    JsEnv env(loader, -1);
+    try {
+        env.ExecuteModule<Jaspel::Action<>>("game/bad", "f");
+        FAIL();
+    } catch (const Jaspel::JsException& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot load me"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(JsEnvTest, ScriptErrorInADelegateReachesTheScriptLogOnce) {
+    loader->modules["DirIvuZIV"] = envtest::kLogModule;
+    loader->modules["game/f"] = "export function fail() { throw new Error('delegate broke'); }";
+    JsEnv env(loader, -1);
+    auto fail = env.ExecuteModule<Jaspel::Action<>>("game/f", "fail");
+    EXPECT_THROW(fail(), Jaspel::JsException);
+    env.Eval(std::string("if (__log.length !== 1 || !__log[0].includes('delegate broke')) throw new Error(String(__log));"),
+             "check");
+}
+
+TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
+    loader->modules["DirIvuZIV"] = "export function writeLog(t) { throw new Error('log is broken'); }";
+    JsEnv env(loader, -1);
+    testing::internal::CaptureStdout();
+    env.logException("first failure");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("log is broken"), std::string::npos);
+    EXPECT_TRUE(log.Contains(LogType::Error, "first failure"));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/host/JsEnvManager.h"
+#include "core/host/Log.h"
 #include "env_fixture.h"
 
 using cp::engine::LogType;
@@ -109,4 +110,25 @@ TEST_F(JsEnvManagerTest, ResetReloadsChunksInOrderAndStopsAtAFailure) {
     mgr.ResetJSEnv(std::nullopt);
     EXPECT_TRUE(second->IsDisposed());
     ExpectScript("globalThis.order === undefined");
+}
+
+TEST_F(JsEnvManagerTest, CSImportTrimsTheExtensionAndRefusesEmptyNames) {
+    auto empty = JsEnvManager::CSImport(std::string(""), std::string("Thing"));
+    EXPECT_FALSE(empty);
+    EXPECT_TRUE(log.Contains(LogType::Error, "CSImport 参数错误: modulename='', exportee='Thing'"));
+    EXPECT_FALSE(mgr.IsEnvValid());
+    EXPECT_FALSE(JsEnvManager::CSImport(std::string("game/util"), std::nullopt));
+
+    game.Module("game/util", "export const Thing = { kind: 'thing' };");
+    EXPECT_TRUE(JsEnvManager::CSImport(std::string("game/util.mjs"), std::string("Thing")));
+    EXPECT_EQ(cp::assets::Catalogue::Instance().Journal().back(), "game/util.js.txt");
+}
+
+TEST_F(JsEnvManagerTest, LaunchSendsFrameworkLinesToTheScriptLog) {
+    game.Module("DirIvuZIV", envtest::kLogModule);
+    VozIrarozari::LogSink::WriteLog("before launch");
+    EXPECT_TRUE(log.Contains(LogType::Warning, "UnwrittenToFile: before launch"));
+    mgr.SetAppLaunch();
+    VozIrarozari::LogSink::WriteLog("after launch");
+    ExpectScript("globalThis.__log.join('|') === 'after launch'");
 }
