@@ -1,6 +1,7 @@
 #include "core/host/JsActorlet.h"
 
 #include "core/host/JsEnvManager.h"
+#include "core/host/ScopeExit.h"
 #include "core/host/ScriptContract.h"
 #include "platform/engine/Log.h"
 
@@ -42,16 +43,11 @@ void JsActorlet::OnRectTransformDimensionsChange() { Call(jsOnRectTransformDimen
 void JsActorlet::OnRenderObject() { Call(jsOnRenderObject); }
 
 void JsActorlet::OnDestroy() {
-    struct Clear {
-        JsActorlet* self;
-        ~Clear() {
-            self->jsObject.reset();
-            for (auto* cb : {&self->jsAwake, &self->jsStart, &self->jsUpdate, &self->jsFixedUpdate, &self->jsOnEnable,
-                             &self->jsOnDisable, &self->jsOnDestroy, &self->jsOnRectTransformDimensionsChange,
-                             &self->jsOnRenderObject})
-                *cb = nullptr;
-        }
-    } clear{this};
+    ScopeExit clear([this] {
+        jsObject.reset();
+        jsAwake = jsStart = jsUpdate = jsFixedUpdate = jsOnEnable = jsOnDisable = jsOnDestroy = nullptr;
+        jsOnRectTransformDimensionsChange = jsOnRenderObject = nullptr;
+    });
     Call(jsOnDestroy);
 }
 

@@ -1,6 +1,7 @@
 #include "core/host/JsBehaviour.h"
 
 #include "core/host/JsEnvManager.h"
+#include "core/host/ScopeExit.h"
 #include "core/host/ScriptContract.h"
 #include "core/host/VozIrarozariUtils.h"
 #include "platform/engine/Engine.h"
@@ -42,20 +43,11 @@ void JsBehaviour::OnDisable() { CallIfAlive(m_jsOnDisable); }
 
 void JsBehaviour::OnDestroy() {
     // The callbacks are cleared even when the script's destroy hook throws; the error still reaches the engine.
-    struct Clear {
-        JsBehaviour* self;
-        ~Clear() {
-            self->m_jsAwake = nullptr;
-            self->m_jsStart = nullptr;
-            self->m_jsUpdate = nullptr;
-            self->m_jsOnUIEvent = nullptr;
-            self->m_jsOnEnable = nullptr;
-            self->m_jsOnDisable = nullptr;
-            self->m_jsOnDestroy = nullptr;
-            self->m_jsAnimationEvent = nullptr;
-            self->mJsObject.reset();
-        }
-    } clear{this};
+    ScopeExit clear([this] {
+        m_jsAwake = m_jsStart = m_jsUpdate = m_jsOnEnable = m_jsOnDisable = m_jsOnDestroy = nullptr;
+        m_jsOnUIEvent = m_jsAnimationEvent = nullptr;
+        mJsObject.reset();
+    });
     CallIfAlive(m_jsOnDestroy);
 }
 

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "core/binding/StaticCallbacks.h"
+#include "core/host/ScopeExit.h"
 #include "platform/engine/Log.h"
 
 namespace Jaspel {
@@ -444,11 +445,8 @@ void JsEnv::logException(const std::string& exceptionDetail) {
     // A failing "writeLog" reports itself through here again: that nested report stops at the engine log, and
     // the outer one writes the failure out.
     if (inLogException_) return;
-    struct Guard {
-        bool& flag;
-        explicit Guard(bool& f) : flag(f) { flag = true; }
-        ~Guard() { flag = false; }
-    } guard(inLogException_);
+    inLogException_ = true;
+    VozIrarozari::ScopeExit done([this] { inLogException_ = false; });
     try {
         auto writeLog = ExecuteModule<Action<std::string>>("DirIvuZIV", "writeLog");
         writeLog(exceptionDetail);  // an empty delegate throws too: the module has no such export

@@ -1,5 +1,6 @@
 #include "core/host/JsPointerBehaviours.h"
 
+#include "core/host/ScopeExit.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {
@@ -19,10 +20,7 @@ void JsBehaviourClick::OnPointerClick(cp::ui::PointerEventPtr eventData) {
 }
 
 void JsBehaviourClick::OnDestroy() {
-    struct Clear {
-        JsBehaviourClick* self;
-        ~Clear() { self->m_jsOnPointerClick = nullptr; }
-    } clear{this};
+    ScopeExit clear([this] { m_jsOnPointerClick = nullptr; });
     JsBehaviour::OnDestroy();
 }
 
@@ -39,17 +37,10 @@ void JsBehaviourDrag::OnPointerClick(cp::ui::PointerEventPtr e) { Forward(m_jsOn
 void JsBehaviourDrag::OnPointerExit(cp::ui::PointerEventPtr e) { Forward(m_jsOnPointerExit, e); }
 
 void JsBehaviourDrag::OnDestroy() {
-    struct Clear {
-        JsBehaviourDrag* self;
-        ~Clear() {
-            self->m_jsOnPointerEnter = nullptr;
-            self->m_jsOnPointerDown = nullptr;
-            self->m_jsOnPointerUp = nullptr;
-            self->m_jsOnPointerMove = nullptr;
-            self->m_jsOnPointerClick = nullptr;
-            self->m_jsOnPointerExit = nullptr;
-        }
-    } clear{this};
+    ScopeExit clear([this] {
+        m_jsOnPointerEnter = m_jsOnPointerDown = m_jsOnPointerUp = nullptr;
+        m_jsOnPointerMove = m_jsOnPointerClick = m_jsOnPointerExit = nullptr;
+    });
     JsBehaviour::OnDestroy();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/host/DeviceFactsPump.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/ScopeExit.h"
 #include "platform/engine/Analytics.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -39,13 +40,7 @@ void UniApplication::Update() {
 }
 
 void UniApplication::OnDestroy() {
-    struct Clear {
-        UniApplication* self;
-        ~Clear() {
-            self->m_jsOnEnterBackground = nullptr;
-            self->m_jsOnEnterForeground = nullptr;
-        }
-    } clear{this};
+    ScopeExit clear([this] { m_jsOnEnterBackground = m_jsOnEnterForeground = nullptr; });
     JsBehaviour::OnDestroy();
 }
 

@@ -160,6 +160,7 @@ TEST_F(JsEnvTest, ResolverErrorBecomesAThrowingModuleThatCannotBreakOut) {
 
 TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
     JsEnv env(loader, -1);
+    size_t builtin = env.tickHandler.size();  // the timers' own
     env.Eval(std::string(R"(
         globalThis.calls = [];
         globalThis.failNext = 1;
@@ -172,7 +173,7 @@ TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
         __kwjsRegisterTickHandler(() => calls.push('x'), () => calls.push('y'));
     )"),
              "chunk");
-    EXPECT_EQ(env.tickHandler.size(), 3u);
+    EXPECT_EQ(env.tickHandler.size(), builtin + 3);
     try {
         env.Tick();
         FAIL();
