@@ -2,12 +2,10 @@
 // line against building the same text by hand.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "core/host/Log.h"
 #include "platform/engine/Engine.h"
 
@@ -69,15 +67,6 @@ void TaggedLog(benchmark::State& state) {
   Framework::Log::Log::SetPrintHook(nullptr);
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(HandLoop);
@@ -86,19 +75,9 @@ BENCHMARK(HandText);
 BENCHMARK(TaggedLog);
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  static char quick[] = "--benchmark_min_time=0.05";
-  for (int i = 0; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
-  auto& ns = collector.ns;
-  auto ratio = [&](const char* name, const char* run, const char* base) {
-    if (ns.count(run) && ns.count(base) && ns[base] > 0) std::printf("ratio %s %.3f\n", name, ns[run] / ns[base]);
-  };
-  ratio("engine_frame_1000_components", "EngineFrame", "HandLoop");
-  ratio("tagged_log_line", "TaggedLog", "HandText");
+  bench::Collector collector;
+  bench::RunAll(argc, argv, collector);
+  collector.Ratio("engine_frame_1000_components", "EngineFrame", "HandLoop");
+  collector.Ratio("tagged_log_line", "TaggedLog", "HandText");
   return 0;
 }
