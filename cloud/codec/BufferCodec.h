@@ -220,6 +220,14 @@ public:
     length_ = 0;
     return out;
   }
+  // Copies the written bytes to the start of `buffer`: their count, or -1 when it is too short.
+  int32_t GetBufferData(Bytes& buffer) const {
+    if (buffer.size() < length_) return -1;
+    if (length_ > 0) std::memcpy(buffer.data(), buffer_.data(), length_);
+    return static_cast<int32_t>(length_);
+  }
+  // Forgets what was written and keeps the capacity, for a writer that is reused.
+  void Reset() noexcept { length_ = 0; }
   std::span<const uint8_t> Data() const noexcept { return {buffer_.data(), length_}; }
   int32_t Length() const noexcept { return static_cast<int32_t>(length_); }
   int32_t Capacity() const noexcept { return static_cast<int32_t>(buffer_.size()); }
