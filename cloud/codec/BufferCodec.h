@@ -35,6 +35,11 @@ public:
 std::string ToValidUtf8(std::string_view bytes);
 // Length of the longest valid UTF-8 prefix.
 std::size_t ValidUtf8Prefix(std::string_view bytes) noexcept;
+inline bool IsAscii(std::string_view bytes) noexcept {
+  unsigned char any = 0;
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
 
 struct ByteConverter {
   // Host order <-> big-endian.
@@ -320,7 +325,7 @@ public:
     const int32_t n = TakeCounted(data);
     if (n < 1) return {};
     const std::string_view raw(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
-    if (ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
+    if (IsAscii(raw) || ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
     else target = ToValidUtf8(raw);
     return target;
   }
