@@ -597,7 +597,7 @@ JaspelIsolate* CreateJSEngine(void) {
 }
 
 JaspelIsolate* CreateJSEngineWithExternalEnv(void*, void* externalContext) {
-  if (Cx() && externalContext != Cx()) {
+  if (!Cx() || externalContext != Cx()) {
     Log(LogLevel::Error, "CreateJSEngineWithExternalEnv: only the process's own context can host an engine");
     return nullptr;
   }
