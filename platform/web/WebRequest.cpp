@@ -12,6 +12,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <unistd.h>
+
 namespace cp::web {
 
 namespace {
@@ -84,7 +86,11 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string TempPathFor(const std::string& path) { return path + ".download"; }
+// Unique per transfer, so two downloads to one path never share a temporary file.
+std::string TempPathFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+}
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;

@@ -43,7 +43,7 @@ class WebRequest {
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;
 
-  // Before Send. The body goes to a temporary file beside `path`, renamed to `path` only when the
+  // Before Send. The body goes to a temporary file beside `path` ("<path>.<id>.download"), renamed to `path` only when the
   // whole body arrived and the status is a success; on failure nothing is left at either name.
   void SetDownloadToFile(std::string path);
   void SetHttpsOnly(bool httpsOnly);  // also for redirects

@@ -36,6 +36,12 @@ struct Gate {
   }
 };
 
+bool HasTempFile(const std::filesystem::path& dir) {
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".download") return true;
+  return false;
+}
+
 class WebRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,7 +119,7 @@ TEST_F(WebRequestTest, HttpsToMemoryAndToFile) {
   EXPECT_EQ(file->GetResult(), Result::Success) << file->GetError();
   EXPECT_EQ(cp::testing::ReadFile(path), R"({"a":1})");
   EXPECT_TRUE(file->GetText().empty());
-  EXPECT_FALSE(std::filesystem::exists(path + ".download"));
+  EXPECT_FALSE(HasTempFile(dir.path()));
 }
 
 TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {
@@ -149,7 +155,7 @@ TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {
     EXPECT_EQ(r->GetResponseCode(), c.status);
     EXPECT_FALSE(r->GetError().empty());
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".download"));
+    EXPECT_FALSE(HasTempFile(dir.path()));
   }
   untrusted.Stop();
 }
@@ -210,7 +216,7 @@ TEST_F(WebRequestTest, AbortEndsARunningTransfer) {
   r->Abort();
   ASSERT_TRUE(r->Wait(5s));
   EXPECT_EQ(r->GetResult(), Result::ConnectionError);
-  EXPECT_FALSE(std::filesystem::exists(dir.str("aborted.bin.download")));
+  EXPECT_FALSE(HasTempFile(dir.path()));
 }
 
 }  // namespace
