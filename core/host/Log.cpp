@@ -1,0 +1,128 @@
+#include "core/host/Log.h"
+
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace Framework::Log {
+
+namespace {
+
+std::mutex gHookMu;
+std::shared_ptr<Log::PrintHook> gHook;
+
+std::shared_ptr<Log::PrintHook> CurrentHook() {
+  std::lock_guard lock(gHookMu);
+  return gHook;
+}
+
+// Call stack without the innermost frames (the log's own).
+void AppendStack(std::string& out, int skip) {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  char** names = backtrace_symbols(frames, n);
+  if (!names) return;
+  for (int i = skip; i < n; ++i) {
+    out += "\n  at ";
+    out += names[i];
+  }
+  std::free(names);
+}
+
+}  // namespace
+
+void Log::SetPrintHook(PrintHook hook) {
+  std::lock_guard lock(gHookMu);
+  gHook = hook ? std::make_shared<PrintHook>(std::move(hook)) : nullptr;
+}
+
+std::string& Log::StrBuffer() {
+  thread_local std::string buf = [] {
+    std::string s;
+    s.reserve(StrBufferInitSize);
+    return s;
+  }();
+  return buf;
+}
+
+std::string& Log::BeginLine(const std::string& tag) {
+  std::string& buf = StrBuffer();
+  buf.clear();
+  if (buf.capacity() >= TrimStrBufferSize) {
+    std::string fresh;
+    fresh.reserve(StrBufferInitSize);
+    buf.swap(fresh);
+  }
+  buf += tag;
+  buf += mSpliter;
+  return buf;
+}
+
+void Log::EndLine(LEVEL level) {
+  std::string& buf = StrBuffer();
+  if (level == LEVEL::Error) {
+    buf += ':';
+    AppendStack(buf, 3);  // EndLine, WriteLog, Error
+  }
+  std::string line = buf;  // the hook may log again, reusing the buffer
+  auto hook = CurrentHook();
+  try {
+    if (hook)
+      (*hook)(static_cast<int>(level), line);
+    else
+      VozIrarozari::LogSink::WriteLog(line);
+  } catch (...) {
+    cp::engine::EngineLog::Error("Log print hook failed: " + line);
+  }
+}
+
+}  // namespace Framework::Log
+
+namespace VozIrarozari {
+
+namespace {
+std::mutex gWriterMu;
+std::shared_ptr<LogSink::Writer> gWriter;
+
+std::shared_ptr<LogSink::Writer> CurrentWriter() {
+  std::lock_guard lock(gWriterMu);
+  return gWriter;
+}
+
+void ToEngine(const std::string& content) { cp::engine::EngineLog::Warning("UnwrittenToFile: " + content); }
+}  // namespace
+
+void LogSink::SetWriter(Writer writer) {
+  std::lock_guard lock(gWriterMu);
+  gWriter = writer ? std::make_shared<Writer>(std::move(writer)) : nullptr;
+}
+
+bool LogSink::HasWriter() { return CurrentWriter() != nullptr; }
+
+void LogSink::WriteLog(const std::string& content) {
+  try {
+    auto writer = CurrentWriter();
+    if (!writer) return ToEngine(content);
+    auto& engine = cp::engine::Engine::Get();
+    if (!engine.IsMainThread()) {
+      engine.Post([content] { WriteLog(content); });
+      return;
+    }
+    try {
+      (*writer)(content);
+    } catch (const std::exception& e) {
+      cp::engine::EngineLog::Error(std::string("Log sink failed: ") + e.what());
+      ToEngine(content);
+    } catch (...) {
+      cp::engine::EngineLog::Error("Log sink failed");
+      ToEngine(content);
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace VozIrarozari

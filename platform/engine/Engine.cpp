@@ -1,0 +1,523 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
+
+namespace cp::engine {
+
+struct Engine::Message {
+  std::string object, method, text;
+};
+
+struct Engine::PendingLoad {
+  std::string name;
+  LoadSceneMode mode;
+  std::shared_ptr<AsyncOperation> op;  // null for a plain LoadScene
+  bool reported = false;               // progress 0.9 reached
+};
+
+struct Engine::RoutineSlot {
+  RoutineId id;
+  Component* owner;
+  Routine::Handle h;
+  RoutineWait::Kind kind = RoutineWait::Kind::None;
+  double deadline = 0;
+  std::shared_ptr<AsyncOperation> op;
+  int suspendFrame = 0;
+  bool suspendedInEnd = false;
+  bool running = false;
+  bool dead = false;
+};
+
+namespace {
+
+std::string ExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+// Pre-order list of a subtree, kept alive while hooks run.
+void Collect(const std::shared_ptr<Scenode>& n, std::vector<std::shared_ptr<Scenode>>& out) {
+  out.push_back(n);
+  for (auto& c : n->Children()) Collect(c, out);
+}
+
+}  // namespace
+
+Engine& Engine::Get() {
+  static Engine* e = new Engine;  // never destroyed: Shutdown ends the run
+  return *e;
+}
+
+Engine::Engine() : mainThread_(std::this_thread::get_id()), clock_(std::make_unique<RealClock>()) {
+  detail::SetLogMainThread();
+  persistent_ = std::make_shared<Scene>("DontDestroyOnLoad", -1);
+  scenes_.push_back(std::make_shared<Scene>("", nextSceneHandle_++));
+  active_ = scenes_.back().get();
+}
+
+Engine::~Engine() = default;
+
+void Engine::SetClock(std::unique_ptr<Clock> clock) {
+  if (clock) clock_ = std::move(clock);
+}
+
+void Engine::CallHook(Component* c, const char* hook, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    EngineLog::Exception(c->TypeName() + "." + hook + ": " + ExceptionText());
+  }
+}
+
+void Engine::ForEachComponent(const std::function<void(Component*)>& fn) const {
+  std::vector<std::shared_ptr<Scenode>> nodes;
+  for (Scene* s : Scenes())
+    for (auto& root : s->Roots()) Collect(root, nodes);
+  std::vector<std::shared_ptr<Component>> comps;
+  for (auto& n : nodes)
+    for (auto& c : n->Components()) comps.push_back(c);
+  for (auto& c : comps)
+    if (!c->IsDestroyed()) fn(c.get());
+}
+
+void Engine::RunFrame() {
+  mainThread_.store(std::this_thread::get_id());
+  detail::SetLogMainThread();
+  clock_->BeginFrame();
+  detail::DeliverMainThreadLog();
+  DeliverMessages();
+
+  ForEachComponent([](Component* c) {
+    if (c->awoken_ && c->enabledState_ && !c->started_) {
+      c->started_ = true;
+      CallHook(c, "Start", [c] { c->Start(); });
+    }
+  });
+  auto updatable = [](Component* c) { return c->started_ && c->enabledState_ && !c->IsDestroyed(); };
+
+  fixedAccumulator_ += clock_->DeltaTime();
+  int steps = 0;
+  while (fixedAccumulator_ >= clock_->FixedDeltaTime() && steps < 8) {
+    fixedAccumulator_ -= clock_->FixedDeltaTime();
+    ++steps;
+    ForEachComponent([&](Component* c) {
+      if (updatable(c)) CallHook(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+    });
+  }
+  if (steps == 8) fixedAccumulator_ = 0;  // a long stall does not replay forever
+
+  ForEachComponent([&](Component* c) {
+    if (updatable(c)) CallHook(c, "Update", [c] { c->Update(); });
+  });
+  ResumeRoutines(false);
+  RunQueue();
+  ForEachComponent([&](Component* c) {
+    if (updatable(c)) CallHook(c, "LateUpdate", [c] { c->LateUpdate(); });
+  });
+  ForEachComponent([&](Component* c) {
+    if (updatable(c)) CallHook(c, "OnRenderObject", [c] { c->OnRenderObject(); });
+  });
+  ResumeRoutines(true);
+  FlushDestroys();
+  FinishLoads();
+}
+
+void Engine::RunFrames(int count) {
+  for (int i = 0; (count < 0 || i < count) && !QuitRequested(); ++i) RunFrame();
+}
+
+void Engine::Shutdown() {
+  ForEachComponent([](Component* c) {
+    if (c->awoken_) CallHook(c, "OnApplicationQuit", [c] { c->OnApplicationQuit(); });
+  });
+  for (int pass = 0; pass < 4; ++pass) {
+    bool any = false;
+    for (Scene* s : Scenes()) {
+      auto roots = s->Roots();
+      for (auto& r : roots) {
+        DestroyNode(r.get());
+        any = true;
+      }
+    }
+    if (!any) break;
+  }
+  pendingDestroys_.clear();
+  for (auto& r : routines_)
+    if (!r->running && r->h) r->h.destroy();
+  routines_.clear();
+  if (workers_) workers_->Drain();
+}
+
+// Scenes ---------------------------------------------------------------------------------------------------------
+
+void Engine::RegisterScene(std::string name, std::function<void(Scene&)> builder) {
+  for (auto& [n, b] : builders_)
+    if (n == name) {
+      b = std::move(builder);
+      return;
+    }
+  builders_.emplace_back(std::move(name), std::move(builder));
+}
+
+bool Engine::HasScene(std::string_view name) const {
+  return std::any_of(builders_.begin(), builders_.end(), [&](auto& p) { return p.first == name; });
+}
+
+void Engine::LoadScene(std::string name, LoadSceneMode mode) {
+  if (!HasScene(name)) {
+    EngineLog::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+    return;
+  }
+  loads_.push_back(std::make_shared<PendingLoad>(PendingLoad{std::move(name), mode, nullptr}));
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string name, LoadSceneMode mode) {
+  if (!HasScene(name)) {
+    EngineLog::Error("Scene '" + name + "' couldn't be loaded because it has not been registered");
+    return nullptr;
+  }
+  auto op = std::make_shared<AsyncOperation>();
+  loads_.push_back(std::make_shared<PendingLoad>(PendingLoad{std::move(name), mode, op}));
+  return op;
+}
+
+std::vector<Scene*> Engine::Scenes() const {
+  std::vector<Scene*> out;
+  for (auto& s : scenes_) out.push_back(s.get());
+  out.push_back(persistent_.get());
+  return out;
+}
+
+void Engine::FinishLoads() {
+  auto loads = std::move(loads_);
+  loads_.clear();
+  for (auto& l : loads) {
+    if (!l->op) {
+      DoLoad(l->name, l->mode);
+    } else if (!l->reported) {
+      l->reported = true;
+      l->op->SetProgress(0.9f);
+      loads_.push_back(l);
+    } else if (l->op->AllowSceneActivation()) {
+      DoLoad(l->name, l->mode);
+      l->op->Complete();
+    } else {
+      loads_.push_back(l);
+    }
+  }
+}
+
+void Engine::DoLoad(const std::string& name, LoadSceneMode mode) {
+  auto it = std::find_if(builders_.begin(), builders_.end(), [&](auto& p) { return p.first == name; });
+  if (it == builders_.end()) return;
+  auto builder = it->second;
+  if (mode == LoadSceneMode::Single) {
+    // Destroy hooks may create objects in the dying scenes; repeat until they are empty.
+    for (int pass = 0; pass < 4; ++pass) {
+      bool any = false;
+      for (auto& s : std::vector(scenes_)) {
+        auto roots = s->roots_;
+        for (auto& r : roots) {
+          DestroyNode(r.get());
+          any = true;
+        }
+      }
+      if (!any) break;
+    }
+    scenes_.clear();
+  }
+  auto scene = std::make_shared<Scene>(name, nextSceneHandle_++);
+  scenes_.push_back(scene);
+  if (mode == LoadSceneMode::Single) active_ = scene.get();
+  Scene* previous = building_;
+  building_ = scene.get();
+  try {
+    builder(*scene);
+  } catch (...) {
+    EngineLog::Exception("Scene '" + name + "' builder: " + ExceptionText());
+  }
+  building_ = previous;
+}
+
+void Engine::DontDestroyOnLoad(Scenode* node) {
+  if (!Alive(node)) return;
+  while (node->parent_) node = node->parent_;
+  Scene* from = node->scene_;
+  if (from == persistent_.get()) return;
+  auto self = std::static_pointer_cast<Scenode>(node->shared_from_this());
+  std::erase(from->roots_, self);
+  persistent_->roots_.push_back(self);
+  std::vector<std::shared_ptr<Scenode>> nodes;
+  Collect(self, nodes);
+  for (auto& n : nodes) n->scene_ = persistent_.get();
+}
+
+Scenode* Engine::FindNode(std::string_view name) const {
+  for (Scene* s : Scenes()) {
+    std::vector<std::shared_ptr<Scenode>> nodes;
+    for (auto& r : s->Roots()) Collect(r, nodes);
+    for (auto& n : nodes)
+      if (n->Name() == name && n->ActiveInHierarchy()) return n.get();
+  }
+  return nullptr;
+}
+
+// Activation -----------------------------------------------------------------------------------------------------
+
+void Engine::RunActivation(Scenode* node) {
+  auto comps = node->components_;
+  for (auto& c : comps) {
+    if (c->IsDestroyed() || !node->ActiveInHierarchy()) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      CallHook(c.get(), "Awake", [&c] { c->Awake(); });
+    }
+    if (c->enabled_ && !c->enabledState_ && !c->IsDestroyed() && node->ActiveInHierarchy()) {
+      c->enabledState_ = true;
+      CallHook(c.get(), "OnEnable", [&c] { c->OnEnable(); });
+    }
+  }
+  auto children = node->children_;
+  for (auto& ch : children)
+    if (ch->activeSelf_ && !ch->IsDestroyed() && ch->parent_ == node) RunActivation(ch.get());
+}
+
+void Engine::RunDeactivation(Scenode* node) {
+  auto comps = node->components_;
+  for (auto& c : comps) {
+    StopRoutines(c.get());
+    if (c->enabledState_) {
+      c->enabledState_ = false;
+      CallHook(c.get(), "OnDisable", [&c] { c->OnDisable(); });
+    }
+  }
+  auto children = node->children_;
+  for (auto& ch : children)
+    if (ch->activeSelf_ && ch->parent_ == node) RunDeactivation(ch.get());
+}
+
+// Destroying -----------------------------------------------------------------------------------------------------
+
+void Engine::Destroy(Object* object) {
+  if (!Alive(object) || object->destroyPending_) return;
+  object->destroyPending_ = true;
+  pendingDestroys_.push_back(object->shared_from_this());
+}
+
+void Engine::DestroyImmediate(Object* object) {
+  if (Alive(object)) DestroyNow(object);
+}
+
+void Engine::FlushDestroys() {
+  for (int pass = 0; pass < 8 && !pendingDestroys_.empty(); ++pass) {
+    auto list = std::move(pendingDestroys_);
+    pendingDestroys_.clear();
+    for (auto& o : list) DestroyNow(o.get());
+  }
+}
+
+void Engine::DestroyNow(Object* object) {
+  if (auto* n = dynamic_cast<Scenode*>(object))
+    DestroyNode(n);
+  else if (auto* c = dynamic_cast<Component*>(object))
+    DestroyComponent(c);
+}
+
+void Engine::DestroyNode(Scenode* node) {
+  if (!Alive(node)) return;
+  node->destroyPending_ = true;
+  auto self = std::static_pointer_cast<Scenode>(node->shared_from_this());
+  std::vector<std::shared_ptr<Scenode>> nodes;
+  Collect(self, nodes);
+  for (auto& n : nodes)
+    for (auto& c : std::vector(n->components_))
+      if (c->enabledState_) {
+        c->enabledState_ = false;
+        CallHook(c.get(), "OnDisable", [&c] { c->OnDisable(); });
+      }
+  for (auto& n : nodes)
+    for (auto& c : std::vector(n->components_)) {
+      if (c->IsDestroyed()) continue;
+      StopRoutines(c.get());
+      if (c->awoken_) CallHook(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
+      c->destroyed_ = true;
+    }
+  for (auto& n : nodes) n->destroyed_ = true;
+  auto& list = node->parent_ ? node->parent_->children_ : node->scene_->roots_;
+  std::erase(list, self);
+  node->parent_ = nullptr;
+}
+
+void Engine::DestroyComponent(Component* c) {
+  if (!Alive(c)) return;
+  auto keep = c->shared_from_this();
+  c->destroyPending_ = true;
+  if (c->enabledState_) {
+    c->enabledState_ = false;
+    CallHook(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  StopRoutines(c);
+  if (c->awoken_) CallHook(c, "OnDestroy", [c] { c->OnDestroy(); });
+  c->destroyed_ = true;
+  auto& list = c->node_->components_;
+  std::erase_if(list, [c](auto& p) { return p.get() == c; });
+}
+
+// Messages and the queue -----------------------------------------------------------------------------------------
+
+void Engine::Post(std::function<void()> fn) {
+  if (!fn) return;
+  std::lock_guard lock(mu_);
+  queue_.push_back(std::move(fn));
+}
+
+void Engine::SendMessage(std::string objectName, std::string method, std::string text) {
+  std::lock_guard lock(mu_);
+  messages_.push_back({std::move(objectName), std::move(method), std::move(text)});
+}
+
+void Engine::DeliverMessages() {
+  std::vector<Message> msgs;
+  {
+    std::lock_guard lock(mu_);
+    msgs.swap(messages_);
+  }
+  for (auto& m : msgs) {
+    Scenode* node = FindNode(m.object);
+    if (!node) {
+      EngineLog::Warning("SendMessage: no active object named '" + m.object + "' for '" + m.method + "'");
+      continue;
+    }
+    bool handled = false;
+    for (auto& c : std::vector(node->components_)) {
+      if (c->IsDestroyed()) continue;
+      auto it = c->handlers_.find(m.method);
+      if (it == c->handlers_.end()) continue;
+      handled = true;
+      auto handler = it->second;
+      CallHook(c.get(), m.method.c_str(), [&] { handler(m.text); });
+    }
+    if (!handled) EngineLog::Warning("SendMessage " + m.method + " has no receiver on '" + m.object + "'");
+  }
+}
+
+void Engine::RunQueue() {
+  std::vector<std::function<void()>> items;
+  {
+    std::lock_guard lock(mu_);
+    items.swap(queue_);
+  }
+  for (auto& fn : items) {
+    try {
+      fn();
+    } catch (...) {
+      EngineLog::Exception("Main-thread queue: " + ExceptionText());
+    }
+  }
+}
+
+WorkerPool& Engine::Workers() {
+  static std::once_flag once;
+  std::call_once(once, [this] { workers_ = std::make_unique<WorkerPool>(4); });
+  return *workers_;
+}
+
+// Routines -------------------------------------------------------------------------------------------------------
+
+RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
+  auto h = routine.Release();
+  if (!h) return 0;
+  if (!owner || !owner->IsActiveAndEnabled()) {
+    h.destroy();
+    EngineLog::Error("Routine couldn't be started because the object '" +
+                     (owner && owner->Node() ? owner->Node()->Name() : std::string("?")) + "' is inactive");
+    return 0;
+  }
+  auto slot = std::make_unique<RoutineSlot>();
+  slot->id = nextRoutine_++;
+  slot->owner = owner;
+  slot->h = h;
+  RoutineSlot* s = slot.get();
+  routines_.push_back(std::move(slot));  // slots are erased only by the sweep, so `s` stays valid
+  RoutineId id = s->id;
+  Step(s);
+  return id;
+}
+
+void Engine::Step(RoutineSlot* s) {
+  s->running = true;
+  s->h.resume();
+  s->running = false;
+  auto& p = s->h.promise();
+  if (p.error) {
+    auto error = std::exchange(p.error, nullptr);
+    try {
+      std::rethrow_exception(error);
+    } catch (...) {
+      EngineLog::Exception(s->owner->TypeName() + " routine: " + ExceptionText());
+    }
+    s->dead = true;
+  }
+  if (s->h.done()) s->dead = true;
+  if (s->dead) return;
+  s->kind = p.wait.kind;
+  s->op = std::move(p.wait.op);
+  s->deadline = p.wait.seconds + (s->kind == RoutineWait::Kind::Realtime ? clock_->RealtimeSinceStartup()
+                                                                          : clock_->Time());
+  s->suspendFrame = clock_->FrameCount();
+  s->suspendedInEnd = inEndOfFrame_;
+}
+
+void Engine::ResumeRoutines(bool endOfFrame) {
+  inEndOfFrame_ = endOfFrame;
+  int frame = clock_->FrameCount();
+  size_t count = routines_.size();  // routines started while this runs wait for the next step
+  for (size_t i = 0; i < count; ++i) {
+    RoutineSlot* s = routines_[i].get();
+    if (s->dead) continue;
+    using K = RoutineWait::Kind;
+    bool ready = false;
+    if (endOfFrame) {
+      ready = s->kind == K::EndOfFrame && !(s->suspendFrame == frame && s->suspendedInEnd);
+    } else if (s->suspendFrame < frame) {
+      switch (s->kind) {
+        case K::None:
+        case K::NextFrame: ready = true; break;
+        case K::ScaledSeconds: ready = clock_->Time() >= s->deadline; break;
+        case K::Realtime: ready = clock_->RealtimeSinceStartup() >= s->deadline; break;
+        case K::Operation: ready = !s->op || s->op->IsDone(); break;
+        case K::EndOfFrame: break;
+      }
+    }
+    if (ready) Step(s);
+  }
+  inEndOfFrame_ = false;
+  // Sweep finished and stopped routines.
+  for (auto& s : routines_)
+    if (s->dead && !s->running && s->h) {
+      s->h.destroy();
+      s->h = {};
+    }
+  std::erase_if(routines_, [](auto& s) { return s->dead && !s->running; });
+}
+
+void Engine::StopRoutine(Component* owner, RoutineId id) {
+  for (auto& s : routines_)
+    if (s->owner == owner && s->id == id) s->dead = true;
+}
+
+void Engine::StopRoutines(Component* owner) {
+  for (auto& s : routines_)
+    if (s->owner == owner) s->dead = true;
+}
+
+}  // namespace cp::engine

@@ -1,0 +1,153 @@
+#include "platform/engine/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace cp::engine {
+
+namespace {
+
+struct Subscriber {
+  std::uint64_t id;
+  LogThread thread;
+  std::shared_ptr<EngineLog::Handler> handler;
+};
+
+struct LogState {
+  std::mutex mu;
+  std::vector<Subscriber> subs;
+  std::vector<LogCapture*> captures;
+  std::vector<LogEntry> pendingMain;
+  std::uint64_t nextId = 1;
+  std::atomic<bool> echo{false};
+  std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+};
+
+LogState& State() {
+  static LogState* s = new LogState;  // never destroyed: worker threads may log during exit
+  return *s;
+}
+
+thread_local bool tInSubscriber = false;
+
+void CallAll(const std::vector<std::shared_ptr<EngineLog::Handler>>& handlers, const LogEntry& e) {
+  tInSubscriber = true;
+  for (auto& h : handlers) {
+    try {
+      (*h)(e);
+    } catch (...) {
+    }
+  }
+  tInSubscriber = false;
+}
+
+}  // namespace
+
+const char* LogTypeName(LogType type) {
+  switch (type) {
+    case LogType::Info: return "Info";
+    case LogType::Warning: return "Warning";
+    case LogType::Error: return "Error";
+    case LogType::Exception: return "Exception";
+  }
+  return "?";
+}
+
+void EngineLog::Write(LogType type, std::string_view text) {
+  auto& s = State();
+  LogEntry entry{type, std::string(text)};
+  if (s.echo.load()) {
+    std::string line = std::string("[") + LogTypeName(type) + "] " + entry.text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+  bool onMain = std::this_thread::get_id() == s.mainThread.load();
+  std::vector<std::shared_ptr<Handler>> now;
+  {
+    std::lock_guard lock(s.mu);
+    for (auto* c : s.captures) {
+      std::lock_guard clock(c->mu_);
+      c->entries_.push_back(entry);
+    }
+    if (tInSubscriber) return;
+    bool queueForMain = false;
+    for (auto& sub : s.subs) {
+      if (sub.thread == LogThread::AnyThread || onMain)
+        now.push_back(sub.handler);
+      else
+        queueForMain = true;
+    }
+    if (queueForMain) s.pendingMain.push_back(entry);
+  }
+  CallAll(now, entry);
+}
+
+std::uint64_t EngineLog::Subscribe(LogThread thread, Handler handler) {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  std::uint64_t id = s.nextId++;
+  s.subs.push_back({id, thread, std::make_shared<Handler>(std::move(handler))});
+  return id;
+}
+
+void EngineLog::Unsubscribe(std::uint64_t id) {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  std::erase_if(s.subs, [id](const Subscriber& sub) { return sub.id == id; });
+}
+
+void EngineLog::SetEcho(bool on) { State().echo.store(on); }
+
+void detail::SetLogMainThread() { State().mainThread.store(std::this_thread::get_id()); }
+
+void detail::DeliverMainThreadLog() {
+  auto& s = State();
+  std::vector<LogEntry> pending;
+  std::vector<std::shared_ptr<EngineLog::Handler>> handlers;
+  {
+    std::lock_guard lock(s.mu);
+    pending.swap(s.pendingMain);
+    for (auto& sub : s.subs)
+      if (sub.thread == LogThread::MainThread) handlers.push_back(sub.handler);
+  }
+  for (auto& e : pending) CallAll(handlers, e);
+}
+
+LogCapture::LogCapture() : id_(0) {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  s.captures.push_back(this);
+}
+
+LogCapture::~LogCapture() {
+  auto& s = State();
+  std::lock_guard lock(s.mu);
+  std::erase(s.captures, this);
+}
+
+std::vector<LogEntry> LogCapture::Entries() const {
+  std::lock_guard lock(mu_);
+  return entries_;
+}
+
+bool LogCapture::Contains(LogType type, std::string_view part) const {
+  std::lock_guard lock(mu_);
+  return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
+    return e.type == type && e.text.find(part) != std::string::npos;
+  });
+}
+
+std::size_t LogCapture::Count(LogType type) const {
+  std::lock_guard lock(mu_);
+  return std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) { return e.type == type; });
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(mu_);
+  entries_.clear();
+}
+
+}  // namespace cp::engine

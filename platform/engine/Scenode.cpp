@@ -1,0 +1,149 @@
+#include "platform/engine/Scenode.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace cp::engine {
+
+Scenode::Scenode(std::string name) : name_(std::move(name)) {}
+
+Scenode* Scenode::Create(std::string name) { return Create(std::move(name), nullptr); }
+
+Scenode* Scenode::Create(std::string name, Scenode* parent) {
+  auto node = std::make_shared<Scenode>(std::move(name));
+  if (Alive(parent)) {
+    node->parent_ = parent;
+    node->scene_ = parent->scene_;
+    parent->children_.push_back(node);
+  } else {
+    Scene* scene = Engine::Get().SceneForNewNode();
+    node->scene_ = scene;
+    scene->roots_.push_back(node);
+  }
+  return node.get();
+}
+
+bool Scenode::ActiveInHierarchy() const {
+  for (const Scenode* n = this; n; n = n->parent_)
+    if (!n->activeSelf_) return false;
+  return !IsDestroyed();
+}
+
+void Scenode::SetActive(bool on) {
+  if (activeSelf_ == on || IsDestroyed()) return;
+  bool parentActive = !parent_ || parent_->ActiveInHierarchy();
+  activeSelf_ = on;
+  if (!parentActive) return;
+  if (on)
+    Engine::Get().RunActivation(this);
+  else
+    Engine::Get().RunDeactivation(this);
+}
+
+bool Scenode::SetParent(Scenode* parent) {
+  if (IsDestroyed() || parent == parent_) return !IsDestroyed();
+  if (parent && parent->IsDestroyed()) return false;
+  for (Scenode* p = parent; p; p = p->parent_)
+    if (p == this) return false;
+  bool wasActive = ActiveInHierarchy();
+  auto self = std::static_pointer_cast<Scenode>(shared_from_this());
+  auto& from = parent_ ? parent_->children_ : scene_->roots_;
+  from.erase(std::find(from.begin(), from.end(), self));
+  parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(self);
+  } else {
+    scene_->roots_.push_back(self);
+  }
+  if (parent && parent->scene_ != scene_) {
+    std::vector<Scenode*> stack{this};
+    while (!stack.empty()) {
+      Scenode* n = stack.back();
+      stack.pop_back();
+      n->scene_ = parent->scene_;
+      for (auto& c : n->children_) stack.push_back(c.get());
+    }
+  }
+  bool nowActive = ActiveInHierarchy();
+  if (wasActive != nowActive) {
+    if (nowActive)
+      Engine::Get().RunActivation(this);
+    else
+      Engine::Get().RunDeactivation(this);
+  }
+  return true;
+}
+
+Scenode* Scenode::GetChild(int index) const {
+  return index >= 0 && index < ChildCount() ? children_[index].get() : nullptr;
+}
+
+int Scenode::SiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+Scenode* Scenode::Find(std::string_view path) const {
+  const Scenode* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view step = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (step.empty()) continue;
+    const Scenode* next = nullptr;
+    for (auto& c : cur->children_)
+      if (!c->IsDestroyed() && c->name_ == step) {
+        next = c.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Scenode*>(cur);
+}
+
+Matrix4x4 Scenode::LocalToWorld() const {
+  Matrix4x4 m = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  for (const Scenode* p = parent_; p; p = p->parent_)
+    m = Matrix4x4::TRS(p->localPosition_, p->localRotation_, p->localScale_) * m;
+  return m;
+}
+
+Component* Scenode::AddComponent(std::string_view typeName) {
+  auto c = ComponentTypes::Create(typeName);
+  if (!c) {
+    EngineLog::Error("AddComponent: unknown component type '" + std::string(typeName) + "'");
+    return nullptr;
+  }
+  c->typeName_ = std::string(typeName);
+  return Attach(std::move(c), typeid(void));
+}
+
+Component* Scenode::GetComponent(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (!c->IsDestroyed() && c->typeName_ == typeName) return c.get();
+  return nullptr;
+}
+
+Component* Scenode::Attach(std::shared_ptr<Component> c, std::type_index type) {
+  if (IsDestroyed()) return nullptr;
+  if (c->typeName_.empty()) c->typeName_ = ComponentTypes::NameOf(type);
+  c->node_ = this;
+  components_.push_back(c);
+  Component* raw = c.get();
+  if (ActiveInHierarchy()) {
+    raw->awoken_ = true;
+    Engine::CallHook(raw, "Awake", [raw] { raw->Awake(); });
+    if (raw->enabled_ && !raw->IsDestroyed() && !raw->enabledState_ && raw->node_->ActiveInHierarchy()) {
+      raw->enabledState_ = true;
+      Engine::CallHook(raw, "OnEnable", [raw] { raw->OnEnable(); });
+    }
+  }
+  return raw;
+}
+
+}  // namespace cp::engine

@@ -1,0 +1,35 @@
+#pragma once
+// A small fixed pool of worker threads for bounded work (file I/O, hashing). Tasks must not touch scene objects:
+// they post results to the main thread with Engine::Post. A task's exception is logged as an engine exception.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace cp::engine {
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned threads = 4);
+  // Finishes the queued tasks, then joins.
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void Submit(std::function<void()> task);
+  // Blocks until every task submitted so far has finished.
+  void Drain();
+
+ private:
+  void Loop();
+  std::mutex mu_;
+  std::condition_variable cv_, idle_;
+  std::deque<std::function<void()>> tasks_;
+  unsigned busy_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace cp::engine

@@ -1,0 +1,225 @@
+// jaspel: the native script engine library. One C entry per operation, bound by name.
+//
+// Conventions:
+// - Everything runs on the thread that created the first engine (the main thread). Nothing here is locked.
+// - One JSContext for the process; each engine instance (JaspelIsolate) is its own global with its own
+//   class table, module map and handles. A null instance from CreateJSEngine means failure.
+// - String values cross as UTF-8 pointer plus byte length (embedded NULs allowed; invalid UTF-8 becomes
+//   U+FFFD; lone surrogates leave as U+FFFD). Names and paths (class, function, property, module
+//   file names) are NUL-terminated UTF-8.
+// - A string, array-buffer or exception text handed back by a reader stays valid until: the end of the
+//   host callback it was read in (argument and out-value reads), ResetResult (result reads), or the next
+//   call that sets the same exception text. Copy it when you need it longer.
+// - Native objects are (class id, handle) pairs. The handle is the host's (non-zero) object handle; for a
+//   class registered with RegisterStruct it is a pointer to a copy of the value's bytes that the library
+//   owns (valid while the callback runs). One live script wrapper per (class, handle); when the wrapper
+//   dies the class's destructor (or, when the class has none, the general destructor) is called once with
+//   (handle, class data) from LogicTick, never for struct classes and never during DestroyJSEngine.
+// - A by-reference argument is a holder object (created by scripts with `jaspel.$ref(v)`): readers with
+//   isByRef read the holder's `value` property, the Set...ToOutValue entries write it.
+// - Callback data: low 32 bits the environment index, high 32 bits a callback index (JaspelMakeData).
+// - No C++ exception ever leaves an entry or a callback trampoline. Host callbacks must not throw either.
+#pragma once
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define JASPEL_API_LEVEL 19
+// Backend kind: none of 0 (V8), 1 (Node.js), 2 (QuickJS).
+#define JASPEL_BACKEND 3
+
+// JsValueType bits: a value has exactly one kind; a parameter mask may hold several.
+enum {
+  JASPEL_INVALID = 0,
+  JASPEL_NULL_OR_UNDEFINED = 1,
+  JASPEL_BIGINT = 2,
+  JASPEL_NUMBER = 4,
+  JASPEL_STRING = 8,
+  JASPEL_BOOLEAN = 16,
+  JASPEL_NATIVE_OBJECT = 32,  // a wrapper of a host object (class id, handle)
+  JASPEL_JS_OBJECT = 64,
+  JASPEL_ARRAY = 128,
+  JASPEL_FUNCTION = 256,  // also a host class constructor (which carries its class id)
+  JASPEL_DATE = 512,
+  JASPEL_ARRAY_BUFFER = 1024,  // an ArrayBuffer or any typed-array / DataView over one
+  JASPEL_UNKNOW = 2048,        // e.g. a Symbol
+  JASPEL_ANY = 2047,
+};
+
+// Opaque handles.
+typedef struct JaspelIsolate JaspelIsolate;    // one engine instance
+typedef struct JaspelCallInfo JaspelCallInfo;  // the current host callback frame
+typedef struct JaspelValue JaspelValue;        // an argument value, valid until the callback returns
+typedef struct JaspelFunction JaspelFunction;  // a JS function held by the host (rooted until released)
+typedef struct JaspelObject JaspelObject;      // a JS object held by the host (rooted until released)
+typedef struct JaspelResult JaspelResult;      // a completed call or module result
+
+// Callbacks into the host.
+// Method, getter, setter or global function. `self` is the receiver's handle (0 for static members).
+typedef void (*JaspelFunctionCallback)(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
+                                       int32_t paramLen, int64_t data);
+// Class constructor: returns the new object's handle, or 0 (the script then gets an empty wrapper).
+typedef intptr_t (*JaspelConstructorCallback)(JaspelIsolate* isolate, JaspelCallInfo* info,
+                                             int32_t paramLen, int64_t data);
+// Destructor of a dead wrapper: `data` is the class's registration data.
+typedef void (*JaspelDestructorCallback)(intptr_t self, int64_t data);
+// Module resolver: returns the module's UTF-8 source (length in *textLen), or null when there is none
+// (the import then fails with "module not found"). May set *debugPath/*debugPathLen to the path shown in
+// stacks (the identifier when left unset). Returned pointers must stay valid until the resolver is called
+// again or the engine is destroyed; the library copies them at once.
+typedef const char* (*JaspelModuleResolver)(const char* identifier, int32_t identifierLen, int32_t envIdx,
+                                            const char** debugPath, int32_t* debugPathLen, int32_t* textLen);
+// Log sink: one line of UTF-8 text.
+typedef void (*JaspelLogCallback)(const char* text, int32_t len);
+
+static inline int64_t JaspelMakeData(int32_t envIdx, int32_t callbackIdx) {
+  return (int64_t)(((uint64_t)(uint32_t)callbackIdx << 32) | (uint64_t)(uint32_t)envIdx);
+}
+static inline int32_t JaspelDataEnvIndex(int64_t data) { return (int32_t)(uint32_t)((uint64_t)data & 0xffffffffu); }
+static inline int32_t JaspelDataCallbackIndex(int64_t data) { return (int32_t)(uint32_t)((uint64_t)data >> 32); }
+
+// ---- engine ----
+int32_t GetApiLevel(void);    // JASPEL_API_LEVEL (19)
+int32_t GetLibVersion(void);  // same as GetApiLevel, for older callers
+int32_t GetLibBackend(void);  // JASPEL_BACKEND (3)
+JaspelIsolate* CreateJSEngine(void);  // a new engine instance (own global); null on failure
+// Same, on an outside context: externalContext must be the process's JSContext* (the only one there is);
+// anything else gives null. externalRuntime is unused.
+JaspelIsolate* CreateJSEngineWithExternalEnv(void* externalRuntime, void* externalContext);
+void DestroyJSEngine(JaspelIsolate* isolate);  // drops the global, classes, modules and handles; no destructors run
+void LogicTick(JaspelIsolate* isolate);        // runs promise jobs, then delivers queued destructors
+bool InspectorTick(JaspelIsolate* isolate);    // never blocks; false (no debugger can connect)
+bool CreateInspector(JaspelIsolate* isolate, int32_t port);  // no port-based inspector: logs and returns false
+void DestroyInspector(JaspelIsolate* isolate);               // nothing to destroy
+void LowMemoryNotification(JaspelIsolate* isolate);          // a full, shrinking collection
+bool IdleNotificationDeadline(JaspelIsolate* isolate, double seconds);  // an incremental slice; true when idle
+void RequestMinorGarbageCollectionForTesting(JaspelIsolate* isolate);  // a nursery collection
+void RequestFullGarbageCollectionForTesting(JaspelIsolate* isolate);   // a full non-incremental collection
+void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelLogCallback logError);  // null = stderr
+
+// ---- registration ----
+void SetGlobalFunction(JaspelIsolate* isolate, const char* name, JaspelFunctionCallback callback, int64_t data);
+void SetModuleResolver(JaspelIsolate* isolate, JaspelModuleResolver resolver, int32_t envIdx);
+void SetGeneralDestructor(JaspelIsolate* isolate, JaspelDestructorCallback destructor);
+// A class: returns its id (>= 0), or -1 on failure. baseTypeId -1 = no base. The constructor may be null
+// (then `new` throws); the destructor may be null (then the general destructor is used).
+int32_t _RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
+                       JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data);
+int32_t RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
+                      JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data);
+// A copied value type of `size` bytes: objects of this class hold their own copy of the bytes; the
+// handle seen by the host is a pointer to them; no destructor is ever called.
+int32_t RegisterStruct(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
+                       JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data,
+                       int32_t size);
+// A method (instance: on the prototype; static: on the constructor). False for an unknown class.
+bool RegisterFunction(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
+                      JaspelFunctionCallback callback, int64_t data);
+// An accessor; getter or setter may be null. dontDelete makes it non-configurable.
+bool RegisterProperty(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
+                      JaspelFunctionCallback getter, int64_t getterData, JaspelFunctionCallback setter,
+                      int64_t setterData, bool dontDelete);
+
+// ---- modules ----
+// Loads, links and evaluates the ES module `path` (through the resolver), runs pending jobs, and returns
+// the export `exportee` (null: undefined; "": the module namespace). Null = JS exception
+// (GetLastExceptionInfo). A missing export reads as undefined.
+JaspelResult* ExecuteModule(JaspelIsolate* isolate, const char* path, const char* exportee);
+// Evaluates a classic script under the name `path`; null = JS exception.
+JaspelResult* Eval(JaspelIsolate* isolate, const char* code, int32_t codeLen, const char* path);
+// The last exception of ExecuteModule/Eval: message, a line break, then the stack.
+const char* GetLastExceptionInfo(JaspelIsolate* isolate, int32_t* len);
+void ResetResult(JaspelResult* result);  // releases a result (every non-null result must be released once)
+
+// ---- arguments (never run script code, never throw) ----
+JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index);  // index >= count reads as undefined
+int32_t GetArgumentType(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t index, bool isByRef);
+int32_t GetJsValueType(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);  // a JASPEL_* kind
+double GetNumberFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);  // ToNumber of primitives; NaN else
+double GetDateFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);    // ms since epoch; NaN if not a Date
+const char* GetStringFromValue(JaspelIsolate* isolate, JaspelValue* value, int32_t* len,
+                               bool isByRef);  // primitives as text; null for null, undefined and objects
+bool GetBooleanFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);  // ToBoolean
+bool ValueIsBigInt(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);
+// A BigInt modulo 2^64 (read it as int64 or uint64); a number truncated and saturated; 0 else.
+int64_t GetBigIntFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);
+intptr_t GetObjectFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);  // handle; 0 if not native
+int32_t GetTypeIdFromValue(JaspelIsolate* isolate, JaspelValue* value,
+                           bool isByRef);  // class id of a native object or class constructor; -1 else
+JaspelFunction* GetFunctionFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);  // same fn, same handle
+JaspelObject* GetJSObjectFromValue(JaspelIsolate* isolate, JaspelValue* value, bool isByRef);    // same obj, same handle
+const void* GetArrayBufferFromValue(JaspelIsolate* isolate, JaspelValue* value, int32_t* len,
+                                    bool isByRef);  // bytes of a buffer or view; null if none
+
+// ---- results of the current host callback ----
+void ReturnClass(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t classId);  // the class constructor
+void ReturnObject(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t classId, intptr_t self);  // 0 = null
+void ReturnNumber(JaspelIsolate* isolate, JaspelCallInfo* info, double number);
+void ReturnString(JaspelIsolate* isolate, JaspelCallInfo* info, const char* str, int32_t len);  // null str = null
+void ReturnBigInt(JaspelIsolate* isolate, JaspelCallInfo* info, int64_t number);
+void ReturnBigUInt(JaspelIsolate* isolate, JaspelCallInfo* info, uint64_t number);
+void ReturnArrayBuffer(JaspelIsolate* isolate, JaspelCallInfo* info, const void* bytes, int32_t len);  // copies
+void ReturnBoolean(JaspelIsolate* isolate, JaspelCallInfo* info, bool b);
+void ReturnDate(JaspelIsolate* isolate, JaspelCallInfo* info, double ms);
+void ReturnNull(JaspelIsolate* isolate, JaspelCallInfo* info);
+void ReturnFunction(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelFunction* function);
+void ReturnJSObject(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelObject* object);
+// A new JS function that calls `callback` with `data` (self 0).
+void ReturnHostsideFunctionCallback(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelFunctionCallback callback,
+                                    int64_t data);
+// Raises an Error with this UTF-8 message in JS once the innermost host callback returns (its result is dropped).
+void ThrowException(JaspelIsolate* isolate, const char* message, int32_t len);
+
+// ---- out values: written into a by-reference holder (no-op when `value` is not a holder) ----
+void SetNumberToOutValue(JaspelIsolate* isolate, JaspelValue* value, double number);
+void SetDateToOutValue(JaspelIsolate* isolate, JaspelValue* value, double ms);
+void SetStringToOutValue(JaspelIsolate* isolate, JaspelValue* value, const char* str, int32_t len);  // null = null
+void SetNullToOutValue(JaspelIsolate* isolate, JaspelValue* value);
+void SetBooleanToOutValue(JaspelIsolate* isolate, JaspelValue* value, bool b);
+void SetBigIntToOutValue(JaspelIsolate* isolate, JaspelValue* value, int64_t number);
+void SetBigUIntToOutValue(JaspelIsolate* isolate, JaspelValue* value, uint64_t number);
+void SetObjectToOutValue(JaspelIsolate* isolate, JaspelValue* value, int32_t classId, intptr_t self);
+void SetArrayBufferToOutValue(JaspelIsolate* isolate, JaspelValue* value, const void* bytes, int32_t len);
+
+// ---- calling JS: push the arguments in order, then invoke ----
+void PushNullForJSFunction(JaspelFunction* function);
+void PushNumberForJSFunction(JaspelFunction* function, double number);
+void PushDateForJSFunction(JaspelFunction* function, double ms);
+void PushBooleanForJSFunction(JaspelFunction* function, bool b);
+void PushBigIntForJSFunction(JaspelFunction* function, int64_t number);
+void PushBigUIntForJSFunction(JaspelFunction* function, uint64_t number);
+void PushStringForJSFunction(JaspelFunction* function, const char* str, int32_t len);  // null str = null
+void PushObjectForJSFunction(JaspelFunction* function, int32_t classId, intptr_t self);  // 0 = null
+void PushJSFunctionForJSFunction(JaspelFunction* function, JaspelFunction* arg);
+void PushJSObjectForJSFunction(JaspelFunction* function, JaspelObject* arg);
+void PushArrayBufferForJSFunction(JaspelFunction* function, const void* bytes, int32_t len);  // copies
+// Calls with the pushed arguments (then cleared) and `this` undefined; runs no jobs. Returns the
+// function's own result slot (valid until its next invoke or ResetResult), or null on a JS exception
+// (GetFunctionLastExceptionInfo). With hasResult false the slot holds undefined.
+JaspelResult* InvokeJSFunction(JaspelFunction* function, bool hasResult);
+const char* GetFunctionLastExceptionInfo(JaspelFunction* function, int32_t* len);
+void ReleaseJSFunction(JaspelIsolate* isolate, JaspelFunction* function);  // drops the handle (once)
+void ReleaseJSObject(JaspelIsolate* isolate, JaspelObject* object);        // drops the handle (once)
+
+// ---- reading a result (same rules as the argument readers) ----
+int32_t GetResultType(JaspelResult* result);
+double GetNumberFromResult(JaspelResult* result);
+double GetDateFromResult(JaspelResult* result);
+const char* GetStringFromResult(JaspelResult* result, int32_t* len);
+bool GetBooleanFromResult(JaspelResult* result);
+bool ResultIsBigInt(JaspelResult* result);
+int64_t GetBigIntFromResult(JaspelResult* result);
+intptr_t GetObjectFromResult(JaspelResult* result);
+int32_t GetTypeIdFromResult(JaspelResult* result);
+JaspelFunction* GetFunctionFromResult(JaspelResult* result);
+JaspelObject* GetJSObjectFromResult(JaspelResult* result);
+const void* GetArrayBufferFromResult(JaspelResult* result, int32_t* len);
+
+#ifdef __cplusplus
+}
+#endif
