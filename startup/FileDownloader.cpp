@@ -1,6 +1,7 @@
 #include "startup/FileDownloader.h"
 
 #include "core/host/Log.h"
+#include "platform/engine/Log.h"
 #include "core/host/TextFormat.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"

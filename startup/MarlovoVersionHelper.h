@@ -18,7 +18,7 @@ class MarlovoVersionHelper {
   static const std::string& appVersion();
   static const std::string& resVersion() { return appVersion(); }
   // Twelve digits fixed when the app is built (yyMMddHHmmss, UTC).
-  static const std::string& gitTimeStamp();
+  static std::string gitTimeStamp();
   static void SetBuildStamp(std::string stamp);  // for tests and tools
 
   static std::string GetResVersionKey();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/host/Log.h"
+#include "platform/engine/Log.h"
 #include "core/host/TextFormat.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Prefs.h"
