@@ -157,6 +157,19 @@ void Engine::Shutdown() {
   if (workers_) workers_->Drain();
 }
 
+void Engine::SetApplicationPause(bool paused) {
+  ForEachComponent([paused](Component* c) {
+    if (c->enabledState_) CallHook(c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+  });
+}
+
+void Engine::SetApplicationFocus(bool focused) {
+  focused_.store(focused);
+  ForEachComponent([focused](Component* c) {
+    if (c->enabledState_) CallHook(c, "OnApplicationFocus", [c, focused] { c->OnApplicationFocus(focused); });
+  });
+}
+
 // Scenes ---------------------------------------------------------------------------------------------------------
 
 void Engine::RegisterScene(std::string name, std::function<void(Scene&)> builder) {
@@ -246,6 +259,7 @@ void Engine::DoLoad(const std::string& name, LoadSceneMode mode) {
     EngineLog::Exception("Scene '" + name + "' builder: " + ExceptionText());
   }
   building_ = previous;
+  EngineLog::Info("Scene loaded: " + name);
 }
 
 void Engine::DontDestroyOnLoad(Scenode* node) {
@@ -492,8 +506,9 @@ void Engine::ResumeRoutines(bool endOfFrame) {
       switch (s->kind) {
         case K::None:
         case K::NextFrame: ready = true; break;
-        case K::ScaledSeconds: ready = clock_->Time() >= s->deadline; break;
-        case K::Realtime: ready = clock_->RealtimeSinceStartup() >= s->deadline; break;
+        // A microsecond of slack: sums of frame deltas drift below exact multiples.
+        case K::ScaledSeconds: ready = clock_->Time() >= s->deadline - 1e-6; break;
+        case K::Realtime: ready = clock_->RealtimeSinceStartup() >= s->deadline - 1e-6; break;
         case K::Operation: ready = !s->op || s->op->IsDone(); break;
         case K::EndOfFrame: break;
       }

@@ -77,7 +77,7 @@ class Engine {
   // Broadcasts the application hooks (the player and tests drive these).
   void SetApplicationPause(bool paused);
   void SetApplicationFocus(bool focused);
-  bool IsFocused() const { return focused_; }
+  bool IsFocused() const { return focused_.load(); }
 
   // Any thread ------------------------------------------------------------------------------------------------
   bool IsMainThread() const { return std::this_thread::get_id() == mainThread_.load(); }
@@ -123,7 +123,7 @@ class Engine {
   std::unique_ptr<Clock> clock_;
   double fixedAccumulator_ = 0;
   std::atomic<bool> quit_{false};
-  bool focused_ = true;
+  std::atomic<bool> focused_{true};
 
   std::vector<std::pair<std::string, std::function<void(Scene&)>>> builders_;
   std::vector<std::shared_ptr<Scene>> scenes_;

@@ -1,0 +1,114 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <regex>
+
+namespace cp::app {
+
+namespace {
+
+bool IsLaunchArg(const std::string& a) {
+  for (const char* key : {"LAUNCHPARA=", "CHANNELID=", "TITLE=", "AccountType="})
+    if (a.find(key) != std::string::npos) return true;
+  return false;
+}
+
+template <class T>
+bool Number(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc{} && r.ptr == end;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& o) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (IsLaunchArg(a)) {
+      o.launchArgs.push_back(a);
+      continue;
+    }
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+      continue;
+    }
+    std::string name = a, value;
+    bool inlineValue = false;
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps"};
+    bool known = false;
+    for (const char* v : valued) known = known || name == v;
+    if (!known) return "unknown option '" + a + "'";
+    if (!inlineValue) {
+      if (i + 1 >= args.size()) return "option " + name + " needs a value";
+      value = args[++i];
+    }
+    if (name == "--frames") {
+      long n = 0;
+      if (!Number(value, n) || n < 0) return "--frames wants a whole number of frames, not '" + value + "'";
+      o.frames = n;
+    } else if (name == "--seconds") {
+      double s = 0;
+      if (!Number(value, s) || !(s > 0)) return "--seconds wants a positive number, not '" + value + "'";
+      o.seconds = s;
+    } else if (name == "--until") {
+      try {
+        std::regex check(value);
+      } catch (const std::regex_error& e) {
+        return "--until: bad regular expression '" + value + "': " + e.what();
+      }
+      o.until = value;
+    } else if (name == "--content") {
+      if (value.empty()) return "--content wants a folder";
+      o.content = value;
+    } else if (name == "--data") {
+      if (value.empty()) return "--data wants a folder";
+      o.data = value;
+    } else if (name == "--time") {
+      if (value != "real" && value != "virtual") return "--time is real or virtual, not '" + value + "'";
+      o.virtualTime = value == "virtual";
+    } else if (name == "--fps") {
+      int n = 0;
+      if (!Number(value, n) || n < 1 || n > 1000) return "--fps wants 1 to 1000, not '" + value + "'";
+      o.fps = n;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string UsageText() {
+  return R"(Usage: cardplexa [options] [launch arguments]
+
+Runs the CardPlexa host: registers the scenes, loads the start-up scene and runs frames until the game quits
+or a limit below is reached.
+
+Options:
+  --frames N        stop after N frames
+  --seconds S       stop after S seconds of clock time (virtual seconds with --time virtual)
+  --until REGEX     stop with status 0 as soon as an engine log line matches REGEX;
+                    ending for any other reason without a match gives status 1
+  --content DIR     content folder (the game's scripts); default: the source tree's content/
+  --data DIR        data folder; the persistent, temporary and streaming folders go beneath it
+                    (default: $XDG_DATA_HOME/cardplexa or ~/.local/share/cardplexa)
+  --time MODE       real (default) or virtual: every frame takes exactly 1/fps seconds, without waiting
+  --fps N           frame rate, 1 to 1000 (default 30)
+  -h, --help        show this text
+
+Launch arguments containing LAUNCHPARA=, CHANNELID=, TITLE= or AccountType= are passed to the game untouched.
+Exit status: 0 on a normal end, 1 when the run failed, 2 on bad options.
+)";
+}
+
+std::string DefaultDataFolder() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/cardplexa";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/cardplexa";
+  return "";
+}
+
+}  // namespace cp::app

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cp::app {
+
+struct Options {
+  std::optional<long> frames;     // stop after this many frames
+  std::optional<double> seconds;  // stop after this much clock time
+  std::optional<std::string> until;
+  std::string content;  // content folder
+  std::string data;     // data folder
+  bool virtualTime = false;
+  int fps = 30;
+  bool help = false;
+  std::vector<std::string> launchArgs;  // desktop launch arguments, untouched
+};
+
+// Parses argv (without the program name). Returns an error text for bad options.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& out);
+std::string UsageText();
+// The default data folder: $XDG_DATA_HOME/cardplexa, else ~/.local/share/cardplexa; empty when neither is known.
+std::string DefaultDataFolder();
+
+}  // namespace cp::app

@@ -1,0 +1,101 @@
+// cardplexa: the desktop player.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <regex>
+
+#include "app/Options.h"
+#include "app/Scenes.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
+
+namespace fs = std::filesystem;
+using namespace cp::engine;
+
+namespace {
+
+void OnSignal(int) { Engine::Get().Quit(); }  // an atomic store: safe in a handler
+
+// Makes the data folders; returns an error text when it cannot.
+std::string PrepareFolders(const cp::app::Options& o) {
+  std::string data = o.data.empty() ? cp::app::DefaultDataFolder() : o.data;
+  if (data.empty()) return "no data folder: set --data, XDG_DATA_HOME or HOME";
+  fs::path root = fs::absolute(data);
+  for (const char* sub : {"persistent", "temporary", "streaming"}) {
+    std::error_code ec;
+    fs::create_directories(root / sub, ec);
+    if (ec) return "cannot create " + (root / sub).string() + ": " + ec.message();
+  }
+  Application::SetPersistentDataPath((root / "persistent").string());
+  Application::SetTemporaryCachePath((root / "temporary").string());
+  Application::SetStreamingAssetsPath((root / "streaming").string());
+  std::string content = o.content.empty() ? CP_DEFAULT_CONTENT : o.content;
+  if (!o.content.empty() && !fs::is_directory(content)) return "content folder " + content + " does not exist";
+  Application::SetContentPath(fs::absolute(content).string());
+  return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cp::app::Options options;
+  if (auto error = cp::app::ParseOptions(args, options)) {
+    std::cerr << "cardplexa: " << *error << "\n(try cardplexa --help)\n";
+    return 2;
+  }
+  if (options.help) {
+    std::cout << cp::app::UsageText();
+    return 0;
+  }
+  if (auto error = PrepareFolders(options); !error.empty()) {
+    std::cerr << "cardplexa: " << error << "\n";
+    return 1;
+  }
+  Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
+
+  Engine& engine = Engine::Get();
+  std::unique_ptr<Clock> clock;
+  if (options.virtualTime)
+    clock = std::make_unique<VirtualClock>(options.fps);
+  else
+    clock = std::make_unique<RealClock>();
+  clock->SetTargetFrameRate(options.fps);
+  engine.SetClock(std::move(clock));
+  EngineLog::SetEcho(true);
+
+  std::atomic<bool> matched{false};
+  std::regex until;
+  if (options.until) {
+    until = std::regex(*options.until);
+    EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry& e) {
+      if (!matched.load() && std::regex_search(e.text, until)) matched.store(true);
+    });
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  cp::app::RegisterScenes(engine);
+  if (!engine.HasScene(cp::app::kStartupScene)) {
+    std::cerr << "cardplexa: no start-up scene registered\n";
+    return 1;
+  }
+  engine.LoadScene(cp::app::kStartupScene);
+  for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {
+    if (options.frames && frame >= *options.frames) break;
+    if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
+    engine.RunFrame();
+  }
+  engine.Shutdown();
+  Prefs::Save();
+  std::fflush(stdout);
+  if (options.until && !matched.load()) {
+    std::cerr << "cardplexa: no log line matched --until " << *options.until << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+#include "platform/sdk/Journal.h"
+
+#include <algorithm>
+
+namespace cp::sdk {
+
+void Journal::Record(SdkCall call) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back(std::move(call));
+}
+
+std::vector<SdkCall> Journal::All() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> Journal::Entries(const std::vector<std::string_view>& skip) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& c : calls_)
+    if (std::find(skip.begin(), skip.end(), c.entry) == skip.end()) out.push_back(c.entry);
+  return out;
+}
+
+std::vector<SdkCall> Journal::Calls(std::string_view entry) const {
+  std::lock_guard lock(mutex_);
+  std::vector<SdkCall> out;
+  for (const auto& c : calls_)
+    if (c.entry == entry) out.push_back(c);
+  return out;
+}
+
+std::size_t Journal::Count(std::string_view entry) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(calls_.begin(), calls_.end(), [&](const SdkCall& c) { return c.entry == entry; }));
+}
+
+void Journal::Clear() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+}  // namespace cp::sdk

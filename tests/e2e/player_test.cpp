@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/Player.h"
+
+using e2e::Play;
+using e2e::Quote;
+
+TEST(Player, TenFramesRunAndExitZero) {
+  auto data = e2e::TempData("frames");
+  auto r = Play("--frames 10 --data " + Quote(data));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Scene loaded: AppMain"), std::string::npos) << r.output;
+  for (const char* sub : {"persistent", "temporary", "streaming"})
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(data) / sub)) << sub;
+  std::filesystem::remove_all(data);
+}
+
+TEST(Player, UntilStopsAtTheMatchingLineOrFails) {
+  auto data = e2e::TempData("until");
+  auto hit = Play("--time virtual --until 'loaded: AppMain$' --data " + Quote(data));
+  EXPECT_EQ(hit.status, 0) << hit.output;
+  auto miss = Play("--time virtual --seconds 2 --until 'never printed' --data " + Quote(data));
+  EXPECT_EQ(miss.status, 1) << miss.output;
+  EXPECT_NE(miss.output.find("no log line matched"), std::string::npos);
+  std::filesystem::remove_all(data);
+}
+
+TEST(Player, BadOptionsExitTwoWithAClearMessage) {
+  struct Case {
+    const char* args;
+    const char* says;
+  } cases[] = {{"--frames -1", "--frames"},     {"--fps 0", "--fps"},
+               {"--time fast", "real or virtual"}, {"--until '('", "regular expression"},
+               {"--bogus", "unknown option"},   {"--frames", "needs a value"}};
+  for (auto& c : cases) {
+    auto r = Play(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+  }
+}
+
+TEST(Player, LaunchArgumentsPassAndHelpExplains) {
+  auto data = e2e::TempData("launch");
+  auto r = Play("--frames 2 --time virtual 'LAUNCHPARA=a,b' CHANNELID=7 --data " + Quote(data));
+  EXPECT_EQ(r.status, 0) << r.output;
+  auto help = Play("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--until REGEX"), std::string::npos);
+  std::filesystem::remove_all(data);
+}

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
+
+using namespace cp::engine;
+namespace fs = std::filesystem;
+
+namespace {
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("cp-prefs-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path = (dir / "prefs.sqlite3").string();
+  }
+  void TearDown() override {
+    Prefs::Close();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+  std::string path;
+};
+}  // namespace
+
+TEST_F(PrefsTest, TypedValuesByKey) {
+  ASSERT_TRUE(Prefs::Open(path));
+  Prefs::SetString("name", "it's \"quoted\"; DROP TABLE prefs; --");
+  Prefs::SetInt("count", -7);
+  Prefs::SetFloat("ratio", 0.25f);
+  EXPECT_EQ(Prefs::GetString("name"), "it's \"quoted\"; DROP TABLE prefs; --");
+  EXPECT_EQ(Prefs::GetInt("count"), -7);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("ratio"), 0.25f);
+  EXPECT_EQ(Prefs::GetInt("name", 5), 5);  // wrong type: the default
+  EXPECT_EQ(Prefs::GetString("missing", "dflt"), "dflt");
+  EXPECT_TRUE(Prefs::HasKey("count"));
+  Prefs::DeleteKey("count");
+  EXPECT_FALSE(Prefs::HasKey("count"));
+  Prefs::SetString("", std::string("a\0b", 3));
+  EXPECT_EQ(Prefs::GetString(""), std::string("a\0b", 3));
+  Prefs::DeleteAll();
+  EXPECT_FALSE(Prefs::HasKey("name"));
+}
+
+TEST_F(PrefsTest, CommittedWriteSurvivesAKilledProcess) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Prefs::Open(path);
+    Prefs::SetString("token", "kept");
+    Prefs::SetInt("level", 12);
+    char ok = 1;
+    if (write(ready[1], &ok, 1) != 1) _exit(3);
+    pause();  // killed here, without any clean shutdown
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(Prefs::Open(path));
+  EXPECT_EQ(Prefs::GetString("token"), "kept");
+  EXPECT_EQ(Prefs::GetInt("level"), 12);
+}
+
+TEST_F(PrefsTest, CorruptFileIsMovedAsideAndAFreshStoreStarts) {
+  {
+    std::ofstream bad(path, std::ios::binary);
+    bad << std::string(4096, 'Z');
+  }
+  LogCapture log;
+  ASSERT_TRUE(Prefs::Open(path));
+  EXPECT_TRUE(log.Contains(LogType::Warning, "moved aside"));
+  Prefs::SetInt("fresh", 1);
+  EXPECT_EQ(Prefs::GetInt("fresh"), 1);
+  int aside = 0;
+  for (auto& f : fs::directory_iterator(dir))
+    if (f.path().filename().string().find(".corrupt-") != std::string::npos) ++aside;
+  EXPECT_GE(aside, 1);
+}
+
+TEST_F(PrefsTest, SaveCheckpointsIntoTheMainFile) {
+  ASSERT_TRUE(Prefs::Open(path));
+  Prefs::SetString("k", "v");
+  Prefs::Save();
+  Prefs::Close();
+  fs::remove(path + "-wal");
+  fs::remove(path + "-shm");
+  ASSERT_TRUE(Prefs::Open(path));
+  EXPECT_EQ(Prefs::GetString("k"), "v");
+}
