@@ -1,5 +1,7 @@
 #include "startup/FileDownloader.h"
 
+#include <filesystem>
+
 #include "core/host/Log.h"
 #include "platform/engine/Log.h"
 #include "core/host/TextFormat.h"

@@ -83,12 +83,17 @@ class LoopbackServer {
 
   httplib::Server& http() { return *server_; }
 
-  void Start() {
+  // Takes a port (so url() works) without serving yet; routes may still be added.
+  void Bind() {
+    if (port_ > 0) return;
     // One request per connection, so stopping never waits for an idle keep-alive connection.
     server_->set_keep_alive_max_count(1);
     server_->set_keep_alive_timeout(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("bind failed");
+  }
+  void Start() {
+    Bind();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
   }
   void Stop() {
