@@ -1,10 +1,12 @@
 #include "app/Scenes.h"
 
+#include "app/StartupScene.h"
+
 namespace cp::app {
 
 void RegisterScenes(engine::Engine& engine) {
-  // Start-up: for now it goes straight on to the main scene.
-  engine.RegisterScene(kStartupScene, [&engine](engine::Scene&) { engine.LoadScene(kMainScene); });
+  // Start-up: splash, clean-up, configuration, updates; it ends by loading the main scene.
+  RegisterStartupScene(engine, kStartupScene);
   // Main scene: empty until the script host's bootstrap is placed here.
   engine.RegisterScene(kMainScene, [](engine::Scene&) {});
 }

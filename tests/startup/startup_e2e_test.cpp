@@ -206,6 +206,12 @@ TEST(StartupE2E, ForcedUpdateInstallsAndNeverLeavesTheStage) {
   EXPECT_FALSE(h.appMainLoaded);
   ASSERT_TRUE(h.controller);
   EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
+  // Finish callbacks of other stages, late or repeated, do not move the start-up on.
+  h.controller->OnGetConfigFinish();
+  h.controller->OnPlaySplashComplete();
+  h.controller->OnCheckResIntegrityFinish();
+  EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
+  EXPECT_EQ(Lines(h, "OnGetConfigFinish ignored: the start-up is at VersionUpdating"), 1);
 
   const std::string path = (h.persistent / "game-1.3.0.apk").string();
   EXPECT_EQ(cp::testing::ReadFile(path), apk);
