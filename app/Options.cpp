@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <regex>
+#include <regex.h>
 
 namespace cp::app {
 
@@ -62,11 +62,13 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       if (!Number(value, s) || !(s > 0)) return "--seconds wants a positive number, not '" + value + "'";
       o.seconds = s;
     } else if (name == "--until") {
-      try {
-        std::regex check(value);
-      } catch (const std::regex_error& e) {
-        return "--until: bad regular expression '" + value + "': " + e.what();
+      regex_t check;
+      if (int rc = regcomp(&check, value.c_str(), REG_EXTENDED | REG_NOSUB); rc != 0) {
+        char why[256];
+        regerror(rc, &check, why, sizeof why);
+        return "--until: bad regular expression '" + value + "': " + why;
       }
+      regfree(&check);
       o.until = value;
     } else if (name == "--content") {
       if (value.empty()) return "--content wants a folder";
@@ -95,7 +97,7 @@ or a limit below is reached.
 Options:
   --frames N        stop after N frames
   --seconds S       stop after S seconds of clock time (virtual seconds with --time virtual)
-  --until REGEX     stop with status 0 as soon as an engine log line matches REGEX;
+  --until REGEX     stop with status 0 as soon as an engine log line matches REGEX (POSIX extended);
                     ending for any other reason without a match gives status 1
   --content DIR     content folder (the game's scripts); default: the source tree's content/
   --data DIR        data folder; the persistent, temporary and streaming folders go beneath it

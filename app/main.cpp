@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <regex>
+#include <regex.h>
 
 #include "app/Options.h"
 #include "app/Scenes.h"
@@ -74,11 +74,12 @@ int main(int argc, char** argv) {
   EngineLog::SetEcho(true);
 
   std::atomic<bool> matched{false};
-  std::regex until;
+  regex_t until;  // checked by ParseOptions
+  std::uint64_t untilSub = 0;
   if (options.until) {
-    until = std::regex(*options.until);
-    EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry& e) {
-      if (!matched.load() && std::regex_search(e.text, until)) matched.store(true);
+    regcomp(&until, options.until->c_str(), REG_EXTENDED | REG_NOSUB);
+    untilSub = EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry& e) {
+      if (!matched.load() && regexec(&until, e.text.c_str(), 0, nullptr, 0) == 0) matched.store(true);
     });
   }
   std::signal(SIGINT, OnSignal);
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
   }
   engine.Shutdown();
   Prefs::Save();
+  if (options.until) {
+    EngineLog::Unsubscribe(untilSub);
+    regfree(&until);
+  }
   std::fflush(stdout);
   if (options.until && !matched.load()) {
     std::cerr << "cardplexa: no log line matched --until " << *options.until << "\n";

@@ -1,0 +1,99 @@
+#include "core/binding/EnvBinding.h"
+
+#include <cstdio>
+
+#include "core/binding/Errors.h"
+
+namespace Jaspel {
+namespace {
+std::atomic<EnvBindingLookup> g_lookup{nullptr};
+}
+
+void SetEnvBindingLookup(EnvBindingLookup lookup) { g_lookup.store(lookup); }
+
+EnvBinding* FindEnvBinding(int32_t jsEnvIdx) {
+    EnvBindingLookup lookup = g_lookup.load();
+    return lookup ? lookup(jsEnvIdx) : nullptr;
+}
+
+EnvBinding& GetEnvBinding(int32_t jsEnvIdx) {
+    EnvBinding* env = FindEnvBinding(jsEnvIdx);
+    if (!env) throw NullReferenceException("null reference: no script environment " + std::to_string(jsEnvIdx));
+    return *env;
+}
+
+std::shared_ptr<EnvBinding> EnvBinding::Create(int32_t idx, JaspelIsolate* isolate) {
+    return std::shared_ptr<EnvBinding>(new EnvBinding(idx, isolate));
+}
+
+EnvBinding::EnvBinding(int32_t idx, JaspelIsolate* isolate)
+    : idx_(idx),
+      isolate_(isolate),
+      types_(std::make_unique<TypeRegister>(*this)),
+      delegates_(std::make_unique<GenericDelegateFactory>(*this)) {}
+
+EnvBinding::~EnvBinding() = default;
+
+void EnvBinding::IncFuncRef(JaspelFunction* fn) {
+    if (fn && !IsDisposed()) funcRefCount_.Add(fn, 1);
+}
+void EnvBinding::DecFuncRef(JaspelFunction* fn) {
+    if (fn && !IsDisposed()) funcRefCount_.Add(fn, -1);
+}
+void EnvBinding::IncJSObjRef(JaspelObject* obj) {
+    if (obj && !IsDisposed()) jsObjRefCount_.Add(obj, 1);
+}
+void EnvBinding::DecJSObjRef(JaspelObject* obj) {
+    if (obj && !IsDisposed()) jsObjRefCount_.Add(obj, -1);
+}
+
+template <class P>
+std::vector<P> EnvBinding::Counts<P>::TakeDropped() {
+    std::vector<P> dropped;
+    std::lock_guard lock(mutex);
+    for (auto it = counts.begin(); it != counts.end();) {
+        if (it->second <= 0) {
+            dropped.push_back(it->first);
+            it = counts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}
+
+void EnvBinding::ReleaseFunctionsAndObjects() {
+    if (IsDisposed()) return;
+    // The engine is called outside the count lock: a count may drop on another thread meanwhile.
+    for (JaspelFunction* fn : funcRefCount_.TakeDropped()) {
+        if (delegates_->IsJsFunctionAlive(fn)) continue;
+        delegates_->RemoveGenericDelegate(fn);
+        ReleaseJSFunction(isolate_, fn);
+    }
+    for (JaspelObject* obj : jsObjRefCount_.TakeDropped()) {
+        if (jsObjects_.IsJsObjectAlive(obj)) continue;
+        jsObjects_.RemoveJSObject(obj);
+        ReleaseJSObject(isolate_, obj);
+    }
+}
+
+HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(handle); }
+HostObject EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { return pool_.Remove(handle); }
+
+void EnvBinding::CheckLiveness() const {
+    if (IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
+}
+
+void EnvBinding::LogException(const std::string& text) const {
+    if (exceptionLog_) {
+        try {
+            exceptionLog_(text);
+            return;
+        } catch (...) {
+            // The log itself failed: the text still goes out below.
+        }
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace Jaspel

@@ -1,0 +1,100 @@
+#pragma once
+// The binding state of one script environment: its object pool, type register, script-object and
+// script-function factories and the host's reference counts on script values. The environment
+// (JsEnv) creates one right after its engine instance and holds it; script objects and delegates
+// handed to host code keep a weak reference, so they can outlive the environment and then only
+// report that it is gone.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/binding/GenericDelegate.h"
+#include "core/binding/JSObject.h"
+#include "core/binding/ObjectPool.h"
+#include "core/binding/TypeRegister.h"
+#include "platform/jaspel/jaspel.h"
+
+namespace Jaspel {
+
+class EnvBinding : public std::enable_shared_from_this<EnvBinding> {
+public:
+    static std::shared_ptr<EnvBinding> Create(int32_t idx, JaspelIsolate* isolate);
+    ~EnvBinding();
+    EnvBinding(const EnvBinding&) = delete;
+    EnvBinding& operator=(const EnvBinding&) = delete;
+
+    int32_t Idx() const { return idx_; }
+    JaspelIsolate* Isolate() const { return isolate_; }
+    ObjectPool& Pool() { return pool_; }
+    TypeRegister& Types() { return *types_; }
+    JSObjectFactory& JSObjects() { return jsObjects_; }
+    GenericDelegateFactory& Delegates() { return *delegates_; }
+
+    // Reference counts of the script functions and objects that host wrappers hold. They may change
+    // on any thread; after disposal, and for a null pointer, they do nothing.
+    void IncFuncRef(JaspelFunction* fn);
+    void DecFuncRef(JaspelFunction* fn);
+    void IncJSObjRef(JaspelObject* obj);
+    void DecJSObjRef(JaspelObject* obj);
+    // Releases (in the engine) the functions, then the objects, whose count dropped to zero and that
+    // have no live wrapper. On the environment's thread; the count lock is not held while the engine
+    // is called.
+    void ReleaseFunctionsAndObjects();
+
+    // A script gives a handle up while its script object may still live: the object is dropped now,
+    // the slot is reused only once the engine reports that object dead, so that late report cannot
+    // free another object.
+    HostObject JsReleaseObject(int64_t handle);
+    // The engine reports a dead script object (the general destructor).
+    HostObject ReleaseHandleOfDeadWrapper(int64_t handle);
+
+    // After this, counts are ignored and calls into script functions fail with "JsEnv had disposed!".
+    // The environment calls it before destroying its engine instance.
+    void MarkDisposed() { disposed_.store(true, std::memory_order_release); }
+    bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
+    void CheckLiveness() const;
+
+    // Where failures of script functions called from the host are reported (the environment's
+    // exception log). Until one is set, the standard error stream.
+    void SetExceptionLog(std::function<void(const std::string&)> log) { exceptionLog_ = std::move(log); }
+    void LogException(const std::string& text) const;
+
+private:
+    EnvBinding(int32_t idx, JaspelIsolate* isolate);
+    template <class P>
+    struct Counts {
+        std::mutex mutex;
+        std::unordered_map<P, int> counts;
+        void Add(P p, int d) {
+            std::lock_guard lock(mutex);
+            counts[p] += d;
+        }
+        std::vector<P> TakeDropped();
+    };
+
+    int32_t idx_;
+    JaspelIsolate* isolate_;
+    std::atomic<bool> disposed_{false};
+    ObjectPool pool_;
+    std::unique_ptr<TypeRegister> types_;
+    std::unique_ptr<GenericDelegateFactory> delegates_;
+    JSObjectFactory jsObjects_;
+    Counts<JaspelFunction*> funcRefCount_;
+    Counts<JaspelObject*> jsObjRefCount_;
+    std::function<void(const std::string&)> exceptionLog_;
+};
+
+// The environment registry (JsEnv's list of environments) answers which binding state belongs to
+// an environment index; it installs its lookup here once. Null when the index names none.
+using EnvBindingLookup = EnvBinding* (*)(int32_t jsEnvIdx);
+void SetEnvBindingLookup(EnvBindingLookup lookup);
+EnvBinding* FindEnvBinding(int32_t jsEnvIdx);
+// Same, but a missing environment is a null-reference exception.
+EnvBinding& GetEnvBinding(int32_t jsEnvIdx);
+
+}  // namespace Jaspel

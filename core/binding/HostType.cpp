@@ -1,0 +1,129 @@
+#include "core/binding/HostType.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace Jaspel {
+namespace {
+struct Registry {
+    std::shared_mutex mutex;
+    std::unordered_map<std::type_index, const TypeInfo*> byCppType;
+};
+Registry& registry() {
+    static Registry* r = new Registry();  // never destroyed: descriptors outlive static destructors
+    return *r;
+}
+}  // namespace
+
+namespace detail {
+const TypeInfo* RegisterTypeInfo(TypeInfo* info) {
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    r.byCppType.emplace(info->cppType, info);
+    return info;
+}
+
+std::string DemangledName(const std::type_info& t) {
+    int status = 0;
+    char* raw = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && raw ? raw : t.name();
+    std::free(raw);
+    // Scripts see dotted names.
+    std::string dotted;
+    dotted.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            dotted += '.';
+            ++i;
+        } else {
+            dotted += name[i];
+        }
+    }
+    return dotted;
+}
+
+JsValueType ComputeMask(const TypeInfo& info) {
+    using J = JsValueType;
+    switch (info.kind) {
+        case TypeKind::Nullable: return info.element->mask | J::NullOrUndefined;
+        case TypeKind::Enum: return info.element->mask;
+        case TypeKind::Char:
+        case TypeKind::SByte:
+        case TypeKind::Byte:
+        case TypeKind::Int16:
+        case TypeKind::UInt16:
+        case TypeKind::Int32:
+        case TypeKind::UInt32:
+        case TypeKind::Double:
+        case TypeKind::Float: return J::Number;
+        case TypeKind::Int64:
+        case TypeKind::UInt64: return J::BigInt;
+        case TypeKind::Bool: return J::Boolean;
+        case TypeKind::String: return J::String | J::NullOrUndefined;
+        case TypeKind::Object: return J::Any;
+        case TypeKind::Array: return J::NativeObject | J::NullOrUndefined;
+        case TypeKind::DateTime: return J::Date;
+        case TypeKind::ArrayBuffer: return J::ArrayBuffer;
+        case TypeKind::JSObject: return J::JsObject | J::NullOrUndefined;
+        case TypeKind::GenericDelegate:
+        case TypeKind::Delegate: return J::Function | J::NativeObject | J::NullOrUndefined;
+        case TypeKind::ValueStruct: return J::NativeObject;
+        case TypeKind::Void: return J::Invalid;
+        case TypeKind::Class:
+        case TypeKind::Interface: break;
+    }
+    return J::NativeObject | J::NullOrUndefined;
+}
+}  // namespace detail
+
+const TypeInfo* FindTypeInfo(std::type_index t) {
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    auto it = r.byCppType.find(t);
+    return it == r.byCppType.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeInfo::BaseType() const {
+    if (bases.empty() || bases.front().type->kind == TypeKind::Interface) return nullptr;
+    return bases.front().type;
+}
+
+bool TypeInfo::IsValueType() const {
+    switch (kind) {
+        case TypeKind::String:
+        case TypeKind::ArrayBuffer:
+        case TypeKind::Class:
+        case TypeKind::Interface:
+        case TypeKind::Array:
+        case TypeKind::Delegate:
+        case TypeKind::GenericDelegate:
+        case TypeKind::JSObject:
+        case TypeKind::Object:
+        case TypeKind::Void: return false;
+        default: return true;
+    }
+}
+
+bool TypeInfo::IsPrimitive() const { return kind >= TypeKind::Bool && kind <= TypeKind::Float; }
+
+bool TypeInfo::IsAssignableFrom(const TypeInfo* from) const {
+    if (!from) return false;
+    if (from == this || kind == TypeKind::Object) return true;
+    for (const BaseLink& b : from->bases)
+        if (IsAssignableFrom(b.type)) return true;
+    return false;
+}
+
+void* TypeInfo::UpcastFrom(const TypeInfo* actual, void* p) const {
+    if (!actual || !p) return nullptr;
+    if (actual == this || kind == TypeKind::Object) return p;
+    for (const BaseLink& b : actual->bases)
+        if (void* r = UpcastFrom(b.type, b.upcast(p))) return r;
+    return nullptr;
+}
+
+}  // namespace Jaspel

@@ -1,0 +1,244 @@
+#pragma once
+// Host types as the binding layer sees them. C++ has no run-time reflection, so each type that
+// scripts reach has one descriptor (`TypeInfo`), made on first use from the C++ type and, for
+// classes and structs, from a declaration that names it for scripts and lists its bases:
+//
+//   JASPEL_CLASS(VozIrarozari::JsBehaviour, "VozIrarozari.JsBehaviour", cp::engine::Component);
+//   JASPEL_STRUCT(VozIrarozari::List::DirtyData, "VozIrarozari.List.DirtyData");
+//
+// The declarations sit at global scope beside the type.
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+#include "core/binding/JsValueType.h"
+
+namespace Jaspel {
+
+template <class... T>
+struct TypeList {};
+
+enum class TypeKind : uint8_t {
+    Void,
+    Bool,
+    Char,
+    SByte,
+    Byte,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Double,
+    Float,
+    String,
+    DateTime,
+    ArrayBuffer,
+    Enum,
+    Nullable,
+    ValueStruct,
+    Class,
+    Interface,
+    Array,
+    Delegate,
+    GenericDelegate,
+    JSObject,
+    Object,  // any value
+};
+
+struct TypeInfo {
+    struct BaseLink {
+        const TypeInfo* type;
+        void* (*upcast)(void*);
+    };
+
+    std::string name;  // keyword for built-ins ("int", "string"), else the full dotted name
+    TypeKind kind = TypeKind::Class;
+    bool isAbstract = false;
+    size_t size = 0;  // sizeof the C++ type (0 for void)
+    std::type_index cppType = typeid(void);
+    const TypeInfo* element = nullptr;  // array element; underlying type of an enum or nullable
+    std::vector<BaseLink> bases;        // the base class first, then interfaces
+    JsValueType mask = JsValueType::Invalid;  // kinds of script values a parameter of it accepts
+
+    const TypeInfo* BaseType() const;  // the base class, or null
+    bool IsValueType() const;
+    bool IsPrimitive() const;  // bool, char and the numbers
+    // Whether a value of `from` may be used where this type is expected.
+    bool IsAssignableFrom(const TypeInfo* from) const;
+    // `p` points at an object of exactly `actual`; returns it as this type, or null when this
+    // type is not `actual` or one of its bases.
+    void* UpcastFrom(const TypeInfo* actual, void* p) const;
+};
+
+// Declarations of classes and structs (specialised by the macros below).
+template <class T>
+struct HostTypeTraits;
+
+namespace detail {
+const TypeInfo* RegisterTypeInfo(TypeInfo* info);  // records the C++ type for run-time lookups
+std::string DemangledName(const std::type_info& t);
+JsValueType ComputeMask(const TypeInfo& info);
+
+template <class T, class = void>
+struct HasTraits : std::false_type {};
+template <class T>
+struct HasTraits<T, std::void_t<decltype(HostTypeTraits<T>::kName)>> : std::true_type {};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class Derived, class Base>
+void* Upcast(void* p) {
+    return static_cast<Base*>(static_cast<Derived*>(p));
+}
+}  // namespace detail
+
+// Built-in kinds and names that C++ types map to; see TypeOf.
+template <class T>
+struct BuiltinType;
+
+template <class T>
+const TypeInfo* TypeOf();
+
+namespace detail {
+template <class T, class... B>
+void AddBases(TypeInfo& info, TypeList<B...>) {
+    (info.bases.push_back({TypeOf<B>(), &Upcast<T, B>}), ...);
+}
+
+template <class T>
+TypeInfo* MakeTypeInfo() {
+    auto* info = new TypeInfo();  // lives for the process, like the type itself
+    info->cppType = typeid(T);
+    if constexpr (!std::is_void_v<T>) info->size = sizeof(T);
+    if constexpr (HasTraits<T>::value) {
+        using Tr = HostTypeTraits<T>;
+        info->name = Tr::kName;
+        info->kind = Tr::kKind;
+        info->isAbstract = Tr::kKind == TypeKind::Interface || std::is_abstract_v<T>;
+        AddBases<T>(*info, typename Tr::Bases{});
+        if constexpr (std::is_enum_v<T>) info->element = TypeOf<std::underlying_type_t<T>>();
+    } else if constexpr (requires { BuiltinType<T>::kKind; }) {
+        info->name = BuiltinType<T>::kName;
+        info->kind = BuiltinType<T>::kKind;
+        if constexpr (requires { typename BuiltinType<T>::Element; })
+            info->element = TypeOf<typename BuiltinType<T>::Element>();
+    } else if constexpr (std::is_enum_v<T>) {
+        info->name = DemangledName(typeid(T));
+        info->kind = TypeKind::Enum;
+        info->element = TypeOf<std::underlying_type_t<T>>();
+    } else {
+        // An undeclared class: reachable by its C++ name, no bases known.
+        info->name = DemangledName(typeid(T));
+        info->kind = TypeKind::Class;
+        info->isAbstract = std::is_abstract_v<T>;
+    }
+    info->mask = ComputeMask(*info);
+    return info;
+}
+}  // namespace detail
+
+// The descriptor of T. Strings (with or without null), pointers and shared pointers to a class map
+// to the descriptor of what they name.
+template <class T>
+const TypeInfo* TypeOf() {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (!std::is_same_v<U, T>) {
+        return TypeOf<U>();
+    } else if constexpr (std::is_pointer_v<U>) {
+        return TypeOf<std::remove_pointer_t<U>>();
+    } else if constexpr (detail::IsSharedPtr<U>::value) {
+        return TypeOf<typename U::element_type>();
+    } else if constexpr (std::is_same_v<U, std::optional<std::string>>) {
+        return TypeOf<std::string>();
+    } else {
+        static const TypeInfo* info = detail::RegisterTypeInfo(detail::MakeTypeInfo<U>());
+        return info;
+    }
+}
+
+// The descriptor of a C++ type seen before (by TypeOf), or null.
+const TypeInfo* FindTypeInfo(std::type_index t);
+
+// The most derived known descriptor of an object declared as T.
+template <class T>
+const TypeInfo* RuntimeTypeOf(const T& obj) {
+    if constexpr (std::is_polymorphic_v<T>) {
+        if (typeid(obj) != typeid(T))
+            if (const TypeInfo* r = FindTypeInfo(typeid(obj))) return r;
+    }
+    return TypeOf<T>();
+}
+
+template <>
+struct BuiltinType<void> {
+    static constexpr const char* kName = "void";
+    static constexpr TypeKind kKind = TypeKind::Void;
+};
+#define JASPEL_BUILTIN(T, NAME, KIND)                    \
+    template <>                                          \
+    struct BuiltinType<T> {                              \
+        static constexpr const char* kName = NAME;       \
+        static constexpr TypeKind kKind = TypeKind::KIND; \
+    }
+JASPEL_BUILTIN(bool, "bool", Bool);
+JASPEL_BUILTIN(char16_t, "char", Char);
+JASPEL_BUILTIN(int8_t, "sbyte", SByte);
+JASPEL_BUILTIN(uint8_t, "byte", Byte);
+JASPEL_BUILTIN(int16_t, "short", Int16);
+JASPEL_BUILTIN(uint16_t, "ushort", UInt16);
+JASPEL_BUILTIN(int32_t, "int", Int32);
+JASPEL_BUILTIN(uint32_t, "uint", UInt32);
+JASPEL_BUILTIN(int64_t, "long", Int64);
+JASPEL_BUILTIN(uint64_t, "ulong", UInt64);
+JASPEL_BUILTIN(double, "double", Double);
+JASPEL_BUILTIN(float, "float", Float);
+JASPEL_BUILTIN(std::string, "string", String);
+#undef JASPEL_BUILTIN
+
+template <class T>
+struct BuiltinType<std::optional<T>> {
+    static inline const std::string kName = std::string(TypeOf<T>()->name) + "?";
+    static constexpr TypeKind kKind = TypeKind::Nullable;
+    using Element = T;
+};
+template <class T, class A>
+struct BuiltinType<std::vector<T, A>> {
+    static inline const std::string kName = std::string(TypeOf<T>()->name) + "[]";
+    static constexpr TypeKind kKind = TypeKind::Array;
+    using Element = T;
+};
+
+}  // namespace Jaspel
+
+#define JASPEL_DECLARE_TYPE_(T, NAME, KIND, ...)                         \
+    template <>                                                          \
+    struct Jaspel::HostTypeTraits<T> {                                   \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::KIND; \
+        using Bases = ::Jaspel::TypeList<__VA_ARGS__>;                   \
+    }
+// A class (held by shared pointer), with its base class first and then any interfaces.
+#define JASPEL_CLASS(T, NAME, ...) JASPEL_DECLARE_TYPE_(T, NAME, Class __VA_OPT__(, ) __VA_ARGS__)
+// An abstract type that objects implement; it cannot be constructed by scripts.
+#define JASPEL_INTERFACE(T, NAME, ...) JASPEL_DECLARE_TYPE_(T, NAME, Interface __VA_OPT__(, ) __VA_ARGS__)
+// An enumeration: crosses as its underlying integer.
+#define JASPEL_ENUM(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, Enum)
+// A value type: copied each time it crosses.
+#define JASPEL_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, ValueStruct)

@@ -1,0 +1,15 @@
+#pragma once
+// Entries through which the engine calls back into the host. None lets an exception out.
+#include <cstdint>
+
+#include "platform/jaspel/jaspel.h"
+
+namespace Jaspel::StaticCallbacks {
+
+// The engine reports a dead script object: its handle leaves the pool of the environment named by
+// the low half of `data`. The environment installs it once with SetGeneralDestructor.
+void GeneralDestructor(intptr_t self, int64_t data);
+// Sets the call's result to true.
+void ReturnTrue(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen, int64_t data);
+
+}  // namespace Jaspel::StaticCallbacks

@@ -1,0 +1,421 @@
+#pragma once
+// Typed translators between script values and host values, one per host type, made at compile time:
+//   Translate<T>::Get<Reader>(env, value, isByRef) -> T
+//   Translate<T>::Set<Writer>(env, target, value)
+// Reader and Writer are the value-access policies of ValueAccess.h. The rules for numbers, strings,
+// objects and functions are the boundary's rules and live only here.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/binding/Delegate.h"
+#include "core/binding/EnvBinding.h"
+#include "core/binding/Errors.h"
+#include "core/binding/HostObject.h"
+#include "core/binding/NumberConvert.h"
+#include "core/binding/ValueAccess.h"
+#include "core/binding/Values.h"
+
+namespace Jaspel {
+
+template <class T, class = void>
+struct Translate;
+
+namespace detail {
+// Pushes a host object as a native object of its run-time type's class; value copies get a new
+// handle each time, reference objects keep theirs.
+template <class W>
+void PushHostObject(EnvBinding& env, typename W::Target t, const HostObject& obj) {
+    if (!obj) return W::Null(env.Isolate(), t);
+    int32_t classId = env.Types().GetTypeId(obj.Type());
+    int64_t handle = obj.Type()->IsValueType() ? env.Pool().AddBoxedValueType(obj) : env.Pool().FindOrAddObject(obj);
+    W::NativeObject(env.Isolate(), t, classId, static_cast<intptr_t>(handle));
+}
+
+template <class R>
+HostObject PooledObject(EnvBinding& env, typename R::Value v, bool byRef) {
+    return env.Pool().Get(static_cast<int64_t>(R::NativeObject(env.Isolate(), v, byRef)));
+}
+
+DateTime DateFromMs(double ms);
+[[noreturn]] void ThrowNoDelegateBridge(const TypeInfo* delegateType);
+}  // namespace detail
+
+// Numbers, bool and char.
+template <class T>
+struct Translate<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, int64_t> &&
+                                     !std::is_same_v<T, uint64_t>>> {
+    template <class R>
+    static T Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if constexpr (std::is_same_v<T, bool>) {
+            return R::Boolean(env.Isolate(), v, byRef);
+        } else {
+            double d = R::Number(env.Isolate(), v, byRef);
+            if constexpr (std::is_same_v<T, int32_t>) return ToInt32(d);
+            else if constexpr (std::is_same_v<T, uint32_t>) return ToUInt32(d);
+            else if constexpr (std::is_same_v<T, int16_t>) return ToInt16(d);
+            else if constexpr (std::is_same_v<T, uint16_t>) return ToUInt16(d);
+            else if constexpr (std::is_same_v<T, int8_t>) return ToSByte(d);
+            else if constexpr (std::is_same_v<T, uint8_t>) return ToByte(d);
+            else if constexpr (std::is_same_v<T, char16_t>) return ToChar(d);
+            else if constexpr (std::is_same_v<T, float>) return ToFloat(d);
+            else if constexpr (std::is_same_v<T, double>) return d;
+            else static_assert(sizeof(T) == 0, "no translator for this arithmetic type");
+        }
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, T v) {
+        if constexpr (std::is_same_v<T, bool>) W::Boolean(env.Isolate(), t, v);
+        else W::Number(env.Isolate(), t, static_cast<double>(v));
+    }
+};
+
+// long: a host Int64Value, else the BigInt reading. ulong: the BigInt reading, and back as the
+// unsigned BigInt (never reinterpreted as negative).
+template <>
+struct Translate<int64_t> {
+    template <class R>
+    static int64_t Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) == JsValueType::NativeObject) {
+            auto boxed = detail::PooledObject<R>(env, v, byRef).template As<Int64Value>();
+            if (!boxed) throw InvalidCastException("not a int64 value");
+            return boxed->Value();
+        }
+        return R::BigInt(env.Isolate(), v, byRef);
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, int64_t v) { W::BigInt(env.Isolate(), t, v); }
+};
+template <>
+struct Translate<uint64_t> {
+    template <class R>
+    static uint64_t Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return static_cast<uint64_t>(R::BigInt(env.Isolate(), v, byRef));
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, uint64_t v) { W::BigUInt(env.Isolate(), t, v); }
+};
+
+// Strings: std::optional<std::string> where null and empty differ, std::string where they need not
+// (null reads as empty).
+template <>
+struct Translate<std::optional<std::string>> {
+    template <class R>
+    static std::optional<std::string> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return R::String(env.Isolate(), v, byRef);
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::optional<std::string>& s) {
+        if (!s) return W::Null(env.Isolate(), t);
+        W::String(env.Isolate(), t, *s);
+    }
+};
+template <>
+struct Translate<std::string> {
+    template <class R>
+    static std::string Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return R::String(env.Isolate(), v, byRef).value_or(std::string());
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::string& s) { W::String(env.Isolate(), t, s); }
+};
+
+template <>
+struct Translate<DateTime> {
+    template <class R>
+    static DateTime Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return detail::DateFromMs(R::Date(env.Isolate(), v, byRef));
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, DateTime d) {
+        W::Date(env.Isolate(), t, static_cast<double>(d.time_since_epoch().count()));
+    }
+};
+
+// A copy of the script's bytes; a null host buffer reaches scripts as an empty one.
+template <>
+struct Translate<std::shared_ptr<ArrayBuffer>> {
+    template <class R>
+    static std::shared_ptr<ArrayBuffer> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        std::string_view b = R::Buffer(env.Isolate(), v, byRef);
+        if (!b.data()) return nullptr;
+        return std::make_shared<ArrayBuffer>(std::vector<uint8_t>(b.begin(), b.end()));
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<ArrayBuffer>& buf) {
+        static const uint8_t kNone = 0;
+        if (!buf) return W::Buffer(env.Isolate(), t, &kNone, 0);
+        int32_t n = std::max<int32_t>(0, std::min<int32_t>(buf->Count, static_cast<int32_t>(buf->Bytes.size())));
+        W::Buffer(env.Isolate(), t, n ? buf->Bytes.data() : &kNone, n);
+    }
+};
+
+template <>
+struct Translate<std::shared_ptr<JSObject>> {
+    template <class R>
+    static std::shared_ptr<JSObject> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        JsValueType k = R::Kind(env.Isolate(), v, byRef);
+        if (k != JsValueType::JsObject && k != JsValueType::Function) return nullptr;
+        JaspelObject* p = R::JSObject(env.Isolate(), v, byRef);
+        return p ? env.JSObjects().GetOrCreateJSObject(p, env) : nullptr;
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<JSObject>& o) {
+        if (!o) return W::Null(env.Isolate(), t);
+        W::JSObject(env.Isolate(), t, o->getJsObjPtr());
+    }
+};
+
+template <>
+struct Translate<std::shared_ptr<GenericDelegate>> {
+    template <class R>
+    static std::shared_ptr<GenericDelegate> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::Function) return nullptr;
+        JaspelFunction* f = R::Function(env.Isolate(), v, byRef);
+        return f ? env.Delegates().ToGenericDelegate(f) : nullptr;
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<GenericDelegate>& d) {
+        if (!d || !d->getJsFuncPtr()) return W::Null(env.Isolate(), t);
+        W::Function(env.Isolate(), t, d->getJsFuncPtr());
+    }
+};
+
+// A script function becomes the host delegate bound to it; a host delegate object is taken as it
+// is; anything else is null.
+template <class Sig>
+struct Translate<Delegate<Sig>> {
+    template <class R>
+    static Delegate<Sig> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        JsValueType k = R::Kind(env.Isolate(), v, byRef);
+        if (k == JsValueType::Function) {
+            JaspelFunction* f = R::Function(env.Isolate(), v, byRef);
+            if (!f) return {};
+            Delegate<Sig> d = env.Delegates().template Create<Sig>(f);
+            if (!d) detail::ThrowNoDelegateBridge(TypeOf<Delegate<Sig>>());
+            return d;
+        }
+        if (k == JsValueType::NativeObject) return Delegate<Sig>::FromHostObject(detail::PooledObject<R>(env, v, byRef));
+        return {};
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const Delegate<Sig>& d) {
+        detail::PushHostObject<W>(env, t, d.ToHostObject());
+    }
+};
+
+// Any value ("object"): by the script value's kind.
+template <>
+struct Translate<HostObject> {
+    template <class R>
+    static HostObject Get(EnvBinding& env, typename R::Value v, bool byRef);
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const HostObject& o);
+};
+
+// Enumerations cross as their underlying integer.
+template <class T>
+struct Translate<T, std::enable_if_t<std::is_enum_v<T>>> {
+    using U = std::underlying_type_t<T>;
+    template <class R>
+    static T Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return static_cast<T>(Translate<U>::template Get<R>(env, v, byRef));
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, T v) {
+        Translate<U>::template Set<W>(env, t, static_cast<U>(v));
+    }
+};
+
+// Nullable values: null or undefined is empty.
+template <class T>
+struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::string>>> {
+    template <class R>
+    static std::optional<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) == JsValueType::NullOrUndefined) return std::nullopt;
+        return Translate<T>::template Get<R>(env, v, byRef);
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::optional<T>& v) {
+        if (!v) return W::Null(env.Isolate(), t);
+        Translate<T>::template Set<W>(env, t, *v);
+    }
+};
+
+// Host classes, by shared pointer: a native object whose pooled object is a T, else null.
+template <class T>
+struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
+                                                      !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate>>> {
+    template <class R>
+    static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
+        return detail::PooledObject<R>(env, v, byRef).template As<T>();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<T>& p) {
+        detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
+};
+
+// Host classes owned elsewhere (scene objects), by plain pointer.
+template <class T>
+struct Translate<T*, std::enable_if_t<std::is_class_v<T>>> {
+    template <class R>
+    static T* Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return Translate<std::shared_ptr<T>>::template Get<R>(env, v, byRef).get();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, T* p) {
+        detail::PushHostObject<W>(env, t, Hold(p));
+    }
+    // An object that shares its ownership (engine objects do) stays alive while pooled.
+    static HostObject Hold(T* p) {
+        if constexpr (requires { p->weak_from_this(); }) {
+            if (p)
+                if (auto owner = p->weak_from_this().lock()) return HostObject::Ref(std::shared_ptr<T>(owner, p));
+        }
+        return HostObject::Borrow(p);
+    }
+};
+
+namespace detail {
+template <class T, class = void>
+struct IsDeclaredStruct : std::false_type {};
+template <class T>
+struct IsDeclaredStruct<T, std::enable_if_t<HasTraits<T>::value>>
+    : std::bool_constant<HostTypeTraits<T>::kKind == TypeKind::ValueStruct> {};
+}  // namespace detail
+
+// Value structs: boxed copies behind a new handle each time they cross.
+template <class T>
+struct Translate<T, std::enable_if_t<detail::IsDeclaredStruct<T>::value>> {
+    template <class R>
+    static T Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return T{};
+        HostObject o = detail::PooledObject<R>(env, v, byRef);
+        if (!o) return T{};
+        return o.template Unbox<T>();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const T& v) {
+        detail::PushHostObject<W>(env, t, HostObject::Box<T>(v));
+    }
+};
+
+// ---- the object translator ----
+
+template <class R>
+HostObject Translate<HostObject>::Get(EnvBinding& env, typename R::Value v, bool byRef) {
+    JaspelIsolate* iso = env.Isolate();
+    switch (R::Kind(iso, v, byRef)) {
+        case JsValueType::BigInt: return HostObject::Box<int64_t>(R::BigInt(iso, v, byRef));
+        case JsValueType::Number: return HostObject::Box<double>(R::Number(iso, v, byRef));
+        case JsValueType::String: {
+            auto s = R::String(iso, v, byRef);
+            return s ? HostObject::Box<std::string>(std::move(*s)) : HostObject();
+        }
+        case JsValueType::Boolean: return HostObject::Box<bool>(R::Boolean(iso, v, byRef));
+        case JsValueType::JsObject: return HostObject::Ref(Translate<std::shared_ptr<JSObject>>::Get<R>(env, v, byRef));
+        case JsValueType::Function:
+            return HostObject::Ref(Translate<std::shared_ptr<GenericDelegate>>::Get<R>(env, v, byRef));
+        case JsValueType::Date: return HostObject::Box<DateTime>(Translate<DateTime>::Get<R>(env, v, byRef));
+        case JsValueType::ArrayBuffer:
+            return HostObject::Ref(Translate<std::shared_ptr<ArrayBuffer>>::Get<R>(env, v, byRef));
+        case JsValueType::NativeObject: {
+            HostObject o = detail::PooledObject<R>(env, v, byRef);
+            if (auto typed = o.As<TypedValue>()) return typed->Target();
+            return o;
+        }
+        default: return {};
+    }
+}
+
+template <class W>
+void Translate<HostObject>::Set(EnvBinding& env, typename W::Target t, const HostObject& o) {
+    JaspelIsolate* iso = env.Isolate();
+    if (!o) return W::Null(iso, t);
+    const void* p = o.Get();
+    auto num = [&](auto tag) {
+        using N = decltype(tag);
+        W::Number(iso, t, static_cast<double>(*static_cast<const N*>(p)));
+    };
+    switch (o.Type()->kind) {
+        case TypeKind::Bool: return W::Boolean(iso, t, *static_cast<const bool*>(p));
+        case TypeKind::Char: return num(char16_t{});
+        case TypeKind::SByte: return num(int8_t{});
+        case TypeKind::Byte: return num(uint8_t{});
+        case TypeKind::Int16: return num(int16_t{});
+        case TypeKind::UInt16: return num(uint16_t{});
+        case TypeKind::Int32: return num(int32_t{});
+        case TypeKind::UInt32: return num(uint32_t{});
+        case TypeKind::Double: return num(double{});
+        case TypeKind::Float: return num(float{});
+        case TypeKind::Int64: return W::BigInt(iso, t, *static_cast<const int64_t*>(p));
+        case TypeKind::UInt64: return W::BigUInt(iso, t, *static_cast<const uint64_t*>(p));
+        case TypeKind::String: return W::String(iso, t, *static_cast<const std::string*>(p));
+        case TypeKind::DateTime: return Translate<DateTime>::Set<W>(env, t, *static_cast<const DateTime*>(p));
+        case TypeKind::ArrayBuffer: return Translate<std::shared_ptr<ArrayBuffer>>::Set<W>(env, t, o.As<ArrayBuffer>());
+        case TypeKind::JSObject: return Translate<std::shared_ptr<JSObject>>::Set<W>(env, t, o.As<JSObject>());
+        case TypeKind::GenericDelegate:
+            return Translate<std::shared_ptr<GenericDelegate>>::Set<W>(env, t, o.As<GenericDelegate>());
+        case TypeKind::Enum: {
+            // The box holds the enumeration; push its underlying integer.
+            const TypeInfo* u = o.Type()->element;
+            int64_t n = 0;
+            switch (u->kind) {
+                case TypeKind::SByte: n = *static_cast<const int8_t*>(p); break;
+                case TypeKind::Byte: n = *static_cast<const uint8_t*>(p); break;
+                case TypeKind::Int16: n = *static_cast<const int16_t*>(p); break;
+                case TypeKind::UInt16: n = *static_cast<const uint16_t*>(p); break;
+                case TypeKind::UInt32: n = *static_cast<const uint32_t*>(p); break;
+                case TypeKind::Int64: return W::BigInt(iso, t, *static_cast<const int64_t*>(p));
+                case TypeKind::UInt64: return W::BigUInt(iso, t, *static_cast<const uint64_t*>(p));
+                default: n = *static_cast<const int32_t*>(p); break;
+            }
+            return W::Number(iso, t, static_cast<double>(n));
+        }
+        default: return detail::PushHostObject<W>(env, t, o);
+    }
+}
+
+// Sets the current call's result.
+struct ResultHelper {
+    template <class T>
+    static void Set(EnvBinding& env, JaspelCallInfo* info, const T& result) {
+        Translate<T>::template Set<ResultWriter>(env, info, result);
+    }
+};
+
+// ---- script functions called from the host ----
+
+template <class R, class... A>
+R GenericDelegate::Invoke(const A&... args) {
+    std::shared_ptr<EnvBinding> env = env_.lock();
+    if (!env || env->IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
+    if (!fn_) throw NullReferenceException("null reference: the script function was closed");
+    (Translate<A>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    JaspelResult* result = InvokeJSFunction(fn_, !std::is_void_v<R>);
+    if (!result) {
+        int32_t len = 0;
+        const char* text = GetFunctionLastExceptionInfo(fn_, &len);
+        std::string message = text ? std::string(text, static_cast<size_t>(len)) : std::string();
+        env->LogException(message);
+        throw JsException(message);
+    }
+    if constexpr (std::is_void_v<R>) {
+        ResetResult(result);
+    } else {
+        struct Reset {
+            JaspelResult* r;
+            ~Reset() { ResetResult(r); }
+        } reset{result};
+        return Translate<R>::template Get<ResultReader>(*env, result, false);
+    }
+}
+
+}  // namespace Jaspel

@@ -1,0 +1,93 @@
+#include "core/binding/TypeRegister.h"
+
+#include <stdexcept>
+
+#include "core/binding/EnvBinding.h"
+#include "core/binding/Errors.h"
+
+namespace Jaspel {
+
+void TypeRegisterInfo::AddMethod(MethodKey key, V8FunctionCallback callback) {
+    for (const auto& m : Methods)
+        if (m.first == key) throw std::invalid_argument("duplicate method " + key.Name);
+    Methods.emplace_back(std::move(key), callback);
+}
+
+void TypeRegisterInfo::AddProperty(std::string name, PropertyRegisterInfo info) {
+    for (const auto& p : Properties)
+        if (p.first == name) throw std::invalid_argument("duplicate property " + name);
+    Properties.emplace_back(std::move(name), info);
+}
+
+void TypeRegister::AddLazyStaticWrapLoader(const TypeInfo* type, TypeRegisterInfoLoader loader) {
+    if (!loaders_.emplace(type, std::move(loader)).second)
+        throw std::invalid_argument("a loader for " + type->name + " was added already");
+}
+
+int32_t TypeRegister::GetTypeId(const TypeInfo* type, bool* isFirst) {
+    if (isFirst) *isFirst = false;
+    if (type->kind == TypeKind::Array && arrayTypeId_ >= 0) return arrayTypeId_;
+    auto it = typeIdMap_.find(type);
+    if (it != typeIdMap_.end()) return it->second;
+    if (isFirst) *isFirst = true;
+    return RegisterType(type);
+}
+
+const TypeInfo* TypeRegister::GetType(int32_t classId) const {
+    const TypeInfo* t = FindType(classId);
+    if (!t) throw std::out_of_range("unknown class id " + std::to_string(classId));
+    return t;
+}
+
+const TypeInfo* TypeRegister::FindType(int32_t classId) const {
+    auto it = typeMap_.find(classId);
+    return it == typeMap_.end() ? nullptr : it->second;
+}
+
+void TypeRegister::Record(const TypeInfo* type, int32_t id) {
+    typeIdMap_[type] = id;
+    typeMap_[id] = type;
+}
+
+int32_t TypeRegister::RegisterType(const TypeInfo* type) {
+    // A registration that asks for its own type again would make a second class.
+    if (!inProgress_.insert(type).second)
+        throw InvalidOperationException("re-entrant registration of " + type->name);
+    struct Done {
+        std::unordered_set<const TypeInfo*>& set;
+        const TypeInfo* t;
+        ~Done() { set.erase(t); }
+    } done{inProgress_, type};
+
+    // Everything that can fail runs before the engine makes the class: the record, then the base.
+    std::optional<TypeRegisterInfo> record;
+    auto loader = loaders_.find(type);
+    if (loader != loaders_.end() && loader->second) {
+        record = loader->second();
+        loaders_.erase(loader);
+    }
+    bool copied = record && record->BlittableCopy;
+    const TypeInfo* base = type->BaseType();
+    int32_t baseId = base && !copied ? GetTypeId(base) : -1;
+
+    JaspelIsolate* iso = env_.Isolate();
+    const int64_t data = JaspelMakeData(env_.Idx(), 0);
+    V8ConstructorCallback ctor = record ? record->Constructor : nullptr;
+    int32_t id = copied ? RegisterStruct(iso, -1, type->name.c_str(), ctor, nullptr, data, static_cast<int32_t>(type->size))
+                        : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, data);
+    if (id < 0) throw std::runtime_error("the engine refused the class " + type->name);
+    Record(type, id);
+
+    if (record) {
+        for (const auto& [key, callback] : record->Methods) {
+            RegisterFunction(iso, id, key.Name.c_str(), key.IsStatic, callback, data);
+            if (copied && key.Name == "ToString") RegisterFunction(iso, id, "toString", false, callback, data);
+        }
+        for (const auto& [name, p] : record->Properties)
+            RegisterProperty(iso, id, name.c_str(), p.IsStatic, p.Getter, data, p.Setter, data, true);
+    }
+    if ((!record || !record->LazyMembers.empty()) && reflection_) reflection_(env_, id, type);
+    return id;
+}
+
+}  // namespace Jaspel

@@ -1,0 +1,757 @@
+// Engine instances, classes, host callbacks and the wrapper identity cache.
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/Initialization.h>
+#include <js/Modules.h>
+#include <js/Object.h>
+#include <js/Promise.h>
+#include <js/SourceText.h>
+#include <js/WeakMap.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/jaspel/Internal.h"
+#include "platform/jaspel/Modules.h"
+
+namespace cp::jaspel {
+namespace {
+
+JSContext* gCx = nullptr;
+int32_t gNextSerial = 1;
+std::unordered_map<int32_t, JaspelIsolate*> gEngines;
+JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
+
+const JSClassOps kGlobalOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, JS_GlobalObjectTraceHook};
+const JSClass kGlobalClass = {"JaspelGlobal", JSCLASS_GLOBAL_FLAGS, &kGlobalOps, nullptr, nullptr, nullptr};
+
+JaspelIsolate* EngineOfWrapper(JSObject* obj) {
+  JS::Value v = JS::GetReservedSlot(obj, kSlotEngine);
+  return v.isInt32() ? EngineBySerial(v.toInt32()) : nullptr;
+}
+
+// A dead wrapper: free its value bytes; queue the host destructor once the handle has no wrapper left.
+void WrapperFinalize(JS::GCContext*, JSObject* obj) {
+  JS::Value bytes = JS::GetReservedSlot(obj, kSlotBytes);
+  if (!bytes.isUndefined()) {
+    std::free(bytes.toPrivate());
+    return;
+  }
+  JaspelIsolate* e = EngineOfWrapper(obj);
+  if (!e || e->destroying) return;
+  intptr_t handle = WrapperHandle(obj);
+  auto it = e->wrappers.find(handle);
+  if (handle == 0 || it == e->wrappers.end()) return;
+  if (it->second.current == obj) it->second.current = nullptr;
+  if (--it->second.live > 0) return;
+  e->wrappers.erase(it);
+  e->pendingDestructors.push_back({handle, WrapperClassId(obj)});
+}
+
+size_t WrapperMoved(JSObject* obj, JSObject* old) {
+  if (!JS::GetReservedSlot(obj, kSlotBytes).isUndefined()) return 0;
+  JaspelIsolate* e = EngineOfWrapper(obj);
+  if (!e) return 0;
+  auto it = e->wrappers.find(WrapperHandle(obj));
+  if (it != e->wrappers.end() && it->second.current == old) it->second.current = obj;
+  return 0;
+}
+
+const JSClassOps kWrapperOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, WrapperFinalize, nullptr, nullptr, nullptr};
+const js::ClassExtension kWrapperExt = {WrapperMoved};
+
+const JSClassOps kRefOps = {};
+
+// Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
+template <typename F>
+bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
+  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, false, {}};
+  e->frame = &frame;
+  try {
+    call(&frame);
+  } catch (const std::exception& ex) {
+    frame.throwPending = true;
+    frame.throwMessage = std::string("host exception: ") + ex.what();
+  } catch (...) {
+    frame.throwPending = true;
+    frame.throwMessage = "host exception";
+  }
+  e->frame = frame.outer;
+  e->scratchUsed = frame.scratchMark;
+  if (frame.throwPending) {
+    SetPendingError(cx, frame.throwMessage);
+    return false;
+  }
+  return !JS_IsExceptionPending(cx);
+}
+
+bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
+  intptr_t self = 0;
+  if (args.thisv().isObject() && IsWrapper(&args.thisv().toObject())) self = WrapperHandle(&args.thisv().toObject());
+  args.rval().setUndefined();
+  return CallHost(cx, rec->engine, args, [&](JaspelCallInfo* info) {
+    rec->callback(rec->engine, info, self, static_cast<int32_t>(argc), rec->data);
+  });
+}
+
+void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
+  auto bits = static_cast<uint64_t>(handle);
+  JS::SetReservedSlot(obj, kSlotClassId, JS::Int32Value(cls->id));
+  JS::SetReservedSlot(obj, kSlotHandleLo, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
+  JS::SetReservedSlot(obj, kSlotHandleHi, JS::Int32Value(static_cast<int32_t>(bits >> 32)));
+  JS::SetReservedSlot(obj, kSlotEngine, JS::Int32Value(cls->engine->serial));
+}
+
+// Gives a value-type wrapper its own copy of the bytes (zeros when there is no source).
+bool AttachBytes(JSContext* cx, JSObject* obj, ClassRecord* cls, const void* src) {
+  void* bytes = std::calloc(1, static_cast<size_t>(cls->size));
+  if (!bytes) {
+    JS_ReportOutOfMemory(cx);
+    return false;
+  }
+  if (src) std::memcpy(bytes, src, static_cast<size_t>(cls->size));
+  SetWrapperSlots(obj, cls, reinterpret_cast<intptr_t>(bytes));
+  JS::SetReservedSlot(obj, kSlotBytes, JS::PrivateValue(bytes));
+  return true;
+}
+
+void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
+  LiveWrapper& w = e->wrappers[handle];
+  w.current = obj;
+  ++w.live;
+}
+
+bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  ClassRecord* cls = ClassOfConstructor(&args.callee());
+  if (!args.isConstructing()) {
+    SetPendingError(cx, "class constructor " + cls->name + " cannot be invoked without 'new'", JSProto_TypeError);
+    return false;
+  }
+  if (!cls->constructor) {
+    SetPendingError(cx, cls->name + " has no constructor", JSProto_TypeError);
+    return false;
+  }
+  JS::RootedObject obj(cx, JS_NewObjectForConstructor(cx, &kWrapperClass, args));
+  if (!obj) return false;
+  JaspelIsolate* e = cls->engine;
+  intptr_t handle = 0;
+  if (!CallHost(cx, e, args, [&](JaspelCallInfo* info) {
+        handle = cls->constructor(e, info, static_cast<int32_t>(argc), cls->data);
+      }))
+    return false;
+  if (cls->size > 0) {
+    if (!AttachBytes(cx, obj, cls, reinterpret_cast<const void*>(handle))) return false;
+  } else {
+    SetWrapperSlots(obj, cls, handle);
+    if (handle != 0) {
+      auto it = e->wrappers.find(handle);
+      if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == cls->id) {
+        // The host handed back an object that already has a wrapper: keep one wrapper per handle.
+        SetWrapperSlots(obj, cls, 0);
+        args.rval().setObject(*it->second.current);
+        return true;
+      }
+      Remember(e, obj, handle);
+    }
+  }
+  args.rval().setObject(*obj);
+  return true;
+}
+
+// Hidden natives the built-in modules stand on (global `__jaspelNative`).
+bool RefValueGetter(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &kRefClass) {
+    JS_ReportErrorASCII(cx, "not a reference holder");
+    return false;
+  }
+  args.rval().set(JS::GetReservedSlot(&args.thisv().toObject(), 0));
+  return true;
+}
+
+bool RefValueSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &kRefClass) {
+    JS_ReportErrorASCII(cx, "not a reference holder");
+    return false;
+  }
+  JS::SetReservedSlot(&args.thisv().toObject(), 0, args.get(0));
+  args.rval().setUndefined();
+  return true;
+}
+
+bool NativeNewRef(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JaspelIsolate* e = CurrentEngine(cx);
+  if (!e) return false;
+  JSObject* ref = JS_NewObjectWithGivenProto(cx, &kRefClass, e->refProto);
+  if (!ref) return false;
+  JS::SetReservedSlot(ref, 0, args.get(0));
+  args.rval().setObject(*ref);
+  return true;
+}
+
+bool NativeLog(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  int32_t level = 0;
+  if (!JS::ToInt32(cx, args.get(0), &level)) return false;
+  JS::RootedString text(cx, JS::ToString(cx, args.get(1)));
+  if (!text) return false;
+  std::string out;
+  if (!AppendUtf8(cx, text, out)) return false;
+  Log(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, out);
+  args.rval().setUndefined();
+  return true;
+}
+
+bool NativeClearModuleCache(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (JaspelIsolate* e = CurrentEngine(cx)) e->modules.clear();
+  args.rval().setUndefined();
+  return true;
+}
+
+// evalScript(code, name): a classic script evaluated under a file name (the CommonJS loader wraps module
+// texts in a function this way so stacks show the module's own path).
+bool NativeEvalScript(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedString code(cx, JS::ToString(cx, args.get(0)));
+  if (!code) return false;
+  JS::RootedString name(cx, JS::ToString(cx, args.get(1)));
+  if (!name) return false;
+  std::string nameUtf8;
+  if (!AppendUtf8(cx, name, nameUtf8)) return false;
+  std::u16string chars(JS_GetStringLength(code), u'\0');
+  if (!JS_CopyStringChars(cx, mozilla::Range<char16_t>(chars.data(), chars.size()), code)) return false;
+  JS::CompileOptions opts(cx);
+  opts.setFileAndLine(nameUtf8.c_str(), 1);
+  JS::SourceText<char16_t> src;
+  if (!src.init(cx, chars.data(), chars.size(), JS::SourceOwnership::Borrowed)) return false;
+  return JS::Evaluate(cx, opts, src, args.rval());
+}
+
+bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
+  JS::RootedObject natives(cx, JS_NewPlainObject(cx));
+  if (!natives) return false;
+  static const JSFunctionSpec kFns[] = {JS_FN("newRef", NativeNewRef, 1, 0), JS_FN("log", NativeLog, 2, 0),
+                                        JS_FN("clearModuleCache", NativeClearModuleCache, 0, 0),
+                                        JS_FN("evalScript", NativeEvalScript, 2, 0), JS_FS_END};
+  if (!JS_DefineFunctions(cx, natives, kFns)) return false;
+  if (!JS_DefineProperty(cx, e->global, "__jaspelNative", natives, 0)) return false;
+  e->natives.init(cx, natives);
+  JS::RootedObject refProto(cx, JS_NewPlainObject(cx));
+  if (!refProto) return false;
+  if (!JS_DefineProperty(cx, refProto, "value", RefValueGetter, RefValueSetter, JSPROP_ENUMERATE)) return false;
+  e->refProto.init(cx, refProto);
+  return true;
+}
+
+// At exit, before the engine's own static state goes: drop what is left, then the context.
+void ShutDown() {
+  std::vector<JaspelIsolate*> left;
+  for (auto& [serial, e] : gEngines) left.push_back(e);
+  for (JaspelIsolate* e : left) DestroyJSEngine(e);
+  JS_DestroyContext(gCx);
+  gCx = nullptr;
+  JS_ShutDown();
+}
+
+// Rejections still unhandled at the end of a tick go to `__jaspelNative.unhandledRejection(reason, promise)`
+// when the scripts set it, else to the error log.
+void TrackRejection(JSContext* cx, bool, JS::HandleObject promise, JS::PromiseRejectionHandlingState state, void*) {
+  JaspelIsolate* e = CurrentEngine(cx);
+  if (!e) return;
+  auto& list = e->unhandledRejections;
+  if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+    list.push_back(std::make_unique<JS::PersistentRootedObject>(cx, promise));
+    return;
+  }
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get()->get() == promise) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+void ReportRejections(JSContext* cx, JaspelIsolate* e) {
+  while (!e->unhandledRejections.empty()) {
+    auto batch = std::move(e->unhandledRejections);
+    e->unhandledRejections.clear();
+    for (auto& p : batch) {
+      JS::RootedObject promise(cx, *p);
+      JS::RootedValue reason(cx, JS::GetPromiseResult(promise));
+      JS::RootedValue handler(cx), ignored(cx);
+      if (JS_GetProperty(cx, e->natives, "unhandledRejection", &handler) && handler.isObject() &&
+          JS::IsCallable(&handler.toObject())) {
+        JS::RootedValueArray<2> args(cx);
+        args[0].set(reason);
+        args[1].setObject(*promise);
+        if (JS::Call(cx, JS::UndefinedHandleValue, handler, args, &ignored)) continue;
+      } else {
+        JS_SetPendingException(cx, reason);
+      }
+      Log(LogLevel::Error, "unhandled promise rejection: " + TakeException(cx));
+    }
+  }
+}
+
+bool EnsureContext() {
+  if (gCx) return true;
+  if (!JS_Init()) return false;
+  gCx = JS_NewContext(JS::DefaultHeapMaxBytes);
+  if (!gCx) return false;
+  if (!js::UseInternalJobQueues(gCx)) return false;
+  if (!JS::InitSelfHostedCode(gCx)) return false;
+  // Collections are atomic for the wrapper cache: a wrapper is either live or already finalised.
+  JS_SetGCParameter(gCx, JSGC_INCREMENTAL_GC_ENABLED, 0);
+  InstallModuleHooks(gCx);
+  JS::SetPromiseRejectionTrackerCallback(gCx, TrackRejection);
+  std::atexit(ShutDown);
+  return true;
+}
+
+JaspelIsolate* NewEngine() {
+  if (!EnsureContext()) {
+    Log(LogLevel::Error, "jaspel: the script engine could not start");
+    return nullptr;
+  }
+  JSContext* cx = gCx;
+  auto e = std::make_unique<JaspelIsolate>();
+  JS::RealmOptions options;
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
+  if (!global) {
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
+  JSAutoRealm ar(cx, global);
+  JS::SetRealmPrivate(JS::GetObjectRealmOrNull(global), e.get());
+  e->global.init(cx, global);
+  bool ok = JS::InitRealmStandardClasses(cx);
+  if (ok) {
+    JS::RootedObject fnIds(cx, JS::NewWeakMapObject(cx)), objIds(cx, JS::NewWeakMapObject(cx));
+    ok = fnIds && objIds;
+    if (ok) {
+      e->functionIds.init(cx, fnIds);
+      e->objectIds.init(cx, objIds);
+    }
+  }
+  ok = ok && InstallNatives(cx, e.get());
+  if (!ok) {
+    Log(LogLevel::Error, "jaspel: engine set-up failed: " + TakeException(cx));
+    return nullptr;
+  }
+  e->serial = gNextSerial++;
+  gEngines[e->serial] = e.get();
+  return e.release();
+}
+
+}  // namespace
+
+const JSClass kWrapperClass = {"JaspelNative", JSCLASS_HAS_RESERVED_SLOTS(kWrapperSlots) | JSCLASS_FOREGROUND_FINALIZE,
+                               &kWrapperOps, nullptr, &kWrapperExt, nullptr};
+const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps, nullptr, nullptr, nullptr};
+
+JSContext* Cx() { return gCx; }
+
+JaspelIsolate* EngineBySerial(int32_t serial) {
+  auto it = gEngines.find(serial);
+  return it == gEngines.end() ? nullptr : it->second;
+}
+
+void Log(LogLevel level, std::string_view text) {
+  JaspelLogCallback sink = gLog[static_cast<int>(level)];
+  if (sink) {
+    sink(text.data(), static_cast<int32_t>(text.size()));
+    return;
+  }
+  static const char* const kTags[] = {"info", "warning", "error"};
+  std::fprintf(stderr, "[jaspel %s] %.*s\n", kTags[static_cast<int>(level)], static_cast<int>(text.size()),
+               text.data());
+}
+
+bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
+
+intptr_t WrapperHandle(JSObject* obj) {
+  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
+  if (!lo.isInt32()) return 0;
+  uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
+  return static_cast<intptr_t>(bits);
+}
+
+int32_t WrapperClassId(JSObject* obj) {
+  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
+  return v.isInt32() ? v.toInt32() : -1;
+}
+
+bool IsClassConstructor(JSObject* obj) { return JS_IsNativeFunction(obj, CtorTrampoline); }
+
+ClassRecord* ClassOfConstructor(JSObject* obj) {
+  return static_cast<ClassRecord*>(js::GetFunctionNativeReserved(obj, 0).toPrivate());
+}
+
+ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= e->classes.size()) return nullptr;
+  return e->classes[static_cast<size_t>(id)].get();
+}
+
+bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  JSContext* cx = gCx;
+  ClassRecord* cls = ClassById(e, classId);
+  if (handle == 0 || !cls) {
+    out.setNull();
+    return true;
+  }
+  if (cls->size == 0) {
+    auto it = e->wrappers.find(handle);
+    if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == classId) {
+      JS::ExposeObjectToActiveJS(it->second.current);
+      out.setObject(*it->second.current);
+      return true;
+    }
+  }
+  JS::RootedObject proto(cx, *cls->proto);
+  JS::RootedObject obj(cx, JS_NewObjectWithGivenProto(cx, &kWrapperClass, proto));
+  if (!obj) return false;
+  if (cls->size > 0) {
+    if (!AttachBytes(cx, obj, cls, reinterpret_cast<const void*>(handle))) return false;
+  } else {
+    SetWrapperSlots(obj, cls, handle);
+    Remember(e, obj, handle);
+  }
+  out.setObject(*obj);
+  return true;
+}
+
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data) {
+  e->functionRecords.push_back({e, cb, data});
+  JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
+  if (!fn) return nullptr;
+  JSObject* obj = JS_GetFunctionObject(fn);
+  js::SetFunctionNativeReserved(obj, 0, JS::PrivateValue(&e->functionRecords.back()));
+  return obj;
+}
+
+namespace {
+
+// One host handle per JS object: the WeakMap `ids` maps the object to its handle while the handle lives.
+template <typename H>
+H* HandleFor(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, JS::HandleObject obj) {
+  JSContext* cx = gCx;
+  JS::RootedValue id(cx);
+  if (!JS::GetWeakMapEntry(cx, ids, obj, &id)) return nullptr;
+  if (id.isDouble()) return static_cast<H*>(id.toPrivate());
+  auto* h = new H(e, obj);
+  JS::RootedValue priv(cx, JS::PrivateValue(h));
+  if (!JS::SetWeakMapEntry(cx, ids, obj, priv)) {
+    delete h;
+    return nullptr;
+  }
+  live.insert(h);
+  return h;
+}
+
+}  // namespace
+
+JaspelFunction* FunctionHandle(JaspelIsolate* e, JS::HandleObject fn) {
+  return HandleFor(e, e->functionIds, e->functions, fn);
+}
+
+JaspelObject* ObjectHandle(JaspelIsolate* e, JS::HandleObject obj) {
+  return HandleFor(e, e->objectIds, e->objects, obj);
+}
+
+template <typename H>
+void ReleaseHandle(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, H* h,
+                   JS::PersistentRootedObject& target) {
+  if (!e || !h || !live.erase(h)) return;
+  JSContext* cx = gCx;
+  EnterEngine enter(e);
+  JS::RootedObject key(cx, target);
+  if (!JS::SetWeakMapEntry(cx, ids, key, JS::UndefinedHandleValue)) JS_ClearPendingException(cx);
+  delete h;
+}
+
+void ReleaseFunctionHandle(JaspelIsolate* e, JaspelFunction* fn) {
+  if (fn) ReleaseHandle(e, e->functionIds, e->functions, fn, fn->function);
+}
+
+void ReleaseObjectHandle(JaspelIsolate* e, JaspelObject* obj) {
+  if (obj) ReleaseHandle(e, e->objectIds, e->objects, obj, obj->object);
+}
+
+}  // namespace cp::jaspel
+
+using namespace cp::jaspel;
+
+JaspelResult::JaspelResult(JaspelIsolate* e, bool own) : engine(e), value(Cx()), owned(own) {}
+JaspelFunction::JaspelFunction(JaspelIsolate* e, JSObject* fn)
+    : engine(e), function(Cx(), fn), args(Cx()), result(e, false) {}
+JaspelObject::JaspelObject(JaspelIsolate* e, JSObject* obj) : engine(e), object(Cx(), obj) {}
+
+namespace {
+
+// Runs `body` with the engine's realm entered; any C++ exception becomes a log line and `fallback`.
+template <typename R, typename F>
+R Guard(JaspelIsolate* e, const char* entry, R fallback, F&& body) {
+  if (!e || !Cx()) return fallback;
+  try {
+    EnterEngine enter(e);
+    return body(Cx());
+  } catch (const std::exception& ex) {
+    Log(LogLevel::Error, std::string(entry) + ": " + ex.what());
+  } catch (...) {
+    Log(LogLevel::Error, std::string(entry) + ": unknown failure");
+  }
+  return fallback;
+}
+
+bool DefineOn(JSContext* cx, JS::HandleObject target, const char* name, JS::HandleObject fn) {
+  JS::RootedId id(cx);
+  return IdFromUtf8(cx, name, &id) && JS_DefinePropertyById(cx, target, id, fn, 0);
+}
+
+int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
+                        JaspelDestructorCallback dtor, int64_t data, int32_t size) {
+  return Guard(e, "RegisterClass", -1, [&](JSContext* cx) -> int32_t {
+    ClassRecord* base = nullptr;
+    if (baseTypeId != -1) {
+      base = ClassById(e, baseTypeId);
+      if (!base) {
+        Log(LogLevel::Error, "RegisterClass: unknown base class id " + std::to_string(baseTypeId));
+        return -1;
+      }
+    }
+    auto cls = std::make_unique<ClassRecord>();
+    cls->engine = e;
+    cls->id = static_cast<int32_t>(e->classes.size());
+    cls->name = fullName ? fullName : "";
+    cls->constructor = ctor;
+    cls->destructor = dtor;
+    cls->data = data;
+    cls->size = size;
+    JSFunction* fn = js::NewFunctionWithReserved(cx, CtorTrampoline, 0, JSFUN_CONSTRUCTOR, cls->name.c_str());
+    if (!fn) {
+      Log(LogLevel::Error, "RegisterClass: " + TakeException(cx));
+      return -1;
+    }
+    JS::RootedObject ctorObj(cx, JS_GetFunctionObject(fn));
+    js::SetFunctionNativeReserved(ctorObj, 0, JS::PrivateValue(cls.get()));
+    JS::RootedObject parentProto(cx, base ? static_cast<JSObject*>(*base->proto) : JS::GetRealmObjectPrototype(cx));
+    JS::RootedObject proto(cx, JS_NewObjectWithGivenProto(cx, nullptr, parentProto));
+    bool ok = proto && JS_LinkConstructorAndPrototype(cx, ctorObj, proto);
+    if (ok && base) {
+      JS::RootedObject baseCtor(cx, *base->ctor);
+      ok = JS_SetPrototype(cx, ctorObj, baseCtor);
+    }
+    if (!ok) {
+      Log(LogLevel::Error, "RegisterClass: " + TakeException(cx));
+      return -1;
+    }
+    cls->ctor = std::make_unique<JS::PersistentRootedObject>(cx, ctorObj);
+    cls->proto = std::make_unique<JS::PersistentRootedObject>(cx, proto);
+    e->classes.push_back(std::move(cls));
+    return e->classes.back()->id;
+  });
+}
+
+void DeliverDestructors(JaspelIsolate* e) {
+  while (!e->pendingDestructors.empty()) {
+    std::vector<PendingDestructor> batch;
+    batch.swap(e->pendingDestructors);
+    for (const PendingDestructor& d : batch) {
+      if (e->wrappers.count(d.handle)) continue;  // wrapped again since: the new wrapper owns the handle
+      ClassRecord* cls = ClassById(e, d.classId);
+      JaspelDestructorCallback dtor = cls && cls->destructor ? cls->destructor : e->generalDestructor;
+      if (!dtor) continue;
+      try {
+        dtor(d.handle, cls ? cls->data : 0);
+      } catch (...) {
+        Log(LogLevel::Error, "jaspel: a host destructor failed");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t GetApiLevel(void) { return JASPEL_API_LEVEL; }
+int32_t GetLibVersion(void) { return JASPEL_API_LEVEL; }
+int32_t GetLibBackend(void) { return JASPEL_BACKEND; }
+
+JaspelIsolate* CreateJSEngine(void) {
+  try {
+    return NewEngine();
+  } catch (...) {
+    Log(LogLevel::Error, "CreateJSEngine: unknown failure");
+    return nullptr;
+  }
+}
+
+JaspelIsolate* CreateJSEngineWithExternalEnv(void*, void* externalContext) {
+  if (!Cx() || externalContext != Cx()) {
+    Log(LogLevel::Error, "CreateJSEngineWithExternalEnv: only the process's own context can host an engine");
+    return nullptr;
+  }
+  return CreateJSEngine();
+}
+
+void DestroyJSEngine(JaspelIsolate* e) {
+  if (!e || !Cx()) return;
+  if (e->frame) {
+    Log(LogLevel::Error, "DestroyJSEngine: refused while a script of this engine is running");
+    return;
+  }
+  e->destroying = true;
+  gEngines.erase(e->serial);
+  for (JaspelFunction* f : e->functions) delete f;
+  for (JaspelObject* o : e->objects) delete o;
+  for (JaspelResult* r : e->results) delete r;
+  e->modules.clear();
+  e->classes.clear();
+  e->wrappers.clear();
+  e->pendingDestructors.clear();
+  e->refProto.reset();
+  e->natives.reset();
+  e->unhandledRejections.clear();
+  e->functionIds.reset();
+  e->objectIds.reset();
+  {
+    JSAutoRealm ar(Cx(), e->global);
+    JS::SetRealmPrivate(JS::GetObjectRealmOrNull(e->global), nullptr);
+  }
+  e->global.reset();
+  // Collect now: the finalisers of this engine's wrappers find no engine and call no destructor.
+  JS_GC(Cx());
+  delete e;
+}
+
+void LogicTick(JaspelIsolate* e) {
+  if (!e || !Cx()) return;
+  {
+    EnterEngine enter(e);
+    js::RunJobs(Cx());
+    if (JS_IsExceptionPending(Cx())) Log(LogLevel::Error, "LogicTick: " + TakeException(Cx()));
+    ReportRejections(Cx(), e);
+  }
+  DeliverDestructors(e);
+}
+
+bool InspectorTick(JaspelIsolate*) { return false; }
+
+bool CreateInspector(JaspelIsolate*, int32_t port) {
+  Log(LogLevel::Warning, "CreateInspector: this engine has no port-based inspector; port " + std::to_string(port) +
+                             " is not opened");
+  return false;
+}
+
+void DestroyInspector(JaspelIsolate*) {}
+
+void LowMemoryNotification(JaspelIsolate* e) {
+  if (!e || !Cx()) return;
+  JS::PrepareForFullGC(Cx());
+  JS::NonIncrementalGC(Cx(), JS::GCOptions::Shrink, JS::GCReason::API);
+}
+
+bool IdleNotificationDeadline(JaspelIsolate* e, double) {
+  if (!e || !Cx()) return false;
+  JS_MaybeGC(Cx());
+  return true;
+}
+
+// There is no public nursery-only collection; a full collection covers it.
+void RequestMinorGarbageCollectionForTesting(JaspelIsolate* e) {
+  if (e && Cx()) JS_GC(Cx());
+}
+
+void RequestFullGarbageCollectionForTesting(JaspelIsolate* e) {
+  if (e && Cx()) JS_GC(Cx());
+}
+
+void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelLogCallback logError) {
+  gLog[0] = log;
+  gLog[1] = logWarning;
+  gLog[2] = logError;
+}
+
+void SetGlobalFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback callback, int64_t data) {
+  Guard(e, "SetGlobalFunction", 0, [&](JSContext* cx) {
+    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data));
+    if (!fn || !DefineOn(cx, e->global, name, fn)) Log(LogLevel::Error, "SetGlobalFunction: " + TakeException(cx));
+    return 0;
+  });
+}
+
+void SetModuleResolver(JaspelIsolate* e, JaspelModuleResolver resolver, int32_t envIdx) {
+  if (!e) return;
+  e->resolver = resolver;
+  e->envIdx = envIdx;
+}
+
+void SetGeneralDestructor(JaspelIsolate* e, JaspelDestructorCallback destructor) {
+  if (e) e->generalDestructor = destructor;
+}
+
+int32_t _RegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
+                       JaspelDestructorCallback dtor, int64_t data) {
+  return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, 0);
+}
+
+int32_t RegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
+                      JaspelDestructorCallback dtor, int64_t data) {
+  return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, 0);
+}
+
+int32_t RegisterStruct(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
+                       JaspelDestructorCallback dtor, int64_t data, int32_t size) {
+  if (size <= 0) {
+    Log(LogLevel::Error, "RegisterStruct: a value type needs a positive size");
+    return -1;
+  }
+  return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, size);
+}
+
+bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                      JaspelFunctionCallback callback, int64_t data) {
+  return Guard(e, "RegisterFunction", false, [&](JSContext* cx) {
+    ClassRecord* cls = ClassById(e, classId);
+    if (!cls || !name || !callback) return false;
+    JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
+    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data));
+    if (!fn || !DefineOn(cx, target, name, fn)) {
+      Log(LogLevel::Error, "RegisterFunction: " + TakeException(cx));
+      return false;
+    }
+    return true;
+  });
+}
+
+bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, JaspelFunctionCallback getter,
+                      int64_t getterData, JaspelFunctionCallback setter, int64_t setterData, bool dontDelete) {
+  return Guard(e, "RegisterProperty", false, [&](JSContext* cx) {
+    ClassRecord* cls = ClassById(e, classId);
+    if (!cls || !name || (!getter && !setter)) return false;
+    JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
+    JS::RootedObject get(cx, getter ? NewHostFunction(e, name, getter, getterData) : nullptr);
+    JS::RootedObject set(cx, setter ? NewHostFunction(e, name, setter, setterData) : nullptr);
+    bool ok = (!getter || get) && (!setter || set);
+    JS::RootedId id(cx);
+    ok = ok && IdFromUtf8(cx, name, &id);
+    unsigned attrs = dontDelete ? JSPROP_PERMANENT : 0;
+    if (!ok || !JS_DefinePropertyById(cx, target, id, get, set, attrs)) {
+      Log(LogLevel::Error, "RegisterProperty: " + TakeException(cx));
+      return false;
+    }
+    return true;
+  });
+}
+
+}  // extern "C"

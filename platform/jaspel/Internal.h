@@ -1,0 +1,168 @@
+// The engine's inner state, shared by the entry files. Not part of the C interface.
+#pragma once
+
+#include <jsapi.h>
+#include <jsfriendapi.h>
+#include <js/GCVector.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/jaspel/jaspel.h"
+
+namespace cp::jaspel {
+
+JSContext* Cx();  // the process's one context (created by the first engine)
+
+enum class LogLevel { Info, Warning, Error };
+void Log(LogLevel level, std::string_view text);
+
+// A host function bound to a JS function object (reserved slot 0 holds a pointer to it).
+struct FunctionRecord {
+  JaspelIsolate* engine;
+  JaspelFunctionCallback callback;
+  int64_t data;
+};
+
+struct ClassRecord {
+  JaspelIsolate* engine = nullptr;
+  int32_t id = -1;
+  std::string name;
+  JaspelConstructorCallback constructor = nullptr;
+  JaspelDestructorCallback destructor = nullptr;
+  int64_t data = 0;
+  int32_t size = 0;  // > 0: a copied value type of that many bytes
+  std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
+};
+
+// Wrappers alive for one host handle. `current` is the one scripts get back; `live` counts every wrapper
+// not yet finalised for the handle (a handle re-wrapped under another class has two).
+struct LiveWrapper {
+  JSObject* current = nullptr;
+  int32_t live = 0;
+};
+
+struct PendingDestructor {
+  intptr_t handle;
+  int32_t classId;
+};
+
+}  // namespace cp::jaspel
+
+struct JaspelResult {
+  JaspelIsolate* engine;
+  JS::PersistentRootedValue value;
+  bool owned;                       // created by ExecuteModule/Eval, freed by ResetResult
+  std::deque<std::string> scratch;  // texts handed out by the readers
+  size_t scratchUsed = 0;
+  JaspelResult(JaspelIsolate* e, bool own);
+};
+
+struct JaspelFunction {
+  JaspelIsolate* engine;
+  JS::PersistentRootedObject function;
+  JS::PersistentRooted<JS::GCVector<JS::Value, 4, js::SystemAllocPolicy>> args;
+  JaspelResult result;
+  std::string lastException;
+  JaspelFunction(JaspelIsolate* e, JSObject* fn);
+};
+
+struct JaspelObject {
+  JaspelIsolate* engine;
+  JS::PersistentRootedObject object;
+  JaspelObject(JaspelIsolate* e, JSObject* obj);
+};
+
+// One host callback frame. Frames nest (host -> JS -> host); each keeps its own pending exception.
+struct JaspelCallInfo {
+  JS::CallArgs* args;
+  JaspelIsolate* engine;
+  JaspelCallInfo* outer;
+  size_t scratchMark;
+  bool throwPending = false;
+  std::string throwMessage;
+};
+
+struct JaspelIsolate {
+  int32_t serial = 0;
+  JS::PersistentRootedObject global;
+  JS::PersistentRootedObject functionIds, objectIds;  // WeakMaps: JS object -> its host handle
+  JS::PersistentRootedObject refProto;
+  JS::PersistentRootedObject natives;  // the `__jaspelNative` object of the built-in modules
+  std::vector<std::unique_ptr<JS::PersistentRootedObject>> unhandledRejections;
+  std::vector<std::unique_ptr<cp::jaspel::ClassRecord>> classes;
+  std::deque<cp::jaspel::FunctionRecord> functionRecords;
+  std::unordered_map<intptr_t, cp::jaspel::LiveWrapper> wrappers;
+  std::vector<cp::jaspel::PendingDestructor> pendingDestructors;
+  JaspelDestructorCallback generalDestructor = nullptr;
+  JaspelModuleResolver resolver = nullptr;
+  int32_t envIdx = 0;
+  std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedObject>> modules;
+  std::string lastException;
+  JaspelCallInfo* frame = nullptr;
+  std::deque<std::string> scratch;  // reader texts of the open frames
+  size_t scratchUsed = 0;
+  std::string looseScratch;         // reader texts outside any frame
+  std::unordered_set<JaspelFunction*> functions;
+  std::unordered_set<JaspelObject*> objects;
+  std::unordered_set<JaspelResult*> results;
+  bool destroying = false;
+};
+
+namespace cp::jaspel {
+
+JaspelIsolate* EngineBySerial(int32_t serial);
+
+// The engine whose realm is entered (each engine's realm points back to it).
+inline JaspelIsolate* CurrentEngine(JSContext* cx) {
+  JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
+  return realm ? static_cast<JaspelIsolate*>(JS::GetRealmPrivate(realm)) : nullptr;
+}
+
+// Wrapper objects of host classes and by-reference holders.
+extern const JSClass kWrapperClass;
+extern const JSClass kRefClass;
+enum WrapperSlot { kSlotClassId, kSlotHandleLo, kSlotHandleHi, kSlotEngine, kSlotBytes, kWrapperSlots };
+
+bool IsWrapper(JSObject* obj);
+intptr_t WrapperHandle(JSObject* obj);
+int32_t WrapperClassId(JSObject* obj);
+bool IsClassConstructor(JSObject* obj);
+ClassRecord* ClassOfConstructor(JSObject* obj);
+ClassRecord* ClassById(JaspelIsolate* e, int32_t id);
+
+// Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
+bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data);
+
+// Values.
+JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n);
+bool AppendUtf8(JSContext* cx, JS::HandleString str, std::string& out);
+bool IdFromUtf8(JSContext* cx, const char* name, JS::MutableHandleId out);
+int32_t KindOf(JSContext* cx, const JS::Value& v);
+// Captures and clears the pending exception as "message\nstack".
+std::string TakeException(JSContext* cx);
+// Raises an Error (or another built-in error kind) with this UTF-8 text as the pending exception.
+void SetPendingError(JSContext* cx, const std::string& message, JSProtoKey kind = JSProto_Error);
+
+JaspelFunction* FunctionHandle(JaspelIsolate* e, JS::HandleObject fn);
+JaspelObject* ObjectHandle(JaspelIsolate* e, JS::HandleObject obj);
+void ReleaseFunctionHandle(JaspelIsolate* e, JaspelFunction* fn);
+void ReleaseObjectHandle(JaspelIsolate* e, JaspelObject* obj);
+
+// Enters the engine's realm for the length of a scope.
+class EnterEngine {
+ public:
+  explicit EnterEngine(JaspelIsolate* e) : ar_(Cx(), e->global) {}
+
+ private:
+  JSAutoRealm ar_;
+};
+
+}  // namespace cp::jaspel
