@@ -1,6 +1,5 @@
 #include "startup/DialogPolicy.h"
 
-#include <regex>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -15,9 +14,20 @@ std::string TextOf(const cp::engine::Ref<cp::ui::Text>& t) { return t ? t->GetTe
 
 bool Shown(const cp::engine::Ref<cp::engine::Scenode>& n) { return n && n->ActiveInHierarchy(); }
 
+// Drops the rich-text colour tags ("<color=#...>", "</color>") for a plain terminal.
 std::string StripTags(const std::string& s) {
-  static const std::regex tags("</?color[^>]*>");
-  return std::regex_replace(s, tags, "");
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s.compare(i, 6, "<color") == 0 || s.compare(i, 8, "</color>") == 0) {
+      const std::size_t end = s.find('>', i);
+      if (end == std::string::npos) break;
+      i = end + 1;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
 }
 
 }  // namespace
