@@ -154,32 +154,25 @@ void VersionUpdateBehaviour::OnDownloadResult(bool result, const std::string& fu
   UpdateAPPWrapper::InstallApk(fullPath);
   curApkFullPath = fullPath;
   if (!confimDlg) return;  // the stage stays open: the installer replaces the app
-  UpdateConfirmData data;
-  data.textTitle = "提示";
-  data.textContent = "现在开始安装游戏，如果未启动安装，请点击确定重试";
-  data.textTip = "";
-  data.onlyConfirmButton = IsForced();
-  cp::engine::Ref<VersionUpdateBehaviour> self(this);
-  data.onConfirm = [self] {
-    if (self) self->OnConfirmInstallApk();
-  };
-  data.onCancel = [self] {
-    if (self) self->OnConfirmCancel();
-  };
-  confimDlg->Show(std::move(data));
+  ShowResultDialog("现在开始安装游戏，如果未启动安装，请点击确定重试", &VersionUpdateBehaviour::OnConfirmInstallApk);
 }
 
 void VersionUpdateBehaviour::ShowDownloadFailed() {
   HideVersionUpdateProgress();
   if (!confimDlg) return OnUpdateFinish();
+  ShowResultDialog("下载失败，请查检查网络并重试", &VersionUpdateBehaviour::OnConfirmRetry);
+}
+
+// The result dialogs: confirm only when forced, cancel ends the stage.
+void VersionUpdateBehaviour::ShowResultDialog(const char* content, void (VersionUpdateBehaviour::*onConfirm)()) {
   UpdateConfirmData data;
   data.textTitle = "提示";
-  data.textContent = "下载失败，请查检查网络并重试";
+  data.textContent = content;
   data.textTip = "";
   data.onlyConfirmButton = IsForced();
   cp::engine::Ref<VersionUpdateBehaviour> self(this);
-  data.onConfirm = [self] {
-    if (self) self->OnConfirmRetry();
+  data.onConfirm = [self, onConfirm] {
+    if (self) (self.Get()->*onConfirm)();
   };
   data.onCancel = [self] {
     if (self) self->OnConfirmCancel();

@@ -50,6 +50,7 @@ class VersionUpdateBehaviour : public cp::engine::Component {
   bool IsForced() const { return curUpdateInfo && curUpdateInfo->IsForceUpdate(); }
   void EnsureDownloader();
   void ShowDownloadFailed();
+  void ShowResultDialog(const char* content, void (VersionUpdateBehaviour::*onConfirm)());
 
   cp::engine::Ref<FileDownloader> fileDownloader;
   std::function<void()> onVersionUpdateFinish;
