@@ -1,5 +1,6 @@
 #include "app/Scenes.h"
 
+#include "app/MainScene.h"
 #include "app/StartupScene.h"
 
 namespace cp::app {
@@ -7,8 +8,8 @@ namespace cp::app {
 void RegisterScenes(engine::Engine& engine) {
   // Start-up: splash, clean-up, configuration, updates; it ends by loading the main scene.
   RegisterStartupScene(engine, kStartupScene);
-  // Main scene: empty until the script host's bootstrap is placed here.
-  engine.RegisterScene(kMainScene, [](engine::Scene&) {});
+  // Main scene: the script host's bootstrap.
+  engine.RegisterScene(kMainScene, BuildMainScene);
 }
 
 }  // namespace cp::app

@@ -22,6 +22,7 @@ Scenode* Scenode::Create(std::string name, Scenode* parent) {
     node->scene_ = scene;
     scene->roots_.push_back(node);
   }
+  Engine::Get().Touch();
   return node.get();
 }
 
@@ -66,6 +67,7 @@ bool Scenode::SetParent(Scenode* parent) {
       for (auto& c : n->children_) stack.push_back(c.get());
     }
   }
+  Engine::Get().Touch();
   bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) {
     if (nowActive)
@@ -149,6 +151,7 @@ Component* Scenode::Attach(std::shared_ptr<Component> c, std::type_index type) {
   if (c->typeName_.empty()) c->typeName_ = ComponentTypes::NameOf(type);
   c->node_ = this;
   components_.push_back(c);
+  Engine::Get().Touch();
   Component* raw = c.get();
   if (ActiveInHierarchy()) {
     raw->awoken_ = true;
