@@ -22,13 +22,13 @@ namespace {
 const std::map<std::string, std::string> kOptions = {
     {"configUrl", "--config-url"}, {"caFile", "--ca-file"},         {"dialogs", "--dialogs"},
     {"connectTimeoutMs", "--connect-timeout-ms"}, {"lowSpeedTimeS", "--low-speed-time"},
-    {"splashSeconds", "--splash-seconds"},
+    {"splashSeconds", "--splash-seconds"}, {"streamingAssets", "--streaming-assets"},
 };
 
 struct Settings {
   std::string settingsFile;
   std::map<std::string, std::string> fromCommandLine;  // option -> value
-  std::string configUrl, caFile;
+  std::string configUrl, caFile, streamingAssets;
   std::vector<VozIrarozari::DialogAnswer> dialogs{VozIrarozari::DialogAnswer::Cancel};
   std::string dialogsText = "cancel";
   double splashSeconds = 2;
@@ -69,6 +69,11 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
     auto o = web::DefaultOptions();
     (option == "--connect-timeout-ms" ? o.connectTimeoutMs : o.lowSpeedTimeS) = n;
     web::SetDefaultOptions(o);
+  } else if (option == "--streaming-assets") {
+    fs::path p = value;
+    if (p.is_relative()) p = base / p;
+    if (!fs::is_directory(p)) return "--streaming-assets " + p.string() + " is not a folder";
+    s.streamingAssets = p.string();
   } else if (option == "--splash-seconds") {
     double d = 0;
     if (!Number(value, d) || d < 0 || d > 60) return "--splash-seconds wants 0 to 60, not '" + value + "'";
@@ -121,6 +126,12 @@ std::optional<std::string> ApplyStartupSettings() {
     if (auto error = Apply(option, value, fs::current_path())) return error;
 
   VozIrarozari::UpdateConfigManager::SetConfigUrl(s.configUrl);
+  // The packaged files ship with the content unless a folder is given.
+  if (s.streamingAssets.empty()) {
+    const fs::path packaged = fs::path(engine::Application::ContentPath()) / "startup" / "streaming";
+    if (fs::is_directory(packaged)) s.streamingAssets = packaged.string();
+  }
+  if (!s.streamingAssets.empty()) engine::Application::SetStreamingAssetsPath(s.streamingAssets);
   if (!s.caFile.empty()) {
     auto o = web::DefaultOptions();
     o.caFile = s.caFile;
@@ -140,6 +151,8 @@ Start-up options (also settings of the same name in the settings file, e.g. {"co
   --connect-timeout-ms N   connect time-out of downloads (connectTimeoutMs, default 10000)
   --low-speed-time S       a download with no progress for S seconds fails (lowSpeedTimeS, default 20)
   --splash-seconds S       length of the splash clip, 0 to 60 (splashSeconds, default 2)
+  --streaming-assets DIR   the packaged files the first-package stage copies (streamingAssets);
+                           default: the content folder's startup/streaming
 )";
 }
 

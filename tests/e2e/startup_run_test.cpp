@@ -16,9 +16,7 @@ namespace {
 
 TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
   const auto work = std::filesystem::path(e2e::TempData("sample"));
-  std::filesystem::create_directories(work / "data" / "streaming");
-  for (const auto& f : std::filesystem::directory_iterator(CP_SOURCE_DIR "/content/startup/streaming"))
-    std::filesystem::copy_file(f.path(), work / "data" / "streaming" / f.path().filename());
+  std::filesystem::create_directories(work);
 
   const pid_t server = fork();
   ASSERT_GE(server, 0);
