@@ -35,6 +35,11 @@ public:
 std::string ToValidUtf8(std::string_view bytes);
 // Length of the longest valid UTF-8 prefix.
 std::size_t ValidUtf8Prefix(std::string_view bytes) noexcept;
+inline bool IsAscii(std::string_view bytes) noexcept {
+  unsigned char any = 0;
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
 
 struct ByteConverter {
   // Host order <-> big-endian.
@@ -220,6 +225,14 @@ public:
     length_ = 0;
     return out;
   }
+  // Copies the written bytes to the start of `buffer`: their count, or -1 when it is too short.
+  int32_t GetBufferData(Bytes& buffer) const {
+    if (buffer.size() < length_) return -1;
+    if (length_ > 0) std::memcpy(buffer.data(), buffer_.data(), length_);
+    return static_cast<int32_t>(length_);
+  }
+  // Forgets what was written and keeps the capacity, for a writer that is reused.
+  void Reset() noexcept { length_ = 0; }
   std::span<const uint8_t> Data() const noexcept { return {buffer_.data(), length_}; }
   int32_t Length() const noexcept { return static_cast<int32_t>(length_); }
   int32_t Capacity() const noexcept { return static_cast<int32_t>(buffer_.size()); }
@@ -312,7 +325,7 @@ public:
     const int32_t n = TakeCounted(data);
     if (n < 1) return {};
     const std::string_view raw(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
-    if (ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
+    if (IsAscii(raw) || ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
     else target = ToValidUtf8(raw);
     return target;
   }

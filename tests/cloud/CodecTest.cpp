@@ -219,6 +219,14 @@ TEST(Codec, WriterGrowsByTheRecordRule) {
   EXPECT_EQ(w.Capacity(), 264);
   EXPECT_EQ(w.GetBufferData().size(), 132u);
   EXPECT_EQ(w.GetBufferData()[131], 32);
+
+  Bytes small(4), large(200);
+  EXPECT_EQ(w.GetBufferData(small), -1);
+  EXPECT_EQ(w.GetBufferData(large), 132);
+  w.Reset();  // a reused writer keeps its capacity
+  w.Write(uint8_t{5});
+  EXPECT_EQ(w.Capacity(), 264);
+  EXPECT_EQ(w.GetBufferData(), Bytes{5});
 }
 
 TEST(Codec, ReaderHousekeeping) {
