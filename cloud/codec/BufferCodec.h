@@ -173,7 +173,7 @@ public:
   // A byte array: count, then the bytes. `length` -1 means the whole array, otherwise its first `length` bytes.
   void Write(const Bytes& bytes) { WriteBytes(bytes.data(), bytes.size()); }
   void Write(const Bytes& bytes, int32_t length) {
-    if (length == -1) return Write(bytes);
+    if (length == -1 || bytes.empty()) return Write(bytes);  // an absent array is count 0 whatever the length
     if (length < 0 || static_cast<std::size_t>(length) > bytes.size())
       throw BufferError("byte array shorter than the length to write");
     WriteBytes(bytes.data(), static_cast<std::size_t>(length));
