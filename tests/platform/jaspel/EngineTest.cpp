@@ -304,6 +304,10 @@ TEST_F(EngineFeatures, DynamicImportAndTopLevelAwaitSettle) {
   ASSERT_NE(r, nullptr) << LastError();
   EXPECT_EQ(GetNumberFromResult(r), 42);
   ResetResult(r);
+  // An await that only the host can settle: no result yet, and a text that says so.
+  modules.texts["waits.mjs"] = "await new Promise(() => {}); export default 1;";
+  EXPECT_EQ(ExecuteModule(engine, "waits.mjs", "default"), nullptr);
+  EXPECT_NE(LastError().find("waits.mjs has not finished evaluating"), std::string::npos) << LastError();
 }
 
 // ---- life cycle ----
