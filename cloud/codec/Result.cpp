@@ -83,7 +83,7 @@ std::string Result::ToString() const {
   return text;
 }
 
-#define CP_RESULT_CONSTANT(name) const Result Result::name{Nubrex::ErrorCode::name};
+#define CP_RESULT_CONSTANT(name) const Result Result::name{::Nubrex::ErrorCode::name};
 CP_RESULT_CONSTANT(Success)
 CP_RESULT_CONSTANT(InnerError)
 CP_RESULT_CONSTANT(NetworkException)

@@ -66,20 +66,20 @@ std::optional<std::string_view> ErrorCodeName(ErrorCode code);
 
 class Result : public QuadrinBufferBase {
 public:
-  Nubrex::ErrorCode ErrorCode = Nubrex::ErrorCode::Success;
+  ::Nubrex::ErrorCode ErrorCode = ::Nubrex::ErrorCode::Success;
   std::string Reason;
   int32_t Extend = 0;
   int32_t Extend2 = 0;
 
   Result() = default;
-  explicit Result(Nubrex::ErrorCode code) : ErrorCode(code) {}
-  Result(Nubrex::ErrorCode code, std::string reason) : ErrorCode(code), Reason(std::move(reason)) {}
-  Result(Nubrex::ErrorCode code, int32_t ext, std::string reason)
+  explicit Result(::Nubrex::ErrorCode code) : ErrorCode(code) {}
+  Result(::Nubrex::ErrorCode code, std::string reason) : ErrorCode(code), Reason(std::move(reason)) {}
+  Result(::Nubrex::ErrorCode code, int32_t ext, std::string reason)
       : ErrorCode(code), Reason(std::move(reason)), Extend(ext) {}
-  Result(Nubrex::ErrorCode code, int32_t ext, int32_t ext2, std::string reason)
+  Result(::Nubrex::ErrorCode code, int32_t ext, int32_t ext2, std::string reason)
       : ErrorCode(code), Reason(std::move(reason)), Extend(ext), Extend2(ext2) {}
 
-  bool IsSuccess() const noexcept { return ErrorCode == Nubrex::ErrorCode::Success; }
+  bool IsSuccess() const noexcept { return ErrorCode == ::Nubrex::ErrorCode::Success; }
 
   void WriteTo(QuadrinBufferWriter& writer) const override;
   void ReadFrom(QuadrinBufferReader& reader) override;
@@ -89,7 +89,7 @@ public:
 
   // Equality looks at the code only.
   friend bool operator==(const Result& a, const Result& b) noexcept { return a.ErrorCode == b.ErrorCode; }
-  friend bool operator==(const Result& a, Nubrex::ErrorCode code) noexcept { return a.ErrorCode == code; }
+  friend bool operator==(const Result& a, ::Nubrex::ErrorCode code) noexcept { return a.ErrorCode == code; }
 
   // Shared constants, one per common code. Callback results are decoded into fresh records, never these.
   static const Result Success, InnerError, NetworkException, Timeout, InvalidArgument, LengthError, Unknown,
@@ -102,6 +102,6 @@ public:
 }  // namespace Nubrex
 
 template <>
-struct std::hash<Nubrex::Result> {
-  std::size_t operator()(const Nubrex::Result& r) const noexcept { return std::hash<int32_t>()(int32_t(r.ErrorCode)); }
+struct std::hash<::Nubrex::Result> {
+  std::size_t operator()(const ::Nubrex::Result& r) const noexcept { return std::hash<int32_t>()(int32_t(r.ErrorCode)); }
 };

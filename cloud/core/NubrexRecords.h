@@ -82,8 +82,8 @@ public:
 
 class DetailNetworkInfo : public QuadrinBufferBase {
 public:
-  Nubrex::DetailNetworkState DetailState = Nubrex::DetailNetworkState::NotReachable;
-  Nubrex::Carrier Carrier = Nubrex::Carrier::None;
+  ::Nubrex::DetailNetworkState DetailState = ::Nubrex::DetailNetworkState::NotReachable;
+  ::Nubrex::Carrier Carrier = ::Nubrex::Carrier::None;
   std::string CarrierCode;
   std::string SSID;
   std::string BSSID;
@@ -124,6 +124,6 @@ inline constexpr ServiceType ServiceType::Account{0}, ServiceType::Pay{1}, Servi
 }  // namespace Nubrex
 
 template <>
-struct std::hash<Nubrex::ServiceType> {
-  std::size_t operator()(Nubrex::ServiceType t) const noexcept { return std::hash<int32_t>()(t.Value); }
+struct std::hash<::Nubrex::ServiceType> {
+  std::size_t operator()(::Nubrex::ServiceType t) const noexcept { return std::hash<int32_t>()(t.Value); }
 };

@@ -3,6 +3,7 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/engine/Engine.h"
@@ -20,13 +21,16 @@ std::shared_ptr<Log::PrintHook> CurrentHook() {
   return gHook;
 }
 
-// Call stack without the innermost frames (the log's own).
-void AppendStack(std::string& out, int skip) {
+// The call stack from the code that logged outwards: the log's own frames (however many the compiler kept)
+// are left out.
+[[gnu::noinline]] void AppendStack(std::string& out) {
   void* frames[64];
   int n = backtrace(frames, 64);
   char** names = backtrace_symbols(frames, n);
   if (!names) return;
-  for (int i = skip; i < n; ++i) {
+  int i = 2;  // this function and EndLine
+  while (i < n && std::strstr(names[i], "_ZN9Framework3Log")) ++i;
+  for (; i < n; ++i) {
     out += "\n  at ";
     out += names[i];
   }
@@ -62,11 +66,11 @@ std::string& Log::BeginLine(const std::string& tag) {
   return buf;
 }
 
-void Log::EndLine(LEVEL level) {
+[[gnu::noinline]] void Log::EndLine(LEVEL level) {
   std::string& buf = StrBuffer();
   if (level == LEVEL::Error) {
     buf += ':';
-    AppendStack(buf, 3);  // EndLine, WriteLog, Error
+    AppendStack(buf);
   }
   std::string line = buf;  // the hook may log again, reusing the buffer
   auto hook = CurrentHook();

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 
 namespace cp::engine {
@@ -45,8 +47,16 @@ struct Registry {
   std::unordered_map<std::type_index, std::string> names;
 };
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = [] {
+    auto* made = new Registry;
+    // The engine's own components.
+    made->byName[RectTransform::kTypeName] = [] { return std::make_shared<RectTransform>(); };
+    made->names[typeid(RectTransform)] = RectTransform::kTypeName;
+    made->byName[Camera::kTypeName] = [] { return std::make_shared<Camera>(); };
+    made->names[typeid(Camera)] = Camera::kTypeName;
+    return made;
+  }();
+  return *r;
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// A behaviour attached to one Scenode. Lifecycle rules (all on the main thread):
+// A behaviour attached to one Scenode. A subclass may name itself with `static constexpr const char* kTypeName`. Lifecycle rules (all on the main thread):
 //  - Awake runs once, synchronously inside AddComponent when the node is active in the hierarchy, otherwise when
 //    the node first becomes active (even if the component is disabled). Wakes nest: an AddComponent inside an
 //    Awake runs the inner Awake before the outer one returns.

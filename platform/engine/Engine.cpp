@@ -78,14 +78,24 @@ void Engine::CallHook(Component* c, const char* hook, const std::function<void()
   }
 }
 
+std::shared_ptr<const Engine::ComponentList> Engine::Snapshot() const {
+  if (snapshotGeneration_ != generation_ || !snapshot_) {
+    std::vector<std::shared_ptr<Scenode>> nodes;
+    for (Scene* s : Scenes())
+      for (auto& root : s->Roots()) Collect(root, nodes);
+    auto comps = std::make_shared<ComponentList>();
+    for (auto& n : nodes)
+      for (auto& c : n->Components()) comps->push_back(c);
+    snapshot_ = std::move(comps);
+    snapshotGeneration_ = generation_;
+  }
+  return snapshot_;
+}
+
 void Engine::ForEachComponent(const std::function<void(Component*)>& fn) const {
-  std::vector<std::shared_ptr<Scenode>> nodes;
-  for (Scene* s : Scenes())
-    for (auto& root : s->Roots()) Collect(root, nodes);
-  std::vector<std::shared_ptr<Component>> comps;
-  for (auto& n : nodes)
-    for (auto& c : n->Components()) comps.push_back(c);
-  for (auto& c : comps)
+  // The list is rebuilt only after a change; hooks that change the scene get a new list, this loop keeps its own.
+  auto comps = Snapshot();
+  for (auto& c : *comps)
     if (!c->IsDestroyed()) fn(c.get());
 }
 
@@ -250,6 +260,7 @@ void Engine::DoLoad(const std::string& name, LoadSceneMode mode) {
   }
   auto scene = std::make_shared<Scene>(name, nextSceneHandle_++);
   scenes_.push_back(scene);
+  Touch();
   if (mode == LoadSceneMode::Single) active_ = scene.get();
   Scene* previous = building_;
   building_ = scene.get();
@@ -270,6 +281,7 @@ void Engine::DontDestroyOnLoad(Scenode* node) {
   auto self = std::static_pointer_cast<Scenode>(node->shared_from_this());
   std::erase(from->roots_, self);
   persistent_->roots_.push_back(self);
+  Touch();
   std::vector<std::shared_ptr<Scenode>> nodes;
   Collect(self, nodes);
   for (auto& n : nodes) n->scene_ = persistent_.get();
@@ -369,6 +381,7 @@ void Engine::DestroyNode(Scenode* node) {
   auto& list = node->parent_ ? node->parent_->children_ : node->scene_->roots_;
   std::erase(list, self);
   node->parent_ = nullptr;
+  Touch();
 }
 
 void Engine::DestroyComponent(Component* c) {
@@ -384,6 +397,7 @@ void Engine::DestroyComponent(Component* c) {
   c->destroyed_ = true;
   auto& list = c->node_->components_;
   std::erase_if(list, [c](auto& p) { return p.get() == c; });
+  Touch();
 }
 
 // Messages and the queue -----------------------------------------------------------------------------------------

@@ -92,6 +92,8 @@ class Engine {
 
   // Internal: called by Scenode/Component.
   Scene* SceneForNewNode() const { return building_ ? building_ : active_; }
+  // The set or order of nodes or components changed.
+  void Touch() { ++generation_; }
   void RunActivation(Scenode* node);
   void RunDeactivation(Scenode* node);
   static void CallHook(Component* c, const char* hook, const std::function<void()>& fn);
@@ -119,7 +121,13 @@ class Engine {
   void DestroyNode(Scenode* node);
   void DestroyComponent(Component* c);
 
+  using ComponentList = std::vector<std::shared_ptr<Component>>;
+  std::shared_ptr<const ComponentList> Snapshot() const;
+
   std::atomic<std::thread::id> mainThread_;
+  std::uint64_t generation_ = 0;
+  mutable std::uint64_t snapshotGeneration_ = ~0ull;
+  mutable std::shared_ptr<const ComponentList> snapshot_;
   std::unique_ptr<Clock> clock_;
   double fixedAccumulator_ = 0;
   std::atomic<bool> quit_{false};

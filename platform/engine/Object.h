@@ -33,8 +33,10 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
+  // An object the engine does not own (never added to a scene) gives an empty handle.
   Ref(T* p) {
-    if (p) w_ = std::static_pointer_cast<T>(static_cast<Object*>(p)->shared_from_this());
+    if (p)
+      if (auto s = static_cast<Object*>(p)->weak_from_this().lock()) w_ = std::static_pointer_cast<T>(s);
   }
   T* Get() const {
     auto s = w_.lock();

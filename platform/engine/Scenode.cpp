@@ -22,6 +22,7 @@ Scenode* Scenode::Create(std::string name, Scenode* parent) {
     node->scene_ = scene;
     scene->roots_.push_back(node);
   }
+  Engine::Get().Touch();
   return node.get();
 }
 
@@ -66,6 +67,7 @@ bool Scenode::SetParent(Scenode* parent) {
       for (auto& c : n->children_) stack.push_back(c.get());
     }
   }
+  Engine::Get().Touch();
   bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) {
     if (nowActive)
@@ -113,6 +115,21 @@ Matrix4x4 Scenode::LocalToWorld() const {
   return m;
 }
 
+Vector3 Scenode::InverseTransformPoint(Vector3 world) const {
+  std::vector<const Scenode*> chain;
+  for (const Scenode* n = this; n; n = n->parent_) chain.push_back(n);
+  Vector3 p = world;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Scenode* n = *it;
+    Quaternion q = n->localRotation_;
+    Quaternion inv{-q.x, -q.y, -q.z, q.w};
+    p = inv * (p - n->localPosition_);
+    Vector3 s = n->localScale_;
+    p = {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
+  }
+  return p;
+}
+
 Component* Scenode::AddComponent(std::string_view typeName) {
   auto c = ComponentTypes::Create(typeName);
   if (!c) {
@@ -134,6 +151,7 @@ Component* Scenode::Attach(std::shared_ptr<Component> c, std::type_index type) {
   if (c->typeName_.empty()) c->typeName_ = ComponentTypes::NameOf(type);
   c->node_ = this;
   components_.push_back(c);
+  Engine::Get().Touch();
   Component* raw = c.get();
   if (ActiveInHierarchy()) {
     raw->awoken_ = true;

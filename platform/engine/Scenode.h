@@ -57,11 +57,16 @@ class Scenode final : public Object {
   void SetLocalScale(Vector3 s) { localScale_ = s; }
   Matrix4x4 LocalToWorld() const;
   Vector3 Position() const { return LocalToWorld().MultiplyPoint({}); }
+  // A world point in this node's local space.
+  Vector3 InverseTransformPoint(Vector3 world) const;
 
   // Adds a component (see Component for when Awake runs). Returns null if the node is destroyed.
+  // Its type name is T::kTypeName when T has one, else the registered or C++ name.
   template <class T>
   T* AddComponent() {
-    return static_cast<T*>(Attach(std::make_shared<T>(), typeid(T)));
+    auto c = std::make_shared<T>();
+    if constexpr (requires { T::kTypeName; }) static_cast<Component&>(*c).typeName_ = T::kTypeName;
+    return static_cast<T*>(Attach(std::move(c), typeid(T)));
   }
   // By registered type name; null (and an engine error) for an unknown name.
   Component* AddComponent(std::string_view typeName);

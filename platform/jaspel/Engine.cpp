@@ -4,6 +4,7 @@
 #include <js/Initialization.h>
 #include <js/Modules.h>
 #include <js/Object.h>
+#include <js/Promise.h>
 #include <js/SourceText.h>
 #include <js/WeakMap.h>
 
@@ -185,11 +186,6 @@ bool RefValueSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-JaspelIsolate* CurrentEngine(JSContext* cx) {
-  JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
-  return realm ? static_cast<JaspelIsolate*>(JS::GetRealmPrivate(realm)) : nullptr;
-}
-
 bool NativeNewRef(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JaspelIsolate* e = CurrentEngine(cx);
@@ -248,6 +244,7 @@ bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
                                         JS_FN("evalScript", NativeEvalScript, 2, 0), JS_FS_END};
   if (!JS_DefineFunctions(cx, natives, kFns)) return false;
   if (!JS_DefineProperty(cx, e->global, "__jaspelNative", natives, 0)) return false;
+  e->natives.init(cx, natives);
   JS::RootedObject refProto(cx, JS_NewPlainObject(cx));
   if (!refProto) return false;
   if (!JS_DefineProperty(cx, refProto, "value", RefValueGetter, RefValueSetter, JSPROP_ENUMERATE)) return false;
@@ -265,6 +262,46 @@ void ShutDown() {
   JS_ShutDown();
 }
 
+// Rejections still unhandled at the end of a tick go to `__jaspelNative.unhandledRejection(reason, promise)`
+// when the scripts set it, else to the error log.
+void TrackRejection(JSContext* cx, bool, JS::HandleObject promise, JS::PromiseRejectionHandlingState state, void*) {
+  JaspelIsolate* e = CurrentEngine(cx);
+  if (!e) return;
+  auto& list = e->unhandledRejections;
+  if (state == JS::PromiseRejectionHandlingState::Unhandled) {
+    list.push_back(std::make_unique<JS::PersistentRootedObject>(cx, promise));
+    return;
+  }
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->get()->get() == promise) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+void ReportRejections(JSContext* cx, JaspelIsolate* e) {
+  while (!e->unhandledRejections.empty()) {
+    auto batch = std::move(e->unhandledRejections);
+    e->unhandledRejections.clear();
+    for (auto& p : batch) {
+      JS::RootedObject promise(cx, *p);
+      JS::RootedValue reason(cx, JS::GetPromiseResult(promise));
+      JS::RootedValue handler(cx), ignored(cx);
+      if (JS_GetProperty(cx, e->natives, "unhandledRejection", &handler) && handler.isObject() &&
+          JS::IsCallable(&handler.toObject())) {
+        JS::RootedValueArray<2> args(cx);
+        args[0].set(reason);
+        args[1].setObject(*promise);
+        if (JS::Call(cx, JS::UndefinedHandleValue, handler, args, &ignored)) continue;
+      } else {
+        JS_SetPendingException(cx, reason);
+      }
+      Log(LogLevel::Error, "unhandled promise rejection: " + TakeException(cx));
+    }
+  }
+}
+
 bool EnsureContext() {
   if (gCx) return true;
   if (!JS_Init()) return false;
@@ -275,6 +312,7 @@ bool EnsureContext() {
   // Collections are atomic for the wrapper cache: a wrapper is either live or already finalised.
   JS_SetGCParameter(gCx, JSGC_INCREMENTAL_GC_ENABLED, 0);
   InstallModuleHooks(gCx);
+  JS::SetPromiseRejectionTrackerCallback(gCx, TrackRejection);
   std::atexit(ShutDown);
   return true;
 }
@@ -559,7 +597,7 @@ JaspelIsolate* CreateJSEngine(void) {
 }
 
 JaspelIsolate* CreateJSEngineWithExternalEnv(void*, void* externalContext) {
-  if (Cx() && externalContext != Cx()) {
+  if (!Cx() || externalContext != Cx()) {
     Log(LogLevel::Error, "CreateJSEngineWithExternalEnv: only the process's own context can host an engine");
     return nullptr;
   }
@@ -582,6 +620,8 @@ void DestroyJSEngine(JaspelIsolate* e) {
   e->wrappers.clear();
   e->pendingDestructors.clear();
   e->refProto.reset();
+  e->natives.reset();
+  e->unhandledRejections.clear();
   e->functionIds.reset();
   e->objectIds.reset();
   {
@@ -600,6 +640,7 @@ void LogicTick(JaspelIsolate* e) {
     EnterEngine enter(e);
     js::RunJobs(Cx());
     if (JS_IsExceptionPending(Cx())) Log(LogLevel::Error, "LogicTick: " + TakeException(Cx()));
+    ReportRejections(Cx(), e);
   }
   DeliverDestructors(e);
 }

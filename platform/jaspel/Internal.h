@@ -94,6 +94,8 @@ struct JaspelIsolate {
   JS::PersistentRootedObject global;
   JS::PersistentRootedObject functionIds, objectIds;  // WeakMaps: JS object -> its host handle
   JS::PersistentRootedObject refProto;
+  JS::PersistentRootedObject natives;  // the `__jaspelNative` object of the built-in modules
+  std::vector<std::unique_ptr<JS::PersistentRootedObject>> unhandledRejections;
   std::vector<std::unique_ptr<cp::jaspel::ClassRecord>> classes;
   std::deque<cp::jaspel::FunctionRecord> functionRecords;
   std::unordered_map<intptr_t, cp::jaspel::LiveWrapper> wrappers;
@@ -116,6 +118,12 @@ struct JaspelIsolate {
 namespace cp::jaspel {
 
 JaspelIsolate* EngineBySerial(int32_t serial);
+
+// The engine whose realm is entered (each engine's realm points back to it).
+inline JaspelIsolate* CurrentEngine(JSContext* cx) {
+  JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
+  return realm ? static_cast<JaspelIsolate*>(JS::GetRealmPrivate(realm)) : nullptr;
+}
 
 // Wrapper objects of host classes and by-reference holders.
 extern const JSClass kWrapperClass;

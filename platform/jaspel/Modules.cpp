@@ -11,11 +11,6 @@
 namespace cp::jaspel {
 namespace {
 
-JaspelIsolate* CurrentEngine(JSContext* cx) {
-  JS::Realm* realm = JS::GetCurrentRealmOrNull(cx);
-  return realm ? static_cast<JaspelIsolate*>(JS::GetRealmPrivate(realm)) : nullptr;
-}
-
 std::string ModuleId(JSContext* cx, JS::HandleValue priv) {
   std::string id;
   if (priv.isString()) {

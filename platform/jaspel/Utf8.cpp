@@ -85,6 +85,10 @@ void Utf8ToUtf16(const char* str, size_t n, std::u16string& out) {
 }
 
 void AppendLatin1AsUtf8(const unsigned char* s, size_t n, std::string& out) {
+  if (IsAscii(reinterpret_cast<const char*>(s), n)) {
+    out.append(reinterpret_cast<const char*>(s), n);
+    return;
+  }
   out.reserve(out.size() + n);
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = s[i];

@@ -88,8 +88,8 @@ int32_t GetApiLevel(void);    // JASPEL_API_LEVEL (19)
 int32_t GetLibVersion(void);  // same as GetApiLevel, for older callers
 int32_t GetLibBackend(void);  // JASPEL_BACKEND (3)
 JaspelIsolate* CreateJSEngine(void);  // a new engine instance (own global); null on failure
-// Same, on an outside context: externalContext must be the process's JSContext* (the only one there is);
-// anything else gives null. externalRuntime is unused.
+// Same, on an outside context: externalContext must be the process's JSContext* (the only one there is,
+// made by the first CreateJSEngine); anything else gives null. externalRuntime is unused.
 JaspelIsolate* CreateJSEngineWithExternalEnv(void* externalRuntime, void* externalContext);
 void DestroyJSEngine(JaspelIsolate* isolate);  // drops the global, classes, modules and handles; no destructors run
 void LogicTick(JaspelIsolate* isolate);        // runs promise jobs, then delivers queued destructors

@@ -56,7 +56,11 @@ TEST(BaseLog, ErrorAddsColonAndStack) {
   ASSERT_EQ(c.lines.size(), 1u);
   EXPECT_EQ(c.lines[0].first, 1);
   EXPECT_EQ(c.lines[0].second.rfind("Net$fail:", 0), 0u);
-  EXPECT_NE(c.lines[0].second.find("\n  at "), std::string::npos);
+  const std::string& line = c.lines[0].second;
+  auto first = line.find("\n  at ");
+  ASSERT_NE(first, std::string::npos);
+  // The stack starts outside the log itself.
+  EXPECT_EQ(line.find("Framework3Log", first), std::string::npos) << line;
 }
 
 TEST(BaseLog, LongLineGrowsBufferThenNextLineShrinksIt) {

@@ -52,7 +52,10 @@ TEST_F(EngineFeatures, OneWrapperPerHandleAndOneDestructorPerDeadHandle) {
   EXPECT_EQ(gDestroyed.size(), 90000u);
   for (intptr_t h : gDestroyed) ASSERT_NE(h % 20, 0) << "destructor for live handle " << h;
   for (int64_t d : gDestroyedData) ASSERT_EQ(d, JaspelMakeData(7, 0));
-  // The kept wrappers are still the ones the host gets back.
+  // The kept wrappers are still the ones the host gets back, also after a compacting collection moved them.
+  LowMemoryNotification(engine);
+  LogicTick(engine);
+  EXPECT_EQ(gDestroyed.size(), 90000u);
   EXPECT_EQ(Run("String(kept.every((w, i) => wrap((i + 1) * 20) === w))"), "true");
   Run("kept = null");
   Collect();

@@ -1,0 +1,9 @@
+// jaspel/modular: the global clearModuleCache(), run last.
+// It forgets both module caches: CommonJS modules (jaspel.require) and the engine's ES module map, so the
+// next require or import asks the loader again. Modules already imported keep their bindings.
+const native = globalThis.__jaspelNative;
+
+globalThis.clearModuleCache = () => {
+  jaspel.clearCommonJsCache();
+  native.clearModuleCache();
+};

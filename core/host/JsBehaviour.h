@@ -1,0 +1,75 @@
+#pragma once
+// A scene component bound to a script object: the script class is named by module and export; the script
+// creator ("VozIrarozari" "BehaviourDelegateCreator") makes the object and fills the callback fields. Every
+// lifecycle hook calls its callback only while the environment is alive. Base of the application root and of
+// script-driven UI components.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/binding/Delegate.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Scenode.h"
+
+namespace Jaspel {
+class JsEnv;
+class JSObject;
+}  // namespace Jaspel
+
+namespace VozIrarozari {
+
+// A named scene object listed on a component for FindUIItem (editor data).
+struct Obj2JS {
+    std::string name;
+    cp::engine::Ref<cp::engine::Scenode> obj;
+};
+
+class JsBehaviour : public cp::engine::Component {
+public:
+    JsBehaviour() = default;
+
+    // Binds once: takes the manager's environment and asks the script creator for the object. A missing
+    // creator is logged and not retried.
+    void Init();
+    virtual std::shared_ptr<Jaspel::JSObject> getJSObject() { return mJsObject; }
+
+    // UI event entry, wired to controls with the control's name.
+    void OnUIEvent(const std::string& jsFunc);
+    void OnDirectUIEvent(const std::string& jsFunc);
+    void OnAnimationEventTrigger(const std::string& param);
+    // The script's "DirIvuZIV" "writeLog"; the engine log when the script has none.
+    void WriteLog(const std::string& content);
+    // Calls `callback` once after `time` ms of real time, unless the component is destroyed first.
+    cp::engine::RoutineId Scheduler(Jaspel::Action<> callback, int time);
+    // First listed scene object of that name (exact), or null.
+    cp::engine::Scenode* FindUIItem(const std::string& name) const;
+
+    std::string ModuleName;
+    std::string ExportName;
+    std::shared_ptr<Jaspel::JSObject> mJsObject;
+    Jaspel::Action<> m_jsAwake;
+    Jaspel::Action<> m_jsStart;
+    Jaspel::Action<> m_jsUpdate;
+    Jaspel::Action<std::string> m_jsOnUIEvent;
+    Jaspel::Action<> m_jsOnEnable;
+    Jaspel::Action<> m_jsOnDisable;
+    Jaspel::Action<> m_jsOnDestroy;
+    Jaspel::Action<std::string> m_jsAnimationEvent;
+    std::vector<std::shared_ptr<Obj2JS>> m_lstObj2JS;
+    std::shared_ptr<Jaspel::JsEnv> m_jsEnv;
+    bool m_isInit = false;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    // Calls a hook's callback when it is set and the environment is alive.
+    template <class... A>
+    static void CallIfAlive(const Jaspel::Action<A...>& cb, A... args);
+};
+
+}  // namespace VozIrarozari

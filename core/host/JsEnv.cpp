@@ -1,0 +1,459 @@
+#include "core/host/JsEnv.h"
+
+#include <cstdio>
+#include <typeinfo>
+
+#include "core/binding/StaticCallbacks.h"
+#include "core/host/ScopeExit.h"
+#include "platform/engine/Log.h"
+
+namespace Jaspel {
+
+using cp::engine::EngineLog;
+
+namespace {
+
+constexpr int kExpectedApiLevel = 19;
+
+// The slot list. Recursive: a script run by OnDispose may clear module caches, which takes the lock again.
+std::recursive_mutex& EnvsLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+std::vector<JsEnv*>& Envs() {
+    static std::vector<JsEnv*> envs;
+    return envs;
+}
+
+EnvBinding* BindingOf(int32_t idx) {
+    JsEnv* env = JsEnv::FromIndex(idx);
+    return env && !env->IsDisposed() ? env->binding.get() : nullptr;
+}
+
+std::string TakeText(const char* text, int32_t len) {
+    if (!text || len <= 0) return {};
+    return std::string(text, static_cast<size_t>(len));
+}
+
+std::string LastExceptionText(JaspelIsolate* isolate) {
+    int32_t len = 0;
+    const char* text = GetLastExceptionInfo(isolate, &len);
+    return TakeText(text, len);
+}
+
+void ThrowInScript(JaspelIsolate* isolate, const std::string& text) {
+    ThrowException(isolate, text.data(), static_cast<int32_t>(text.size()));
+}
+
+// The C side of the resolver: copies out, never throws.
+const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t envIdx, const char** debugPath,
+                          int32_t* debugPathLen, int32_t* textLen);
+
+}  // namespace
+
+// Lets the C resolver entry keep the returned texts in the environment until its next call.
+struct ResolverAccess {
+    static std::string& Text(JsEnv& env) { return env.resolvedText_; }
+    static std::string& DebugPath(JsEnv& env) { return env.resolvedDebugPath_; }
+};
+
+namespace {
+const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t envIdx, const char** debugPath,
+                          int32_t* debugPathLen, int32_t* textLen) {
+    try {
+        JsEnv* env = JsEnv::FromIndex(envIdx);
+        if (!env) return nullptr;
+        std::string id = TakeText(identifier, identifierLen);
+        std::string pathForDebug;
+        auto text = StaticCallbacks::ModuleResolverCallback(id, envIdx, pathForDebug);
+        if (!text) return nullptr;
+        ResolverAccess::Text(*env) = std::move(*text);
+        ResolverAccess::DebugPath(*env) = std::move(pathForDebug);
+        *debugPath = ResolverAccess::DebugPath(*env).c_str();
+        *debugPathLen = static_cast<int32_t>(ResolverAccess::DebugPath(*env).size());
+        *textLen = static_cast<int32_t>(ResolverAccess::Text(*env).size());
+        return ResolverAccess::Text(*env).c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
+    // C++ exceptions carry no stack; the exception's type is what is known of its origin.
+    return prefix + e.what() + ",stack:" + typeid(e).name();
+}
+
+std::string JsStringLiteral(std::string_view text, char quote) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c == static_cast<unsigned char>(quote)) {
+                    out += '\\';
+                    out += quote;
+                } else if (c < 0x20 || c == 0x7f) {
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\x";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                           (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                            static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                    // U+2028 and U+2029 end a line in older engines' string literals.
+                    out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+                    i += 2;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += quote;
+    return out;
+}
+
+// ---- construction ----
+
+JsEnv::JsEnv() : JsEnv(std::make_shared<DefaultLoader>(), -1, nullptr, nullptr) {}
+
+JsEnv::JsEnv(std::shared_ptr<ILoader> loader, int debugPort) : JsEnv(std::move(loader), debugPort, nullptr, nullptr) {}
+
+JsEnv::JsEnv(std::shared_ptr<ILoader> loader, void* externalRuntime, void* externalContext)
+    : JsEnv(std::move(loader), -1, externalRuntime, externalContext) {}
+
+JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRuntime, void* externalContext) {
+    int level = GetApiLevel();
+    if (level != kExpectedApiLevel) {
+        EngineLog::Info("OBX1B431 expect lib version");
+        throw InvalidProgramException("expect lib version " + std::to_string(kExpectedApiLevel) + ", but got " +
+                                      std::to_string(level));
+    }
+    loader = std::move(loaderIn);
+    loaderCanCheckESM = dynamic_cast<IModuleChecker*>(loader.get()) != nullptr;
+
+    isolate = externalRuntime ? CreateJSEngineWithExternalEnv(externalRuntime, externalContext) : CreateJSEngine();
+    if (!isolate) {
+        EngineLog::Info("OBX1B431 create jsengine fail");
+        throw InvalidProgramException("create jsengine fail");
+    }
+    {
+        std::lock_guard lock(EnvsLock());
+        auto& envs = Envs();
+        Idx = -1;
+        for (size_t i = 0; i < envs.size(); ++i) {
+            if (!envs[i]) {
+                Idx = static_cast<int>(i);
+                envs[i] = this;
+                break;
+            }
+        }
+        if (Idx < 0) {
+            envs.push_back(this);
+            Idx = static_cast<int>(envs.size() - 1);
+        }
+    }
+
+    static std::once_flag processWide;
+    std::call_once(processWide, [] {
+        SetEnvBindingLookup(&BindingOf);
+        // The engine's own lines (console output of scripts among them) go to the engine log.
+        SetLogCallback([](const char* t, int32_t n) { EngineLog::Info(TakeText(t, n)); },
+                       [](const char* t, int32_t n) { EngineLog::Warning(TakeText(t, n)); },
+                       [](const char* t, int32_t n) { EngineLog::Error(TakeText(t, n)); });
+    });
+
+    // From here on the engine and the slot exist: any failure frees both before it propagates, so a caller
+    // that retries every frame does not leak one engine per try.
+    try {
+        binding = EnvBinding::Create(Idx, isolate);
+        binding->SetExceptionLog([this](const std::string& text) { logException(text); });
+        switch (GetLibBackend()) {
+            case 0: Backend = std::make_unique<BackendV8>(this); break;
+            case 1: Backend = std::make_unique<BackendNodeJS>(this); break;
+            case 2: Backend = std::make_unique<BackendQuickJS>(this); break;
+            default: break;
+        }
+
+        SetGeneralDestructor(isolate, &StaticCallbacks::GeneralDestructor);
+
+        auto install = [&](const char* name, JSFunctionCallback fn) {
+            int64_t data = AddCallback(std::move(fn));
+            SetGlobalFunction(isolate, name, &StaticCallbacks::JsEnvCallbackWrap, data);
+        };
+        auto typeLookup = [](JSFunctionCallback* slot, const char* name) {
+            return [slot, name](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+                if (!*slot) throw InvalidOperationException(std::string(name) + " is not available");
+                (*slot)(iso, info, self, paramLen);
+            };
+        };
+        install("__kwjsRegisterTickHandler", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t,
+                                                    int32_t paramLen) { RegisterTickHandler(iso, info, paramLen); });
+        install("__kwjsGetGenericMethod", typeLookup(&TypeLookupGlobals::GetGenericMethod, "__kwjsGetGenericMethod"));
+        install("__kwjsLoadType", typeLookup(&TypeLookupGlobals::LoadType, "__kwjsLoadType"));
+        install("__kwjsGetNestedTypes", typeLookup(&TypeLookupGlobals::GetNestedTypes, "__kwjsGetNestedTypes"));
+        install("__kwjsGetLoader",
+                [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t) { GetLoader(iso, info); });
+
+        SetModuleResolver(isolate, &ResolverEntry, Idx);
+
+        if (debugPort != -1) {
+            EngineLog::Info("OBX1B431 debugPort != -1");
+            CreateInspector(isolate, debugPort);
+        }
+
+        RunBuiltinModules(externalRuntime, externalContext);
+    } catch (...) {
+        Dispose();
+        throw;
+    }
+}
+
+void JsEnv::RunBuiltinModules(void* externalRuntime, void* externalContext) {
+    EngineLog::Info("OBX1B431 ExecuteModule jaspel/init.mjs");
+    ExecuteModule("jaspel/init.mjs");
+    ExecuteModule("jaspel/log.mjs");
+    ExecuteModule("jaspel/hostside.mjs");
+    ExecuteModule("jaspel/events.mjs");
+    if (!externalContext || !externalRuntime) {
+        ExecuteModule("jaspel/timer.mjs");
+        ExecuteModule("jaspel/promises.mjs");
+    } else {
+        // An outside engine owns the timers and jobs; it asks for the dispose hook instead.
+        auto dispose = ExecuteModule<Action<>>("jaspel/dispose.mjs", "default");
+        if (dispose) OnDispose = [dispose] { dispose(); };
+    }
+    if (dynamic_cast<BackendNodeJS*>(Backend.get()))
+        ExecuteModule("jaspel/nodepatch.mjs");
+    else
+        ExecuteModule("jaspel/polyfill.mjs");
+    ExecuteModule("jaspel/cjsload.mjs");
+    ExecuteModule("jaspel/modular.mjs");
+}
+
+JsEnv::~JsEnv() { Dispose(); }
+
+// ---- slots ----
+
+JsEnv* JsEnv::FromIndex(int idx) {
+    std::lock_guard lock(EnvsLock());
+    auto& envs = Envs();
+    if (idx < 0 || static_cast<size_t>(idx) >= envs.size()) return nullptr;
+    return envs[static_cast<size_t>(idx)];
+}
+
+int64_t JsEnv::AddCallback(JSFunctionCallback callback) {
+    callbacks.push_back(std::move(callback));
+    return JaspelMakeData(Idx, static_cast<int32_t>(callbacks.size() - 1));
+}
+
+void JsEnv::InvokeCallback(JaspelIsolate* iso, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
+                           int32_t paramLen) {
+    if (callbackIdx < 0 || static_cast<size_t>(callbackIdx) >= callbacks.size())
+        throw std::out_of_range("no host callback " + std::to_string(callbackIdx));
+    callbacks[static_cast<size_t>(callbackIdx)](iso, info, self, paramLen);
+}
+
+// ---- modules ----
+
+void JsEnv::ExecuteModule(const std::string& filename) {
+    EngineLog::Info("OBX1B431 ExecuteModule Function Called");
+    CheckLiveness();
+    JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), nullptr);
+    if (!result) throw JsException(LastExceptionText(isolate));
+    ResetResult(result);
+}
+
+JaspelResult* JsEnv::ExecuteModuleResult(const std::string& filename, const std::string& exportee) {
+    CheckLiveness();
+    JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), exportee.c_str());
+    if (!result) {
+        EngineLog::Info("OBX1B431 resultInfo = IntPtr.Zero");
+        throw JsException(LastExceptionText(isolate));
+    }
+    return result;
+}
+
+void JsEnv::Eval(const std::optional<std::string>& chunk, const std::string& chunkName) {
+    if (!chunk) throw InvalidProgramException("eval null string");
+    CheckLiveness();
+    JaspelResult* result =
+        ::Eval(isolate, chunk->data(), static_cast<int32_t>(chunk->size()), chunkName.c_str());
+    if (!result) throw JsException(LastExceptionText(isolate));
+    ResetResult(result);
+}
+
+void JsEnv::ClearModuleCache() { Eval(std::string("global.clearModuleCache()"), "chunk"); }
+
+void JsEnv::ClearAllModuleCaches() {
+    std::lock_guard lock(EnvsLock());
+    // Copy: a script run here may create or dispose environments.
+    std::vector<JsEnv*> envs = Envs();
+    for (JsEnv* env : envs)
+        if (env) env->ClearModuleCache();
+}
+
+std::optional<std::string> StaticCallbacks::ModuleResolverCallback(const std::string& identifer, int jsEnvIdx,
+                                                                   std::string& pathForDebug) {
+    JsEnv* env = JsEnv::FromIndex(jsEnvIdx);
+    if (!env) return std::nullopt;
+    pathForDebug = identifer;
+    try {
+        return env->ResolveModuleContent(identifer, pathForDebug);
+    } catch (const std::exception& e) {
+        env->logException(HostExceptionText("ModuleResolverWrap hostside exception:", e));
+        // The import fails inside the script with this error. Both texts are quoted so that neither can change
+        // what the module does.
+        return "throw new Error(" + JsStringLiteral("resolve module " + identifer + " error: " + e.what()) + ")";
+    }
+}
+
+std::optional<std::string> JsEnv::ResolveModuleContent(const std::string& identifer, std::string& pathForDebug) {
+    EngineLog::Info("OBX1B431 ResolveModuleContent Function Called IN TIME");
+    pathForDebug = identifer;
+    if (identifer == "hostside" || identifer == "jaspel") {
+        EngineLog::Info("OBX1B431 ResolveModuleContent Returned 0");
+        return "export default globalThis." + identifer;
+    }
+    if (!loader->FileExists(identifer)) {
+        EngineLog::Info("OBX1B431 ResolveModuleContent Returned 1");
+        return std::nullopt;
+    }
+    bool isESM;
+    if (loaderCanCheckESM)
+        isESM = dynamic_cast<IModuleChecker*>(loader.get())->IsESM(identifer);
+    else
+        isESM = identifer.size() >= 4 && identifer.compare(identifer.size() - 4, 4, ".mjs") == 0;
+    if (!isESM) {
+        EngineLog::Info("OBX1B431 ResolveModuleContent Returned 2");
+        pathForDebug.clear();
+        return "\n" + std::string(20, ' ') + "export default jaspel.require(" + JsStringLiteral(identifer) + ");\n\n" +
+               std::string(16, ' ');
+    }
+    EngineLog::Info("OBX1B431 ReadFile, the identifer = " + identifer);
+    return loader->ReadFile(identifer, pathForDebug);
+}
+
+// ---- global functions ----
+
+void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_t paramLen) {
+    try {
+        if (paramLen != 1) return;
+        JaspelValue* value = GetArgumentValue(info, 0);
+        if (GetJsValueType(iso, value, false) != JASPEL_FUNCTION) return;
+        JaspelFunction* fn = GetFunctionFromValue(iso, value, false);
+        if (fn) tickHandler.push_back(fn);
+    } catch (const std::exception& e) {
+        ThrowInScript(iso, HostExceptionText("registerTickHandler throw hostside exception:", e));
+    }
+}
+
+void JsEnv::GetLoader(JaspelIsolate*, JaspelCallInfo* info) {
+    ResultHelper::Set<HostObject>(*binding, info, HostObject::Ref(loader));
+}
+
+void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
+                                        int32_t paramLen, int64_t data) {
+    JsEnv* env = nullptr;
+    try {
+        env = JsEnv::FromIndex(JaspelDataEnvIndex(data));
+        if (!env) throw InvalidOperationException("no environment " + std::to_string(JaspelDataEnvIndex(data)));
+        env->InvokeCallback(isolate, JaspelDataCallbackIndex(data), info, self, paramLen);
+    } catch (const std::exception& e) {
+        std::string text = HostExceptionText("JsEnvCallbackWrap hostside exception:", e);
+        if (env) env->logException(text);
+        ThrowInScript(isolate, text);
+    } catch (...) {
+        ThrowInScript(isolate, "JsEnvCallbackWrap hostside exception:unknown error,stack:");
+    }
+}
+
+// ---- tick ----
+
+void JsEnv::Tick() {
+    if (disposed) throw InvalidOperationException("JsEnv had disposed!");
+    if (InspectorTick(isolate) && waitDebugerTaskSource) {
+        auto source = std::move(*waitDebugerTaskSource);
+        waitDebugerTaskSource.reset();
+        source.set_value(true);
+    }
+    LogicTick(isolate);
+    // A handler may register another one: index, not iterator.
+    for (size_t i = 0; i < tickHandler.size(); ++i) {
+        JaspelFunction* fn = tickHandler[i];
+        JaspelResult* result = InvokeJSFunction(fn, false);
+        if (!result) {
+            int32_t len = 0;
+            const char* text = GetFunctionLastExceptionInfo(fn, &len);
+            throw JsException(TakeText(text, len));
+        }
+        ResetResult(result);
+    }
+}
+
+void JsEnv::WaitDebugger() {
+    CheckLiveness();
+    while (!InspectorTick(isolate)) {
+    }
+}
+
+std::future<bool> JsEnv::WaitDebuggerAsync() {
+    waitDebugerTaskSource.emplace();
+    return waitDebugerTaskSource->get_future();
+}
+
+// ---- disposal ----
+
+void JsEnv::CheckLiveness() const {
+    if (disposed) throw InvalidOperationException("JsEnv had disposed!");
+}
+
+void JsEnv::Dispose() {
+    std::lock_guard lock(EnvsLock());
+    if (disposed) return;
+    disposed = true;  // first, so that a script run by OnDispose cannot dispose again
+    if (OnDispose) {
+        try {
+            OnDispose();
+        } catch (const std::exception& e) {
+            EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
+        }
+    }
+    ReleaseSlotAndEngine();
+}
+
+void JsEnv::ReleaseSlotAndEngine() {
+    auto& envs = Envs();
+    if (Idx >= 0 && static_cast<size_t>(Idx) < envs.size() && envs[static_cast<size_t>(Idx)] == this)
+        envs[static_cast<size_t>(Idx)] = nullptr;
+    tickHandler.clear();  // their handles die with the engine
+    if (binding) binding->MarkDisposed();
+    if (isolate) DestroyJSEngine(isolate);
+    isolate = nullptr;
+}
+
+// ---- exception log ----
+
+void JsEnv::logException(const std::string& exceptionDetail) {
+    EngineLog::Error(exceptionDetail);
+    // A failing "writeLog" reports itself through here again: that nested report stops at the engine log, and
+    // the outer one writes the failure out.
+    if (inLogException_) return;
+    inLogException_ = true;
+    VozIrarozari::ScopeExit done([this] { inLogException_ = false; });
+    try {
+        auto writeLog = ExecuteModule<Action<std::string>>("DirIvuZIV", "writeLog");
+        writeLog(exceptionDetail);  // an empty delegate throws too: the module has no such export
+    } catch (const std::exception& e) {
+        std::fprintf(stdout, "%s\n", e.what());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace Jaspel

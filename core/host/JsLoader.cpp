@@ -1,0 +1,80 @@
+#include "core/host/JsLoader.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/binding/Errors.h"
+#include "platform/assets/BuiltinResources.h"
+#include "platform/assets/Catalogue.h"
+#include "platform/assets/SafePath.h"
+#include "platform/engine/Log.h"
+
+namespace VozIrarozari {
+
+using cp::engine::EngineLog;
+namespace fs = std::filesystem;
+
+namespace {
+bool IsBuiltin(const std::string& path) { return path.rfind("jaspel/", 0) == 0; }
+
+// The file of a module beneath the source folder. A name that would leave the folder is an error, so the
+// import fails with a clear message instead of reading outside files.
+fs::path SourceFile(const std::string& srcRoot, const std::string& filepath) {
+    auto path = cp::assets::ResolveBeneath(srcRoot, filepath);
+    if (!path) throw std::invalid_argument("module path '" + filepath + "' is outside the source folder");
+    return *path;
+}
+}  // namespace
+
+std::string JsLoader::TrimExt(const std::string& path) {
+    auto sep = path.find_last_of("/\\");
+    auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
+    return path.substr(0, dot);
+}
+
+bool JsLoader::IsESM(const std::string& specifier) {
+    return !(specifier.size() >= 4 && specifier.compare(specifier.size() - 4, 4, ".cjs") == 0);
+}
+
+bool JsLoader::FileExists(const std::string& filepath) {
+    if (IsBuiltin(filepath)) return true;
+    if (gameSrcRoot_.empty()) return true;  // a missing asset is found out when it is read
+    std::error_code ec;
+    return fs::is_regular_file(SourceFile(gameSrcRoot_, filepath), ec);
+}
+
+std::optional<std::string> JsLoader::ReadFile(const std::string& filepath, std::string& debugPath) {
+    debugPath = Jaspel::PathJoin(root, filepath);
+    if (IsBuiltin(filepath)) {
+        auto asset = cp::assets::BuiltinResources::Instance().Load(TrimExt(filepath));
+        if (!asset) return std::nullopt;
+        auto text = std::dynamic_pointer_cast<const cp::assets::TextAsset>(asset);
+        if (!text) throw Jaspel::InvalidCastException("built-in resource '" + TrimExt(filepath) + "' is not a text asset");
+        return text->text();
+    }
+    if (gameSrcRoot_.empty()) return LoadJsSync(filepath + ".js.txt");
+    fs::path file = SourceFile(gameSrcRoot_, filepath);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> JsLoader::LoadJsSync(const std::string& address) {
+    try {
+        auto op = cp::assets::Catalogue::Instance().LoadAssetAsync<cp::assets::TextAsset>(address);
+        auto asset = op.WaitForCompletion();
+        if (asset) return asset->text();
+        EngineLog::Warning("LoadJsSync  Failed " + address + " " + op.OperationException());
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        EngineLog::Error("LoadJsSync " + address + " got exception " + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace VozIrarozari

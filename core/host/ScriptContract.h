@@ -1,0 +1,31 @@
+#pragma once
+// Module and export names the host calls, and the delegate types it fetches them as.
+#include <memory>
+#include <string>
+
+#include "core/binding/Delegate.h"
+#include "platform/engine/Scenode.h"
+
+namespace Jaspel {
+class JSObject;
+}
+
+namespace VozIrarozari {
+
+class JsActorlet;
+
+inline constexpr const char* kAppModule = "VozIrarozari";
+inline constexpr const char* kAppExport = "JSApplication";
+inline constexpr const char* kBehaviourCreatorExport = "BehaviourDelegateCreator";
+inline constexpr const char* kActorletCreatorExport = "CreateJsActorletDelegate";
+inline constexpr const char* kLogModule = "DirIvuZIV";
+inline constexpr const char* kWriteLogExport = "writeLog";
+
+// (module name, export name, scene object) -> script object of that class for the component.
+using BehaviourCreator =
+    Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, cp::engine::Scenode*)>;
+// (module name, export name, component) -> script object.
+using ActorletCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, JsActorlet*)>;
+using WriteLogCallback = Jaspel::Action<std::string>;
+
+}  // namespace VozIrarozari

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/host/JsEnv.h"
+#include "core/host/JsLoader.h"
+#include "env_fixture.h"
+
+using Jaspel::JsEnv;
+using cp::engine::LogType;
+
+namespace {
+
+// Game modules from memory; the built-in modules as the host serves them, unless a test replaces one.
+class MapLoader : public Jaspel::ILoader, public Jaspel::IModuleChecker {
+public:
+    std::map<std::string, std::string> modules;
+    bool FileExists(const std::string& path) override { return path.rfind("jaspel/", 0) == 0 || modules.count(path); }
+    std::optional<std::string> ReadFile(const std::string& path, std::string& debugPath) override {
+        debugPath = path;
+        if (auto it = modules.find(path); it != modules.end()) return it->second;
+        return builtins.ReadFile(path, debugPath);
+    }
+    bool IsESM(const std::string& path) override { return builtins.IsESM(path); }
+
+private:
+    VozIrarozari::JsLoader builtins;
+};
+
+class JsEnvTest : public envtest::EnvTest {
+protected:
+    std::shared_ptr<MapLoader> loader = std::make_shared<MapLoader>();
+};
+
+}  // namespace
+
+TEST_F(JsEnvTest, SlotsAreReusedAfterDisposal) {
+    auto a = std::make_unique<JsEnv>(loader, -1);
+    auto b = std::make_unique<JsEnv>(loader, -1);
+    EXPECT_EQ(a->Index(), 0);
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_EQ(JsEnv::FromIndex(1), b.get());
+    a->Dispose();
+    EXPECT_EQ(JsEnv::FromIndex(0), nullptr);
+    auto c = std::make_unique<JsEnv>(loader, -1);
+    EXPECT_EQ(c->Index(), 0);
+}
+
+TEST_F(JsEnvTest, DisposeRunsOnceAndLaterUseFails) {
+    JsEnv env(loader, -1);
+    int disposals = 0;
+    env.OnDispose = [&] { ++disposals; };
+    env.Dispose();
+    env.Dispose();
+    EXPECT_EQ(disposals, 1);
+    EXPECT_TRUE(env.IsDisposed());
+    try {
+        env.Tick();
+        FAIL() << "Tick after Dispose";
+    } catch (const Jaspel::InvalidOperationException& e) {
+        EXPECT_STREQ(e.what(), "JsEnv had disposed!");
+    }
+}
+
+TEST_F(JsEnvTest, FailingBuiltinModuleFreesTheSlotAndTheEngine) {
+    loader->modules["jaspel/events.mjs"] = "throw new Error('events broke');";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            JsEnv env(loader, -1);
+            FAIL() << "construction should fail";
+        } catch (const Jaspel::JsException& e) {
+            EXPECT_NE(std::string(e.what()).find("events broke"), std::string::npos);
+        }
+        EXPECT_EQ(JsEnv::FromIndex(0), nullptr);
+    }
+    loader->modules.erase("jaspel/events.mjs");
+    JsEnv env(loader, -1);
+    EXPECT_EQ(env.Index(), 0);
+}
+
+TEST_F(JsEnvTest, ThrowingModuleSurfacesItsMessage) {
+    loader->modules["thrower"] = "throw new Error('module went wrong');";
+    JsEnv env(loader, -1);
+    try {
+        env.ExecuteModule("thrower");
+        FAIL();
+    } catch (const Jaspel::JsException& e) {
+        EXPECT_NE(std::string(e.what()).find("module went wrong"), std::string::npos);
+    }
+    EXPECT_THROW(env.ExecuteModule("not-there"), Jaspel::JsException);
+}
+
+TEST_F(JsEnvTest, EvalRunsTextAndRefusesNull) {
+    JsEnv env(loader, -1);
+    EXPECT_NO_THROW(env.Eval(std::string("globalThis.x = 1 + 1;"), "chunk"));
+    EXPECT_THROW(env.Eval(std::string("throw new Error('eval failed')"), "chunk"), Jaspel::JsException);
+    try {
+        env.Eval(std::nullopt, "chunk");
+        FAIL();
+    } catch (const Jaspel::InvalidProgramException& e) {
+        EXPECT_STREQ(e.what(), "eval null string");
+    }
+}
+
+TEST_F(JsEnvTest, ResolverTable) {
+    loader->modules["game/esm"] = "export const x = 1;";
+    JsEnv env(loader, -1);
+    struct Case {
+        const char* id;
+        std::optional<std::string> text;
+        const char* debugPath;
+    } cases[] = {
+        {"hostside", "export default globalThis.hostside", "hostside"},
+        {"jaspel", "export default globalThis.jaspel", "jaspel"},
+        {"game/none", std::nullopt, "game/none"},
+        {"game/esm", "export const x = 1;", "game/esm"},
+    };
+    for (const auto& c : cases) {
+        std::string debugPath;
+        EXPECT_EQ(env.ResolveModuleContent(c.id, debugPath), c.text) << c.id;
+        EXPECT_EQ(debugPath, c.debugPath) << c.id;
+    }
+}
+
+TEST_F(JsEnvTest, CommonModuleWrapperQuotesTheSpecifier) {
+    loader->modules["lib/it's.cjs"] = "module.exports = 1;";
+    JsEnv env(loader, -1);
+    std::string debugPath = "x";
+    auto text = env.ResolveModuleContent("lib/it's.cjs", debugPath);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "\n" + std::string(20, ' ') + "export default jaspel.require('lib/it\\'s.cjs');\n\n" +
+                         std::string(16, ' '));
+    EXPECT_EQ(debugPath, "");
+}
+
+TEST_F(JsEnvTest, ResolverErrorBecomesAThrowingModuleThatCannotBreakOut) {
+    struct ThrowingLoader : MapLoader {
+        bool FileExists(const std::string& path) override {
+            if (path.rfind("jaspel/", 0) == 0) return true;
+            throw std::runtime_error("it's \"bad\"\n'); globalThis.pwned = true; ('");
+        }
+    };
+    auto bad = std::make_shared<ThrowingLoader>();
+    JsEnv env(bad, -1);
+    std::string debugPath;
+    auto text = Jaspel::StaticCallbacks::ModuleResolverCallback("x'); globalThis.pwned=1;('", env.Index(), debugPath);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rfind("throw new Error(", 0), 0u);
+    EXPECT_TRUE(log.Contains(LogType::Error, "ModuleResolverWrap hostside exception:it's"));
+    // The text runs as one throw with the whole message, and nothing else.
+    try {
+        env.Eval(*text + "\n;globalThis.after = true;", "chunk");
+        FAIL();
+    } catch (const Jaspel::JsException& e) {
+        std::string what = e.what();
+        EXPECT_NE(what.find("resolve module x'); globalThis.pwned=1;(' error: it's \"bad\""), std::string::npos) << what;
+    }
+    EXPECT_NO_THROW(env.Eval(std::string("if (globalThis.pwned) throw new Error('escaped');"), "chunk"));
+}
+
+TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
+    JsEnv env(loader, -1);
+    size_t builtin = env.tickHandler.size();  // the timers' own
+    env.Eval(std::string(R"(
+        globalThis.calls = [];
+        globalThis.failNext = 1;
+        __kwjsRegisterTickHandler(() => calls.push('a'));
+        __kwjsRegisterTickHandler(() => { calls.push('b'); if (failNext-- > 0) throw new Error('b failed'); });
+        __kwjsRegisterTickHandler(() => calls.push('c'));
+        // Not functions, or not exactly one argument: ignored without an error.
+        __kwjsRegisterTickHandler();
+        __kwjsRegisterTickHandler(5);
+        __kwjsRegisterTickHandler(() => calls.push('x'), () => calls.push('y'));
+    )"),
+             "chunk");
+    EXPECT_EQ(env.tickHandler.size(), builtin + 3);
+    try {
+        env.Tick();
+        FAIL();
+    } catch (const Jaspel::JsException& e) {
+        EXPECT_NE(std::string(e.what()).find("b failed"), std::string::npos) << e.what();
+    }
+    env.Tick();
+    env.Eval(std::string("if (calls.join('') !== 'ababc') throw new Error('calls: ' + calls.join(''));"), "check");
+}
+
+TEST_F(JsEnvTest, LogExceptionWithoutScriptLogGoesToStdout) {
+    JsEnv env(loader, -1);
+    testing::internal::CaptureStdout();
+    env.logException("something failed");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Contains(LogType::Error, "something failed"));
+    EXPECT_FALSE(out.empty());
+}
+
+TEST_F(JsEnvTest, LogExceptionReachesTheScriptLog) {
+    loader->modules["DirIvuZIV"] = envtest::kLogModule;
+    JsEnv env(loader, -1);
+    env.logException("boom text");
+    env.Eval(std::string("if (globalThis.__log.join() !== 'boom text') throw new Error(String(globalThis.__log));"),
+             "check");
+}
+
+TEST_F(JsEnvTest, ExportOfAnImportingModuleIsCalledThroughADelegate) {
+    loader->modules["game/b"] = "export function twice(x) { return 2 * x; }";
+    loader->modules["game/a"] = "import { twice } from './b'; export function add(x, y) { return twice(x) + y; }";
+    JsEnv env(loader, -1);
+    env.UsingFunc<int32_t, int32_t, int32_t>();
+    auto add = env.ExecuteModule<Jaspel::Delegate<int32_t(int32_t, int32_t)>>("game/a", "add");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add(20, 2), 42);
+    // The same export asked again is the same host delegate.
+    EXPECT_TRUE(add == (env.ExecuteModule<Jaspel::Delegate<int32_t(int32_t, int32_t)>>("game/a", "add")));
+    EXPECT_FALSE((env.ExecuteModule<Jaspel::Action<std::string>>("game/a", "missing")));
+    EXPECT_TRUE(env.ExecuteModule<std::shared_ptr<Jaspel::JSObject>>("game/a", ""));
+}
+
+TEST_F(JsEnvTest, ModuleNamespaceNeedsAScriptObjectType) {
+    JsEnv env(loader, -1);
+    log.Clear();
+    try {
+        env.ExecuteModule<Jaspel::Action<>>("game/a", "");
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "T must be Jaspel.JSObject when getting the module namespace");
+    }
+    EXPECT_FALSE(log.Contains(LogType::Info, "ResolveModuleContent"));
+}
+
+TEST_F(JsEnvTest, ExportOfAThrowingModuleFailsWithTheScriptMessage) {
+    loader->modules["game/bad"] = "export function f() {} throw new Error('cannot load me');";
+    JsEnv env(loader, -1);
+    try {
+        env.ExecuteModule<Jaspel::Action<>>("game/bad", "f");
+        FAIL();
+    } catch (const Jaspel::JsException& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot load me"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(JsEnvTest, ScriptErrorInADelegateReachesTheScriptLogOnce) {
+    loader->modules["DirIvuZIV"] = envtest::kLogModule;
+    loader->modules["game/f"] = "export function fail() { throw new Error('delegate broke'); }";
+    JsEnv env(loader, -1);
+    auto fail = env.ExecuteModule<Jaspel::Action<>>("game/f", "fail");
+    EXPECT_THROW(fail(), Jaspel::JsException);
+    env.Eval(std::string("if (__log.length !== 1 || !__log[0].includes('delegate broke')) throw new Error(String(__log));"),
+             "check");
+}
+
+TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
+    loader->modules["DirIvuZIV"] = "export function writeLog(t) { throw new Error('log is broken'); }";
+    JsEnv env(loader, -1);
+    testing::internal::CaptureStdout();
+    env.logException("first failure");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("log is broken"), std::string::npos);
+    EXPECT_TRUE(log.Contains(LogType::Error, "first failure"));
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "core/host/JsEnvManager.h"
+#include "core/host/JsLoader.h"
+#include "env_fixture.h"
+
+using VozIrarozari::JsLoader;
+using cp::engine::LogType;
+
+TEST(JsLoaderNames, TrimExtAndModuleKind) {
+    struct Case {
+        const char* path;
+        const char* trimmed;
+        bool esm;
+    } cases[] = {
+        {"game/main.js", "game/main", true}, {"game/main", "game/main", true},  {"game/util.mjs", "game/util", true},
+        {"lib/old.cjs", "lib/old", false},   {"a.b/c", "a.b/c", true},           {"a.b/c.d", "a.b/c", true},
+        {"jaspel/init.mjs", "jaspel/init", true}, {"x.cjs.txt", "x.cjs", true},
+    };
+    JsLoader loader;
+    for (const auto& c : cases) {
+        EXPECT_EQ(JsLoader::TrimExt(c.path), c.trimmed) << c.path;
+        EXPECT_EQ(VozIrarozari::JsEnvManager::TrimExt(c.path), c.trimmed) << c.path;
+        EXPECT_EQ(loader.IsESM(c.path), c.esm) << c.path;
+    }
+}
+
+class JsLoaderTest : public envtest::EnvTest {};
+
+TEST_F(JsLoaderTest, GameModulesComeFromTheCatalogueByKey) {
+    game.Module("DirIvuZIV", "export const a = 1;");
+    JsLoader loader("dbg");
+    EXPECT_TRUE(loader.FileExists("anything/at/all"));
+    std::string debugPath;
+    auto text = loader.ReadFile("DirIvuZIV", debugPath);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "export const a = 1;");
+    EXPECT_EQ(debugPath, "dbg/DirIvuZIV");
+    EXPECT_EQ(cp::assets::Catalogue::Instance().Journal().back(), "DirIvuZIV.js.txt");
+
+    EXPECT_FALSE(loader.ReadFile("missing", debugPath));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "LoadJsSync  Failed missing.js.txt "));
+}
+
+TEST_F(JsLoaderTest, BuiltinModulesComeFromBuiltinResources) {
+    auto& res = cp::assets::BuiltinResources::Instance();
+    res.Add("jaspel/fake", std::make_shared<cp::assets::TextAsset>("jaspel/fake", "builtin"));
+    res.Add("jaspel/pic", std::make_shared<cp::assets::BinaryAsset>("jaspel/pic", "png"));
+    JsLoader loader;
+    loader.SetGameSrcRoot(game.path().string());
+    std::string debugPath;
+    EXPECT_TRUE(loader.FileExists("jaspel/fake.mjs"));
+    EXPECT_EQ(loader.ReadFile("jaspel/fake.mjs", debugPath).value_or(""), "builtin");
+    EXPECT_FALSE(loader.ReadFile("jaspel/none.mjs", debugPath));
+    EXPECT_THROW(loader.ReadFile("jaspel/pic.mjs", debugPath), Jaspel::InvalidCastException);
+}
+
+TEST_F(JsLoaderTest, SourceFolderServesFilesBeneathIt) {
+    game.File("src/game/main", "main text");
+    JsLoader loader;
+    loader.SetGameSrcRoot((game.path() / "src").string());
+    std::string debugPath;
+    EXPECT_TRUE(loader.FileExists("game/main"));
+    EXPECT_FALSE(loader.FileExists("game/other"));
+    EXPECT_EQ(loader.ReadFile("game/main", debugPath).value_or(""), "main text");
+
+    log.Clear();
+    EXPECT_FALSE(loader.ReadFile("game/other", debugPath));
+    EXPECT_TRUE(log.Entries().empty());
+
+    game.File("secret", "outside");
+    for (const char* bad : {"../secret", "game/../../secret", "/etc/passwd"}) {
+        EXPECT_THROW(loader.FileExists(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(loader.ReadFile(bad, debugPath), std::invalid_argument) << bad;
+    }
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "core/host/JsEnvManager.h"
+#include "core/host/Log.h"
+#include "env_fixture.h"
+
+using cp::engine::LogType;
+using VozIrarozari::JsEnvManager;
+
+namespace {
+
+class JsEnvManagerTest : public envtest::EnvTest {
+protected:
+    JsEnvManager& mgr = JsEnvManager::Instance();
+    // Throws (failing the test) unless the script condition holds in the current environment.
+    void ExpectScript(const std::string& condition) {
+        mgr.GetJSEnv()->Eval("if (!(" + condition + ")) throw new Error(" + Jaspel::JsStringLiteral("failed: " + condition) + ");", "check");
+    }
+    void BreakBuiltin(bool broken) {
+        auto& res = cp::assets::BuiltinResources::Instance();
+        if (broken)
+            res.Add("jaspel/events", std::make_shared<cp::assets::TextAsset>("jaspel/events", "throw new Error('no events');"));
+        else
+            res.Remove("jaspel/events");
+    }
+};
+
+}  // namespace
+
+TEST_F(JsEnvManagerTest, InitCreatesOnceAndKeepsTheFirstArguments) {
+    EXPECT_FALSE(mgr.IsEnvValid());
+    mgr.Init(-1, std::string("dbg"));
+    auto env = mgr.GetJSEnv();
+    ASSERT_TRUE(env);
+    EXPECT_TRUE(mgr.IsEnvValid());
+    EXPECT_EQ(mgr.GetJsLoader()->root, "dbg");
+    mgr.Init(9229, std::string("other"));
+    EXPECT_EQ(mgr.GetJSEnv(), env);
+    EXPECT_EQ(mgr.m_debugPort, -1);
+    EXPECT_EQ(mgr.m_debugRoot, "dbg");
+    EXPECT_TRUE(log.Contains(LogType::Info, "dbg"));
+}
+
+TEST_F(JsEnvManagerTest, EvalRunsTheMjsModuleOfThePath) {
+    game.Module("game/main.mjs", "globalThis.mainRuns = (globalThis.mainRuns || 0) + 1;");
+    mgr.Eval("game/main.js");  // no environment yet: nothing happens
+    EXPECT_FALSE(mgr.IsEnvValid());
+    mgr.GetJSEnv();
+    mgr.Eval("game/main.js");
+    mgr.Eval("game/main");  // the same module: evaluated once
+    ExpectScript("globalThis.mainRuns === 1");
+    EXPECT_EQ(cp::assets::Catalogue::Instance().Journal().back(), "game/main.mjs.js.txt");
+}
+
+TEST_F(JsEnvManagerTest, FailedCreationLeavesNothingBehindAndIsRetried) {
+    BreakBuiltin(true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_THROW(mgr.GetJSEnv(), Jaspel::JsException);
+        EXPECT_FALSE(mgr.IsEnvValid());
+        EXPECT_FALSE(mgr.m_jsEnv);
+        EXPECT_EQ(Jaspel::JsEnv::FromIndex(0), nullptr);
+    }
+    BreakBuiltin(false);
+    auto env = mgr.GetJSEnv();
+    EXPECT_EQ(env->Index(), 0);
+}
+
+TEST_F(JsEnvManagerTest, ThrowingCreateHookDisposesTheNewEnvironment) {
+    std::shared_ptr<Jaspel::JsEnv> seen;
+    JsEnvManager::OnJsEnvCreate = [&](const std::shared_ptr<Jaspel::JsEnv>& env) {
+        seen = env;
+        EXPECT_FALSE(JsEnvManager::Instance().IsEnvValid());
+        throw std::runtime_error("hook failed");
+    };
+    EXPECT_THROW(mgr.Init(-1, std::nullopt), std::runtime_error);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->IsDisposed());
+    EXPECT_FALSE(mgr.IsEnvValid());
+    EXPECT_FALSE(mgr.m_jsEnv);
+    JsEnvManager::OnJsEnvCreate = nullptr;
+    EXPECT_FALSE(mgr.GetJSEnv()->IsDisposed());
+}
+
+TEST_F(JsEnvManagerTest, DisposeThenGetMakesAFreshEnvironment) {
+    auto first = mgr.GetJSEnv();
+    mgr.SetAppLaunch();
+    mgr.Dispose();
+    EXPECT_TRUE(first->IsDisposed());
+    EXPECT_FALSE(mgr.IsEnvValid());
+    EXPECT_TRUE(mgr.IsAppLaunch());
+    auto second = mgr.GetJSEnv();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->Index(), 0);
+}
+
+TEST_F(JsEnvManagerTest, ResetReloadsChunksInOrderAndStopsAtAFailure) {
+    game.Module("a.mjs", "globalThis.order = (globalThis.order || '') + 'a';");
+    game.Module("b.mjs", "throw new Error('b is broken');");
+    game.Module("c.mjs", "globalThis.order = (globalThis.order || '') + 'c';");
+    auto first = mgr.GetJSEnv();
+    mgr.m_debugRoot = "kept";
+    mgr.ResetJSEnv(std::vector<std::string>{"a", "b", "c"});
+    EXPECT_TRUE(first->IsDisposed());
+    EXPECT_TRUE(mgr.IsEnvValid());
+    EXPECT_EQ(mgr.GetJsLoader()->root, "kept");
+    ExpectScript("globalThis.order === 'a'");
+    EXPECT_TRUE(log.Contains(LogType::Warning, "b is broken"));
+
+    auto second = mgr.GetJSEnv();
+    mgr.ResetJSEnv(std::nullopt);
+    EXPECT_TRUE(second->IsDisposed());
+    ExpectScript("globalThis.order === undefined");
+}
+
+TEST_F(JsEnvManagerTest, CSImportTrimsTheExtensionAndRefusesEmptyNames) {
+    auto empty = JsEnvManager::CSImport(std::string(""), std::string("Thing"));
+    EXPECT_FALSE(empty);
+    EXPECT_TRUE(log.Contains(LogType::Error, "CSImport 参数错误: modulename='', exportee='Thing'"));
+    EXPECT_FALSE(mgr.IsEnvValid());
+    EXPECT_FALSE(JsEnvManager::CSImport(std::string("game/util"), std::nullopt));
+
+    game.Module("game/util", "export const Thing = { kind: 'thing' };");
+    EXPECT_TRUE(JsEnvManager::CSImport(std::string("game/util.mjs"), std::string("Thing")));
+    EXPECT_EQ(cp::assets::Catalogue::Instance().Journal().back(), "game/util.js.txt");
+}
+
+TEST_F(JsEnvManagerTest, LaunchSendsFrameworkLinesToTheScriptLog) {
+    game.Module("DirIvuZIV", envtest::kLogModule);
+    VozIrarozari::LogSink::WriteLog("before launch");
+    EXPECT_TRUE(log.Contains(LogType::Warning, "UnwrittenToFile: before launch"));
+    mgr.SetAppLaunch();
+    VozIrarozari::LogSink::WriteLog("after launch");
+    ExpectScript("globalThis.__log.join('|') === 'after launch'");
+}

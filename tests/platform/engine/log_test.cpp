@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/WorkerPool.h"
+
+using namespace cp::engine;
+
+TEST(EngineLogTest, MainThreadSubscribersHearOtherThreadsAtTheNextFrame) {
+  Engine::Get();
+  std::vector<std::string> main, any;
+  std::mutex mu;
+  auto m = EngineLog::Subscribe(LogThread::MainThread, [&](const LogEntry& e) {
+    EXPECT_TRUE(Engine::Get().IsMainThread());
+    main.push_back(e.text);
+  });
+  auto a = EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry& e) {
+    std::lock_guard lock(mu);
+    any.push_back(e.text);
+  });
+  EngineLog::Info("on main");
+  std::thread([] { EngineLog::Warning("on worker"); }).join();
+  EXPECT_EQ(main, std::vector<std::string>{"on main"});
+  EXPECT_EQ(any, (std::vector<std::string>{"on main", "on worker"}));
+  Engine::Get().RunFrame();
+  EXPECT_EQ(main, (std::vector<std::string>{"on main", "on worker"}));
+  EngineLog::Unsubscribe(m);
+  EngineLog::Unsubscribe(a);
+}
+
+TEST(EngineLogTest, SubscriberThatLogsDoesNotRecurseAndThrowingSubscriberIsContained) {
+  LogCapture capture;
+  int calls = 0;
+  auto id = EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry&) {
+    ++calls;
+    EngineLog::Info("nested");
+    throw std::runtime_error("subscriber broke");
+  });
+  EXPECT_NO_THROW(EngineLog::Error("outer"));
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(capture.Contains(LogType::Info, "nested"));
+  EngineLog::Unsubscribe(id);
+}
+
+TEST(WorkerPoolTest, RunsTasksOffTheMainThreadAndLogsFailures) {
+  LogCapture capture;
+  WorkerPool pool(2);
+  std::atomic<int> done{0};
+  std::atomic<bool> offMain{true};
+  auto mainId = std::this_thread::get_id();
+  for (int i = 0; i < 20; ++i)
+    pool.Submit([&] {
+      if (std::this_thread::get_id() == mainId) offMain = false;
+      ++done;
+    });
+  pool.Submit([] { throw std::runtime_error("task broke"); });
+  pool.Drain();
+  EXPECT_EQ(done.load(), 20);
+  EXPECT_TRUE(offMain.load());
+  EXPECT_TRUE(capture.Contains(LogType::Exception, "task broke"));
+}
+
+TEST(CameraTest, ProjectsTheViewCentreToTheScreenCentre) {
+  auto* cam = Scenode::Create("cam")->AddComponent<Camera>();
+  cam->Node()->SetLocalPosition({0, 0, -10});
+  Vector3 s = cam->WorldToScreenPoint({0, 0, 0});
+  EXPECT_FLOAT_EQ(s.x, 640);
+  EXPECT_FLOAT_EQ(s.y, 360);
+  EXPECT_FLOAT_EQ(s.z, 10);
+  cam->orthographic = true;
+  Vector3 top = cam->WorldToScreenPoint({0, 5, 0});
+  EXPECT_FLOAT_EQ(top.y, 720);
+}
