@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bindings/Wrappers.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
@@ -22,6 +23,7 @@ void SetUpScriptContent() {
     if (!persistent.empty()) assets::Catalogue::Instance().AddLocation(fs::path(persistent) / "game");
     assets::Catalogue::Instance().AddLocation(content / "game");
     VozIrarozari::RegisterHostComponentTypes();
+    JaspelStaticWrap::InstallWrappers();
 }
 
 void BuildMainScene(engine::Scene&) {

@@ -1,5 +1,6 @@
 #include "core/binding/Binder.h"
 
+#include <cstddef>
 #include <exception>
 #include <mutex>
 
@@ -185,7 +186,12 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
             case ConstructorKind::Refuse: return Raise(iso, refused);
             case ConstructorKind::ZeroValue:
                 // A value struct: a new all-zero copy, whatever the arguments.
-                handle = Utils::GetObjectPtr(env.Idx(), cls.type, cls.makeZero());
+                if (cls.copied) {
+                    static const std::array<std::max_align_t, 32> kZero{};
+                    handle = reinterpret_cast<intptr_t>(kZero.data());
+                } else {
+                    handle = Utils::GetObjectPtr(env.Idx(), cls.type, cls.makeZero());
+                }
                 return;
             case ConstructorKind::Forms: break;
         }

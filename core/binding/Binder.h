@@ -289,6 +289,46 @@ struct Fn<R (C::*)(A...) const noexcept> : Fn<R (C::*)(A...)> {};
 template <class R, class... A>
 struct Fn<R (*)(A...) noexcept> : Fn<R (*)(A...)> {};
 
+}  // namespace detail
+
+// An instance method written as a plain function whose first parameter is the receiver (C* or C&).
+template <class F>
+struct MemberFunction {
+    F fn;
+};
+template <class F>
+MemberFunction<F> member(F fn) {
+    return {fn};
+}
+
+namespace detail {
+template <class R, class C, class... A>
+struct Fn<MemberFunction<R (*)(C, A...)>> {
+    static constexpr bool kMember = true;
+    using Class = std::remove_cvref_t<std::remove_pointer_t<C>>;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+
+template <class F>
+struct FirstParam;
+template <class R, class C, class... A>
+struct FirstParam<R (*)(C, A...)> {
+    using type = std::tuple<C>;
+};
+
+// Calls an instance method, whichever way it is written.
+template <class M, class Self, class... A>
+decltype(auto) CallOn(const M& m, Self& self, A&&... args) {
+    if constexpr (std::is_member_function_pointer_v<M>) {
+        return (self.*m)(std::forward<A>(args)...);
+    } else {
+        using C = std::tuple_element_t<0, typename FirstParam<decltype(m.fn)>::type>;
+        if constexpr (std::is_pointer_v<C>) return m.fn(&self, std::forward<A>(args)...);
+        else return m.fn(self, std::forward<A>(args)...);
+    }
+}
+
 template <class T, class = void>
 struct IsStruct : std::false_type {};
 template <class T>
@@ -370,7 +410,7 @@ struct MethodCaller {
         auto call = [&]() -> decltype(auto) {
             if constexpr (F::kMember)
                 return WithSelf<T>(f, [&](auto& self) -> decltype(auto) {
-                    return (self.*m)(std::forward<A<I>>(std::get<I>(args))...);
+                    return CallOn(m, self, std::forward<A<I>>(std::get<I>(args))...);
                 });
             else
                 return m(std::forward<A<I>>(std::get<I>(args))...);
@@ -398,11 +438,11 @@ struct MethodCaller {
             if constexpr (F::kMember) {
                 if constexpr (IsStruct<T>::value) {
                     T copy = selfObj.template Unbox<T>();
-                    return (copy.*m)(std::forward<A<I>>(std::get<I>(args))...);
+                    return CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...);
                 } else {
                     T* self = selfObj.template As<T>().get();
                     if (!self) throw NullReferenceException();
-                    return (self->*m)(std::forward<A<I>>(std::get<I>(args))...);
+                    return CallOn(m, *self, std::forward<A<I>>(std::get<I>(args))...);
                 }
             } else {
                 return m(std::forward<A<I>>(std::get<I>(args))...);
@@ -484,6 +524,13 @@ struct CtorCaller {
     template <size_t... I>
     static void Run(const FormRecord& form, CallFrame& f, std::index_sequence<I...>) {
         std::tuple<Plain<A>...> args{ConvertArg<A>(form, f, I)...};
+        if constexpr (IsStruct<T>::value && HostTypeTraits<T>::kBlittable) {
+            // The engine copies the bytes as soon as the constructor returns.
+            static thread_local T scratch;
+            scratch = T{std::forward<A>(std::get<I>(args))...};
+            f.constructed = reinterpret_cast<intptr_t>(&scratch);
+            return;
+        }
         HostObject obj;
         if constexpr (IsStruct<T>::value) obj = HostObject::Box<T>(T{std::forward<A>(std::get<I>(args))...});
         else obj = HostObject::Ref(std::make_shared<T>(std::forward<A>(std::get<I>(args))...));
@@ -544,7 +591,7 @@ public:
         form.call = &detail::CtorCaller<T, A...>::Call;
         form.invoke = &detail::CtorCaller<T, A...>::Invoke;
         rec_->ctors.push_back(std::move(form));
-        if (rec_->ctorKind == ConstructorKind::Refuse) rec_->ctorKind = ConstructorKind::Forms;
+        rec_->ctorKind = ConstructorKind::Forms;
         return std::move(*this);
     }
 
@@ -678,15 +725,20 @@ std::vector<const ClassRecord*> AllRecords();
 
 // A static wrapper: a type's declaration, built once, and its registration record.
 //   JASPEL_WRAP(VozIrarozari_JsBehaviour_Wrap, VozIrarozari::JsBehaviour) { return Class<...>()...; }
-#define JASPEL_WRAP(WRAP, T)                                                                         \
-    namespace JaspelStaticWrap {                                                                     \
-    struct WRAP {                                                                                    \
-        static ::Jaspel::bind::Class<T> Declare();                                                   \
-        static const ::Jaspel::bind::ClassRecord& Record() {                                         \
-            static const ::Jaspel::bind::ClassRecord& r = Declare().Build();                         \
-            return r;                                                                                \
-        }                                                                                            \
-        static ::Jaspel::TypeRegisterInfo GetRegisterInfo() { return Record().GetRegisterInfo(); }   \
-    };                                                                                               \
-    }                                                                                                \
-    ::Jaspel::bind::Class<T> JaspelStaticWrap::WRAP::Declare()
+// JASPEL_WRAP_DECLARE(WRAP) declares it where it is used elsewhere.
+#define JASPEL_WRAP_DECLARE(WRAP)                                  \
+    namespace JaspelStaticWrap {                                   \
+    struct WRAP {                                                  \
+        static const ::Jaspel::bind::ClassRecord& Record();        \
+        static ::Jaspel::TypeRegisterInfo GetRegisterInfo();       \
+    };                                                             \
+    }
+#define JASPEL_WRAP(WRAP, T)                                                                              \
+    JASPEL_WRAP_DECLARE(WRAP)                                                                             \
+    static ::Jaspel::bind::Class<T> Declare_##WRAP();                                                     \
+    const ::Jaspel::bind::ClassRecord& JaspelStaticWrap::WRAP::Record() {                                 \
+        static const ::Jaspel::bind::ClassRecord& r = Declare_##WRAP().Build();                           \
+        return r;                                                                                         \
+    }                                                                                                     \
+    ::Jaspel::TypeRegisterInfo JaspelStaticWrap::WRAP::GetRegisterInfo() { return Record().GetRegisterInfo(); } \
+    static ::Jaspel::bind::Class<T> Declare_##WRAP()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/binding/Delegate.h"
+#include "core/binding/EngineTypes.h"
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
 #include "core/binding/HostObject.h"
@@ -440,7 +441,7 @@ R GenericDelegate::Invoke(const A&... args) {
     std::shared_ptr<EnvBinding> env = env_.lock();
     if (!env || env->IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
     if (!fn_) throw NullReferenceException("null reference: the script function was closed");
-    (Translate<A>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
     JaspelResult* result = InvokeJSFunction(fn_, !std::is_void_v<R>);
     if (!result) {
         int32_t len = 0;
