@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "app/StartupScene.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <regex.h>
@@ -42,14 +44,16 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       inlineValue = true;
     }
     static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps"};
-    bool known = false;
+    bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";
     if (!inlineValue) {
       if (i + 1 >= args.size()) return "option " + name + " needs a value";
       value = args[++i];
     }
-    if (name == "--frames") {
+    if (IsStartupOption(name)) {
+      if (auto error = SetStartupOption(name, value)) return error;
+    } else if (name == "--frames") {
       long n = 0;
       if (!Number(value, n) || n < 0) return "--frames wants a whole number of frames, not '" + value + "'";
       o.frames = n;
@@ -104,7 +108,7 @@ Options:
 
 Launch arguments containing LAUNCHPARA=, CHANNELID=, TITLE= or AccountType= are passed to the game untouched.
 Exit status: 0 on a normal end, 1 when the run failed, 2 on bad options.
-)";
+)" + StartupUsageText();
 }
 
 std::string DefaultDataFolder() {

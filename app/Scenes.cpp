@@ -1,12 +1,13 @@
 #include "app/Scenes.h"
 
 #include "app/MainScene.h"
+#include "app/StartupScene.h"
 
 namespace cp::app {
 
 void RegisterScenes(engine::Engine& engine) {
-  // Start-up: for now it goes straight on to the main scene.
-  engine.RegisterScene(kStartupScene, [&engine](engine::Scene&) { engine.LoadScene(kMainScene); });
+  // Start-up: splash, clean-up, configuration, updates; it ends by loading the main scene.
+  RegisterStartupScene(engine, kStartupScene);
   // Main scene: the script host's bootstrap.
   engine.RegisterScene(kMainScene, BuildMainScene);
 }

@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "app/Scenes.h"
+#include "app/StartupScene.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
   if (auto error = PrepareFolders(options); !error.empty()) {
     std::cerr << "cardplexa: " << error << "\n";
     return 1;
+  }
+  if (auto error = cp::app::ApplyStartupSettings()) {
+    std::cerr << "cardplexa: " << *error << "\n";
+    return 2;
   }
   Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
 

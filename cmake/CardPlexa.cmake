@@ -19,10 +19,11 @@ if(CARDPLEXA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# cpp-httplib is header-only; tests use it for real loopback HTTP(S) servers.
+# cpp-httplib: tests use it for real loopback HTTP(S) servers.
+# Debian ships it as a compiled library: take its flags from pkg-config so the header matches the build.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(cp_httplib INTERFACE)
-target_compile_definitions(cp_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(cp_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(cp_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra)

@@ -27,7 +27,7 @@ void JsActorlet::Init(bool initByAwake) {
         cp::engine::EngineLog::Error("Create Function Error");
         return;
     }
-    jsObject = creator(moduleName.value_or(std::string()), exportName.value_or(std::string()), this);
+    jsObject = creator(moduleName, exportName, this);
     if (!initByAwake) {
         Call(jsAwake);
         Call(jsOnEnable);

@@ -207,7 +207,7 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
 
         if (debugPort != -1) {
             EngineLog::Info("OBX1B431 debugPort != -1");
-            CreateInspector(isolate, debugPort);
+            inspectorCreated_ = CreateInspector(isolate, debugPort);
         }
 
         RunBuiltinModules(externalRuntime, externalContext);
@@ -401,6 +401,11 @@ void JsEnv::Tick() {
 
 void JsEnv::WaitDebugger() {
     CheckLiveness();
+    // Without an inspector no debugger can ever connect: waiting would hang the player.
+    if (!inspectorCreated_) {
+        EngineLog::Warning("WaitDebugger: no inspector, not waiting");
+        return;
+    }
     while (!InspectorTick(isolate)) {
     }
 }

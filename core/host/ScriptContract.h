@@ -1,6 +1,7 @@
 #pragma once
 // Module and export names the host calls, and the delegate types it fetches them as.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/binding/Delegate.h"
@@ -24,8 +25,9 @@ inline constexpr const char* kWriteLogExport = "writeLog";
 // (module name, export name, scene object) -> script object of that class for the component.
 using BehaviourCreator =
     Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, cp::engine::Scenode*)>;
-// (module name, export name, component) -> script object.
-using ActorletCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, JsActorlet*)>;
+// (module name, export name, component) -> script object; a name that was never set reaches the script as null.
+using ActorletCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::optional<std::string>,
+                                                                          std::optional<std::string>, JsActorlet*)>;
 using WriteLogCallback = Jaspel::Action<std::string>;
 
 }  // namespace VozIrarozari

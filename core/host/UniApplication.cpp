@@ -1,6 +1,9 @@
 #include "core/host/UniApplication.h"
 
 #include "core/host/DeviceFactsPump.h"
+#include "core/host/JsActorlet.h"
+#include "core/host/JsDropDown.h"
+#include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Analytics.h"
@@ -63,6 +66,10 @@ void RegisterHostComponentTypes() {
     engine::ComponentTypes::Register<JsBehaviour>("VozIrarozari.JsBehaviour");
     engine::ComponentTypes::Register<UniApplication>("VozIrarozari.UniApplication");
     engine::ComponentTypes::Register<DontDestroyOnLoad>("VozIrarozari.DontDestroyOnLoad");
+    engine::ComponentTypes::Register<JsBehaviourClick>("VozIrarozari.JsBehaviourClick");
+    engine::ComponentTypes::Register<JsBehaviourDrag>("VozIrarozari.JsBehaviourDrag");
+    engine::ComponentTypes::Register<JsActorlet>("VozIrarozari.JsActorlet");
+    engine::ComponentTypes::Register<JsDropDown>("VozIrarozari.JsDropDown");
 }
 
 }  // namespace VozIrarozari

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -64,8 +65,12 @@ State& S() {
   return *state;
 }
 
-void Record(std::string entry, std::vector<std::string> args = {}, Bytes bytes = {}) {
-  S().journal.Record(SdkCall{std::move(entry), std::move(args), std::move(bytes)});
+void Record(std::string entry, std::vector<std::string> args = {}, Bytes bytes = {}) noexcept {
+  try {
+    S().journal.Record(SdkCall{std::move(entry), std::move(args), std::move(bytes)});
+  } catch (...) {
+    // out of memory: the call goes unrecorded, the entry still answers
+  }
 }
 
 Bytes CopyBytes(const uint8_t* data, int32_t length) {
@@ -364,7 +369,12 @@ void nubrex_target_enginex_update(void) {
       std::lock_guard lock(S().mutex);
       callbacks = S().callbacks;
     }
-    delivery(callbacks);
+    try {
+      delivery(callbacks);
+    } catch (...) {
+      // nothing leaves a C entry; a host callback that throws has broken its contract
+      std::fputs("nubrex stand-in: a callback threw\n", stderr);
+    }
   }
 }
 

@@ -169,6 +169,11 @@ TEST(Codec, DecodeTable) {
       {"a text of count 0 inside a list is empty", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'z'},
        true, [](const Sample& s) { EXPECT_EQ(s.list, (std::vector<std::string>{"", "z"})); }},
       {"a list count larger than the bytes left fails", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0, 0}, false, nullptr},
+      {"a map count larger than the bytes left fails", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0, 1}, false,
+       [](const Sample& s) { EXPECT_EQ(s.map.count("old"), 1u); }},
+      {"a byte count larger than the bytes left fails",
+       {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 1}, false,
+       [](const Sample& s) { EXPECT_EQ(s.bytes, Bytes{9}); }},
       {"a list read at the end is emptied", {0, 0, 0, 1, 0, 0, 0, 0, 0}, true,
        [](const Sample& s) { EXPECT_TRUE(s.list.empty()); }},
       {"map count 0 keeps the old map", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
@@ -219,6 +224,14 @@ TEST(Codec, WriterGrowsByTheRecordRule) {
   EXPECT_EQ(w.Capacity(), 264);
   EXPECT_EQ(w.GetBufferData().size(), 132u);
   EXPECT_EQ(w.GetBufferData()[131], 32);
+
+  Bytes small(4), large(200);
+  EXPECT_EQ(w.GetBufferData(small), -1);
+  EXPECT_EQ(w.GetBufferData(large), 132);
+  w.Reset();  // a reused writer keeps its capacity
+  w.Write(uint8_t{5});
+  EXPECT_EQ(w.Capacity(), 264);
+  EXPECT_EQ(w.GetBufferData(), Bytes{5});
 }
 
 TEST(Codec, ReaderHousekeeping) {

@@ -257,3 +257,13 @@ TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
     EXPECT_NE(out.find("log is broken"), std::string::npos);
     EXPECT_TRUE(log.Contains(LogType::Error, "first failure"));
 }
+
+TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
+    JsEnv env(loader, 9229);  // the engine offers no inspector
+    env.WaitDebugger();
+    EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 debugPort != -1"));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "WaitDebugger: no inspector"));
+    auto pending = env.WaitDebuggerAsync();
+    env.Tick();
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}

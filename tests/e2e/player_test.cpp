@@ -9,7 +9,7 @@ using e2e::Quote;
 
 TEST(Player, TenFramesRunAndExitZero) {
   auto data = e2e::TempData("frames");
-  auto r = Play("--frames 10 --data " + Quote(data));
+  auto r = Play("--frames 300 --splash-seconds 0 --until 'Scene loaded: AppMain' --data " + Quote(data));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Scene loaded: AppMain"), std::string::npos) << r.output;
   for (const char* sub : {"persistent", "temporary", "streaming"})

@@ -1,0 +1,91 @@
+#include "platform/android/AndroidBridge.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/engine/Log.h"
+
+namespace cp::android {
+
+namespace {
+
+struct State {
+  std::mutex mu;
+  std::vector<Call> journal;
+  std::map<std::pair<std::string, std::string>, Bridge::Answer> answers;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+Value Dispatch(Call call) {
+  std::string line = "[android] " + call.target + "." + call.method + "(";
+  for (std::size_t i = 0; i < call.args.size(); ++i) line += (i ? ", " : "") + ToText(call.args[i]);
+  line += ")";
+  cp::engine::EngineLog::Info(line);
+
+  Bridge::Answer answer;
+  {
+    std::lock_guard lock(S().mu);
+    S().journal.push_back(call);
+    auto it = S().answers.find({call.target, call.method});
+    if (it != S().answers.end()) answer = it->second;
+  }
+  return answer ? answer(call) : Value{};
+}
+
+}  // namespace
+
+std::string ToText(const Value& v) {
+  struct Visitor {
+    std::string operator()(std::monostate) const { return "null"; }
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(int i) const { return std::to_string(i); }
+    std::string operator()(std::int64_t i) const { return std::to_string(i); }
+    std::string operator()(double d) const { return std::to_string(d); }
+    std::string operator()(const std::string& s) const { return Quote(s); }
+  };
+  return std::visit(Visitor{}, v);
+}
+
+Value JavaObject::Call(std::string_view method, std::vector<Value> args) const {
+  return Dispatch({target_, std::string(method), std::move(args), false});
+}
+
+Value JavaObject::CallStatic(std::string_view method, std::vector<Value> args) const {
+  return Dispatch({target_, std::string(method), std::move(args), true});
+}
+
+void Bridge::SetAnswer(std::string target, std::string method, Answer answer) {
+  std::lock_guard lock(S().mu);
+  S().answers[{std::move(target), std::move(method)}] = std::move(answer);
+}
+
+std::vector<Call> Bridge::Journal() {
+  std::lock_guard lock(S().mu);
+  return S().journal;
+}
+
+void Bridge::ClearJournal() {
+  std::lock_guard lock(S().mu);
+  S().journal.clear();
+}
+
+void Bridge::Reset() {
+  std::lock_guard lock(S().mu);
+  S().journal.clear();
+  S().answers.clear();
+}
+
+}  // namespace cp::android

@@ -1,0 +1,50 @@
+#pragma once
+// A multicast event of UI controls. Listeners run in the order they were added; each call is caught,
+// so one failing listener is logged as an engine exception and the others still run. Listeners may
+// add or remove listeners while the event runs; the change applies from the next invocation.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Log.h"
+
+namespace cp::ui {
+
+template <class... Args>
+class Event {
+ public:
+  using Listener = std::function<void(Args...)>;
+  using Id = std::uint64_t;
+
+  Id AddListener(Listener fn) {
+    listeners_.push_back({++nextId_, std::move(fn)});
+    return nextId_;
+  }
+  void RemoveListener(Id id) {
+    std::erase_if(listeners_, [id](const auto& e) { return e.first == id; });
+  }
+  void RemoveAllListeners() { listeners_.clear(); }
+  int ListenerCount() const { return static_cast<int>(listeners_.size()); }
+
+  void Invoke(Args... args) const {
+    const auto snapshot = listeners_;
+    for (const auto& [id, fn] : snapshot) {
+      try {
+        if (fn) fn(args...);
+      } catch (const std::exception& e) {
+        cp::engine::EngineLog::Exception(std::string("UI event listener failed: ") + e.what());
+      } catch (...) {
+        cp::engine::EngineLog::Exception("UI event listener failed");
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<Id, Listener>> listeners_;
+  Id nextId_ = 0;
+};
+
+}  // namespace cp::ui

@@ -1,0 +1,72 @@
+#include "startup/MarlovoVersionHelper.h"
+
+#include "core/host/Log.h"
+#include "core/host/TextFormat.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
+
+#ifndef CP_BUILD_STAMP
+#define CP_BUILD_STAMP "000000000000"
+#endif
+
+namespace VozIrarozari {
+
+using cp::engine::Prefs;
+
+namespace {
+std::string g_stamp = CP_BUILD_STAMP;
+}  // namespace
+
+const std::string& MarlovoVersionHelper::appVersion() {
+  static const std::string v = cp::engine::Application::Version() + ".0";
+  return v;
+}
+
+std::string MarlovoVersionHelper::gitTimeStamp() { return g_stamp; }
+
+void MarlovoVersionHelper::SetBuildStamp(std::string stamp) { g_stamp = std::move(stamp); }
+
+std::string MarlovoVersionHelper::GetResVersionKey() { return std::string(SOURCEVERSION_KEY_PREFIX) + "-" + appVersion(); }
+std::string MarlovoVersionHelper::GetAppVersionKey() { return std::string(APPVERSION_KEY_PREFIX) + "- " + appVersion(); }
+std::string MarlovoVersionHelper::GetFirstPackageSign() { return appVersion() + "-firstPackage"; }
+std::string MarlovoVersionHelper::GetFirstRunKey() {
+  return "FirstRunAfterInstall_" + appVersion() + "_" + gitTimeStamp();
+}
+
+std::string MarlovoVersionHelper::GetResVersion() {
+  std::string stored = Prefs::GetString(GetResVersionKey(), "");
+  if (!stored.empty() && !IngnoreCache) return stored;
+  return resVersion();
+}
+
+void MarlovoVersionHelper::SetResVersion(const std::string& version) {
+  cp::engine::EngineLog::Info("SetResVersion: " + version);
+  Prefs::SetString(GetResVersionKey(), version);
+}
+
+bool MarlovoVersionHelper::IsFirstRunAfterInstall() {
+  const std::string key = GetFirstRunKey();
+  const bool first = !Prefs::HasKey(key);
+  std::string line = "IsFirstRunAfterInstall " + key + " ";
+  text::Append(line, first);
+  cp::engine::EngineLog::Info(line);
+  return first;
+}
+
+void MarlovoVersionHelper::SetNotFirstRunAfterInstall() { Prefs::SetInt(GetFirstRunKey(), 1); }
+
+bool MarlovoVersionHelper::NeedFirstPackageExtract() { return !Prefs::HasKey(GetFirstPackageSign()); }
+void MarlovoVersionHelper::SetFirstPackageSign() { Prefs::SetString(GetFirstPackageSign(), "NotFirst"); }
+void MarlovoVersionHelper::ClearFirstPackageSign() { Prefs::DeleteKey(GetFirstPackageSign()); }
+
+bool MarlovoVersionHelper::IsOverrideInstallAppOrApkUpdate(const std::string& scriptAppVersion) {
+  if (Prefs::GetInt(INSTALL_NEW_APP, 0) == 1) return true;
+  const std::string mark = Prefs::GetString(GetAppVersionKey(), "");
+  return !mark.empty() && mark != scriptAppVersion;
+}
+
+void MarlovoVersionHelper::EnableInstallNewAppFlag() { Prefs::SetInt(INSTALL_NEW_APP, 1); }
+void MarlovoVersionHelper::DisableInstallNewAppFlag() { Prefs::SetInt(INSTALL_NEW_APP, 0); }
+
+}  // namespace VozIrarozari

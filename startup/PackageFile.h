@@ -1,0 +1,20 @@
+#pragma once
+// Rules for the downloaded application package: its file name and its digest.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace VozIrarozari {
+
+// The file name is the last path segment of the address, without query or fragment. None when that
+// segment is empty, "." or "..", or holds a backslash or a control character, so a download can never
+// land outside the persistent folder.
+std::optional<std::string> PackageFileNameFromUrl(std::string_view url);
+
+// Lower-case hex SHA-256 of a file's bytes, or none when it cannot be read.
+std::optional<std::string> Sha256OfFile(const std::string& path);
+
+// Case-insensitive comparison of two hex digests.
+bool DigestEquals(std::string_view a, std::string_view b);
+
+}  // namespace VozIrarozari

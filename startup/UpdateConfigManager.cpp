@@ -1,0 +1,162 @@
+#include "startup/UpdateConfigManager.h"
+
+#include <fstream>
+#include <mutex>
+
+#include "core/host/Log.h"
+#include "platform/engine/Log.h"
+#include "core/host/TextFormat.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Prefs.h"
+
+namespace VozIrarozari {
+
+namespace {
+std::mutex g_urlMutex;
+std::string g_configUrl;
+}  // namespace
+
+void UpdateConfigManager::SetConfigUrl(std::string url) {
+  std::lock_guard lock(g_urlMutex);
+  g_configUrl = std::move(url);
+}
+
+std::string UpdateConfigManager::GetConfigUrl() {
+  std::lock_guard lock(g_urlMutex);
+  return g_configUrl;
+}
+
+void UpdateConfigManager::Init(cp::engine::Scenode* goRoot, UpdateConfirm* confirmDialog,
+                               std::function<void()> onFinishCB) {
+  m_confirmDialog = confirmDialog;
+  m_onFinishCB = std::move(onFinishCB);
+  if (!m_downloader && goRoot) {
+    auto* node = cp::engine::Scenode::Create("FileDownloader", goRoot);
+    m_downloader = node->AddComponent<FileDownloader>();
+  }
+}
+
+double UpdateConfigManager::StopwatchMs() const {
+  auto total = m_elapsed;
+  if (m_runningSince) total += std::chrono::steady_clock::now() - *m_runningSince;
+  return std::chrono::duration<double, std::milli>(total).count();
+}
+
+void UpdateConfigManager::DownloadConfigFile() {
+  if (!m_runningSince) m_runningSince = std::chrono::steady_clock::now();
+  std::string line = "start download config file failCount=" + std::to_string(m_failCount) + " isDownloading=";
+  text::Append(line, m_isDownloading);
+  LogSink::WriteLog(line);
+  if (m_isDownloading) return;
+  if (!m_downloader) {
+    // No downloader (its scene is gone): an attempt that cannot run is a failed one.
+    return OnDownloadResult(false, FileDownloader::GetSaveFullPath(m_configFileName));
+  }
+  m_isDownloading = true;
+  m_downloader->StartDownloadFile(
+      GetConfigUrl(), m_configFileName,
+      [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr);
+}
+
+void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullPath) {
+  m_isDownloading = false;
+  if (m_runningSince) {
+    m_elapsed += std::chrono::steady_clock::now() - *m_runningSince;
+    m_runningSince.reset();
+  }
+  if (result) {
+    std::string line = "Download config cost time ";
+    text::AppendDouble(line, StopwatchMs());
+    LogSink::WriteLog(line + " ms");
+    if (ParseConfig(fullPath)) {
+      if (m_allowUiInteraction) OnGetConfigFinish();
+      return;
+    }
+    // A file that is not a configuration (an error page served with status 200) is a failed attempt.
+  }
+  OnAttemptFailed();
+}
+
+void UpdateConfigManager::OnAttemptFailed() {
+  ++m_failCount;
+  std::string line = "Download config fail cost time ";
+  text::AppendDouble(line, StopwatchMs());
+  LogSink::WriteLog(line + " ms");
+  if (m_failCount < m_failCountMax) {
+    LogSink::WriteLog("Download config failed, retry again");
+    DownloadConfigFile();
+    return;
+  }
+  LogSink::WriteLog("Download config failed, will not do version update and resource update");
+  if (!m_allowUiInteraction) return;
+  if (!m_confirmDialog) {
+    // Nobody to ask: go on without a configuration rather than wait forever.
+    OnGetConfigFinish();
+    return;
+  }
+  UpdateConfirmData data;
+  data.textTitle = "更新检查";
+  data.textContent = "更新遇到一点小问题，请检查网络后重试";
+  // Hidden before acting, so a dialog shown again by the action stays up.
+  data.onConfirm = [] {
+    auto& self = UpdateConfigManager::Instance();
+    if (self.m_confirmDialog) self.m_confirmDialog->Hide();
+    self.DownloadConfigFile();
+  };
+  data.onCancel = [] {
+    auto& self = UpdateConfigManager::Instance();
+    if (self.m_confirmDialog) self.m_confirmDialog->Hide();
+    self.OnGetConfigFinish();
+  };
+  m_confirmDialog->Show(std::move(data));
+}
+
+bool UpdateConfigManager::ParseConfig(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  LogSink::WriteLog("ParseConfig original json:\n" + json);
+  std::string error;
+  auto parsed = Plexa_VersionUpdate::Parse(json, &error);
+  if (!parsed) {
+    LogSink::WriteLog("ParseConfig failed: " + error);
+    return false;
+  }
+  m_config = std::move(parsed);
+  const std::string app = cp::engine::Application::Version();
+  auto v = GetVersionUpdateInfo();
+  LogSink::WriteLog("GetVersionUpdateInfo appVersion=" + app + (v ? " " + v->ToJson() : " config = null"));
+  auto r = GetResourceUpdateInfo();
+  LogSink::WriteLog("GetResourceUpdateInfo appVersion=" + app + (r ? " " + r->ToJson() : " config = null"));
+  return true;
+}
+
+void UpdateConfigManager::OnGetConfigFinish() {
+  if (auto cb = std::exchange(m_onFinishCB, nullptr)) cb();
+}
+
+std::string UpdateConfigManager::PlayerId() { return cp::engine::Prefs::GetString(m_uinKey, ""); }
+
+std::uint32_t UpdateConfigManager::AppVersionKey() {
+  return VozIrarozari::VersionStringToUint(cp::engine::Application::Version());
+}
+
+std::optional<VersionInfo> UpdateConfigManager::GetVersionUpdateInfo() const {
+  if (!m_config) return std::nullopt;
+  const VersionInfo* e = SelectVersionInfo(*m_config, GetPlat(), AppVersionKey(), PlayerId());
+  return e ? std::optional<VersionInfo>(*e) : std::nullopt;
+}
+
+std::optional<ResourceUpdateInfo> UpdateConfigManager::GetResourceUpdateInfo() const {
+  if (!m_config) return std::nullopt;
+  const ResourceUpdateInfo* e = SelectResourceUpdateInfo(*m_config, GetPlat(), AppVersionKey(), PlayerId());
+  return e ? std::optional<ResourceUpdateInfo>(*e) : std::nullopt;
+}
+
+bool UpdateConfigManager::IsVersionOk(const std::string& plat, std::uint32_t appVersion, const std::string& configPlat,
+                                      const std::string& minVersion, const std::string& maxVersion,
+                                      const std::string& uins, bool enableUin) {
+  return VozIrarozari::IsVersionOk(plat, appVersion, configPlat, minVersion, maxVersion, uins, enableUin,
+                                   enableUin ? PlayerId() : std::string());
+}
+
+}  // namespace VozIrarozari

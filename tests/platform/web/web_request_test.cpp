@@ -1,0 +1,222 @@
+#include "platform/web/WebRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/web/support/LoopbackServer.h"
+
+using namespace std::chrono_literals;
+using cp::testing::LoopbackServer;
+using cp::testing::TempDir;
+using cp::testing::TestPki;
+using cp::web::Result;
+using cp::web::WebRequest;
+
+namespace {
+
+// Lets a stalled handler end as soon as the test is over, so the server stops at once.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void Wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, limit, [&] { return open; });
+  }
+  void Open() {
+    {
+      std::lock_guard lock(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+bool HasTempFile(const std::filesystem::path& dir) {
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".download") return true;
+  return false;
+}
+
+class WebRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pki = TestPki::Make(dir);
+    server = std::make_unique<LoopbackServer>(pki);
+    auto& s = server->http();
+    s.Get("/ok.json", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"a":1})", "application/json");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    s.Get("/reset", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) return false;  // drop the connection mid-body
+                                 sink.write(std::string(100, 'x').data(), 100);
+                                 return true;
+                               });
+    });
+    s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [this](size_t, size_t, httplib::DataSink&) {
+                                 gate.Wait(10s);  // headers sent, then no byte of the body
+                                 return false;
+                               });
+    });
+    s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(40000, "application/octet-stream",
+                               [](size_t offset, size_t, httplib::DataSink& sink) {
+                                 std::this_thread::sleep_for(20ms);
+                                 std::string chunk(std::min<size_t>(4000, 40000 - offset), 'y');
+                                 sink.write(chunk.data(), chunk.size());
+                                 return true;
+                               });
+    });
+    server->Start();
+
+    cp::web::Options o;
+    o.caFile = pki.caFile;
+    o.connectTimeoutMs = 2000;
+    o.lowSpeedTimeS = 1;
+    cp::web::SetDefaultOptions(o);
+  }
+  void TearDown() override {
+    gate.Open();
+    server->Stop();
+  }
+
+  static std::unique_ptr<WebRequest> Fetch(const std::string& url, const std::string& file = "") {
+    auto r = WebRequest::Get(url);
+    if (!file.empty()) r->SetDownloadToFile(file);
+    r->Send();
+    EXPECT_TRUE(r->Wait(10s)) << url;
+    return r;
+  }
+
+  TempDir dir;
+  TestPki pki;
+  std::unique_ptr<LoopbackServer> server;
+  Gate gate;
+};
+
+TEST_F(WebRequestTest, HttpsToMemoryAndToFile) {
+  auto mem = Fetch(server->url("/ok.json"));
+  EXPECT_EQ(mem->GetResult(), Result::Success) << mem->GetError();
+  EXPECT_EQ(mem->GetText(), R"({"a":1})");
+  EXPECT_EQ(mem->GetResponseCode(), 200);
+  EXPECT_EQ(mem->GetDownloadedBytes(), 7u);
+  EXPECT_FLOAT_EQ(mem->GetDownloadProgress(), 1.0f);
+
+  const std::string path = dir.str("out.json");
+  auto file = Fetch(server->url("/ok.json"), path);
+  EXPECT_EQ(file->GetResult(), Result::Success) << file->GetError();
+  EXPECT_EQ(cp::testing::ReadFile(path), R"({"a":1})");
+  EXPECT_TRUE(file->GetText().empty());
+  EXPECT_FALSE(HasTempFile(dir.path()));
+}
+
+TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {
+  const int closed = cp::testing::ClosedPort();
+  TempDir otherDir;
+  TestPki other = TestPki::Make(otherDir, "other");
+  LoopbackServer untrusted(other);
+  untrusted.http().Get("/ok.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  untrusted.Start();
+
+  struct Case {
+    std::string url;
+    Result result;
+    long status;
+  } cases[] = {
+      {server->url("/missing"), Result::ProtocolError, 404},
+      {server->url("/reset"), Result::ConnectionError, 200},
+      {server->url("/stall"), Result::ConnectionError, 200},
+      {untrusted.url("/ok.json"), Result::ConnectionError, 0},
+      {"https://127.0.0.1:" + std::to_string(closed) + "/x", Result::ConnectionError, 0},
+      {"ftp://127.0.0.1/x", Result::ConnectionError, 0},
+      {"relative/path", Result::ConnectionError, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::string path = dir.str("fail.bin");
+    auto start = std::chrono::steady_clock::now();
+    auto r = Fetch(c.url, path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(r->GetResult(), c.result);
+    EXPECT_EQ(r->GetResponseCode(), c.status);
+    EXPECT_FALSE(r->GetError().empty());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(HasTempFile(dir.path()));
+  }
+  untrusted.Stop();
+}
+
+TEST_F(WebRequestTest, ProgressRisesDuringTransfer) {
+  auto r = WebRequest::Get(server->url("/slow"));
+  r->Send();
+  float seen = 0;
+  std::uint64_t bytesSeen = 0;
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!r->IsDone() && std::chrono::steady_clock::now() < limit) {
+    const float p = r->GetDownloadProgress();
+    EXPECT_GE(p, seen);
+    if (p > 0 && p < 1) seen = p;
+    bytesSeen = std::max(bytesSeen, r->GetDownloadedBytes());
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(r->GetResult(), Result::Success) << r->GetError();
+  EXPECT_GT(seen, 0.0f);
+  EXPECT_GT(bytesSeen, 0u);
+  EXPECT_EQ(r->GetDownloadedBytes(), 40000u);
+}
+
+TEST_F(WebRequestTest, HttpsOnlyRefusesPlainHttp) {
+  LoopbackServer plain;
+  plain.http().Get("/ok.json", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("{}", "application/json");
+  });
+  plain.Start();
+  auto ok = Fetch(plain.url("/ok.json"));
+  EXPECT_EQ(ok->GetResult(), Result::Success);
+
+  auto r = WebRequest::Get(plain.url("/ok.json"));
+  r->SetHttpsOnly(true);
+  r->Send();
+  ASSERT_TRUE(r->Wait(5s));
+  EXPECT_EQ(r->GetResult(), Result::ConnectionError);
+}
+
+TEST_F(WebRequestTest, LocalPathIsReadFromDisk) {
+  cp::testing::WriteFile(dir.path() / "packaged.bin", "abc");
+  auto r = Fetch(dir.str("packaged.bin"), dir.str("copy.bin"));
+  EXPECT_EQ(r->GetResult(), Result::Success);
+  EXPECT_EQ(cp::testing::ReadFile(dir.path() / "copy.bin"), "abc");
+
+  auto missing = Fetch(dir.str("nope.bin"));
+  EXPECT_EQ(missing->GetResult(), Result::ConnectionError);
+}
+
+TEST_F(WebRequestTest, AbortEndsARunningTransfer) {
+  auto r = WebRequest::Get(server->url("/stall"));
+  cp::web::Options o = cp::web::DefaultOptions();
+  o.lowSpeedTimeS = 30;
+  r->SetOptions(o);
+  r->SetDownloadToFile(dir.str("aborted.bin"));
+  r->Send();
+  std::this_thread::sleep_for(100ms);
+  r->Abort();
+  ASSERT_TRUE(r->Wait(5s));
+  EXPECT_EQ(r->GetResult(), Result::ConnectionError);
+  EXPECT_FALSE(HasTempFile(dir.path()));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The start-up scene end to end: real HTTPS downloads from a loopback server, the real stages, the
+// headless dialog policy, and the Android bridge's journal.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "StartupHarness.h"
+#include "account/PravikTools.h"
+#include "startup/MarlovoVersionHelper.h"
+#include "startup/PackageFile.h"
+
+using namespace std::chrono_literals;
+using cp::testing::StartupHarness;
+using VozIrarozari::MarlovoVersionHelper;
+using VozIrarozari::UpdateConfigManager;
+
+namespace {
+
+const char* kNothingForUs = R"({"versionInfo": [{"platform": "android", "minVersion": "9.0.0", "maxVersion": "9.9.9",
+  "jumpaddress": "https://127.0.0.1/never.apk"}], "resUpdateInfo": []})";
+
+std::string PackageConfig(const StartupHarness& h, bool forced, const std::string& sha256 = "") {
+  nlohmann::json entry = {{"platform", "android"},     {"forceupdate", forced ? 1 : 0},
+                          {"content", "新 版本 上线"}, {"minVersion", "1.0.0"},
+                          {"maxVersion", "1.2.9"},      {"jumpaddress", h.server->url("/pkg/game-1.3.0.apk?sig=x")},
+                          {"fileSize", "1"}};
+  if (!sha256.empty()) entry["sha256"] = sha256;
+  return nlohmann::json{{"versionInfo", {entry}}}.dump();
+}
+
+int Lines(const StartupHarness& h, const std::string& part) {
+  int n = 0;
+  for (const auto& e : h.log.Entries()) n += e.text.find(part) != std::string::npos;
+  return n;
+}
+
+// Position of the first line containing `part`, or -1.
+int LineIndex(const StartupHarness& h, const std::string& part) {
+  const auto entries = h.log.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].text.find(part) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+TEST(StartupE2E, ConfigDuringSplashThenEveryStageToAppMain) {
+  StartupHarness h;
+  h.ServeConfig(kNothingForUs);
+  h.StartServer();
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+
+  EXPECT_EQ(h.configRequests, 1);  // held from the splash, not downloaded again at stage 2
+  EXPECT_EQ(Lines(h, "[dialog]"), 0);
+  int last = -1;
+  for (const char* stage : {"LauchCheck", "GetConfig", "VersionUpdating", "CopyFirstSource", "ResUpdating",
+                            "CheckResIntegrity", "SwitchToLogin"}) {
+    const int at = LineIndex(h, std::string("ChangeStage ") + stage);
+    EXPECT_GT(at, last) << stage;
+    last = at;
+  }
+  EXPECT_EQ(Lines(h, "ChangeStage StartupStateMax"), 0);
+  EXPECT_EQ(cp::testing::ReadFile(h.persistent / "filelist.json"), "packaged filelist.json.png");
+  EXPECT_TRUE(std::filesystem::exists(h.persistent / "Plexa_ResourceVerUpdate.pb.json"));
+  EXPECT_FALSE(MarlovoVersionHelper::NeedFirstPackageExtract());
+  EXPECT_FALSE(MarlovoVersionHelper::IsFirstRunAfterInstall());
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+}
+
+TEST(StartupE2E, ThreeSilentFailuresThenSuccessShowsNoDialog) {
+  StartupHarness h;
+  h.ServeConfig(kNothingForUs, [](int n, httplib::Response& res) {
+    if (n > 3) return false;
+    res.status = 503;
+    return true;
+  });
+  h.StartServer();
+  h.Launch("cancel", /*clipSeconds=*/10);  // a long splash: the three failures end while it shows
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.configRequests, 4);
+  EXPECT_EQ(Lines(h, "Download config failed, retry again"), 2);
+  EXPECT_EQ(Lines(h, "[dialog]"), 0);
+}
+
+// Every kind of failed attempt goes through the silent retries and the dialog; cancel continues
+// without a configuration.
+struct Fault {
+  const char* name;
+  std::function<void(StartupHarness&)> setUp;
+  bool reachesServer;
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+class ConfigFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(ConfigFault, ThreeFailuresThenDialogThenCancelReachesAppMain) {
+  StartupHarness h;
+  GetParam().setUp(h);
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }, 60s));
+
+  const int fails = UpdateConfigManager::Instance().FailCount();
+  EXPECT_GE(fails, 3);
+  EXPECT_LE(fails, 4);  // one more attempt when all three silent ones ended during the splash
+  if (GetParam().reachesServer) {
+    EXPECT_EQ(h.configRequests, fails);
+  }
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"更新检查\": 更新遇到一点小问题，请检查网络后重试 -> cancel"), 1);
+  EXPECT_EQ(Lines(h, "[dialog]"), 1);
+  EXPECT_EQ(Lines(h, "Download config failed, will not do version update and resource update"), fails - 2);
+  EXPECT_FALSE(UpdateConfigManager::Instance().GetConfig());
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+}
+
+const char* kHtml = "<html><body><h1>Service temporarily unavailable</h1></body></html>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConfigFault,
+    ::testing::Values(
+        Fault{"ServerDown",
+              [](StartupHarness&) {
+                UpdateConfigManager::SetConfigUrl("https://127.0.0.1:" + std::to_string(cp::testing::ClosedPort()) +
+                                                  cp::testing::kConfigPath);
+              },
+              false},
+        Fault{"NotFound",
+              [](StartupHarness& h) {
+                h.ServeConfig("", [](int, httplib::Response& res) {
+                  res.status = 404;
+                  return true;
+                });
+                h.StartServer();
+              },
+              true},
+        Fault{"ResetMidBody",
+              [](StartupHarness& h) {
+                h.ServeConfig("", [](int, httplib::Response& res) {
+                  res.set_content_provider(4000, "application/json", [](size_t offset, size_t, httplib::DataSink& s) {
+                    if (offset > 0) return false;
+                    s.write("{\"versionInfo\": [", 17);
+                    return true;
+                  });
+                  return true;
+                });
+                h.StartServer();
+              },
+              true},
+        Fault{"StallPastTimeout",
+              [](StartupHarness& h) {
+                h.ServeConfig("", [&h](int, httplib::Response& res) {
+                  res.set_content_provider(4000, "application/json", [&h](size_t, size_t, httplib::DataSink&) {
+                    for (int i = 0; i < 100 && !h.gateOpen; ++i) std::this_thread::sleep_for(50ms);
+                    return false;
+                  });
+                  return true;
+                });
+                h.StartServer();
+              },
+              true},
+        Fault{"UntrustedCertificate",
+              [](StartupHarness& h) {
+                h.ServeConfig(kNothingForUs);
+                h.StartServer();
+                static cp::testing::TempDir otherDir;
+                auto other = cp::testing::TestPki::Make(otherDir, "other");
+                auto o = cp::web::DefaultOptions();
+                o.caFile = other.caFile;  // the server's certificate is not signed by this CA
+                cp::web::SetDefaultOptions(o);
+              },
+              false},
+        Fault{"HtmlWithStatus200",
+              [](StartupHarness& h) {
+                h.ServeConfig(kHtml);
+                h.StartServer();
+              },
+              true}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST(StartupE2E, DeclinedPackageUpdateContinuesWithoutDownload) {
+  StartupHarness h;
+  h.ServePackage("/pkg/game-1.3.0.apk", "APK");
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/false));
+  h.StartServer();
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(Lines(h, "[dialog] VersionUpdateConfirm \"版本更新\": 新\u00a0版本\u00a0上线 -> cancel"), 1);
+  EXPECT_EQ(h.packageRequests, 0);
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+}
+
+TEST(StartupE2E, ForcedUpdateInstallsAndNeverLeavesTheStage) {
+  StartupHarness h;
+  const std::string apk(300000, 'k');
+  const std::string digestFile = (h.dir.path() / "expected.apk").string();
+  cp::testing::WriteFile(digestFile, apk);
+  h.ServePackage("/pkg/game-1.3.0.apk", apk);
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/true, *VozIrarozari::Sha256OfFile(digestFile)));
+  h.StartServer();
+  VozIrarozari::PravikTools::SetNativeConfigChannel([] { return std::string("sample-channel"); });
+  h.Launch("cancel");  // no cancel button is offered: every answer is a confirm
+
+  ASSERT_TRUE(h.RunUntil([&] { return h.AndroidMethods().size() >= 4; }));
+  h.RunFrames(60);
+  EXPECT_FALSE(h.appMainLoaded);
+  ASSERT_TRUE(h.controller);
+  EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
+  // Finish callbacks of other stages, late or repeated, do not move the start-up on.
+  h.controller->OnGetConfigFinish();
+  h.controller->OnPlaySplashComplete();
+  h.controller->OnCheckResIntegrityFinish();
+  EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
+  EXPECT_EQ(Lines(h, "OnGetConfigFinish ignored: the start-up is at VersionUpdating"), 1);
+
+  const std::string path = (h.persistent / "game-1.3.0.apk").string();
+  EXPECT_EQ(cp::testing::ReadFile(path), apk);
+  const auto calls = cp::android::Bridge::Journal();
+  ASSERT_EQ(calls.size(), 4u);  // install dialog confirmed once: both calls again
+  for (int i = 0; i < 4; i += 2) {
+    EXPECT_EQ(calls[i].target, "currentActivity");
+    EXPECT_EQ(calls[i].method, "UpdateChannelInfo");
+    EXPECT_EQ(calls[i].args, (std::vector<cp::android::Value>{path, std::string("sample-channel")}));
+    EXPECT_EQ(calls[i + 1].method, "InstallApk");
+    EXPECT_EQ(calls[i + 1].args, (std::vector<cp::android::Value>{path}));
+  }
+  EXPECT_EQ(Lines(h, "confirm (no cancel button offered)"), 2);  // the prompt and the install dialog
+  EXPECT_GT(Lines(h, "OnDownloadProgress progress = "), 0);
+}
+
+TEST(StartupE2E, PackageWithWrongDigestIsNeverInstalled) {
+  StartupHarness h;
+  h.ServePackage("/pkg/game-1.3.0.apk", "tampered bytes");
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/false, std::string(64, 'a')));
+  h.StartServer();
+  h.Launch("confirm,cancel");  // take the update, then give up at the failure dialog
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.packageRequests, 1);
+  EXPECT_EQ(Lines(h, "package digest mismatch"), 1);
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / "game-1.3.0.apk"));
+}
+
+}  // namespace
