@@ -599,14 +599,7 @@ public:
     // overload tried after the earlier ones.
     template <class M>
     Class&& method(const std::string& name, M m, std::vector<Arg> args = {}) && {
-        using F = detail::Fn<M>;
-        FormRecord form;
-        form.params = detail::MakeParams<typename F::Args>(args, std::make_index_sequence<std::tuple_size_v<typename F::Args>>{});
-        form.result = detail::ResultType<typename F::Result>();
-        form.isStatic = !F::kMember;
-        form.call = &detail::MethodCaller<T, M>::Call;
-        form.invoke = &detail::MethodCaller<T, M>::Invoke;
-        form.target = std::make_shared<const M>(m);
+        FormRecord form = Accessor<M>(m, std::move(args));
         MemberRecord* member = nullptr;
         for (MemberRecord& existing : methods_)
             if (existing.name == name && existing.isStatic == form.isStatic) member = &existing;
@@ -700,6 +693,7 @@ private:
     template <class V>
     static V FieldValue(V*);
 
+    // The form of a method, getter or setter.
     template <class M>
     static FormRecord Accessor(M m, std::vector<Arg> args) {
         using F = detail::Fn<M>;
