@@ -350,7 +350,11 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
         JaspelValue* value = GetArgumentValue(info, 0);
         if (GetJsValueType(iso, value, false) != JASPEL_FUNCTION) return;
         JaspelFunction* fn = GetFunctionFromValue(iso, value, false);
-        if (fn) tickHandler.push_back(fn);
+        if (!fn) return;
+        // The engine gives one handle per function: a host delegate of the same function must not release the
+        // handle that the tick still calls, so the tick holds a reference for good.
+        binding->IncFuncRef(fn);
+        tickHandler.push_back(fn);
     } catch (const std::exception& e) {
         ThrowInScript(iso, HostExceptionText("registerTickHandler throw hostside exception:", e));
     }

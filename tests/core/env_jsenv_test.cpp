@@ -267,3 +267,20 @@ TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
     env.Tick();
     EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 }
+
+TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {
+    loader->modules["game/tick"] = R"(
+        globalThis.n = 0;
+        export function handler() { globalThis.n++; }
+        __kwjsRegisterTickHandler(handler);
+    )";
+    JsEnv env(loader, -1);
+    {
+        auto same = env.ExecuteModule<Jaspel::Action<>>("game/tick", "handler");
+        same();
+    }
+    env.ReleaseFunctionsAndObjects();
+    env.Tick();
+    env.Tick();
+    env.Eval(std::string("if (n !== 3) throw new Error('n = ' + n);"), "check");
+}
