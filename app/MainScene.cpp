@@ -6,6 +6,7 @@
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/engine/Application.h"
+#include "ui/ScriptShapes.h"
 
 namespace cp::app {
 
@@ -22,6 +23,7 @@ void SetUpScriptContent() {
     if (!persistent.empty()) assets::Catalogue::Instance().AddLocation(fs::path(persistent) / "game");
     assets::Catalogue::Instance().AddLocation(content / "game");
     VozIrarozari::RegisterHostComponentTypes();
+    VozIrarozari::List::InstallListItemShapes();
 }
 
 void BuildMainScene(engine::Scene&) {

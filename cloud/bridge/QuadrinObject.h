@@ -87,7 +87,7 @@ private:
 // Base of every game-cloud service object. Create objects with New<T>(...), which registers them once they
 // are owned: a reflectible object gets the next free id and enters the manager's id table; an object that
 // accepts updates joins the manager's per-frame list. The manager keeps a reference until the object is
-// removed; Destroy() only marks it, and the manager drops it at its next per-frame update.
+// removed; Destroy() only marks it, and the manager drops it at its next per-frame update. Main thread only.
 class QuadrinObject : public std::enable_shared_from_this<QuadrinObject> {
 public:
   uint64_t ObjectId = 0;        // 0 for objects that take no id

@@ -101,6 +101,15 @@ inline constexpr bool kIsWireInteger =
     std::is_integral_v<T> && !std::is_same_v<T, bool> && !kIsCharType<T> &&
     (sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8 || (sizeof(T) == 1 && std::is_unsigned_v<T>));
 
+// The fixed-width type a wire integer is written as (long long and long are both 64-bit, say).
+template <class T>
+using WireInteger = std::conditional_t<
+    std::is_signed_v<T>,
+    std::conditional_t<sizeof(T) == 2, int16_t, std::conditional_t<sizeof(T) == 4, int32_t, int64_t>>,
+    std::conditional_t<sizeof(T) == 1, uint8_t,
+                       std::conditional_t<sizeof(T) == 2, uint16_t,
+                                          std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>>;
+
 template <class T, bool = std::is_enum_v<T>>
 inline constexpr bool kIsInt32Enum = false;
 template <class T>
@@ -173,7 +182,7 @@ public:
   // A byte array: count, then the bytes. `length` -1 means the whole array, otherwise its first `length` bytes.
   void Write(const Bytes& bytes) { WriteBytes(bytes.data(), bytes.size()); }
   void Write(const Bytes& bytes, int32_t length) {
-    if (length == -1) return Write(bytes);
+    if (length == -1 || bytes.empty()) return Write(bytes);  // an absent array is count 0 whatever the length
     if (length < 0 || static_cast<std::size_t>(length) > bytes.size())
       throw BufferError("byte array shorter than the length to write");
     WriteBytes(bytes.data(), static_cast<std::size_t>(length));
@@ -319,21 +328,23 @@ public:
     return target;
   }
 
-  // A text: a count below 1 leaves the target as it was.
-  std::string Read(std::string& target) {
+  // A text: a count below 1 leaves the target as it was (and returns an empty text).
+  const std::string& Read(std::string& target) {
+    static const std::string kNone;
     const uint8_t* data = nullptr;
     const int32_t n = TakeCounted(data);
-    if (n < 1) return {};
+    if (n < 1) return kNone;
     const std::string_view raw(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
     if (IsAscii(raw) || ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
     else target = ToValidUtf8(raw);
     return target;
   }
-  // A byte array: a count below 1 leaves the target as it was.
-  Bytes Read(Bytes& target) {
+  // A byte array: a count below 1 leaves the target as it was (and returns an empty array).
+  const Bytes& Read(Bytes& target) {
+    static const Bytes kNone;
     const uint8_t* data = nullptr;
     const int32_t n = TakeCounted(data);
-    if (n < 1) return {};
+    if (n < 1) return kNone;
     target.assign(data, data + n);
     return target;
   }
@@ -527,19 +538,13 @@ void BufferWriter<Rules>::WriteObject(const T& value) {
   } else if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, bool>) {
     Write(value);
   } else if constexpr (kIsWireInteger<T>) {
-    if constexpr (Rules::kWidenUnsignedInGenericWrite && std::is_unsigned_v<T> && sizeof(T) == 2)
-      Write(static_cast<int32_t>(value));
-    else if constexpr (Rules::kWidenUnsignedInGenericWrite && std::is_unsigned_v<T> && sizeof(T) == 4)
-      Write(static_cast<int64_t>(value));
-    else if constexpr (Rules::kWidenUnsignedInGenericWrite && std::is_unsigned_v<T> && sizeof(T) == 8)
-      Write(static_cast<int64_t>(value));
-    else
-      Write(static_cast<std::conditional_t<std::is_signed_v<T>,
-                                           std::conditional_t<sizeof(T) == 2, int16_t,
-                                                              std::conditional_t<sizeof(T) == 4, int32_t, int64_t>>,
-                                           std::conditional_t<sizeof(T) == 2, uint16_t,
-                                                              std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>>(
-          value));
+    if constexpr (Rules::kWidenUnsignedInGenericWrite && std::is_unsigned_v<T>) {
+      // uint16 as int32, uint32 and uint64 as int64
+      if constexpr (sizeof(T) == 2) Write(static_cast<int32_t>(value));
+      else Write(static_cast<int64_t>(value));
+    } else {
+      Write(static_cast<WireInteger<T>>(value));
+    }
   } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     Write(std::string_view(value));
   } else if constexpr (kIsRecord<T, Rules>) {

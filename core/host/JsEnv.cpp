@@ -205,7 +205,7 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
 
         if (debugPort != -1) {
             EngineLog::Info("OBX1B431 debugPort != -1");
-            CreateInspector(isolate, debugPort);
+            inspectorCreated_ = CreateInspector(isolate, debugPort);
         }
 
         RunBuiltinModules(externalRuntime, externalContext);
@@ -348,7 +348,11 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
         JaspelValue* value = GetArgumentValue(info, 0);
         if (GetJsValueType(iso, value, false) != JASPEL_FUNCTION) return;
         JaspelFunction* fn = GetFunctionFromValue(iso, value, false);
-        if (fn) tickHandler.push_back(fn);
+        if (!fn) return;
+        // The engine gives one handle per function: a host delegate of the same function must not release the
+        // handle that the tick still calls, so the tick holds a reference for good.
+        binding->IncFuncRef(fn);
+        tickHandler.push_back(fn);
     } catch (const std::exception& e) {
         ThrowInScript(iso, HostExceptionText("registerTickHandler throw hostside exception:", e));
     }
@@ -399,6 +403,11 @@ void JsEnv::Tick() {
 
 void JsEnv::WaitDebugger() {
     CheckLiveness();
+    // Without an inspector no debugger can ever connect: waiting would hang the player.
+    if (!inspectorCreated_) {
+        EngineLog::Warning("WaitDebugger: no inspector, not waiting");
+        return;
+    }
     while (!InspectorTick(isolate)) {
     }
 }

@@ -57,6 +57,7 @@ public:
 
     // Once per frame: inspector, promise jobs and queued destructors, then the tick handlers in order.
     void Tick();
+    // Blocks until a debugger connects; returns at once when the environment has no inspector.
     void WaitDebugger();
     std::future<bool> WaitDebuggerAsync();
 
@@ -122,6 +123,7 @@ private:
     std::string resolvedText_;
     std::string resolvedDebugPath_;
     bool inLogException_ = false;
+    bool inspectorCreated_ = false;
 };
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "core/host/JsEnvManager.h"
 
+#include "core/host/AssetTypes.h"
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
@@ -41,8 +42,10 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<bool, Str, int32_t>();
     env.UsingAction<bool, Str, Str>();
     env.UsingAction<float, float, float>();
+    if (JsEnvManager::ListItemShapes) JsEnvManager::ListItemShapes(env);
     env.UsingAction<float>();
     env.UsingAction<std::shared_ptr<LaunchParameter>>();
+    env.UsingAction<ObjectLoadHandle>();
 }
 
 }  // namespace

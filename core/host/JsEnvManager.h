@@ -42,6 +42,9 @@ public:
     static std::string TrimExt(const std::string& path) { return JsLoader::TrimExt(path); }
 
     static inline JsEnvCreateCallback OnJsEnvCreate;
+    // Registers the shapes whose types live above the core (the recycling list's item record); installed by
+    // the UI library, called in its place among the shapes of every new environment.
+    static inline std::function<void(Jaspel::JsEnv&)> ListItemShapes;
 
     int m_debugPort = -1;
     std::optional<std::string> m_debugRoot;

@@ -257,3 +257,30 @@ TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
     EXPECT_NE(out.find("log is broken"), std::string::npos);
     EXPECT_TRUE(log.Contains(LogType::Error, "first failure"));
 }
+
+TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
+    JsEnv env(loader, 9229);  // the engine offers no inspector
+    env.WaitDebugger();
+    EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 debugPort != -1"));
+    EXPECT_TRUE(log.Contains(LogType::Warning, "WaitDebugger: no inspector"));
+    auto pending = env.WaitDebuggerAsync();
+    env.Tick();
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}
+
+TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {
+    loader->modules["game/tick"] = R"(
+        globalThis.n = 0;
+        export function handler() { globalThis.n++; }
+        __kwjsRegisterTickHandler(handler);
+    )";
+    JsEnv env(loader, -1);
+    {
+        auto same = env.ExecuteModule<Jaspel::Action<>>("game/tick", "handler");
+        same();
+    }
+    env.ReleaseFunctionsAndObjects();
+    env.Tick();
+    env.Tick();
+    env.Eval(std::string("if (n !== 3) throw new Error('n = ' + n);"), "check");
+}
