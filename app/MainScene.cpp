@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bindings/Wrappers.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
@@ -24,6 +25,7 @@ void SetUpScriptContent() {
     assets::Catalogue::Instance().AddLocation(content / "game");
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    JaspelStaticWrap::InstallWrappers();
 }
 
 void BuildMainScene(engine::Scene&) {

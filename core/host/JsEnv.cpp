@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "core/binding/AutoStaticCodeRegister.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Log.h"
@@ -174,6 +175,7 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
     try {
         binding = EnvBinding::Create(Idx, isolate);
         binding->SetExceptionLog([this](const std::string& text) { logException(text); });
+        JaspelStaticWrap::AutoStaticCodeRegister::Register(*binding);
         switch (GetLibBackend()) {
             case 0: Backend = std::make_unique<BackendV8>(this); break;
             case 1: Backend = std::make_unique<BackendNodeJS>(this); break;

@@ -165,3 +165,5 @@ std::optional<std::string> ModuleResolverCallback(const std::string& identifer, 
 std::string JsStringLiteral(std::string_view text, char quote = '\'');
 
 }  // namespace Jaspel
+
+JASPEL_CLASS(Jaspel::JsEnv, "Jaspel.JsEnv");
