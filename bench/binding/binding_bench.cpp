@@ -2,7 +2,7 @@
 // engine entries in this run: delegates with 0, 2 and 4 number arguments, and a value-type argument
 // (a new pool slot per crossing) against a reference-type one (the object's existing handle).
 
-#include <benchmark/benchmark.h>
+#include "bench/Ratios.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -114,15 +114,6 @@ void ReferenceTypeArg(benchmark::State& state) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 BENCHMARK(Raw)->Arg(0)->Arg(2)->Arg(4);
@@ -133,22 +124,11 @@ BENCHMARK(ValueTypeArg);
 BENCHMARK(ReferenceTypeArg);
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    static char quick[] = "--benchmark_min_time=0.05";
-    for (int i = 0; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    auto& ns = collector.ns;
-    const auto ratio = [&](const char* name, const std::string& run, const std::string& base) {
-        if (ns.count(run) && ns.count(base) && ns[base] > 0) std::printf("ratio %s %.3f\n", name, ns[run] / ns[base]);
-    };
-    ratio("delegate_call_0", "Delegate0", "Raw/0");
-    ratio("delegate_call_2", "Delegate2", "Raw/2");
-    ratio("delegate_call_4", "Delegate4", "Raw/4");
-    ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
+    bench::Collector c;
+    bench::RunAll(argc, argv, c);
+    c.Ratio("delegate_call_0", "Delegate0", "Raw/0");
+    c.Ratio("delegate_call_2", "Delegate2", "Raw/2");
+    c.Ratio("delegate_call_4", "Delegate4", "Raw/4");
+    c.Ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
     return 0;
 }

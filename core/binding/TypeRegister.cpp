@@ -66,7 +66,7 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
         record = loader->second();
         loaders_.erase(loader);
     }
-    bool copied = record && record->BlittableCopy;
+    bool copied = type->blittable || (record && record->BlittableCopy);
     const TypeInfo* base = type->BaseType();
     int32_t baseId = base && !copied ? GetTypeId(base) : -1;
 
