@@ -1,5 +1,6 @@
 #include "bindings/Wrappers.h"
 
+#include "bindings/ApplicationWraps.h"
 #include "core/binding/AutoStaticCodeRegister.h"
 #include "core/host/JsActorlet.h"
 #include "core/host/JsDropDown.h"
@@ -26,6 +27,7 @@
     X(VozIrarozari_List_DirtyData_Wrap, VozIrarozari::List::DirtyData)       \
     X(VozIrarozari_List_GridLoopItem_Wrap, VozIrarozari::List::GridLoopItem) \
     X(cp_engine_Object_Wrap, cp::engine::Object)                             \
+    X(cp_engine_Application_Wrap, cp::engine::Application)                   \
     X(cp_engine_Scenode_Wrap, cp::engine::Scenode)                           \
     X(cp_engine_Component_Wrap, cp::engine::Component)                       \
     X(cp_engine_Vector2_Wrap, cp::engine::Vector2)                           \
