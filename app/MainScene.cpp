@@ -31,6 +31,13 @@ void SetUpScriptContent() {
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
     engine::Scenode::Create("Bootstrap")->AddComponent<VozIrarozari::DontDestroyOnLoad>();
+    // A component of the game's own: its script class is named before it wakes.
+    auto* counter = engine::Scenode::Create("FrameCounter");
+    counter->SetActive(false);
+    auto* behaviour = counter->AddComponent<VozIrarozari::JsBehaviour>();
+    behaviour->ModuleName = "app/FrameCounter";
+    behaviour->ExportName = "FrameCounter";
+    counter->SetActive(true);
 }
 
 }  // namespace cp::app

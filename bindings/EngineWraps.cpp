@@ -102,3 +102,14 @@ JASPEL_WRAP(cp_engine_Matrix4x4_Wrap, E::Matrix4x4) {
         return row >= 0 && row < 4 && col >= 0 && col < 4 ? m->At(row, col) : 0.0f;
     }));
 }
+
+JASPEL_WRAP(cp_ui_PointerEventData_Wrap, cp::ui::PointerEventData) {
+    using P = cp::ui::PointerEventData;
+    return Class<P>()
+        .ctor<>()
+        .field("pointerId", &P::pointerId)
+        .field("position", &P::position)
+        .field("delta", &P::delta)
+        .field("button", &P::button)
+        .field("clickCount", &P::clickCount);
+}

@@ -3,6 +3,8 @@
 #include "core/binding/Binder.h"
 #include "core/host/JsActorlet.h"
 #include "core/host/JsBehaviour.h"
+#include "core/host/JsDropDown.h"
+#include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnv.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/JsLoader.h"
@@ -41,7 +43,7 @@ JASPEL_WRAP(VozIrarozari_Obj2JS_Wrap, Obj2JS) {
     return Class<Obj2JS>()
         .ctor<>()
         .field("name", &Obj2JS::name)
-        .property("obj", member(+[](Obj2JS* o) { return o->obj.Get(); }),
+        .field("obj", member(+[](Obj2JS* o) { return o->obj.Get(); }),
                   member(+[](Obj2JS* o, E::Scenode* node) { o->obj = node; }));
 }
 
@@ -60,11 +62,10 @@ JASPEL_WRAP(VozIrarozari_UniApplicationHelper_Wrap, UniApplicationHelper) { retu
 JASPEL_WRAP(VozIrarozari_JsActorlet_Wrap, JsActorlet) {
     return Class<JsActorlet>()
         .ctor<>()
-        .method("Init", &JsActorlet::Init, {arg("initByAwake")})
         .method("GetJsObject", &JsActorlet::GetJsObject)
+        .method("Init", &JsActorlet::Init, {arg("initByAwake")})
         .field("moduleName", &JsActorlet::moduleName)
         .field("exportName", &JsActorlet::exportName)
-        .field("jsObject", &JsActorlet::jsObject)
         .field("jsAwake", &JsActorlet::jsAwake)
         .field("jsStart", &JsActorlet::jsStart)
         .field("jsUpdate", &JsActorlet::jsUpdate)
@@ -112,4 +113,38 @@ JASPEL_WRAP(Jaspel_JsEnv_Wrap, JsEnv) {
         .method("Dispose", &JsEnv::Dispose)
         .method("ReleaseFunctionsAndObjects", &JsEnv::ReleaseFunctionsAndObjects)
         .property("Index", &JsEnv::Index);
+}
+
+JASPEL_WRAP(VozIrarozari_JsBehaviourClick_Wrap, JsBehaviourClick) {
+    return Class<JsBehaviourClick>()
+        .ctor<>()
+        .method("OnPointerClick", &JsBehaviourClick::OnPointerClick, {arg("eventData")})
+        .field("m_jsOnPointerClick", &JsBehaviourClick::m_jsOnPointerClick);
+}
+
+JASPEL_WRAP(VozIrarozari_JsBehaviourDrag_Wrap, JsBehaviourDrag) {
+    return Class<JsBehaviourDrag>()
+        .ctor<>()
+        .method("OnPointerEnter", &JsBehaviourDrag::OnPointerEnter, {arg("eventData")})
+        .method("OnPointerDown", &JsBehaviourDrag::OnPointerDown, {arg("eventData")})
+        .method("OnPointerUp", &JsBehaviourDrag::OnPointerUp, {arg("eventData")})
+        .method("OnPointerClick", &JsBehaviourDrag::OnPointerClick, {arg("eventData")})
+        .method("OnPointerExit", &JsBehaviourDrag::OnPointerExit, {arg("eventData")})
+        .method("OnPointerMove", &JsBehaviourDrag::OnPointerMove, {arg("eventData")})
+        .field("m_jsOnPointerEnter", &JsBehaviourDrag::m_jsOnPointerEnter)
+        .field("m_jsOnPointerDown", &JsBehaviourDrag::m_jsOnPointerDown)
+        .field("m_jsOnPointerUp", &JsBehaviourDrag::m_jsOnPointerUp)
+        .field("m_jsOnPointerMove", &JsBehaviourDrag::m_jsOnPointerMove)
+        .field("m_jsOnPointerClick", &JsBehaviourDrag::m_jsOnPointerClick)
+        .field("m_jsOnPointerExit", &JsBehaviourDrag::m_jsOnPointerExit);
+}
+
+JASPEL_WRAP(VozIrarozari_JsDropDown_Wrap, JsDropDown) {
+    return Class<JsDropDown>()
+        .ctor<>()
+        .method("AddListener", &JsDropDown::AddListener, {arg("callBack")})
+        .method("RemoveListener", &JsDropDown::RemoveListener)
+        .method("OnPointerClick", &JsDropDown::OnPointerClick, {arg("eventData")})
+        .method("OnSelect", &JsDropDown::OnSelect, {arg("eventData")})
+        .field("m_jsOnPointerClick", &JsDropDown::m_jsOnPointerClick);
 }

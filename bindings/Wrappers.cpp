@@ -1,7 +1,10 @@
 #include "bindings/Wrappers.h"
 
+#include "bindings/ApplicationWraps.h"
 #include "core/binding/AutoStaticCodeRegister.h"
 #include "core/host/JsActorlet.h"
+#include "core/host/JsDropDown.h"
+#include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/BaseImage.h"
@@ -13,6 +16,9 @@
     X(VozIrarozari_Obj2JS_Wrap, VozIrarozari::Obj2JS)                        \
     X(VozIrarozari_UniApplication_Wrap, VozIrarozari::UniApplication)        \
     X(VozIrarozari_UniApplicationHelper_Wrap, VozIrarozari::UniApplicationHelper) \
+    X(VozIrarozari_JsBehaviourClick_Wrap, VozIrarozari::JsBehaviourClick)    \
+    X(VozIrarozari_JsBehaviourDrag_Wrap, VozIrarozari::JsBehaviourDrag)      \
+    X(VozIrarozari_JsDropDown_Wrap, VozIrarozari::JsDropDown)                \
     X(VozIrarozari_JsActorlet_Wrap, VozIrarozari::JsActorlet)                \
     X(VozIrarozari_JsEnvManager_Wrap, VozIrarozari::JsEnvManager)            \
     X(VozIrarozari_JsLoader_Wrap, VozIrarozari::JsLoader)                    \
@@ -21,6 +27,7 @@
     X(VozIrarozari_List_DirtyData_Wrap, VozIrarozari::List::DirtyData)       \
     X(VozIrarozari_List_GridLoopItem_Wrap, VozIrarozari::List::GridLoopItem) \
     X(cp_engine_Object_Wrap, cp::engine::Object)                             \
+    X(cp_engine_Application_Wrap, cp::engine::Application)                   \
     X(cp_engine_Scenode_Wrap, cp::engine::Scenode)                           \
     X(cp_engine_Component_Wrap, cp::engine::Component)                       \
     X(cp_engine_Vector2_Wrap, cp::engine::Vector2)                           \
@@ -31,6 +38,7 @@
     X(cp_engine_Rect_Wrap, cp::engine::Rect)                                 \
     X(cp_engine_Bounds_Wrap, cp::engine::Bounds)                             \
     X(cp_engine_Matrix4x4_Wrap, cp::engine::Matrix4x4)                       \
+    X(cp_ui_PointerEventData_Wrap, cp::ui::PointerEventData)                 \
     X(Jaspel_JSObject_Wrap, Jaspel::JSObject)                                \
     X(Jaspel_ByteValue_Wrap, Jaspel::ByteValue)                              \
     X(Jaspel_SByteValue_Wrap, Jaspel::SByteValue)                            \

@@ -659,6 +659,18 @@ public:
         return std::move(*this);
     }
 
+    // A field read and written through functions of the receiver (member(...)), listed with the fields.
+    template <class G, class S>
+    Class&& field(const std::string& name, MemberFunction<G> getter, MemberFunction<S> setter) && {
+        MemberRecord m;
+        m.name = name;
+        m.kind = MemberKind::Field;
+        m.getter = std::make_unique<FormRecord>(Accessor(getter, {}));
+        m.setter = std::make_unique<FormRecord>(Accessor(setter, {arg("value")}));
+        fields_.push_back(std::move(m));
+        return std::move(*this);
+    }
+
     // A constant: a static read-only property giving the value (numbers as doubles).
     template <class V>
     Class&& constant(const std::string& name, V value) && {

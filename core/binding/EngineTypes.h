@@ -5,6 +5,7 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Scenode.h"
+#include "platform/ui/PointerEvents.h"
 
 JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
 JASPEL_CLASS(cp::engine::Component, "cp.engine.Component", cp::engine::Object);
@@ -19,3 +20,6 @@ JASPEL_COPIED_STRUCT(cp::engine::Color, "cp.engine.Color");
 JASPEL_COPIED_STRUCT(cp::engine::Rect, "cp.engine.Rect");
 JASPEL_COPIED_STRUCT(cp::engine::Bounds, "cp.engine.Bounds");
 JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
+
+JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
+JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");

@@ -198,7 +198,9 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         install("__kwjsRegisterTickHandler", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t,
                                                     int32_t paramLen) { RegisterTickHandler(iso, info, paramLen); });
         install("__kwjsGetGenericMethod", typeLookup(&TypeLookupGlobals::GetGenericMethod, "__kwjsGetGenericMethod"));
-        install("__kwjsLoadType", typeLookup(&TypeLookupGlobals::LoadType, "__kwjsLoadType"));
+        install("__kwjsLoadType", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+            LoadType(iso, info, self, paramLen);
+        });
         install("__kwjsGetNestedTypes", typeLookup(&TypeLookupGlobals::GetNestedTypes, "__kwjsGetNestedTypes"));
         install("__kwjsGetLoader",
                 [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t) { GetLoader(iso, info); });
@@ -357,6 +359,22 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
         tickHandler.push_back(fn);
     } catch (const std::exception& e) {
         ThrowInScript(iso, HostExceptionText("registerTickHandler throw hostside exception:", e));
+    }
+}
+
+void JsEnv::LoadType(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+    try {
+        // A generic type or a type object is the full type lookup's; it answers when it is installed.
+        if (TypeLookupGlobals::LoadType) return TypeLookupGlobals::LoadType(iso, info, self, paramLen);
+        if (paramLen != 1) return;
+        JaspelValue* value = GetArgumentValue(info, 0);
+        if (GetJsValueType(iso, value, false) != JASPEL_STRING) return;
+        int32_t len = 0;
+        const char* text = GetStringFromValue(iso, value, &len, false);
+        const TypeInfo* type = binding->Types().FindTypeByName(TakeText(text, len));
+        if (type) ReturnClass(iso, info, binding->Types().GetTypeId(type));
+    } catch (const std::exception& e) {
+        ThrowInScript(iso, HostExceptionText("loadClass throw hostside exception:", e));
     }
 }
 

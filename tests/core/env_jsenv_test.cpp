@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/host/JsEnv.h"
+#include "core/binding/EngineTypes.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
 
@@ -283,4 +284,16 @@ TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {
     env.Tick();
     env.Tick();
     env.Eval(std::string("if (n !== 3) throw new Error('n = ' + n);"), "check");
+}
+
+TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
+    JsEnv env(loader, -1);
+    env.binding->Types().GetTypeId(Jaspel::TypeOf<cp::engine::Scenode>());
+    env.Eval(std::string(R"(
+        if (typeof __kwjsLoadType('cp.engine.Scenode') !== 'function') throw new Error('no class');
+        if (__kwjsLoadType('cp.engine.NoSuchType') !== undefined) throw new Error('unknown type found');
+        if (__kwjsLoadType(42) !== undefined) throw new Error('a number names no type');
+        if (typeof hostside.cp.engine.Scenode !== 'function') throw new Error('hostside misses it');
+    )"),
+             "check");
 }
