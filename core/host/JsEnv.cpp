@@ -82,7 +82,7 @@ const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t
 
 std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
     // C++ exceptions carry no stack; the exception's type is what is known of its origin.
-    return prefix + e.what() + ",stack:" + typeid(e).name();
+    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e));
 }
 
 std::string JsStringLiteral(std::string_view text, char quote) {
