@@ -1,5 +1,6 @@
 // Types of the binding layer itself: script objects held by the host and the typed number wrappers.
 #include "core/binding/Binder.h"
+#include "core/binding/HostArrays.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -31,3 +32,5 @@ JASPEL_WRAP(Jaspel_Int64Value_Wrap, Int64Value) {
 JASPEL_WRAP(Jaspel_UInt64Value_Wrap, UInt64Value) {
     return Class<UInt64Value>().ctor<uint64_t>({arg("value")}).method("FromString", &UInt64FromText, {arg("text")});
 }
+
+JASPEL_WRAP(Jaspel_Type_Wrap, Type) { return Class<Type>().noConstructor().property("FullName", &Type::FullName); }

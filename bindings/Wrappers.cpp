@@ -2,6 +2,7 @@
 
 #include "bindings/ApplicationWraps.h"
 #include "core/binding/AutoStaticCodeRegister.h"
+#include "core/binding/HostArrays.h"
 #include "core/host/JsActorlet.h"
 #include "core/host/JsDropDown.h"
 #include "core/host/JsPointerBehaviours.h"
@@ -51,6 +52,7 @@
     X(Jaspel_UInt64Value_Wrap, Jaspel::UInt64Value)                          \
     X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
+    X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
     X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)

@@ -75,17 +75,19 @@ void Guarded(JaspelIsolate* iso, Body&& body) {
 }
 
 // The receiver kept only when it is an instance of the class (or implements the interface).
-HostObject FetchReceiver(const ClassRecord& cls, EnvBinding& env, intptr_t self, bool& copied) {
-    copied = cls.copied;
-    if (copied) return {};
-    HostObject o = env.Pool().Get(self);
+void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
+    f.copied = cls.copied;
+    if (f.copied) return;
+    const HostObject* o = f.env.Pool().Peek(f.self);
     if (cls.type->kind == TypeKind::ValueStruct) {
         // A value-struct receiver is unboxed at once: a missing or foreign one fails here.
         if (!o) throw NullReferenceException();
-        if (o.Type() != cls.type) HostObject::ThrowInvalidCast(o.Type(), cls.type);
-        return o;
+        if (o->Type() != cls.type) HostObject::ThrowInvalidCast(o->Type(), cls.type);
+    } else if (!o || !cls.type->IsAssignableFrom(o->Type())) {
+        return;
     }
-    return o && cls.type->IsAssignableFrom(o.Type()) ? o : HostObject();
+    f.receiverType = o->Type();
+    f.receiver = o->Get();
 }
 
 constexpr size_t kInlineArgs = 8;
@@ -145,10 +147,10 @@ void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
     const auto& c = *static_cast<const MethodContext*>(ctx);
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
-        CallFrame f{env, iso, info, argc, {}, nullptr, nullptr};
+        CallFrame f(env, iso, info, argc);
         f.self = self;
-        if (!c.member->isStatic) f.receiver = FetchReceiver(*c.cls, env, self, f.copied);
-        if (!Dispatch(c.member->forms, f, c.member->SingleSignature())) Raise(iso, "invalid arguments to " + c.member->name);
+        if (!c.member->isStatic) FetchReceiver(*c.cls, f);
+        if (!Dispatch(c.member->forms, f, c.member->single)) Raise(iso, "invalid arguments to " + c.member->name);
     });
 }
 
@@ -156,13 +158,13 @@ void RunAccessor(const MethodContext& c, const FormRecord& form, JaspelIsolate* 
                  intptr_t self, int64_t data) {
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
-        CallFrame f{env, iso, info, static_cast<int32_t>(form.params.size()), {}, nullptr, nullptr};
+        CallFrame f(env, iso, info, static_cast<int32_t>(form.params.size()));
         f.self = self;
         JaspelValue* value = form.params.empty() ? nullptr : GetArgumentValue(info, 0);
         ArgCache cache;
         f.values = &value;
         f.caches = &cache;
-        if (!c.member->isStatic) f.receiver = FetchReceiver(*c.cls, env, self, f.copied);
+        if (!c.member->isStatic) FetchReceiver(*c.cls, f);
         form.call(form, f);
     });
 }
@@ -195,7 +197,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
                 return;
             case ConstructorKind::Forms: break;
         }
-        CallFrame f{env, iso, info, argc, {}, nullptr, nullptr};
+        CallFrame f(env, iso, info, argc);
         bool single = cls.ctors.size() == 1 && cls.ctors[0].Required() == cls.ctors[0].params.size();
         if (!Dispatch(cls.ctors, f, single)) return Raise(iso, refused);
         handle = f.constructed;
@@ -212,6 +214,7 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
     ClassRecord& r = *rec;
     r.copied = r.type->kind == TypeKind::ValueStruct && r.type->blittable;
     r.ctorCallback = Trampolines::Constructor(&RunConstructor, &r);
+    for (MemberRecord& m : r.members) m.single = m.SingleSignature();
     for (const MemberRecord& m : r.members) {
         auto* ctx = new MethodContext{&r, &m};  // lives with the record, for the process
         if (m.kind == MemberKind::Method) {

@@ -105,6 +105,7 @@ struct MemberRecord {
     std::unique_ptr<FormRecord> getter, setter;  // properties, fields and constants
     // A single signature without optional parameters or tail: no count and no kind test.
     bool SingleSignature() const;
+    bool single = false;  // SingleSignature(), fixed when the record is finished
 };
 
 enum class ConstructorKind { Forms, Refuse, ZeroValue };
@@ -129,13 +130,17 @@ struct ClassRecord {
 // ---- the call of one form from a static-wrapper callback ----
 
 struct CallFrame {
+    CallFrame(EnvBinding& e, JaspelIsolate* iso, JaspelCallInfo* i, int32_t n) : env(e), isolate(iso), info(i), argc(n) {}
     EnvBinding& env;
     JaspelIsolate* isolate;
     JaspelCallInfo* info;
     int32_t argc;                 // the arity group's count (missing optionals take defaults)
-    HostObject receiver;          // tested against the class; null when it is none
-    JaspelValue** values;         // argument value handles, one per position of the group
-    ArgCache* caches;             // the group's shared per-position caches
+    // The receiver, tested against the class (null when it is none). The script object the call is
+    // made on keeps it pooled, so a plain pointer serves for the call.
+    const TypeInfo* receiverType = nullptr;
+    void* receiver = nullptr;
+    JaspelValue** values = nullptr;  // argument value handles, one per position of the group
+    ArgCache* caches = nullptr;      // the group's shared per-position caches
     intptr_t self = 0;            // the receiver handle (a byte pointer for copied value types)
     bool copied = false;          // the receiver is a copied value type's bytes
     intptr_t constructed = 0;     // constructors: the new object's handle
@@ -179,9 +184,7 @@ template <class P>
 HostObject CoerceDefault(const HostObject& d, const std::string& name) {
     using S = Plain<P>;
     if (!d) return {};
-    if (d.Type() == TypeOf<S>() && (std::is_arithmetic_v<S> || std::is_enum_v<S> || !TypeOf<S>()->IsValueType() ||
-                                    TypeOf<S>()->kind == TypeKind::ValueStruct))
-        return d;
+    if (d.Type() == TypeOf<S>()) return d;
     if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) {
         double v = 0;
         switch (d.Type()->kind) {
@@ -193,8 +196,6 @@ HostObject CoerceDefault(const HostObject& d, const std::string& name) {
             default: throw std::invalid_argument("default of " + name + " does not fit its parameter");
         }
         return HostObject::Box<S>(static_cast<S>(v));
-    } else if constexpr (std::is_same_v<S, std::optional<std::string>>) {
-        return HostObject::Box<S>(d.Unbox<std::string>());
     } else {
         throw std::invalid_argument("default of " + name + " does not fit its parameter");
     }
@@ -344,7 +345,8 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
             if (!f.self) throw NullReferenceException();
             std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
         } else {
-            copy = f.receiver.template Unbox<T>();
+            if (!f.receiver) throw NullReferenceException();
+            copy = *static_cast<const T*>(f.receiver);
         }
         struct WriteBack {
             CallFrame& f;
@@ -356,7 +358,7 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
         } writeBack{f, copy};
         return body(copy);
     } else {
-        T* self = f.receiver.template As<T>().get();
+        T* self = static_cast<T*>(TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
         if (!self) throw NullReferenceException();
         return body(*self);
     }
@@ -374,7 +376,6 @@ HostObject ToBox(const T& v) {
     else if constexpr (std::is_same_v<T, HostObject>) return v;
     else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return HostObject::Ref(v);
     else if constexpr (std::is_pointer_v<T>) return Translate<T>::Hold(v);
-    else if constexpr (std::is_same_v<T, std::optional<std::string>>) return v ? HostObject::Box<std::string>(*v) : HostObject();
     else return HostObject::Box<T>(v);
 }
 template <class T>
@@ -383,10 +384,7 @@ T FromBox(const HostObject& o) {
     else if constexpr (std::is_same_v<T, HostObject>) return o;
     else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return o.template Cast<typename T::element_type>();
     else if constexpr (std::is_pointer_v<T>) return o.template Cast<std::remove_pointer_t<T>>().get();
-    else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-        if (!o) return std::nullopt;
-        return o.template Unbox<std::string>();
-    } else {
+    else {
         if (!o) return T{};
         return o.template Unbox<T>();
     }

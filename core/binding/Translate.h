@@ -17,6 +17,7 @@
 #include "core/binding/EngineTypes.h"
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
+#include "core/binding/HostArrays.h"
 #include "core/binding/HostObject.h"
 #include "core/binding/NumberConvert.h"
 #include "core/binding/ValueAccess.h"
@@ -26,6 +27,14 @@ namespace Jaspel {
 
 template <class T, class = void>
 struct Translate;
+
+// Sets the current call's result.
+struct ResultHelper {
+    template <class T>
+    static void Set(EnvBinding& env, JaspelCallInfo* info, const T& result) {
+        Translate<T>::template Set<ResultWriter>(env, info, result);
+    }
+};
 
 namespace detail {
 // Pushes a host object as a native object of its run-time type's class; value copies get a new
@@ -299,8 +308,23 @@ struct Translate<std::vector<T, A>> {
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const std::vector<T, A>& v) {
+        static const bool registered = (RegisterArrayOps(TypeOf<std::vector<T, A>>(), &kOps), true);
+        (void)registered;
         detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
     }
+
+private:
+    using V = std::vector<T, A>;
+    static inline const ArrayOps kOps = {
+        [](const HostObject& a) { return a.template As<V>()->size(); },
+        [](EnvBinding& env, JaspelCallInfo* info, const HostObject& a, size_t i) {
+            if constexpr (std::is_same_v<T, bool>) ResultHelper::Set<bool>(env, info, (*a.template As<V>())[i]);
+            else ResultHelper::Set<T>(env, info, (*a.template As<V>())[i]);
+        },
+        [](EnvBinding& env, JaspelValue* value, const HostObject& a, size_t i) {
+            (*a.template As<V>())[i] = Translate<T>::template Get<ArgumentReader>(env, value, false);
+        },
+    };
 };
 
 namespace detail {
@@ -426,13 +450,6 @@ void Translate<HostObject>::Set(EnvBinding& env, typename W::Target t, const Hos
     }
 }
 
-// Sets the current call's result.
-struct ResultHelper {
-    template <class T>
-    static void Set(EnvBinding& env, JaspelCallInfo* info, const T& result) {
-        Translate<T>::template Set<ResultWriter>(env, info, result);
-    }
-};
 
 // ---- script functions called from the host ----
 

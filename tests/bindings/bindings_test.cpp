@@ -128,6 +128,33 @@ TEST_F(WrappedEnvTest, ScriptFillsComponentHooks) {
     EXPECT_EQ(Eval<std::string>("log.join()"), "VozIrarozari.JSApplication,bg,ui:ok");
 }
 
+TEST_F(WrappedEnvTest, HostArraysShareOneClass) {
+    Global("ints", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<int32_t>{4, 5}); });
+    Global("none", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<std::string>{}); });
+    Global("texts", [this](JaspelCallInfo* info, int32_t) {
+        ResultHelper::Set(*env, info, std::vector<std::optional<std::string>>{"a", std::nullopt});
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"const a = ints(); a.set_Item(1, 7.9); [a.Length, a.get_Item(0), a.get_Item(1)].join()", "2,4,7"},
+        {"String(none().Length)", "0"},
+        {"const t = texts(); [t.get_Item(0), t.get_Item(1)].join('|')", "a|"},
+        {"try { ints().get_Item(2) } catch (e) { e.message.startsWith('array.get throw hostside exception:') }", "true"},
+        {"Object.getPrototypeOf(ints()) === Object.getPrototypeOf(texts())", "true"},
+    };
+    for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
+}
+
+TEST_F(WrappedEnvTest, ClassesNameTheirHostTypeAndEnumerationsSaySo) {
+    Global("buttons", [this](JaspelCallInfo* info, int32_t) {
+        ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<cp::ui::PointerButton>()));
+    });
+    EXPECT_EQ(Block("const V = type('cp.engine.Vector3'); [V.__p_innerType.FullName, String(V.__p_isEnum)].join()"),
+              "cp.engine.Vector3,undefined");
+    EXPECT_EQ(Block("const B = buttons(); [B.__p_innerType.FullName, B.__p_isEnum].join()"), "cp.ui.PointerButton,true");
+    EXPECT_EQ(Eval<std::string>("String(type('cp.engine.Vector3').__p_innerType === type('cp.engine.Vector3').__p_innerType)"),
+              "true");
+}
+
 // Counts per type as the registration table gives them: static methods, instance methods,
 // properties with how many are read-only and write-only, and static properties.
 struct Counts {
