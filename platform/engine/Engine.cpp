@@ -475,7 +475,8 @@ WorkerPool& Engine::Workers() {
 RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
   auto h = routine.Release();
   if (!h) return 0;
-  if (!owner || !owner->IsActiveAndEnabled()) {
+  // A dying owner's routines were already stopped: a new one would outlive it.
+  if (!owner || !owner->IsActiveAndEnabled() || owner->destroying_) {
     h.destroy();
     EngineLog::Error("Routine couldn't be started because the object '" +
                      (Alive(owner) && owner->Node() ? owner->Node()->Name() : std::string("?")) + "' is inactive");

@@ -178,3 +178,24 @@ TEST_F(RoutineTest, StartOnADestroyedComponentIsRefused) {
   EXPECT_FALSE(ran);
   EXPECT_TRUE(log.Contains(LogType::Error, "inactive"));
 }
+
+namespace {
+// Starts a routine from its own OnDestroy; the routine would touch the freed component.
+struct StartsOnDestroy : Component {
+  int steps = 0;
+  static Routine Touch(StartsOnDestroy* self) {
+    co_await NextFrame{};
+    ++self->steps;
+  }
+  void OnDestroy() override { StartRoutine(Touch(this)); }
+};
+}  // namespace
+
+TEST_F(RoutineTest, RoutineStartedWhileItsOwnerIsBeingDestroyedIsRefused) {
+  LogCapture log;
+  auto* c = Scenode::Create("dying")->AddComponent<StartsOnDestroy>();
+  DestroyImmediate(c->Node());
+  Engine::Get().RunFrame();
+  Engine::Get().RunFrame();
+  EXPECT_TRUE(log.Contains(LogType::Error, "Routine couldn't be started"));
+}
