@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "bindings/Wrappers.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
@@ -24,11 +25,19 @@ void SetUpScriptContent() {
     assets::Catalogue::Instance().AddLocation(content / "game");
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    JaspelStaticWrap::InstallWrappers();
 }
 
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
     engine::Scenode::Create("Bootstrap")->AddComponent<VozIrarozari::DontDestroyOnLoad>();
+    // A component of the game's own: its script class is named before it wakes.
+    auto* counter = engine::Scenode::Create("FrameCounter");
+    counter->SetActive(false);
+    auto* behaviour = counter->AddComponent<VozIrarozari::JsBehaviour>();
+    behaviour->ModuleName = "app/FrameCounter";
+    behaviour->ExportName = "FrameCounter";
+    counter->SetActive(true);
 }
 
 }  // namespace cp::app

@@ -25,11 +25,11 @@ const char* StageName(EStartupState s) {
 }
 
 namespace {
-void Log(const std::string& line) { LogSink::WriteLog(line); }
+void WriteLine(const std::string& line) { LogSink::WriteLog(line); }
 }  // namespace
 
 void StartupSceneBehaviour::Start() {
-  Log("call  Start");
+  WriteLine("call  Start");
   if (versionUpdateConfirm) versionUpdateConfirm->Hide();
   if (confirmDialog) confirmDialog->Hide();
   if (updateProgressBar) updateProgressBar->Hide(false);
@@ -57,7 +57,7 @@ void StartupSceneBehaviour::OnStart() {
 }
 
 void StartupSceneBehaviour::ChangeStage(EStartupState next) {
-  Log(std::string("ChangeStage ") + StageName(next));
+  WriteLine(std::string("ChangeStage ") + StageName(next));
   m_curStage = next;
   switch (next) {
     case EStartupState::LauchCheck: return StartLauchCheck(true);
@@ -78,9 +78,9 @@ void StartupSceneBehaviour::GotoNextStage() {
 }
 
 void StartupSceneBehaviour::Finished(const char* callbackName, EStartupState own) {
-  Log(callbackName);
+  WriteLine(callbackName);
   if (m_curStage != own) {
-    Log(std::string(callbackName) + " ignored: the start-up is at " + StageName(m_curStage));
+    WriteLine(std::string(callbackName) + " ignored: the start-up is at " + StageName(m_curStage));
     return;
   }
   GotoNextStage();
@@ -101,7 +101,7 @@ void StartupSceneBehaviour::OnCheckResIntegrityFinish() {
 }
 
 void StartupSceneBehaviour::StartLauchCheck(bool allowCallback) {
-  Log("StartLauchCheck");
+  WriteLine("StartLauchCheck");
   if (!m_LauchCheckBehaviour) m_LauchCheckBehaviour = LauchCheckBehaviour::Create(Node());
   cp::engine::Ref<StartupSceneBehaviour> self(this);
   m_LauchCheckBehaviour->m_allowCallback = allowCallback;
@@ -113,7 +113,7 @@ void StartupSceneBehaviour::StartLauchCheck(bool allowCallback) {
 }
 
 void StartupSceneBehaviour::StartGetConfig() {
-  Log("StartGetConfig");
+  WriteLine("StartGetConfig");
   ShowProgressDesc("正在检查更新...");
   auto& config = UpdateConfigManager::Instance();
   if (config.GetConfig()) return OnGetConfigFinish();
@@ -122,7 +122,7 @@ void StartupSceneBehaviour::StartGetConfig() {
 }
 
 void StartupSceneBehaviour::StartVersionUpdate() {
-  Log("StartVersionUpdate");
+  WriteLine("StartVersionUpdate");
   if (!versionUpdate) return OnVersionUpdateFinish();
   cp::engine::Ref<StartupSceneBehaviour> self(this);
   versionUpdate->StartVersionUpdate(versionUpdateConfirm.Get(), confirmDialog.Get(), updateProgressBar.Get(), [self] {
@@ -131,7 +131,7 @@ void StartupSceneBehaviour::StartVersionUpdate() {
 }
 
 void StartupSceneBehaviour::StartCopyFirstSourceRes() {
-  Log("StartCopyFirstSourceRes");
+  WriteLine("StartCopyFirstSourceRes");
   if (!m_CopyFirstBehaviour) m_CopyFirstBehaviour = CopyFirstSourceResBehavior::Create(Node());
   cp::engine::Ref<StartupSceneBehaviour> self(this);
   m_CopyFirstBehaviour->CopyFirstSourceRes([self] {
@@ -140,7 +140,7 @@ void StartupSceneBehaviour::StartCopyFirstSourceRes() {
 }
 
 void StartupSceneBehaviour::StartResUpdate() {
-  Log("StartResUpdate");
+  WriteLine("StartResUpdate");
   if (!resUpdate) return OnResUpdateFinish();
   cp::engine::Ref<StartupSceneBehaviour> self(this);
   resUpdate->StartResUpdate(versionUpdateConfirm.Get(), confirmDialog.Get(), updateProgressBar.Get(), [self] {
@@ -149,7 +149,7 @@ void StartupSceneBehaviour::StartResUpdate() {
 }
 
 void StartupSceneBehaviour::StartCheckResIntegrity() {
-  Log("StartCheckResIntegrity");
+  WriteLine("StartCheckResIntegrity");
   if (m_resIntegrityCheckBehaviour) return;
   m_resIntegrityCheckBehaviour = ResIntegrityCheckBehaviour::Create(Node());
   cp::engine::Ref<StartupSceneBehaviour> self(this);
@@ -161,13 +161,13 @@ void StartupSceneBehaviour::StartCheckResIntegrity() {
 }
 
 void StartupSceneBehaviour::SwithToLoginScene() {
-  Log("SwithToLoginScene");
+  WriteLine("SwithToLoginScene");
   ShowProgressDesc("正在加载资源...");
   cp::engine::Engine::Get().LoadScene("AppMain", cp::engine::LoadSceneMode::Single);
 }
 
 void StartupSceneBehaviour::ShowProgressDesc(const std::string& text) {
-  Log("ShowProgressDesc " + text);
+  WriteLine("ShowProgressDesc " + text);
   if (!updateProgressBar) return;
   updateProgressBar->SetUpperMiddleTip(text);
   updateProgressBar->HideLowerTips();

@@ -36,10 +36,10 @@ void UpdateConfigManager::Init(cp::engine::Scenode* goRoot, UpdateConfirm* confi
   }
 }
 
-double UpdateConfigManager::StopwatchMs() const {
+long long UpdateConfigManager::StopwatchMs() const {
   auto total = m_elapsed;
   if (m_runningSince) total += std::chrono::steady_clock::now() - *m_runningSince;
-  return std::chrono::duration<double, std::milli>(total).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(total).count();
 }
 
 void UpdateConfigManager::DownloadConfigFile() {
@@ -65,9 +65,7 @@ void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullP
     m_runningSince.reset();
   }
   if (result) {
-    std::string line = "Download config cost time ";
-    text::AppendDouble(line, StopwatchMs());
-    LogSink::WriteLog(line + " ms");
+    LogSink::WriteLog("Download config cost time " + std::to_string(StopwatchMs()) + " ms");
     if (ParseConfig(fullPath)) {
       if (m_allowUiInteraction) OnGetConfigFinish();
       return;
@@ -79,9 +77,7 @@ void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullP
 
 void UpdateConfigManager::OnAttemptFailed() {
   ++m_failCount;
-  std::string line = "Download config fail cost time ";
-  text::AppendDouble(line, StopwatchMs());
-  LogSink::WriteLog(line + " ms");
+  LogSink::WriteLog("Download config fail cost time " + std::to_string(StopwatchMs()) + " ms");
   if (m_failCount < m_failCountMax) {
     LogSink::WriteLog("Download config failed, retry again");
     DownloadConfigFile();

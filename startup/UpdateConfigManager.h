@@ -51,7 +51,7 @@ class UpdateConfigManager : public Singleton<UpdateConfigManager> {
   void OnAttemptFailed();
   static std::string PlayerId();
   static std::uint32_t AppVersionKey();
-  double StopwatchMs() const;
+  long long StopwatchMs() const;
 
   std::chrono::steady_clock::duration m_elapsed{};
   std::optional<std::chrono::steady_clock::time_point> m_runningSince;

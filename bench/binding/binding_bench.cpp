@@ -1,8 +1,11 @@
-// Host -> script calls through the binding layer, each as a ratio to the same call made with the raw
-// engine entries in this run: delegates with 0, 2 and 4 number arguments, and a value-type argument
-// (a new pool slot per crossing) against a reference-type one (the object's existing handle).
+// Calls across the boundary through the binding layer, each as a ratio to the same call made with the
+// raw engine entries in this run.
+// Host -> script: delegates with 0, 2 and 4 number arguments, and a value-type argument (a new pool
+// slot per crossing) against a reference-type one (the object's existing handle).
+// Script -> host, through static wrappers: a single-signature method, a 5-candidate overload whose
+// match is last, a property get and set, against raw native callbacks doing the same reads and writes.
 
-#include <benchmark/benchmark.h>
+#include "bench/Ratios.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/binding/Binder.h"
 #include "core/binding/EnvBinding.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/Translate.h"
@@ -31,6 +35,35 @@ JASPEL_STRUCT(Pair, "Bench.Pair");
 JASPEL_CLASS(Thing, "Bench.Thing");
 
 namespace {
+// The target of the script -> host calls.
+struct Target {
+    double Echo(double v) { return v; }
+    std::string Take(const std::optional<std::string>&) { return "s"; }
+    std::string Take(bool) { return "b"; }
+    std::string Take(std::shared_ptr<Thing>) { return "t"; }
+    std::string Take(Pair) { return "p"; }
+    double Take(double v) { return v; }
+    int32_t GetCount() const { return count; }
+    void SetCount(int32_t c) { count = c; }
+    int32_t count = 0;
+};
+}  // namespace
+JASPEL_CLASS(Target, "Bench.Target");
+
+JASPEL_WRAP(Bench_Target_Wrap, Target) {
+    using namespace Jaspel::bind;
+    return Class<Target>()
+        .ctor<>()
+        .method("Echo", &Target::Echo)
+        .method("Take", static_cast<std::string (Target::*)(const std::optional<std::string>&)>(&Target::Take))
+        .method("Take", static_cast<std::string (Target::*)(bool)>(&Target::Take))
+        .method("Take", static_cast<std::string (Target::*)(std::shared_ptr<Thing>)>(&Target::Take))
+        .method("Take", static_cast<std::string (Target::*)(Pair)>(&Target::Take))
+        .method("Take", static_cast<double (Target::*)(double)>(&Target::Take))
+        .property("Count", &Target::GetCount, &Target::SetCount);
+}
+
+namespace {
 
 using namespace Jaspel;
 
@@ -46,6 +79,25 @@ struct Env {
         binding->Delegates().RegisterAction<double, double>();
         binding->Delegates().RegisterAction<double, double, double, double>();
         binding->Delegates().RegisterAction<Pair>();
+        binding->Delegates().RegisterFunc<std::shared_ptr<Target>, double>();
+        binding->Types().AddLazyStaticWrapLoader(TypeOf<Target>(), &JaspelStaticWrap::Bench_Target_Wrap::GetRegisterInfo);
+        // The raw baselines: native callbacks on the same class that read and write the same values.
+        int32_t id = binding->Types().GetTypeId(TypeOf<Target>());
+        const int64_t data = JaspelMakeData(0, 0);
+        RegisterFunction(isolate, id, "RawEcho", false, &RawEcho, data);
+        RegisterProperty(isolate, id, "RawCount", false, &RawGet, data, &RawSet, data, true);
+        target = std::make_shared<Target>();
+        int64_t handle = binding->Pool().FindOrAddObject(HostObject::Ref(target));
+        (void)handle;
+    }
+    std::shared_ptr<Target> target;
+    static inline double rawCount = 0;
+    static void RawEcho(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnNumber(iso, info, GetNumberFromValue(iso, GetArgumentValue(info, 0), false));
+    }
+    static void RawGet(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t, int64_t) { ReturnNumber(iso, info, rawCount); }
+    static void RawSet(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        rawCount = GetNumberFromValue(iso, GetArgumentValue(info, 0), false);
     }
     static Env& Get() {
         static Env env;
@@ -114,18 +166,35 @@ void ReferenceTypeArg(benchmark::State& state) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
+// One benchmark iteration is a script loop of kCalls calls of `member` on a host object.
+constexpr int kCalls = 1000;
+void ScriptLoop(benchmark::State& state, const char* body) {
+    Env& env = Env::Get();
+    std::string code = std::string("(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { ") + body +
+                       " } return s; })";
+    auto loop = env.Eval<Delegate<double(std::shared_ptr<Target>)>>(code.c_str());
+    if (!loop) std::abort();
+    for (auto _ : state) benchmark::DoNotOptimize(loop(env.target));
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void RawMethod(benchmark::State& s) { ScriptLoop(s, "s += o.RawEcho(i);"); }
+void StaticMethod(benchmark::State& s) { ScriptLoop(s, "s += o.Echo(i);"); }
+void StaticOverload5(benchmark::State& s) { ScriptLoop(s, "s += o.Take(i);"); }
+void RawPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.RawCount;"); }
+void StaticPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.Count;"); }
+void RawPropertySet(benchmark::State& s) { ScriptLoop(s, "o.RawCount = i;"); }
+void StaticPropertySet(benchmark::State& s) { ScriptLoop(s, "o.Count = i;"); }
+
 BENCHMARK(Raw)->Arg(0)->Arg(2)->Arg(4);
+BENCHMARK(RawMethod);
+BENCHMARK(StaticMethod);
+BENCHMARK(StaticOverload5);
+BENCHMARK(RawPropertyGet);
+BENCHMARK(StaticPropertyGet);
+BENCHMARK(RawPropertySet);
+BENCHMARK(StaticPropertySet);
 BENCHMARK(Delegate0);
 BENCHMARK(Delegate2);
 BENCHMARK(Delegate4);
@@ -133,22 +202,15 @@ BENCHMARK(ValueTypeArg);
 BENCHMARK(ReferenceTypeArg);
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    static char quick[] = "--benchmark_min_time=0.05";
-    for (int i = 0; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    auto& ns = collector.ns;
-    const auto ratio = [&](const char* name, const std::string& run, const std::string& base) {
-        if (ns.count(run) && ns.count(base) && ns[base] > 0) std::printf("ratio %s %.3f\n", name, ns[run] / ns[base]);
-    };
-    ratio("delegate_call_0", "Delegate0", "Raw/0");
-    ratio("delegate_call_2", "Delegate2", "Raw/2");
-    ratio("delegate_call_4", "Delegate4", "Raw/4");
-    ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
+    bench::Collector c;
+    bench::RunAll(argc, argv, c);
+    c.Ratio("delegate_call_0", "Delegate0", "Raw/0");
+    c.Ratio("delegate_call_2", "Delegate2", "Raw/2");
+    c.Ratio("delegate_call_4", "Delegate4", "Raw/4");
+    c.Ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
+    c.Ratio("static_method", "StaticMethod", "RawMethod");
+    c.Ratio("static_overload5", "StaticOverload5", "RawMethod");
+    c.Ratio("static_property_get", "StaticPropertyGet", "RawPropertyGet");
+    c.Ratio("static_property_set", "StaticPropertySet", "RawPropertySet");
     return 0;
 }

@@ -1,14 +1,10 @@
 // Calls across the jaspel boundary, each as a ratio to the raw engine call measured in the same run:
 // JS -> host (plain call, method with an identity-cache hit, string in and out) against a bare native
 // function, and host -> JS through push/invoke against a bare JS::Call.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 
+#include "bench/Ratios.h"
 #include "platform/jaspel/Internal.h"
 #include "platform/jaspel/jaspel.h"
 
@@ -125,15 +121,6 @@ void HostToJsCall(benchmark::State& state) {
   ReleaseJSFunction(gEngine, f);
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK(RawNativeCall);
@@ -144,14 +131,8 @@ BENCHMARK(RawJsCall);
 BENCHMARK(HostToJsCall);
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  static char quick[] = "--benchmark_min_time=0.05";
-  for (int i = 0; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  bench::Collector collector;
+  bench::RunAll(argc, argv, collector);
 
   auto& ns = collector.ns;
   const char* loops[] = {"RawNativeCall", "JaspelCall", "JaspelMethod", "JaspelString"};
@@ -159,12 +140,9 @@ int main(int argc, char** argv) {
     if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name] / kLoop);
   for (const char* name : {"RawJsCall", "HostToJsCall"})
     if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name]);
-  const auto ratio = [&](const char* label, const std::string& run, const std::string& base) {
-    if (ns.count(run) && ns.count(base) && ns[base] > 0) std::printf("ratio %s %.3f\n", label, ns[run] / ns[base]);
-  };
-  ratio("jaspel_call", "JaspelCall", "RawNativeCall");
-  ratio("jaspel_method", "JaspelMethod", "RawNativeCall");
-  ratio("jaspel_string", "JaspelString", "RawNativeCall");
-  ratio("host_to_js_call", "HostToJsCall", "RawJsCall");
+  collector.Ratio("jaspel_call", "JaspelCall", "RawNativeCall");
+  collector.Ratio("jaspel_method", "JaspelMethod", "RawNativeCall");
+  collector.Ratio("jaspel_string", "JaspelString", "RawNativeCall");
+  collector.Ratio("host_to_js_call", "HostToJsCall", "RawJsCall");
   return 0;
 }

@@ -61,6 +61,7 @@ struct TypeInfo {
     TypeKind kind = TypeKind::Class;
     bool isAbstract = false;
     size_t size = 0;  // sizeof the C++ type (0 for void)
+    bool blittable = false;  // a value type that crosses as a copy of its bytes
     std::type_index cppType = typeid(void);
     const TypeInfo* element = nullptr;  // array element; underlying type of an enum or nullable
     std::vector<BaseLink> bases;        // the base class first, then interfaces
@@ -132,6 +133,7 @@ TypeInfo* MakeTypeInfo() {
         info->name = Tr::kName;
         info->kind = Tr::kKind;
         info->isAbstract = Tr::kKind == TypeKind::Interface || std::is_abstract_v<T>;
+        info->blittable = Tr::kBlittable;
         AddBases<T>(*info, typename Tr::Bases{});
         if constexpr (std::is_enum_v<T>) info->element = TypeOf<std::underlying_type_t<T>>();
     } else if constexpr (requires { BuiltinType<T>::kKind; }) {
@@ -227,10 +229,12 @@ struct BuiltinType<std::vector<T, A>> {
 
 }  // namespace Jaspel
 
-#define JASPEL_DECLARE_TYPE_(T, NAME, KIND, ...)                         \
+#define JASPEL_DECLARE_TYPE_(T, NAME, KIND, ...) JASPEL_DECLARE_TYPE_B_(T, NAME, KIND, false, __VA_ARGS__)
+#define JASPEL_DECLARE_TYPE_B_(T, NAME, KIND, BLIT, ...)                 \
     template <>                                                          \
     struct Jaspel::HostTypeTraits<T> {                                   \
         static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = BLIT;                         \
         static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::KIND; \
         using Bases = ::Jaspel::TypeList<__VA_ARGS__>;                   \
     }
@@ -242,3 +246,5 @@ struct BuiltinType<std::vector<T, A>> {
 #define JASPEL_ENUM(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, Enum)
 // A value type: copied each time it crosses.
 #define JASPEL_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, ValueStruct)
+// A value type of plain bytes that crosses as a copy of them, without a pool entry.
+#define JASPEL_COPIED_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_B_(T, NAME, ValueStruct, true)

@@ -34,6 +34,11 @@ public:
     // The slot's object; a negative handle, one past the used slots, or a free slot gives null.
     HostObject Get(int64_t handle) const;
     bool TryGetValue(int64_t handle, HostObject& out) const;
+    // The slot's object without a copy (null for what Get gives null); valid until the pool changes.
+    const HostObject* Peek(int64_t handle) const {
+        int slot = SlotOf(handle);
+        return IsUsed(slot) && list_[slot].obj ? &list_[slot].obj : nullptr;
+    }
     // Frees a used slot (never slot 0) and returns its object; a released slot is freed and null
     // returned; anything else returns null.
     HostObject Remove(int64_t handle);

@@ -1,5 +1,8 @@
 #include "core/binding/Translate.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Jaspel {
 
 int64_t ArgumentReader::BigInt(JaspelIsolate* iso, Value v, bool byRef) {
@@ -16,6 +19,14 @@ DateTime DateFromMs(double ms) {
     // A script date lies within +-8.64e15 ms; an invalid date (NaN) has no host value.
     if (!(ms >= -8.64e15 && ms <= 8.64e15)) throw std::invalid_argument("invalid date");
     return DateTime(std::chrono::milliseconds(static_cast<int64_t>(ms)));
+}
+
+HostObject BoxBytes(const TypeInfo* type, const void* bytes) {
+    // The types are plain bytes, so a copy of them in fresh storage is a value of the type.
+    std::shared_ptr<void> box(std::calloc(1, type->size ? type->size : 1), &std::free);
+    if (!box) throw std::bad_alloc();
+    if (bytes) std::memcpy(box.get(), bytes, type->size);
+    return HostObject(type, std::move(box));
 }
 
 void ThrowNoDelegateBridge(const TypeInfo* delegateType) {

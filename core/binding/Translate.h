@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/binding/Delegate.h"
+#include "core/binding/EngineTypes.h"
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
+#include "core/binding/HostArrays.h"
 #include "core/binding/HostObject.h"
 #include "core/binding/NumberConvert.h"
 #include "core/binding/ValueAccess.h"
@@ -26,6 +28,14 @@ namespace Jaspel {
 template <class T, class = void>
 struct Translate;
 
+// Sets the current call's result.
+struct ResultHelper {
+    template <class T>
+    static void Set(EnvBinding& env, JaspelCallInfo* info, const T& result) {
+        Translate<T>::template Set<ResultWriter>(env, info, result);
+    }
+};
+
 namespace detail {
 // Pushes a host object as a native object of its run-time type's class; value copies get a new
 // handle each time, reference objects keep theirs.
@@ -33,6 +43,8 @@ template <class W>
 void PushHostObject(EnvBinding& env, typename W::Target t, const HostObject& obj) {
     if (!obj) return W::Null(env.Isolate(), t);
     int32_t classId = env.Types().GetTypeId(obj.Type());
+    // A copied value type: the engine copies the bytes at once; no pool entry.
+    if (obj.Type()->blittable) return W::NativeObject(env.Isolate(), t, classId, reinterpret_cast<intptr_t>(obj.Get()));
     int64_t handle = obj.Type()->IsValueType() ? env.Pool().AddBoxedValueType(obj) : env.Pool().FindOrAddObject(obj);
     W::NativeObject(env.Isolate(), t, classId, static_cast<intptr_t>(handle));
 }
@@ -43,6 +55,8 @@ HostObject PooledObject(EnvBinding& env, typename R::Value v, bool byRef) {
 }
 
 DateTime DateFromMs(double ms);
+// A box holding a copy of a copied value type's bytes (all zero for none).
+HostObject BoxBytes(const TypeInfo* type, const void* bytes);
 [[noreturn]] void ThrowNoDelegateBridge(const TypeInfo* delegateType);
 }  // namespace detail
 
@@ -283,6 +297,36 @@ struct Translate<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
+// Host arrays cross by handle, as a pooled copy of the elements.
+template <class T, class A>
+struct Translate<std::vector<T, A>> {
+    template <class R>
+    static std::vector<T, A> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return {};
+        auto p = detail::PooledObject<R>(env, v, byRef).template As<std::vector<T, A>>();
+        return p ? *p : std::vector<T, A>();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::vector<T, A>& v) {
+        static const bool registered = (RegisterArrayOps(TypeOf<std::vector<T, A>>(), &kOps), true);
+        (void)registered;
+        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
+    }
+
+private:
+    using V = std::vector<T, A>;
+    static inline const ArrayOps kOps = {
+        [](const HostObject& a) { return a.template As<V>()->size(); },
+        [](EnvBinding& env, JaspelCallInfo* info, const HostObject& a, size_t i) {
+            if constexpr (std::is_same_v<T, bool>) ResultHelper::Set<bool>(env, info, (*a.template As<V>())[i]);
+            else ResultHelper::Set<T>(env, info, (*a.template As<V>())[i]);
+        },
+        [](EnvBinding& env, JaspelValue* value, const HostObject& a, size_t i) {
+            (*a.template As<V>())[i] = Translate<T>::template Get<ArgumentReader>(env, value, false);
+        },
+    };
+};
+
 namespace detail {
 template <class T, class = void>
 struct IsDeclaredStruct : std::false_type {};
@@ -291,19 +335,39 @@ struct IsDeclaredStruct<T, std::enable_if_t<HasTraits<T>::value>>
     : std::bool_constant<HostTypeTraits<T>::kKind == TypeKind::ValueStruct> {};
 }  // namespace detail
 
-// Value structs: boxed copies behind a new handle each time they cross.
+// Value structs: boxed copies behind a new handle each time they cross; copied value types travel
+// as their bytes (a script object of another class is a bad cast, never a read of its bytes).
 template <class T>
 struct Translate<T, std::enable_if_t<detail::IsDeclaredStruct<T>::value>> {
+    static constexpr bool kCopied = HostTypeTraits<T>::kBlittable;
     template <class R>
     static T Get(EnvBinding& env, typename R::Value v, bool byRef) {
-        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return T{};
-        HostObject o = detail::PooledObject<R>(env, v, byRef);
-        if (!o) return T{};
-        return o.template Unbox<T>();
+        if constexpr (kCopied) static_assert(std::is_trivially_copyable_v<T>, "copied value types are plain bytes");
+        T zero;
+        std::memset(static_cast<void*>(&zero), 0, sizeof(T));
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return kCopied ? zero : T{};
+        if constexpr (kCopied) {
+            intptr_t bytes = R::NativeObject(env.Isolate(), v, byRef);
+            if (!bytes) return zero;
+            int32_t classId = R::TypeId(env.Isolate(), v, byRef);
+            if (classId != env.Types().GetTypeId(TypeOf<T>()))
+                HostObject::ThrowInvalidCast(env.Types().FindType(classId), TypeOf<T>());
+            T out;
+            std::memcpy(static_cast<void*>(&out), reinterpret_cast<const void*>(bytes), sizeof(T));
+            return out;
+        } else {
+            HostObject o = detail::PooledObject<R>(env, v, byRef);
+            if (!o) return T{};
+            return o.template Unbox<T>();
+        }
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const T& v) {
-        detail::PushHostObject<W>(env, t, HostObject::Box<T>(v));
+        if constexpr (kCopied) {
+            W::NativeObject(env.Isolate(), t, env.Types().GetTypeId(TypeOf<T>()), reinterpret_cast<intptr_t>(&v));
+        } else {
+            detail::PushHostObject<W>(env, t, HostObject::Box<T>(v));
+        }
     }
 };
 
@@ -327,6 +391,9 @@ HostObject Translate<HostObject>::Get(EnvBinding& env, typename R::Value v, bool
         case JsValueType::ArrayBuffer:
             return HostObject::Ref(Translate<std::shared_ptr<ArrayBuffer>>::Get<R>(env, v, byRef));
         case JsValueType::NativeObject: {
+            int32_t classId = R::TypeId(iso, v, byRef);
+            const TypeInfo* t = classId >= 0 ? env.Types().FindType(classId) : nullptr;
+            if (t && t->blittable) return detail::BoxBytes(t, reinterpret_cast<const void*>(R::NativeObject(iso, v, byRef)));
             HostObject o = detail::PooledObject<R>(env, v, byRef);
             if (auto typed = o.As<TypedValue>()) return typed->Target();
             return o;
@@ -383,13 +450,6 @@ void Translate<HostObject>::Set(EnvBinding& env, typename W::Target t, const Hos
     }
 }
 
-// Sets the current call's result.
-struct ResultHelper {
-    template <class T>
-    static void Set(EnvBinding& env, JaspelCallInfo* info, const T& result) {
-        Translate<T>::template Set<ResultWriter>(env, info, result);
-    }
-};
 
 // ---- script functions called from the host ----
 
@@ -398,7 +458,7 @@ R GenericDelegate::Invoke(const A&... args) {
     std::shared_ptr<EnvBinding> env = env_.lock();
     if (!env || env->IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
     if (!fn_) throw NullReferenceException("null reference: the script function was closed");
-    (Translate<A>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
     JaspelResult* result = InvokeJSFunction(fn_, !std::is_void_v<R>);
     if (!result) {
         int32_t len = 0;

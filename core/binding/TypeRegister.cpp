@@ -4,6 +4,7 @@
 
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
+#include "core/binding/HostArrays.h"
 
 namespace Jaspel {
 
@@ -26,7 +27,14 @@ void TypeRegister::AddLazyStaticWrapLoader(const TypeInfo* type, TypeRegisterInf
 
 int32_t TypeRegister::GetTypeId(const TypeInfo* type, bool* isFirst) {
     if (isFirst) *isFirst = false;
-    if (type->kind == TypeKind::Array && arrayTypeId_ >= 0) return arrayTypeId_;
+    if (type->kind == TypeKind::Array) {
+        // Every array type shares one class.
+        if (arrayTypeId_ < 0) {
+            arrayTypeId_ = RegisterArrayClass(env_);
+            typeMap_[arrayTypeId_] = type;
+        }
+        return arrayTypeId_;
+    }
     auto it = typeIdMap_.find(type);
     if (it != typeIdMap_.end()) return it->second;
     if (isFirst) *isFirst = true;
@@ -66,7 +74,7 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
         record = loader->second();
         loaders_.erase(loader);
     }
-    bool copied = record && record->BlittableCopy;
+    bool copied = type->blittable || (record && record->BlittableCopy);
     const TypeInfo* base = type->BaseType();
     int32_t baseId = base && !copied ? GetTypeId(base) : -1;
 
@@ -87,6 +95,7 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
             RegisterProperty(iso, id, name.c_str(), p.IsStatic, p.Getter, data, p.Setter, data, true);
     }
     if ((!record || !record->LazyMembers.empty()) && reflection_) reflection_(env_, id, type);
+    RegisterTypeMarkers(env_, id, type);
     return id;
 }
 

@@ -72,6 +72,8 @@ public:
     // The host type of a class id; an unknown id is std::out_of_range.
     const TypeInfo* GetType(int32_t classId) const;
     const TypeInfo* FindType(int32_t classId) const;  // null when unknown
+    // The type of that script name among those this environment knows (wrapped or registered); null if none.
+    const TypeInfo* FindTypeByName(const std::string& className) const;
     bool IsArray(int32_t classId) const { return classId >= 0 && classId == arrayTypeId_; }
     int32_t ArrayTypeId() const { return arrayTypeId_; }
 

@@ -7,6 +7,7 @@
 
 #include "core/binding/Delegate.h"
 #include "platform/engine/Component.h"
+#include "core/binding/EngineTypes.h"
 
 namespace Jaspel {
 class JsEnv;
@@ -49,3 +50,5 @@ protected:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::JsActorlet, "VozIrarozari.JsActorlet", cp::engine::Component);

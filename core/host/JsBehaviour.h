@@ -10,6 +10,7 @@
 #include "core/binding/Delegate.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Scenode.h"
+#include "core/binding/EngineTypes.h"
 
 namespace Jaspel {
 class JsEnv;
@@ -73,3 +74,6 @@ protected:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::Obj2JS, "VozIrarozari.Obj2JS");
+JASPEL_CLASS(VozIrarozari::JsBehaviour, "VozIrarozari.JsBehaviour", cp::engine::Component);

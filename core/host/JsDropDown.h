@@ -2,6 +2,7 @@
 // The toolkit's drop-down with one script callback for pointer clicks and keyboard/controller selection.
 #include "core/host/JsPointerBehaviours.h"
 #include "platform/ui/Dropdown.h"
+#include "core/binding/EngineTypes.h"
 
 namespace VozIrarozari {
 
@@ -21,3 +22,5 @@ protected:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::JsDropDown, "VozIrarozari.JsDropDown", cp::engine::Component);

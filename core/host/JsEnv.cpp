@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "core/binding/AutoStaticCodeRegister.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Log.h"
@@ -81,7 +82,7 @@ const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t
 
 std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
     // C++ exceptions carry no stack; the exception's type is what is known of its origin.
-    return prefix + e.what() + ",stack:" + typeid(e).name();
+    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e));
 }
 
 std::string JsStringLiteral(std::string_view text, char quote) {
@@ -174,6 +175,7 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
     try {
         binding = EnvBinding::Create(Idx, isolate);
         binding->SetExceptionLog([this](const std::string& text) { logException(text); });
+        JaspelStaticWrap::AutoStaticCodeRegister::Register(*binding);
         switch (GetLibBackend()) {
             case 0: Backend = std::make_unique<BackendV8>(this); break;
             case 1: Backend = std::make_unique<BackendNodeJS>(this); break;
@@ -196,7 +198,9 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         install("__kwjsRegisterTickHandler", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t,
                                                     int32_t paramLen) { RegisterTickHandler(iso, info, paramLen); });
         install("__kwjsGetGenericMethod", typeLookup(&TypeLookupGlobals::GetGenericMethod, "__kwjsGetGenericMethod"));
-        install("__kwjsLoadType", typeLookup(&TypeLookupGlobals::LoadType, "__kwjsLoadType"));
+        install("__kwjsLoadType", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+            LoadType(iso, info, self, paramLen);
+        });
         install("__kwjsGetNestedTypes", typeLookup(&TypeLookupGlobals::GetNestedTypes, "__kwjsGetNestedTypes"));
         install("__kwjsGetLoader",
                 [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t) { GetLoader(iso, info); });
@@ -348,9 +352,29 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
         JaspelValue* value = GetArgumentValue(info, 0);
         if (GetJsValueType(iso, value, false) != JASPEL_FUNCTION) return;
         JaspelFunction* fn = GetFunctionFromValue(iso, value, false);
-        if (fn) tickHandler.push_back(fn);
+        if (!fn) return;
+        // The engine gives one handle per function: a host delegate of the same function must not release the
+        // handle that the tick still calls, so the tick holds a reference for good.
+        binding->IncFuncRef(fn);
+        tickHandler.push_back(fn);
     } catch (const std::exception& e) {
         ThrowInScript(iso, HostExceptionText("registerTickHandler throw hostside exception:", e));
+    }
+}
+
+void JsEnv::LoadType(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+    try {
+        // A generic type or a type object is the full type lookup's; it answers when it is installed.
+        if (TypeLookupGlobals::LoadType) return TypeLookupGlobals::LoadType(iso, info, self, paramLen);
+        if (paramLen != 1) return;
+        JaspelValue* value = GetArgumentValue(info, 0);
+        if (GetJsValueType(iso, value, false) != JASPEL_STRING) return;
+        int32_t len = 0;
+        const char* text = GetStringFromValue(iso, value, &len, false);
+        const TypeInfo* type = binding->Types().FindTypeByName(TakeText(text, len));
+        if (type) ReturnClass(iso, info, binding->Types().GetTypeId(type));
+    } catch (const std::exception& e) {
+        ThrowInScript(iso, HostExceptionText("loadClass throw hostside exception:", e));
     }
 }
 

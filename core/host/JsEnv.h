@@ -115,6 +115,8 @@ private:
     friend struct ResolverAccess;
     void RegisterTickHandler(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen);
     void GetLoader(JaspelIsolate* isolate, JaspelCallInfo* info);
+    // "__kwjsLoadType": the script class of a host type named by its script name; undefined when unknown.
+    void LoadType(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen);
     void RunBuiltinModules(void* externalRuntime, void* externalContext);
     void ReleaseSlotAndEngine();
     JaspelResult* ExecuteModuleResult(const std::string& filename, const std::string& exportee);
@@ -141,7 +143,8 @@ T JsEnv::ExecuteModule(const std::string& filename, const std::string& exportee)
 }
 
 // Script-callable type lookup ("__kwjsGetGenericMethod", "__kwjsLoadType", "__kwjsGetNestedTypes"), installed
-// in every environment. The type-lookup service fills these; an empty one raises a script error when called.
+// in every environment. The type-lookup service fills these; an empty one raises a script error when called,
+// except LoadType, which then still finds types by their plain script name.
 struct TypeLookupGlobals {
     static inline JSFunctionCallback GetGenericMethod;
     static inline JSFunctionCallback LoadType;
@@ -165,3 +168,5 @@ std::optional<std::string> ModuleResolverCallback(const std::string& identifer, 
 std::string JsStringLiteral(std::string_view text, char quote = '\'');
 
 }  // namespace Jaspel
+
+JASPEL_CLASS(Jaspel::JsEnv, "Jaspel.JsEnv");

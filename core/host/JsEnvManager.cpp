@@ -1,5 +1,6 @@
 #include "core/host/JsEnvManager.h"
 
+#include "core/binding/EngineTypes.h"
 #include "core/host/AssetTypes.h"
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
@@ -44,6 +45,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<float, float, float>();
     if (JsEnvManager::ListItemShapes) JsEnvManager::ListItemShapes(env);
     env.UsingAction<float>();
+    env.UsingAction<int32_t, cp::engine::Vector2>();
     env.UsingAction<std::shared_ptr<LaunchParameter>>();
     env.UsingAction<ObjectLoadHandle>();
 }

@@ -14,7 +14,8 @@
 namespace VozIrarozari {
 
 // Hook run with each new environment before it counts as alive.
-using JsEnvCreateCallback = std::function<void(const std::shared_ptr<Jaspel::JsEnv>&)>;
+// A delegate, so scripts can set it through the static wrapper.
+using JsEnvCreateCallback = Jaspel::Action<std::shared_ptr<Jaspel::JsEnv>>;
 
 class JsEnvManager : public Singleton<JsEnvManager> {
 public:
@@ -55,3 +56,5 @@ public:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::JsEnvManager, "VozIrarozari.JsEnvManager");

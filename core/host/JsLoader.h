@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/host/Loader.h"
+#include "core/binding/HostType.h"
 
 namespace VozIrarozari {
 
@@ -33,3 +34,5 @@ private:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::JsLoader, "VozIrarozari.JsLoader");

@@ -46,3 +46,6 @@ protected:
 };
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::JsBehaviourClick, "VozIrarozari.JsBehaviourClick", VozIrarozari::JsBehaviour);
+JASPEL_CLASS(VozIrarozari::JsBehaviourDrag, "VozIrarozari.JsBehaviourDrag", VozIrarozari::JsBehaviour);

@@ -45,3 +45,6 @@ public:
 void RegisterHostComponentTypes();
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::UniApplication, "VozIrarozari.UniApplication", VozIrarozari::JsBehaviour);
+JASPEL_CLASS(VozIrarozari::UniApplicationHelper, "VozIrarozari.UniApplicationHelper");

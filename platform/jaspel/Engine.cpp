@@ -19,8 +19,7 @@ namespace cp::jaspel {
 namespace {
 
 JSContext* gCx = nullptr;
-int32_t gNextSerial = 1;
-std::unordered_map<int32_t, JaspelIsolate*> gEngines;
+std::vector<JaspelIsolate*> gEngines;  // by serial (from 1); null once destroyed
 JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
 
 const JSClassOps kGlobalOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -45,8 +44,8 @@ void WrapperFinalize(JS::GCContext*, JSObject* obj) {
   auto it = e->wrappers.find(handle);
   if (handle == 0 || it == e->wrappers.end()) return;
   if (it->second.current == obj) it->second.current = nullptr;
-  if (--it->second.live > 0) return;
-  e->wrappers.erase(it);
+  if (--it->second.live > 0 || it->second.queued) return;
+  it->second.queued = true;
   e->pendingDestructors.push_back({handle, WrapperClassId(obj)});
 }
 
@@ -88,11 +87,42 @@ bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
   return !JS_IsExceptionPending(cx);
 }
 
+// Host functions and class constructors keep their engine's serial in reserved slot 1: a script of a
+// destroyed engine (a promise job left in the shared context) must not reach its freed records.
+bool EngineAlive(JSObject* fn) {
+  JS::Value serial = js::GetFunctionNativeReserved(fn, 1);
+  return serial.isInt32() && EngineBySerial(serial.toInt32());
+}
+
+bool ReportDeadEngine(JSContext* cx) {
+  JS_ReportErrorASCII(cx, "the script engine of this function was destroyed");
+  return false;
+}
+
+// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
+// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
+bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
+  if (rec->classId < 0) return true;
+  JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
+  if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
+  for (int32_t id = WrapperClassId(obj); id >= 0;) {
+    if (id == rec->classId) return true;
+    ClassRecord* cls = ClassById(rec->engine, id);
+    if (!cls) return false;
+    id = cls->baseId;
+  }
+  return false;
+}
+
 bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!EngineAlive(&args.callee())) return ReportDeadEngine(cx);
   auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
   intptr_t self = 0;
-  if (args.thisv().isObject() && IsWrapper(&args.thisv().toObject())) self = WrapperHandle(&args.thisv().toObject());
+  if (args.thisv().isObject()) {
+    JSObject* receiver = &args.thisv().toObject();
+    if (IsWrapper(receiver) && IsReceiverOf(rec, receiver)) self = WrapperHandle(receiver);
+  }
   args.rval().setUndefined();
   return CallHost(cx, rec->engine, args, [&](JaspelCallInfo* info) {
     rec->callback(rec->engine, info, self, static_cast<int32_t>(argc), rec->data);
@@ -129,6 +159,7 @@ void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
 bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   ClassRecord* cls = ClassOfConstructor(&args.callee());
+  if (!cls) return ReportDeadEngine(cx);
   if (!args.isConstructing()) {
     SetPendingError(cx, "class constructor " + cls->name + " cannot be invoked without 'new'", JSProto_TypeError);
     return false;
@@ -254,9 +285,8 @@ bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
 
 // At exit, before the engine's own static state goes: drop what is left, then the context.
 void ShutDown() {
-  std::vector<JaspelIsolate*> left;
-  for (auto& [serial, e] : gEngines) left.push_back(e);
-  for (JaspelIsolate* e : left) DestroyJSEngine(e);
+  for (JaspelIsolate* e : std::vector<JaspelIsolate*>(gEngines))
+    if (e) DestroyJSEngine(e);
   JS_DestroyContext(gCx);
   gCx = nullptr;
   JS_ShutDown();
@@ -347,8 +377,9 @@ JaspelIsolate* NewEngine() {
     Log(LogLevel::Error, "jaspel: engine set-up failed: " + TakeException(cx));
     return nullptr;
   }
-  e->serial = gNextSerial++;
-  gEngines[e->serial] = e.get();
+  if (gEngines.empty()) gEngines.push_back(nullptr);  // serial 0 is never an engine
+  e->serial = static_cast<int32_t>(gEngines.size());
+  gEngines.push_back(e.get());
   return e.release();
 }
 
@@ -361,8 +392,7 @@ const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps,
 JSContext* Cx() { return gCx; }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
-  auto it = gEngines.find(serial);
-  return it == gEngines.end() ? nullptr : it->second;
+  return serial > 0 && static_cast<size_t>(serial) < gEngines.size() ? gEngines[static_cast<size_t>(serial)] : nullptr;
 }
 
 void Log(LogLevel level, std::string_view text) {
@@ -393,6 +423,7 @@ int32_t WrapperClassId(JSObject* obj) {
 bool IsClassConstructor(JSObject* obj) { return JS_IsNativeFunction(obj, CtorTrampoline); }
 
 ClassRecord* ClassOfConstructor(JSObject* obj) {
+  if (!EngineAlive(obj)) return nullptr;
   return static_cast<ClassRecord*>(js::GetFunctionNativeReserved(obj, 0).toPrivate());
 }
 
@@ -429,12 +460,14 @@ bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableH
   return true;
 }
 
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data) {
-  e->functionRecords.push_back({e, cb, data});
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
+                          int32_t classId) {
+  e->functionRecords.push_back({e, cb, data, classId});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
   js::SetFunctionNativeReserved(obj, 0, JS::PrivateValue(&e->functionRecords.back()));
+  js::SetFunctionNativeReserved(obj, 1, JS::Int32Value(e->serial));
   return obj;
 }
 
@@ -531,6 +564,7 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     auto cls = std::make_unique<ClassRecord>();
     cls->engine = e;
     cls->id = static_cast<int32_t>(e->classes.size());
+    cls->baseId = base ? base->id : -1;
     cls->name = fullName ? fullName : "";
     cls->constructor = ctor;
     cls->destructor = dtor;
@@ -543,6 +577,7 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     }
     JS::RootedObject ctorObj(cx, JS_GetFunctionObject(fn));
     js::SetFunctionNativeReserved(ctorObj, 0, JS::PrivateValue(cls.get()));
+    js::SetFunctionNativeReserved(ctorObj, 1, JS::Int32Value(e->serial));
     JS::RootedObject parentProto(cx, base ? static_cast<JSObject*>(*base->proto) : JS::GetRealmObjectPrototype(cx));
     JS::RootedObject proto(cx, JS_NewObjectWithGivenProto(cx, nullptr, parentProto));
     bool ok = proto && JS_LinkConstructorAndPrototype(cx, ctorObj, proto);
@@ -566,7 +601,11 @@ void DeliverDestructors(JaspelIsolate* e) {
     std::vector<PendingDestructor> batch;
     batch.swap(e->pendingDestructors);
     for (const PendingDestructor& d : batch) {
-      if (e->wrappers.count(d.handle)) continue;  // wrapped again since: the new wrapper owns the handle
+      auto it = e->wrappers.find(d.handle);
+      if (it == e->wrappers.end()) continue;
+      it->second.queued = false;
+      if (it->second.live > 0) continue;  // wrapped again since: the new wrapper owns the handle
+      e->wrappers.erase(it);
       ClassRecord* cls = ClassById(e, d.classId);
       JaspelDestructorCallback dtor = cls && cls->destructor ? cls->destructor : e->generalDestructor;
       if (!dtor) continue;
@@ -611,7 +650,7 @@ void DestroyJSEngine(JaspelIsolate* e) {
     return;
   }
   e->destroying = true;
-  gEngines.erase(e->serial);
+  gEngines[static_cast<size_t>(e->serial)] = nullptr;
   for (JaspelFunction* f : e->functions) delete f;
   for (JaspelObject* o : e->objects) delete o;
   for (JaspelResult* r : e->results) delete r;
@@ -725,7 +764,7 @@ bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool 
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || !callback) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data));
+    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data, isStatic ? -1 : classId));
     if (!fn || !DefineOn(cx, target, name, fn)) {
       Log(LogLevel::Error, "RegisterFunction: " + TakeException(cx));
       return false;
@@ -740,8 +779,9 @@ bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool 
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || (!getter && !setter)) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    JS::RootedObject get(cx, getter ? NewHostFunction(e, name, getter, getterData) : nullptr);
-    JS::RootedObject set(cx, setter ? NewHostFunction(e, name, setter, setterData) : nullptr);
+    int32_t receiverClass = isStatic ? -1 : classId;
+    JS::RootedObject get(cx, getter ? NewHostFunction(e, name, getter, getterData, receiverClass) : nullptr);
+    JS::RootedObject set(cx, setter ? NewHostFunction(e, name, setter, setterData, receiverClass) : nullptr);
     bool ok = (!getter || get) && (!setter || set);
     JS::RootedId id(cx);
     ok = ok && IdFromUtf8(cx, name, &id);

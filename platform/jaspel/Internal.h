@@ -23,16 +23,19 @@ JSContext* Cx();  // the process's one context (created by the first engine)
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
 
-// A host function bound to a JS function object (reserved slot 0 holds a pointer to it).
+// A host function bound to a JS function object (reserved slot 0 holds a pointer to it, slot 1 the
+// engine's serial, so that a call after the engine is gone never reaches the freed record).
 struct FunctionRecord {
   JaspelIsolate* engine;
   JaspelFunctionCallback callback;
   int64_t data;
+  int32_t classId;  // an instance member's class: only its wrappers (or a subclass's) are a receiver; -1 = any
 };
 
 struct ClassRecord {
   JaspelIsolate* engine = nullptr;
   int32_t id = -1;
+  int32_t baseId = -1;
   std::string name;
   JaspelConstructorCallback constructor = nullptr;
   JaspelDestructorCallback destructor = nullptr;
@@ -42,10 +45,12 @@ struct ClassRecord {
 };
 
 // Wrappers alive for one host handle. `current` is the one scripts get back; `live` counts every wrapper
-// not yet finalised for the handle (a handle re-wrapped under another class has two).
+// not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
+// destructor waits for the tick (the entry stays until then, so a handle that dies twice is queued once).
 struct LiveWrapper {
   JSObject* current = nullptr;
   int32_t live = 0;
+  bool queued = false;
 };
 
 struct PendingDestructor {
@@ -139,7 +144,8 @@ ClassRecord* ClassById(JaspelIsolate* e, int32_t id);
 
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
 bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data);
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
+                          int32_t classId = -1);
 
 // Values.
 JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n);

@@ -155,7 +155,14 @@ JaspelResult* ExecuteModule(JaspelIsolate* e, const char* path, const char* expo
     if (rval.isObject()) {
       JS::RootedObject promise(cx, &rval.toObject());
       // A module with top-level await settles through jobs.
-      if (JS::IsPromiseObject(promise) && JS::GetPromiseState(promise) == JS::PromiseState::Pending) js::RunJobs(cx);
+      if (JS::IsPromiseObject(promise) && JS::GetPromiseState(promise) == JS::PromiseState::Pending) {
+        js::RunJobs(cx);
+        // Waiting on something outside the jobs (a timer, the host): no exports to read yet.
+        if (JS::GetPromiseState(promise) == JS::PromiseState::Pending) {
+          e->lastException = std::string("module ") + path + " has not finished evaluating: a top-level await is pending";
+          return nullptr;
+        }
+      }
       if (!JS::ThrowOnModuleEvaluationFailure(cx, promise, JS::ThrowModuleErrorsSync)) return Fail(e, cx);
     }
     JS::RootedValue out(cx);

@@ -209,7 +209,10 @@ int32_t ReadTypeId(const JS::Value& v) {
   if (!v.isObject()) return -1;
   JSObject* obj = &v.toObject();
   if (IsWrapper(obj)) return WrapperClassId(obj);
-  if (IsClassConstructor(obj)) return ClassOfConstructor(obj)->id;
+  if (IsClassConstructor(obj)) {
+    ClassRecord* cls = ClassOfConstructor(obj);
+    return cls ? cls->id : -1;
+  }
   return -1;
 }
 

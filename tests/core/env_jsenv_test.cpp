@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/host/JsEnv.h"
+#include "core/binding/EngineTypes.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
 
@@ -266,4 +267,33 @@ TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
     auto pending = env.WaitDebuggerAsync();
     env.Tick();
     EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}
+
+TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {
+    loader->modules["game/tick"] = R"(
+        globalThis.n = 0;
+        export function handler() { globalThis.n++; }
+        __kwjsRegisterTickHandler(handler);
+    )";
+    JsEnv env(loader, -1);
+    {
+        auto same = env.ExecuteModule<Jaspel::Action<>>("game/tick", "handler");
+        same();
+    }
+    env.ReleaseFunctionsAndObjects();
+    env.Tick();
+    env.Tick();
+    env.Eval(std::string("if (n !== 3) throw new Error('n = ' + n);"), "check");
+}
+
+TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
+    JsEnv env(loader, -1);
+    env.binding->Types().GetTypeId(Jaspel::TypeOf<cp::engine::Scenode>());
+    env.Eval(std::string(R"(
+        if (typeof __kwjsLoadType('cp.engine.Scenode') !== 'function') throw new Error('no class');
+        if (__kwjsLoadType('cp.engine.NoSuchType') !== undefined) throw new Error('unknown type found');
+        if (__kwjsLoadType(42) !== undefined) throw new Error('a number names no type');
+        if (typeof hostside.cp.engine.Scenode !== 'function') throw new Error('hostside misses it');
+    )"),
+             "check");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/host/JsEnvManager.h"
+#include "core/host/JsEnv.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
 
@@ -73,4 +74,25 @@ TEST_F(JsLoaderTest, SourceFolderServesFilesBeneathIt) {
         EXPECT_THROW(loader.FileExists(bad), std::invalid_argument) << bad;
         EXPECT_THROW(loader.ReadFile(bad, debugPath), std::invalid_argument) << bad;
     }
+}
+
+TEST_F(JsLoaderTest, DefaultLoaderServesBuiltinResourcesForTheArgumentlessEnvironment) {
+    Jaspel::DefaultLoader loader("dbg");
+    struct Case {
+        const char* path;
+        const char* use;
+        bool esm;
+    } cases[] = {{"jaspel/init.mjs", "jaspel/init", true}, {"lib/a.cjs", "lib/a", false}, {"lib/b", "lib/b", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Jaspel::DefaultLoader::PathToUse(c.path), c.use) << c.path;
+        EXPECT_EQ(loader.IsESM(c.path), c.esm) << c.path;
+    }
+    EXPECT_TRUE(loader.FileExists("jaspel/init.mjs"));
+    EXPECT_FALSE(loader.FileExists("game/none.mjs"));
+    std::string debugPath;
+    EXPECT_TRUE(loader.ReadFile("jaspel/init.mjs", debugPath));
+    EXPECT_EQ(debugPath, "dbg/jaspel/init.mjs");
+    EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 Loader ReadFile, the filepath = jaspel/init.mjs"));
+    Jaspel::JsEnv env;  // runs the built-in modules through it
+    EXPECT_FALSE(env.IsDisposed());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/binding/EngineTypes.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
 #include "env_fixture.h"
@@ -131,4 +132,22 @@ TEST_F(JsEnvManagerTest, LaunchSendsFrameworkLinesToTheScriptLog) {
     mgr.SetAppLaunch();
     VozIrarozari::LogSink::WriteLog("after launch");
     ExpectScript("globalThis.__log.join('|') === 'after launch'");
+}
+
+TEST_F(JsEnvManagerTest, TheHostsDelegateShapesAreRegistered) {
+    game.Module("game/cb", R"(
+        globalThis.got = [];
+        export function onInt(i) { got.push(i); }
+        export function onVec(i, v) { got.push(i + ':' + typeof v); }
+        export function onFlag(b, s, n) { got.push(b + s + n); }
+        export function name(i) { return 'n' + i; }
+    )");
+    auto env = mgr.GetJSEnv();
+    // Value-type parameters and results need a registered shape; unregistered, no delegate can be made.
+    EXPECT_THROW((env->ExecuteModule<Jaspel::Action<double>>("game/cb", "onInt")), std::exception);
+    env->ExecuteModule<Jaspel::Action<int32_t>>("game/cb", "onInt")(7);
+    env->ExecuteModule<Jaspel::Action<int32_t, cp::engine::Vector2>>("game/cb", "onVec")(1, {2, 3});
+    env->ExecuteModule<Jaspel::Action<bool, std::string, int32_t>>("game/cb", "onFlag")(true, "x", 5);
+    EXPECT_EQ((env->ExecuteModule<Jaspel::Delegate<std::string(int32_t)>>("game/cb", "name")(4)), "n4");
+    ExpectScript("got.join('|') === '7|1:object|truex5'");
 }

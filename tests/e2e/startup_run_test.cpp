@@ -53,3 +53,48 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupRun, SettingsFileAndOptions) {
+  const auto work = std::filesystem::path(e2e::TempData("settings"));
+  std::filesystem::create_directories(work);
+  const auto settings = work / "settings.json";
+  auto write = [&](const std::string& text) { std::ofstream(settings) << text; };
+  const std::string common = " --splash-seconds 0 --frames 600 --until 'Scene loaded: AppMain' --data " +
+                             Quote((work / "data").string()) + " --settings " + Quote(settings.string());
+
+  // The file's address is used; a closed port fails, the policy answers, AppMain follows.
+  write(R"({"configUrl": "https://127.0.0.1:9/Plexa_ResourceVerUpdate.pb.json", "dialogs": "cancel",
+            "connectTimeoutMs": 500})");
+  auto r = Play(common);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("update configuration https://127.0.0.1:9/"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("-> cancel"), std::string::npos) << r.output;
+
+  // The command line wins over the file.
+  r = Play(common + " --config-url https://127.0.0.1:7/x.json");
+  EXPECT_NE(r.output.find("update configuration https://127.0.0.1:7/x.json"), std::string::npos) << r.output;
+
+  struct Case {
+    const char* file;
+    const char* args;
+    const char* says;
+  } bad[] = {
+      {R"({"configUrl": "ftp://x/y"})", "", "http or https"},
+      {R"({"colour": "blue"})", "", "unknown setting"},
+      {"not json", "", "not a JSON object"},
+      {"{}", " --dialogs maybe", "--dialogs"},
+      {"{}", " --ca-file /nonexistent/ca.pem", "--ca-file"},
+      {"{}", " --splash-seconds 99", "--splash-seconds"},
+  };
+  for (const auto& c : bad) {
+    write(c.file);
+    auto b = Play(common + c.args);
+    EXPECT_EQ(b.status, 2) << c.file << c.args << ": " << b.output;
+    EXPECT_NE(b.output.find(c.says), std::string::npos) << c.file << c.args << ": " << b.output;
+  }
+  std::filesystem::remove_all(work);
+}
+
+}  // namespace

@@ -79,3 +79,18 @@ TEST(PackageFile, DigestOfFile) {
 }
 
 }  // namespace
+
+#include "startup/DialogPolicy.h"
+
+namespace {
+
+TEST(DialogPolicy, ParsesAnswerLists) {
+  using A = VozIrarozari::DialogAnswer;
+  EXPECT_EQ(VozIrarozari::ParseDialogPolicy("confirm"), (std::vector<A>{A::Confirm}));
+  EXPECT_EQ(VozIrarozari::ParseDialogPolicy("confirm,cancel,confirm"),
+            (std::vector<A>{A::Confirm, A::Cancel, A::Confirm}));
+  for (const char* bad : {"", "yes", "confirm,", "confirm, cancel", "Cancel"})
+    EXPECT_FALSE(VozIrarozari::ParseDialogPolicy(bad)) << bad;
+}
+
+}  // namespace

@@ -74,6 +74,13 @@ TEST_F(EngineFeatures, DestructorsWaitForTheTickAndSkipRewrappedHandles) {
   Run("again = null");
   Collect();
   EXPECT_EQ(gDestroyed, std::vector<intptr_t>{10});
+  // Wrapped again and dead again before the tick: still one destructor for the handle.
+  gDestroyed.clear();
+  Run("wrap(12); 0");
+  RequestFullGarbageCollectionForTesting(engine);
+  Run("wrap(12); 0");
+  Collect();
+  EXPECT_EQ(gDestroyed, std::vector<intptr_t>{12});
 }
 
 TEST_F(EngineFeatures, ClassesHaveConstructorsMethodsPropertiesAndBases) {
@@ -297,6 +304,10 @@ TEST_F(EngineFeatures, DynamicImportAndTopLevelAwaitSettle) {
   ASSERT_NE(r, nullptr) << LastError();
   EXPECT_EQ(GetNumberFromResult(r), 42);
   ResetResult(r);
+  // An await that only the host can settle: no result yet, and a text that says so.
+  modules.texts["waits.mjs"] = "await new Promise(() => {}); export default 1;";
+  EXPECT_EQ(ExecuteModule(engine, "waits.mjs", "default"), nullptr);
+  EXPECT_NE(LastError().find("waits.mjs has not finished evaluating"), std::string::npos) << LastError();
 }
 
 // ---- life cycle ----
@@ -319,6 +330,27 @@ TEST_F(EngineFeatures, DisposeWithLiveWrappersThenCreateAgain) {
   EXPECT_EQ(Run("typeof keep + ':' + String(wrap(2) === wrap(2))"), "undefined:true");
   Collect();
   EXPECT_EQ(gDestroyed, std::vector<intptr_t>{2});
+}
+
+TEST_F(EngineFeatures, JobsLeftByADestroyedEngineNeverReachItsHost) {
+  static int calls = 0;
+  calls = 0;
+  SetGlobalFunction(
+      engine, "hostCall", [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) { ++calls; }, 0);
+  SetGlobalFunction(
+      engine, "handleClass", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t data) {
+        ReturnClass(e, info, static_cast<int32_t>(data));
+      },
+      cls);
+  Run("globalThis.H = handleClass(); Promise.resolve().then(() => hostCall()); Promise.resolve().then(() => new H());"
+      "Promise.resolve().then(() => wrap(2).x)");
+  DestroyJSEngine(engine);  // its jobs are still queued in the shared context
+  engine = CreateJSEngine();
+  ASSERT_NE(engine, nullptr);
+  LogicTick(engine);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(gDestroyed.empty());
+  EXPECT_EQ(Run("'alive'"), "alive");
 }
 
 TEST_F(EngineFeatures, EnginesAreSeparateGlobals) {

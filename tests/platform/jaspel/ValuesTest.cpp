@@ -286,4 +286,61 @@ TEST_F(ValuesTest, ValueTypesCopyTheirBytesAndNeverGetADestructor) {
   EXPECT_EQ(destroyed, 0);
 }
 
+TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
+  static intptr_t seen = -1;
+  struct Big {
+    double v[8];
+  };
+  auto zeros = [](JaspelIsolate*, JaspelCallInfo*, int32_t, int64_t) {
+    static const Big kZero{};
+    return reinterpret_cast<intptr_t>(&kZero);
+  };
+  int32_t small = RegisterStruct(engine, -1, "Small", zeros, nullptr, 0, 4);
+  int32_t big = RegisterStruct(engine, -1, "Big", zeros, nullptr, 0, sizeof(Big));
+  int32_t derived = _RegisterClass(engine, thingClass, "DerivedThing", MakeThing, nullptr, 0);
+  ASSERT_GE(small, 0);
+  ASSERT_GE(big, 0);
+  ASSERT_GE(derived, 0);
+  // A receiver of the wrong class would have the host read a Big from a Small's four bytes.
+  auto read = [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) {
+    seen = self;
+    if (self) {
+      Big copy;
+      std::memcpy(&copy, reinterpret_cast<const void*>(self), sizeof copy);
+    }
+  };
+  auto note = [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) { seen = self; };
+  ASSERT_TRUE(RegisterFunction(engine, big, "read", false, read, 0));
+  ASSERT_TRUE(RegisterFunction(engine, thingClass, "note", false, note, 0));
+  ASSERT_TRUE(RegisterProperty(engine, thingClass, "prop", false, note, 0, nullptr, 0, false));
+  SetGlobalFunction(
+      engine, "cls", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnClass(e, info, static_cast<int32_t>(GetNumberFromValue(e, GetArgumentValue(info, 0), false)));
+      },
+      0);
+  Run("globalThis.Small = cls(" + std::to_string(small) + "); globalThis.Big = cls(" + std::to_string(big) +
+      "); globalThis.Thing = cls(" + std::to_string(thingClass) + "); globalThis.Derived = cls(" +
+      std::to_string(derived) + ")");
+  struct Case {
+    const char* call;
+    bool gets;  // the host sees a receiver
+  } cases[] = {
+      {"Big.prototype.read.call(new Small())", false},
+      {"Big.prototype.read.call(new Thing())", false},
+      {"Thing.prototype.note.call(new Big())", false},
+      {"Reflect.get(Thing.prototype, 'prop', new Small())", false},
+      {"new Big().read()", true},
+      {"new Thing().note()", true},
+      {"new Derived().note()", true},
+      {"new Derived().prop", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    seen = -1;
+    EXPECT_EQ(Run(std::string(c.call) + "; 'ran'"), "ran");
+    ASSERT_NE(seen, -1);
+    EXPECT_EQ(seen != 0, c.gets);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,8 @@ class LoopbackServer {
   void Start() {
     Bind();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() is ignored until the server runs, so a quick Stop() could otherwise hang the join.
+    for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   void Stop() {
     if (thread_.joinable()) {

@@ -1,0 +1,82 @@
+#include "bindings/Wrappers.h"
+
+#include "bindings/ApplicationWraps.h"
+#include "core/binding/AutoStaticCodeRegister.h"
+#include "core/binding/HostArrays.h"
+#include "core/host/JsActorlet.h"
+#include "core/host/JsDropDown.h"
+#include "core/host/JsPointerBehaviours.h"
+#include "core/host/JsEnvManager.h"
+#include "core/host/UniApplication.h"
+#include "ui/BaseImage.h"
+#include "ui/List/ListTypes.h"
+
+// The wrappers, each defined in its own file.
+#define JASPEL_WRAPPERS(X)                                                   \
+    X(VozIrarozari_JsBehaviour_Wrap, VozIrarozari::JsBehaviour)              \
+    X(VozIrarozari_Obj2JS_Wrap, VozIrarozari::Obj2JS)                        \
+    X(VozIrarozari_UniApplication_Wrap, VozIrarozari::UniApplication)        \
+    X(VozIrarozari_UniApplicationHelper_Wrap, VozIrarozari::UniApplicationHelper) \
+    X(VozIrarozari_JsBehaviourClick_Wrap, VozIrarozari::JsBehaviourClick)    \
+    X(VozIrarozari_JsBehaviourDrag_Wrap, VozIrarozari::JsBehaviourDrag)      \
+    X(VozIrarozari_JsDropDown_Wrap, VozIrarozari::JsDropDown)                \
+    X(VozIrarozari_JsActorlet_Wrap, VozIrarozari::JsActorlet)                \
+    X(VozIrarozari_JsEnvManager_Wrap, VozIrarozari::JsEnvManager)            \
+    X(VozIrarozari_JsLoader_Wrap, VozIrarozari::JsLoader)                    \
+    X(VozIrarozari_BaseImage_Wrap, VozIrarozari::BaseImage)                  \
+    X(VozIrarozari_List_ListAnimCfg_Wrap, VozIrarozari::List::ListAnimCfg)   \
+    X(VozIrarozari_List_DirtyData_Wrap, VozIrarozari::List::DirtyData)       \
+    X(VozIrarozari_List_GridLoopItem_Wrap, VozIrarozari::List::GridLoopItem) \
+    X(cp_engine_Object_Wrap, cp::engine::Object)                             \
+    X(cp_engine_Application_Wrap, cp::engine::Application)                   \
+    X(cp_engine_Scenode_Wrap, cp::engine::Scenode)                           \
+    X(cp_engine_Component_Wrap, cp::engine::Component)                       \
+    X(cp_engine_Vector2_Wrap, cp::engine::Vector2)                           \
+    X(cp_engine_Vector3_Wrap, cp::engine::Vector3)                           \
+    X(cp_engine_Vector4_Wrap, cp::engine::Vector4)                           \
+    X(cp_engine_Quaternion_Wrap, cp::engine::Quaternion)                     \
+    X(cp_engine_Color_Wrap, cp::engine::Color)                               \
+    X(cp_engine_Rect_Wrap, cp::engine::Rect)                                 \
+    X(cp_engine_Bounds_Wrap, cp::engine::Bounds)                             \
+    X(cp_engine_Matrix4x4_Wrap, cp::engine::Matrix4x4)                       \
+    X(cp_ui_PointerEventData_Wrap, cp::ui::PointerEventData)                 \
+    X(Jaspel_JSObject_Wrap, Jaspel::JSObject)                                \
+    X(Jaspel_ByteValue_Wrap, Jaspel::ByteValue)                              \
+    X(Jaspel_SByteValue_Wrap, Jaspel::SByteValue)                            \
+    X(Jaspel_CharValue_Wrap, Jaspel::CharValue)                              \
+    X(Jaspel_Int16Value_Wrap, Jaspel::Int16Value)                            \
+    X(Jaspel_UInt16Value_Wrap, Jaspel::UInt16Value)                          \
+    X(Jaspel_Int32Value_Wrap, Jaspel::Int32Value)                            \
+    X(Jaspel_UInt32Value_Wrap, Jaspel::UInt32Value)                          \
+    X(Jaspel_Int64Value_Wrap, Jaspel::Int64Value)                            \
+    X(Jaspel_UInt64Value_Wrap, Jaspel::UInt64Value)                          \
+    X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
+    X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
+    X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
+    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
+
+#define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
+JASPEL_WRAPPERS(DECLARE_WRAP)
+#undef DECLARE_WRAP
+
+namespace JaspelStaticWrap {
+
+namespace {
+void RegisterAll(Jaspel::EnvBinding& env) {
+#define ADD_LOADER(WRAP, T) env.Types().AddLazyStaticWrapLoader(Jaspel::TypeOf<T>(), &WRAP::GetRegisterInfo);
+    JASPEL_WRAPPERS(ADD_LOADER)
+#undef ADD_LOADER
+}
+}  // namespace
+
+void InstallWrappers() { AutoStaticCodeRegister::Install(&RegisterAll); }
+
+std::vector<const Jaspel::bind::ClassRecord*> WrappedRecords() {
+    std::vector<const Jaspel::bind::ClassRecord*> out;
+#define ADD_RECORD(WRAP, T) out.push_back(&WRAP::Record());
+    JASPEL_WRAPPERS(ADD_RECORD)
+#undef ADD_RECORD
+    return out;
+}
+
+}  // namespace JaspelStaticWrap

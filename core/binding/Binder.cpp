@@ -1,0 +1,239 @@
+#include "core/binding/Binder.h"
+
+#include <cstddef>
+#include <exception>
+#include <mutex>
+
+#include "core/binding/Trampolines.h"
+
+namespace Jaspel::bind {
+
+size_t FormRecord::Required() const {
+    size_t n = 0;
+    while (n < params.size() && !params[n].optional && !params[n].isParams) ++n;
+    return n;
+}
+
+bool FormRecord::Accepts(int32_t argc) const {
+    if (argc < 0) return false;
+    const size_t n = static_cast<size_t>(argc);
+    if (HasParams()) return n >= Required();
+    return n >= Required() && n <= params.size();
+}
+
+bool MemberRecord::SingleSignature() const {
+    return forms.size() == 1 && forms[0].Required() == forms[0].params.size();
+}
+
+const MemberRecord* ClassRecord::Find(const std::string& name, bool isStatic) const {
+    for (const MemberRecord& m : members)
+        if (m.name == name && m.isStatic == isStatic) return &m;
+    return nullptr;
+}
+
+TypeRegisterInfo ClassRecord::GetRegisterInfo() const {
+    TypeRegisterInfo info;
+    info.BlittableCopy = copied;
+    info.Constructor = ctorCallback;
+    size_t method = 0, accessor = 0;
+    for (const MemberRecord& m : members) {
+        if (m.kind == MemberKind::Method) {
+            info.AddMethod({m.name, m.isStatic, false}, methodCallbacks[method++]);
+        } else {
+            const auto& [get, set] = accessorCallbacks[accessor++];
+            info.AddProperty(m.name, {m.isStatic, get, set});
+        }
+    }
+    return info;
+}
+
+namespace {
+
+std::mutex& RecordsLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::unique_ptr<ClassRecord>>& Records() {
+    static auto* r = new std::vector<std::unique_ptr<ClassRecord>>();  // lives for the process
+    return *r;
+}
+
+void Raise(JaspelIsolate* iso, const std::string& text) {
+    ThrowException(iso, text.data(), static_cast<int32_t>(text.size()));
+}
+
+// The common frame: no host exception leaves a callback.
+template <class Body>
+void Guarded(JaspelIsolate* iso, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:");
+    } catch (...) {
+        Raise(iso, "hostside exception:unknown host error,stack:");
+    }
+}
+
+// The receiver kept only when it is an instance of the class (or implements the interface).
+void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
+    f.copied = cls.copied;
+    if (f.copied) return;
+    const HostObject* o = f.env.Pool().Peek(f.self);
+    if (cls.type->kind == TypeKind::ValueStruct) {
+        // A value-struct receiver is unboxed at once: a missing or foreign one fails here.
+        if (!o) throw NullReferenceException();
+        if (o->Type() != cls.type) HostObject::ThrowInvalidCast(o->Type(), cls.type);
+    } else if (!o || !cls.type->IsAssignableFrom(o->Type())) {
+        return;
+    }
+    f.receiverType = o->Type();
+    f.receiver = o->Get();
+}
+
+constexpr size_t kInlineArgs = 8;
+
+// Picks the first form of the arity group of `argc` whose arguments all fit, then calls it.
+// Returns false when no form fits.
+bool Dispatch(const std::vector<FormRecord>& forms, CallFrame& f, bool single) {
+    if (single) {
+        f.argc = static_cast<int32_t>(forms[0].params.size());
+        forms[0].call(forms[0], f);
+        return true;
+    }
+    const int32_t argc = f.argc;
+    JaspelValue* inlineValues[kInlineArgs];
+    ArgCache inlineCaches[kInlineArgs];
+    std::vector<JaspelValue*> heapValues;
+    std::vector<ArgCache> heapCaches;
+    JaspelValue** values = inlineValues;
+    ArgCache* caches = inlineCaches;
+    if (static_cast<size_t>(argc) > kInlineArgs) {
+        heapValues.resize(static_cast<size_t>(argc));
+        heapCaches.resize(static_cast<size_t>(argc));
+        values = heapValues.data();
+        caches = heapCaches.data();
+    }
+    for (int32_t i = 0; i < argc; ++i) values[i] = GetArgumentValue(f.info, i);
+    f.values = values;
+    f.caches = caches;
+    for (const FormRecord& form : forms) {
+        if (!form.Accepts(argc)) continue;
+        bool ok = true;
+        const size_t fixed = std::min(form.Fixed(), static_cast<size_t>(argc));
+        for (size_t i = 0; ok && i < fixed; ++i) {
+            const ParamRecord& p = form.params[i];
+            ok = ArgHelper::IsMatch(f.env, p.mask, p.type, false, false, values[i], caches[i]);
+        }
+        if (ok && form.HasParams() && static_cast<size_t>(argc) > form.Fixed()) {
+            const ParamRecord& p = form.params.back();
+            const size_t start = form.Fixed();
+            ok = ArgHelper::IsMatchParams(f.env, f.info, p.mask, p.type, static_cast<int32_t>(start), argc,
+                                          values[start], caches[start]);
+        }
+        if (ok) {
+            form.call(form, f);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct MethodContext {
+    const ClassRecord* cls;
+    const MemberRecord* member;
+};
+
+void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
+    const auto& c = *static_cast<const MethodContext*>(ctx);
+    Guarded(iso, [&] {
+        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        CallFrame f(env, iso, info, argc);
+        f.self = self;
+        if (!c.member->isStatic) FetchReceiver(*c.cls, f);
+        if (!Dispatch(c.member->forms, f, c.member->single)) Raise(iso, "invalid arguments to " + c.member->name);
+    });
+}
+
+void RunAccessor(const MethodContext& c, const FormRecord& form, JaspelIsolate* iso, JaspelCallInfo* info,
+                 intptr_t self, int64_t data) {
+    Guarded(iso, [&] {
+        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        CallFrame f(env, iso, info, static_cast<int32_t>(form.params.size()));
+        f.self = self;
+        JaspelValue* value = form.params.empty() ? nullptr : GetArgumentValue(info, 0);
+        ArgCache cache;
+        f.values = &value;
+        f.caches = &cache;
+        if (!c.member->isStatic) FetchReceiver(*c.cls, f);
+        form.call(form, f);
+    });
+}
+
+void RunGetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
+    const auto& c = *static_cast<const MethodContext*>(ctx);
+    RunAccessor(c, *c.member->getter, iso, info, self, data);
+}
+void RunSetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
+    const auto& c = *static_cast<const MethodContext*>(ctx);
+    RunAccessor(c, *c.member->setter, iso, info, self, data);
+}
+
+intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, int32_t argc, int64_t data) {
+    const auto& cls = *static_cast<const ClassRecord*>(ctx);
+    intptr_t handle = 0;
+    const std::string refused = "invalid arguments to " + cls.type->name + " constructor";
+    Guarded(iso, [&] {
+        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        switch (cls.ctorKind) {
+            case ConstructorKind::Refuse: return Raise(iso, refused);
+            case ConstructorKind::ZeroValue:
+                // A value struct: a new all-zero copy, whatever the arguments.
+                if (cls.copied) {
+                    static const std::array<std::max_align_t, 32> kZero{};
+                    handle = reinterpret_cast<intptr_t>(kZero.data());
+                } else {
+                    handle = Utils::GetObjectPtr(env.Idx(), cls.type, cls.makeZero());
+                }
+                return;
+            case ConstructorKind::Forms: break;
+        }
+        CallFrame f(env, iso, info, argc);
+        bool single = cls.ctors.size() == 1 && cls.ctors[0].Required() == cls.ctors[0].params.size();
+        if (!Dispatch(cls.ctors, f, single)) return Raise(iso, refused);
+        handle = f.constructed;
+    });
+    return handle;
+}
+
+}  // namespace
+
+const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRecord> methods,
+                          std::vector<MemberRecord> properties, std::vector<MemberRecord> fields) {
+    for (auto* list : {&methods, &properties, &fields})
+        for (MemberRecord& m : *list) rec->members.push_back(std::move(m));
+    ClassRecord& r = *rec;
+    r.copied = r.type->kind == TypeKind::ValueStruct && r.type->blittable;
+    r.ctorCallback = Trampolines::Constructor(&RunConstructor, &r);
+    for (MemberRecord& m : r.members) m.single = m.SingleSignature();
+    for (const MemberRecord& m : r.members) {
+        auto* ctx = new MethodContext{&r, &m};  // lives with the record, for the process
+        if (m.kind == MemberKind::Method) {
+            r.methodCallbacks.push_back(Trampolines::Function(&RunMethod, ctx));
+        } else {
+            r.accessorCallbacks.emplace_back(m.getter ? Trampolines::Function(&RunGetter, ctx) : nullptr,
+                                             m.setter ? Trampolines::Function(&RunSetter, ctx) : nullptr);
+        }
+    }
+    std::lock_guard lock(RecordsLock());
+    Records().push_back(std::move(rec));
+    return r;
+}
+
+std::vector<const ClassRecord*> AllRecords() {
+    std::lock_guard lock(RecordsLock());
+    std::vector<const ClassRecord*> out;
+    for (const auto& r : Records()) out.push_back(r.get());
+    return out;
+}
+
+}  // namespace Jaspel::bind

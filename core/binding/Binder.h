@@ -1,0 +1,756 @@
+#pragma once
+// The template binder: each script-reachable type is declared once, one line per member, and the
+// compiler checks the declaration against the type.
+//
+//   JASPEL_BIND(HttpRequest) {
+//       return bind::Class<HttpRequest>()
+//           .ctor<>()
+//           .method("Get", &HttpRequest::Get, {arg("url"), arg("callback"), opt("timeout", 10)})
+//           .property("Timeout", &HttpRequest::GetTimeout, &HttpRequest::SetTimeout);
+//   }
+//
+// The member pointer gives the C++ types; the declaration adds the script name, defaults, params
+// tails and, by the member pointer's kind, static or not. Several declarations under one name form
+// one dispatching member whose candidates are tried in declaration order. From the declaration come
+// the static-wrapper callbacks with their registration record, and type-erased member records
+// (names, parameter kinds, defaults, boxed invokers) for the reflection path. A type or member not
+// declared is not reachable from scripts.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/binding/ArgHelper.h"
+#include "core/binding/TypeRegister.h"
+
+namespace Jaspel::bind {
+
+// ---- declarations of parameters ----
+
+struct Arg {
+    std::string name;
+    bool optional = false;
+    bool isParams = false;
+    HostObject defaultValue;  // as declared; converted to the parameter's type by the binder
+};
+inline Arg arg(std::string name) {
+    Arg a;
+    a.name = std::move(name);
+    return a;
+}
+template <class V>
+Arg opt(std::string name, V value) {
+    Arg a = arg(std::move(name));
+    a.optional = true;
+    if constexpr (std::is_same_v<std::decay_t<V>, const char*> || std::is_same_v<std::decay_t<V>, char*>)
+        a.defaultValue = HostObject::Box<std::string>(value);
+    else if constexpr (!std::is_same_v<V, std::nullptr_t>)
+        a.defaultValue = HostObject::Box<std::decay_t<V>>(std::move(value));
+    return a;
+}
+// The last parameter, a std::vector<T>, takes every remaining script argument.
+inline Arg params(std::string name) {
+    Arg a = arg(std::move(name));
+    a.isParams = true;
+    return a;
+}
+
+// ---- records ----
+
+enum class MemberKind { Method, Property, Field, Constant };
+
+struct ParamRecord {
+    std::string name;
+    const TypeInfo* type = nullptr;  // for a params tail: the element type
+    JsValueType mask = JsValueType::Invalid;
+    bool optional = false;
+    bool isParams = false;
+    bool isByRef = false;   // a non-const reference: the script passes a holder
+    HostObject defaultValue;  // of the parameter's own type; null for an empty default
+};
+
+struct CallFrame;
+struct FormRecord;
+using FormCall = void (*)(const FormRecord&, CallFrame&);
+// Reflection path: the receiver (null for statics) and boxed arguments, in parameter order; by-ref
+// arguments are written back into `args`. Returns the boxed result (null for void).
+using FormInvoke = HostObject (*)(const FormRecord&, const HostObject& self, std::vector<HostObject>& args);
+
+// One callable form of a member (an overload, a constructor, a getter or a setter).
+struct FormRecord {
+    std::vector<ParamRecord> params;
+    const TypeInfo* result = nullptr;  // void for none
+    bool isStatic = false;
+    FormCall call = nullptr;
+    FormInvoke invoke = nullptr;
+    std::shared_ptr<const void> target;  // the member pointer or function
+
+    size_t Required() const;        // parameters before the first optional one or the tail
+    bool HasParams() const { return !params.empty() && params.back().isParams; }
+    size_t Fixed() const { return params.size() - (HasParams() ? 1 : 0); }
+    bool Accepts(int32_t argc) const;  // argument counts of the arity groups it stands in
+};
+
+struct MemberRecord {
+    std::string name;
+    MemberKind kind = MemberKind::Method;
+    bool isStatic = false;
+    std::vector<FormRecord> forms;  // methods: the overloads in declaration order
+    std::unique_ptr<FormRecord> getter, setter;  // properties, fields and constants
+    // A single signature without optional parameters or tail: no count and no kind test.
+    bool SingleSignature() const;
+    bool single = false;  // SingleSignature(), fixed when the record is finished
+};
+
+enum class ConstructorKind { Forms, Refuse, ZeroValue };
+
+struct ClassRecord {
+    const TypeInfo* type = nullptr;
+    ConstructorKind ctorKind = ConstructorKind::Refuse;
+    std::vector<FormRecord> ctors;
+    std::vector<MemberRecord> members;  // methods in declaration order, then the accessors
+    bool copied = false;                // a value type copied by its bytes
+    HostObject (*makeZero)() = nullptr; // value structs: a new all-zero copy
+    // Callbacks handed to the engine, fixed when the record is made.
+    V8ConstructorCallback ctorCallback = nullptr;
+    std::vector<V8FunctionCallback> methodCallbacks;  // parallel to the method members
+    std::vector<std::pair<V8FunctionCallback, V8FunctionCallback>> accessorCallbacks;  // the rest
+
+    const MemberRecord* Find(const std::string& name, bool isStatic) const;
+    // A fresh registration record for the type register.
+    TypeRegisterInfo GetRegisterInfo() const;
+};
+
+// ---- the call of one form from a static-wrapper callback ----
+
+struct CallFrame {
+    CallFrame(EnvBinding& e, JaspelIsolate* iso, JaspelCallInfo* i, int32_t n) : env(e), isolate(iso), info(i), argc(n) {}
+    EnvBinding& env;
+    JaspelIsolate* isolate;
+    JaspelCallInfo* info;
+    int32_t argc;                 // the arity group's count (missing optionals take defaults)
+    // The receiver, tested against the class (null when it is none). The script object the call is
+    // made on keeps it pooled, so a plain pointer serves for the call.
+    const TypeInfo* receiverType = nullptr;
+    void* receiver = nullptr;
+    JaspelValue** values = nullptr;  // argument value handles, one per position of the group
+    ArgCache* caches = nullptr;      // the group's shared per-position caches
+    intptr_t self = 0;            // the receiver handle (a byte pointer for copied value types)
+    bool copied = false;          // the receiver is a copied value type's bytes
+    intptr_t constructed = 0;     // constructors: the new object's handle
+    JaspelValue* Value(size_t i) {
+        return values && i < static_cast<size_t>(argc) ? values[i] : GetArgumentValue(info, static_cast<int32_t>(i));
+    }
+    ArgCache* Cache(size_t i) { return caches && i < static_cast<size_t>(argc) ? &caches[i] : nullptr; }
+};
+
+namespace detail {
+
+template <class T>
+using Plain = std::remove_cvref_t<T>;
+
+template <class T>
+struct IsVectorParam : std::false_type {};
+template <class T, class A>
+struct IsVectorParam<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
+
+template <class P>
+constexpr bool kByRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
+
+// The type a class-like parameter names (T for shared_ptr<T> and T*), or void.
+template <class P>
+struct ClassOf {
+    using type = void;
+};
+template <class T>
+struct ClassOf<std::shared_ptr<T>> {
+    using type = T;
+};
+template <class T>
+struct ClassOf<T*> {
+    using type = T;
+};
+
+// A declared default converted to the parameter's type, boxed as that type.
+template <class P>
+HostObject CoerceDefault(const HostObject& d, const std::string& name) {
+    using S = Plain<P>;
+    if (!d) return {};
+    if (d.Type() == TypeOf<S>() && (std::is_arithmetic_v<S> || std::is_enum_v<S> || !TypeOf<S>()->IsValueType() ||
+                                    TypeOf<S>()->kind == TypeKind::ValueStruct))
+        return d;
+    if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) {
+        double v = 0;
+        switch (d.Type()->kind) {
+            case TypeKind::Int32: v = d.Unbox<int32_t>(); break;
+            case TypeKind::Double: v = d.Unbox<double>(); break;
+            case TypeKind::Float: v = d.Unbox<float>(); break;
+            case TypeKind::Bool: v = d.Unbox<bool>(); break;
+            case TypeKind::Int64: v = static_cast<double>(d.Unbox<int64_t>()); break;
+            default: throw std::invalid_argument("default of " + name + " does not fit its parameter");
+        }
+        return HostObject::Box<S>(static_cast<S>(v));
+    } else if constexpr (std::is_same_v<S, std::optional<std::string>>) {
+        return HostObject::Box<S>(d.Unbox<std::string>());
+    } else {
+        throw std::invalid_argument("default of " + name + " does not fit its parameter");
+    }
+}
+
+template <class P>
+ParamRecord MakeParam(const Arg& a) {
+    ParamRecord p;
+    p.name = a.name;
+    p.optional = a.optional;
+    p.isParams = a.isParams;
+    p.isByRef = kByRef<P>;
+    if constexpr (IsVectorParam<Plain<P>>::value) {
+        if (a.isParams) {
+            p.type = TypeOf<typename IsVectorParam<Plain<P>>::Element>();
+            p.mask = JsValueType::Any;
+            return p;
+        }
+    }
+    if (a.isParams) throw std::invalid_argument("params tail " + a.name + " must be a std::vector");
+    p.type = TypeOf<Plain<P>>();
+    p.mask = p.type->mask;
+    p.defaultValue = CoerceDefault<P>(a.defaultValue, a.name);
+    return p;
+}
+
+// Reads argument `i` as the parameter type, by the wrapper's conversion rules.
+template <class P>
+Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
+    using S = Plain<P>;
+    const ParamRecord& p = form.params[i];
+    if constexpr (IsVectorParam<S>::value) {
+        if (p.isParams) {
+            using E = typename IsVectorParam<S>::Element;
+            const int32_t start = static_cast<int32_t>(i);
+            JaspelValue* first = GetArgumentValue(f.info, start);
+            ArgCache tail;
+            if (ArgHelper::IsMatchParams(f.env, f.info, JsValueType::Any, p.type, start, std::max(start, f.argc), first, tail))
+                return ArgHelper::GetParams<E>(f.env, f.info, start, std::max(start, f.argc), first);
+            return S(1, E{});  // the tail did not fit and is empty: one empty element
+        }
+    }
+    if (i >= static_cast<size_t>(f.argc) && p.optional) {
+        if (!p.defaultValue) return S{};
+        if constexpr (std::is_copy_constructible_v<S>) return p.defaultValue.template Unbox<S>();
+    }
+    JaspelValue* v = f.Value(i);
+    ArgCache* cache = f.Cache(i);
+    // A value the kind test already read (a typed number wrapper) is used as it is.
+    if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) {
+        if constexpr (std::is_arithmetic_v<S>) return cache->obj.template Unbox<S>();
+    }
+    if constexpr (!std::is_void_v<typename ClassOf<S>::type>) {
+        using C = typename ClassOf<S>::type;
+        if constexpr (!std::is_same_v<C, JSObject> && !std::is_same_v<C, GenericDelegate> && !std::is_same_v<C, ArrayBuffer>) {
+            // An object of another host type is a bad cast, not a silent null.
+            if (ArgumentReader::Kind(f.isolate, v, p.isByRef) == JsValueType::NativeObject) {
+                HostObject o = f.env.Pool().Get(ArgumentReader::NativeObject(f.isolate, v, p.isByRef));
+                if constexpr (std::is_pointer_v<S>) return o.template Cast<C>().get();
+                else return o.template Cast<C>();
+            }
+        }
+    }
+    return Translate<S>::template Get<ArgumentReader>(f.env, v, p.isByRef);
+}
+
+
+// ---- function shapes ----
+
+template <class M>
+struct Fn;
+template <class R, class... A>
+struct Fn<R (*)(A...)> {
+    static constexpr bool kMember = false;
+    using Class = void;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct Fn<R (C::*)(A...)> {
+    static constexpr bool kMember = true;
+    using Class = C;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+template <class C, class R, class... A>
+struct Fn<R (C::*)(A...) const> : Fn<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct Fn<R (C::*)(A...) noexcept> : Fn<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct Fn<R (C::*)(A...) const noexcept> : Fn<R (C::*)(A...)> {};
+template <class R, class... A>
+struct Fn<R (*)(A...) noexcept> : Fn<R (*)(A...)> {};
+
+}  // namespace detail
+
+// An instance method written as a plain function whose first parameter is the receiver (C* or C&).
+template <class F>
+struct MemberFunction {
+    F fn;
+};
+template <class F>
+MemberFunction<F> member(F fn) {
+    return {fn};
+}
+
+namespace detail {
+template <class R, class C, class... A>
+struct Fn<MemberFunction<R (*)(C, A...)>> {
+    static constexpr bool kMember = true;
+    using Class = std::remove_cvref_t<std::remove_pointer_t<C>>;
+    using Result = R;
+    using Args = std::tuple<A...>;
+};
+
+template <class F>
+struct FirstParam;
+template <class R, class C, class... A>
+struct FirstParam<R (*)(C, A...)> {
+    using type = std::tuple<C>;
+};
+
+// Calls an instance method, whichever way it is written.
+template <class M, class Self, class... A>
+decltype(auto) CallOn(const M& m, Self& self, A&&... args) {
+    if constexpr (std::is_member_function_pointer_v<M>) {
+        return (self.*m)(std::forward<A>(args)...);
+    } else {
+        using C = std::tuple_element_t<0, typename FirstParam<decltype(m.fn)>::type>;
+        if constexpr (std::is_pointer_v<C>) return m.fn(&self, std::forward<A>(args)...);
+        else return m.fn(self, std::forward<A>(args)...);
+    }
+}
+
+template <class T, class = void>
+struct IsStruct : std::false_type {};
+template <class T>
+struct IsStruct<T, std::enable_if_t<::Jaspel::detail::HasTraits<T>::value>>
+    : std::bool_constant<HostTypeTraits<T>::kKind == TypeKind::ValueStruct> {};
+
+// Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
+template <class T, class Body>
+decltype(auto) WithSelf(CallFrame& f, Body&& body) {
+    if constexpr (IsStruct<T>::value) {
+        T copy;
+        if (f.copied) {
+            if (!f.self) throw NullReferenceException();
+            std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
+        } else {
+            if (!f.receiver) throw NullReferenceException();
+            copy = *static_cast<const T*>(f.receiver);
+        }
+        struct WriteBack {
+            CallFrame& f;
+            T& v;
+            ~WriteBack() {
+                if (f.copied) std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
+                else f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
+            }
+        } writeBack{f, copy};
+        return body(copy);
+    } else {
+        T* self = static_cast<T*>(TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
+        if (!self) throw NullReferenceException();
+        return body(*self);
+    }
+}
+
+// By-reference parameters get the variable's final value after a successful call.
+template <class P>
+void WriteBackByRef(CallFrame& f, size_t i, const Plain<P>& value) {
+    if constexpr (kByRef<P>) Translate<Plain<P>>::template Set<ByRefWriter>(f.env, f.Value(i), value);
+}
+
+template <class T>
+HostObject ToBox(const T& v) {
+    if constexpr (IsDelegate<T>::value) return v.ToHostObject();
+    else if constexpr (std::is_same_v<T, HostObject>) return v;
+    else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return HostObject::Ref(v);
+    else if constexpr (std::is_pointer_v<T>) return Translate<T>::Hold(v);
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>) return v ? HostObject::Box<std::string>(*v) : HostObject();
+    else return HostObject::Box<T>(v);
+}
+template <class T>
+T FromBox(const HostObject& o) {
+    if constexpr (IsDelegate<T>::value) return T::FromHostObject(o);
+    else if constexpr (std::is_same_v<T, HostObject>) return o;
+    else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return o.template Cast<typename T::element_type>();
+    else if constexpr (std::is_pointer_v<T>) return o.template Cast<std::remove_pointer_t<T>>().get();
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+        if (!o) return std::nullopt;
+        return o.template Unbox<std::string>();
+    } else {
+        if (!o) return T{};
+        return o.template Unbox<T>();
+    }
+}
+
+template <class T, class M>
+struct MethodCaller {
+    using F = Fn<M>;
+    using Args = typename F::Args;
+    static constexpr size_t N = std::tuple_size_v<Args>;
+    template <size_t I>
+    using A = std::tuple_element_t<I, Args>;
+    using R = typename F::Result;
+
+    static void Call(const FormRecord& form, CallFrame& f) { Run(form, f, std::make_index_sequence<N>{}); }
+
+    template <size_t... I>
+    static void Run(const FormRecord& form, CallFrame& f, std::index_sequence<I...>) {
+        const M& m = *static_cast<const M*>(form.target.get());
+        std::tuple<Plain<A<I>>...> args{ConvertArg<A<I>>(form, f, I)...};  // converted left to right
+        auto call = [&]() -> decltype(auto) {
+            if constexpr (F::kMember)
+                return WithSelf<T>(f, [&](auto& self) -> decltype(auto) {
+                    return CallOn(m, self, std::forward<A<I>>(std::get<I>(args))...);
+                });
+            else
+                return m(std::forward<A<I>>(std::get<I>(args))...);
+        };
+        if constexpr (std::is_void_v<R>) {
+            call();
+            (WriteBackByRef<A<I>>(f, I, std::get<I>(args)), ...);
+        } else {
+            decltype(auto) r = call();
+            (WriteBackByRef<A<I>>(f, I, std::get<I>(args)), ...);
+            ResultHelper::Set<Plain<R>>(f.env, f.info, r);
+        }
+    }
+
+    static HostObject Invoke(const FormRecord& form, const HostObject& self, std::vector<HostObject>& args) {
+        return InvokeBoxed(form, self, args, std::make_index_sequence<N>{});
+    }
+    template <size_t... I>
+    static HostObject InvokeBoxed(const FormRecord& form, const HostObject& selfObj, std::vector<HostObject>& boxed,
+                                  std::index_sequence<I...>) {
+        if (boxed.size() < N) boxed.resize(N);
+        const M& m = *static_cast<const M*>(form.target.get());
+        std::tuple<Plain<A<I>>...> args{FromBox<Plain<A<I>>>(boxed[I])...};
+        auto call = [&]() -> decltype(auto) {
+            if constexpr (F::kMember) {
+                if constexpr (IsStruct<T>::value) {
+                    T copy = selfObj.template Unbox<T>();
+                    return CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...);
+                } else {
+                    T* self = selfObj.template As<T>().get();
+                    if (!self) throw NullReferenceException();
+                    return CallOn(m, *self, std::forward<A<I>>(std::get<I>(args))...);
+                }
+            } else {
+                return m(std::forward<A<I>>(std::get<I>(args))...);
+            }
+        };
+        HostObject result;
+        if constexpr (std::is_void_v<R>) call();
+        else result = ToBox<Plain<R>>(call());
+        ((kByRef<A<I>> ? (void)(boxed[I] = ToBox<Plain<A<I>>>(std::get<I>(args))) : (void)0), ...);
+        return result;
+    }
+};
+
+// Fields: an instance data member (V T::*) or a static variable (V*).
+template <class T, class M>
+struct FieldCaller;
+template <class T, class V, class C>
+struct FieldCaller<T, V C::*> {
+    using M = V C::*;
+    static void Get(const FormRecord& form, CallFrame& f) {
+        M m = *static_cast<const M*>(form.target.get());
+        WithSelf<T>(f, [&](auto& self) { ResultHelper::Set<V>(f.env, f.info, self.*m); });
+    }
+    static void Set(const FormRecord& form, CallFrame& f) {
+        M m = *static_cast<const M*>(form.target.get());
+        V value = ConvertArg<V>(form, f, 0);
+        WithSelf<T>(f, [&](auto& self) { self.*m = std::move(value); });
+    }
+    static HostObject GetBoxed(const FormRecord& form, const HostObject& self, std::vector<HostObject>&) {
+        M m = *static_cast<const M*>(form.target.get());
+        if constexpr (IsStruct<T>::value) return ToBox<V>(self.template Unbox<T>().*m);
+        else {
+            T* p = self.template As<T>().get();
+            if (!p) throw NullReferenceException();
+            return ToBox<V>(p->*m);
+        }
+    }
+    static HostObject SetBoxed(const FormRecord& form, const HostObject& self, std::vector<HostObject>& args) {
+        M m = *static_cast<const M*>(form.target.get());
+        if constexpr (IsStruct<T>::value) {
+            throw std::logic_error("a field of a copied value cannot be set through a box");
+        } else {
+            T* p = self.template As<T>().get();
+            if (!p) throw NullReferenceException();
+            p->*m = FromBox<V>(args.empty() ? HostObject() : args[0]);
+            return {};
+        }
+    }
+};
+template <class T, class V>
+struct FieldCaller<T, V*> {
+    using M = V*;
+    static void Get(const FormRecord& form, CallFrame& f) {
+        ResultHelper::Set<V>(f.env, f.info, **static_cast<const M*>(form.target.get()));
+    }
+    static void Set(const FormRecord& form, CallFrame& f) {
+        **static_cast<const M*>(form.target.get()) = ConvertArg<V>(form, f, 0);
+    }
+    static HostObject GetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>&) {
+        return ToBox<V>(**static_cast<const M*>(form.target.get()));
+    }
+    static HostObject SetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>& args) {
+        **static_cast<const M*>(form.target.get()) = FromBox<V>(args.empty() ? HostObject() : args[0]);
+        return {};
+    }
+};
+
+// Constants: static read-only properties whose getter gives the value itself.
+inline void ConstantGet(const FormRecord& form, CallFrame& f) {
+    Translate<HostObject>::Set<ResultWriter>(f.env, f.info, *static_cast<const HostObject*>(form.target.get()));
+}
+inline HostObject ConstantGetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>&) {
+    return *static_cast<const HostObject*>(form.target.get());
+}
+
+template <class T, class... A>
+struct CtorCaller {
+    static void Call(const FormRecord& form, CallFrame& f) { Run(form, f, std::index_sequence_for<A...>{}); }
+    template <size_t... I>
+    static void Run(const FormRecord& form, CallFrame& f, std::index_sequence<I...>) {
+        std::tuple<Plain<A>...> args{ConvertArg<A>(form, f, I)...};
+        if constexpr (IsStruct<T>::value && HostTypeTraits<T>::kBlittable) {
+            // The engine copies the bytes as soon as the constructor returns.
+            static thread_local T scratch;
+            scratch = T{std::forward<A>(std::get<I>(args))...};
+            f.constructed = reinterpret_cast<intptr_t>(&scratch);
+            return;
+        }
+        HostObject obj;
+        if constexpr (IsStruct<T>::value) obj = HostObject::Box<T>(T{std::forward<A>(std::get<I>(args))...});
+        else obj = HostObject::Ref(std::make_shared<T>(std::forward<A>(std::get<I>(args))...));
+        f.constructed = Utils::GetObjectPtr(f.env.Idx(), TypeOf<T>(), obj);
+    }
+    static HostObject Invoke(const FormRecord&, const HostObject&, std::vector<HostObject>& boxed) {
+        if (boxed.size() < sizeof...(A)) boxed.resize(sizeof...(A));
+        return Make(boxed, std::index_sequence_for<A...>{});
+    }
+    template <size_t... I>
+    static HostObject Make(std::vector<HostObject>& boxed, std::index_sequence<I...>) {
+        if constexpr (IsStruct<T>::value) return HostObject::Box<T>(T{FromBox<Plain<A>>(boxed[I])...});
+        else return HostObject::Ref(std::make_shared<T>(FromBox<Plain<A>>(boxed[I])...));
+    }
+};
+
+template <class Tuple, size_t... I>
+std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, std::index_sequence<I...>) {
+    std::vector<Arg> args = declared;
+    // Undeclared names are positional.
+    while (args.size() < sizeof...(I)) args.push_back(arg("arg" + std::to_string(args.size())));
+    if (args.size() != sizeof...(I)) throw std::invalid_argument("more parameter declarations than parameters");
+    return {MakeParam<std::tuple_element_t<I, Tuple>>(args[I])...};
+}
+
+template <class T>
+const TypeInfo* ResultType() {
+    if constexpr (std::is_void_v<T>) return TypeOf<void>();
+    else return TypeOf<Plain<T>>();
+}
+
+}  // namespace detail
+
+// Orders the members, fixes the callbacks and keeps the record for the process.
+const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRecord> methods,
+                          std::vector<MemberRecord> properties, std::vector<MemberRecord> fields);
+
+// Builds the record of one type. Methods go in declaration order; the accessors in their order,
+// properties before fields and constants.
+template <class T>
+class Class {
+public:
+    Class() {
+        rec_->type = TypeOf<T>();
+        if constexpr (detail::IsStruct<T>::value) {
+            rec_->ctorKind = ConstructorKind::ZeroValue;
+            rec_->makeZero = [] { return HostObject::Box<T>(T{}); };
+        }
+    }
+
+    // A constructor form taking A... (a new object from std::make_shared<T>(A...)).
+    template <class... A>
+    Class&& ctor(std::vector<Arg> args = {}) && {
+        FormRecord form;
+        form.params = detail::MakeParams<std::tuple<A...>>(args, std::index_sequence_for<A...>{});
+        form.result = TypeOf<T>();
+        form.isStatic = true;
+        form.call = &detail::CtorCaller<T, A...>::Call;
+        form.invoke = &detail::CtorCaller<T, A...>::Invoke;
+        rec_->ctors.push_back(std::move(form));
+        rec_->ctorKind = ConstructorKind::Forms;
+        return std::move(*this);
+    }
+
+    // A method: a member function (instance) or a plain function (static). Repeating a name adds an
+    // overload tried after the earlier ones.
+    template <class M>
+    Class&& method(const std::string& name, M m, std::vector<Arg> args = {}) && {
+        FormRecord form = Accessor<M>(m, std::move(args));
+        MemberRecord* member = nullptr;
+        for (MemberRecord& existing : methods_)
+            if (existing.name == name && existing.isStatic == form.isStatic) member = &existing;
+        if (!member) {
+            methods_.emplace_back();
+            member = &methods_.back();
+            member->name = name;
+            member->isStatic = form.isStatic;
+        }
+        member->forms.push_back(std::move(form));
+        return std::move(*this);
+    }
+
+    // A property from a getter and a setter (either may be nullptr); member functions for an
+    // instance property, plain functions for a static one.
+    template <class G, class S = std::nullptr_t>
+    Class&& property(const std::string& name, G getter, S setter = nullptr) && {
+        MemberRecord m;
+        m.name = name;
+        m.kind = MemberKind::Property;
+        if constexpr (!std::is_same_v<G, std::nullptr_t>) {
+            m.getter = std::make_unique<FormRecord>(Accessor<G>(getter, {}));
+            m.isStatic = m.getter->isStatic;
+        }
+        if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+            m.setter = std::make_unique<FormRecord>(Accessor<S>(setter, {arg("value")}));
+            m.isStatic = m.setter->isStatic;
+        }
+        properties_.push_back(std::move(m));
+        return std::move(*this);
+    }
+
+    // A field: an instance data member (&T::m) or a static variable (&T::s). Read-only with readOnly.
+    template <class M>
+    Class&& field(const std::string& name, M m, bool readOnly = false) && {
+        using V = detail::Plain<decltype(FieldValue(m))>;
+        MemberRecord mem;
+        mem.name = name;
+        mem.kind = MemberKind::Field;
+        mem.isStatic = std::is_pointer_v<M>;
+        FormRecord get;
+        get.result = TypeOf<V>();
+        get.isStatic = mem.isStatic;
+        get.call = &detail::FieldCaller<T, M>::Get;
+        get.invoke = &detail::FieldCaller<T, M>::GetBoxed;
+        get.target = std::make_shared<const M>(m);
+        if (!readOnly) {
+            auto set = std::make_unique<FormRecord>(get);
+            set->params = {detail::MakeParam<V>(arg("value"))};
+            set->result = TypeOf<void>();
+            set->call = &detail::FieldCaller<T, M>::Set;
+            set->invoke = &detail::FieldCaller<T, M>::SetBoxed;
+            mem.setter = std::move(set);
+        }
+        mem.getter = std::make_unique<FormRecord>(std::move(get));
+        fields_.push_back(std::move(mem));
+        return std::move(*this);
+    }
+
+    // A field read and written through functions of the receiver (member(...)), listed with the fields.
+    template <class G, class S>
+    Class&& field(const std::string& name, MemberFunction<G> getter, MemberFunction<S> setter) && {
+        MemberRecord m;
+        m.name = name;
+        m.kind = MemberKind::Field;
+        m.getter = std::make_unique<FormRecord>(Accessor(getter, {}));
+        m.setter = std::make_unique<FormRecord>(Accessor(setter, {arg("value")}));
+        fields_.push_back(std::move(m));
+        return std::move(*this);
+    }
+
+    // A constant: a static read-only property giving the value (numbers as doubles).
+    template <class V>
+    Class&& constant(const std::string& name, V value) && {
+        MemberRecord mem;
+        mem.name = name;
+        mem.kind = MemberKind::Constant;
+        mem.isStatic = true;
+        FormRecord get;
+        get.result = TypeOf<detail::Plain<V>>();
+        get.isStatic = true;
+        get.call = &detail::ConstantGet;
+        get.invoke = &detail::ConstantGetBoxed;
+        get.target = std::make_shared<const HostObject>(detail::ToBox<detail::Plain<V>>(value));
+        mem.getter = std::make_unique<FormRecord>(std::move(get));
+        fields_.push_back(std::move(mem));
+        return std::move(*this);
+    }
+
+    // Interfaces, static classes and classes without a script constructor: `new` always fails.
+    Class&& noConstructor() && {
+        rec_->ctorKind = ConstructorKind::Refuse;
+        rec_->ctors.clear();
+        return std::move(*this);
+    }
+
+    // The finished record (made once per type; it lives for the process).
+    const ClassRecord& Build() && { return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_)); }
+
+private:
+    template <class V, class C>
+    static V FieldValue(V C::*);
+    template <class V>
+    static V FieldValue(V*);
+
+    // The form of a method, getter or setter.
+    template <class M>
+    static FormRecord Accessor(M m, std::vector<Arg> args) {
+        using F = detail::Fn<M>;
+        FormRecord form;
+        form.params = detail::MakeParams<typename F::Args>(args, std::make_index_sequence<std::tuple_size_v<typename F::Args>>{});
+        form.result = detail::ResultType<typename F::Result>();
+        form.isStatic = !F::kMember;
+        form.call = &detail::MethodCaller<T, M>::Call;
+        form.invoke = &detail::MethodCaller<T, M>::Invoke;
+        form.target = std::make_shared<const M>(m);
+        return form;
+    }
+
+    std::unique_ptr<ClassRecord> rec_ = std::make_unique<ClassRecord>();
+    std::vector<MemberRecord> methods_, properties_, fields_;
+};
+
+
+// Every record built so far, in the order they were built.
+std::vector<const ClassRecord*> AllRecords();
+
+}  // namespace Jaspel::bind
+
+// A static wrapper: a type's declaration, built once, and its registration record.
+//   JASPEL_WRAP(VozIrarozari_JsBehaviour_Wrap, VozIrarozari::JsBehaviour) { return Class<...>()...; }
+// JASPEL_WRAP_DECLARE(WRAP) declares it where it is used elsewhere.
+#define JASPEL_WRAP_DECLARE(WRAP)                                  \
+    namespace JaspelStaticWrap {                                   \
+    struct WRAP {                                                  \
+        static const ::Jaspel::bind::ClassRecord& Record();        \
+        static ::Jaspel::TypeRegisterInfo GetRegisterInfo();       \
+    };                                                             \
+    }
+#define JASPEL_WRAP(WRAP, T)                                                                              \
+    JASPEL_WRAP_DECLARE(WRAP)                                                                             \
+    static ::Jaspel::bind::Class<T> Declare_##WRAP();                                                     \
+    const ::Jaspel::bind::ClassRecord& JaspelStaticWrap::WRAP::Record() {                                 \
+        static const ::Jaspel::bind::ClassRecord& r = Declare_##WRAP().Build();                           \
+        return r;                                                                                         \
+    }                                                                                                     \
+    ::Jaspel::TypeRegisterInfo JaspelStaticWrap::WRAP::GetRegisterInfo() { return Record().GetRegisterInfo(); } \
+    static ::Jaspel::bind::Class<T> Declare_##WRAP()

@@ -1,0 +1,212 @@
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "bindings/Wrappers.h"
+#include "core/binding/AutoStaticCodeRegister.h"
+#include "core/binding_fixture.h"
+#include "core/host/JsEnvManager.h"
+#include "core/host/UniApplication.h"
+#include "ui/List/ListTypes.h"
+
+namespace Jaspel::testing {
+namespace {
+
+// An environment whose type register holds every wrapper's loader, and `type(name)` giving the
+// script class of a wrapped type.
+class WrappedEnvTest : public BindingEnvTest {
+public:
+    void SetUp() override {
+        BindingEnvTest::SetUp();
+        if (!isolate) return;
+        JaspelStaticWrap::InstallWrappers();
+        JaspelStaticWrap::AutoStaticCodeRegister::Register(*env);
+        Global("type", [this](JaspelCallInfo* info, int32_t) {
+            std::string name = Translate<std::string>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+            for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords())
+                if (r->type->name == name) return ReturnClass(isolate, info, env->Types().GetTypeId(r->type));
+            ReturnNull(isolate, info);
+        });
+    }
+    // Each script in a block of its own, so its constants do not clash with the next one's.
+    std::string Block(const std::string& code) { return Eval<std::string>("{" + code + "}"); }
+    // `echo<name>(v)`: the value read by the host and handed back.
+    template <class T>
+    void Echo(const std::string& name, T* seen) {
+        Global("echo" + name, [this, seen](JaspelCallInfo* info, int32_t) {
+            *seen = Translate<T>::template Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+            ResultHelper::Set(*env, info, *seen);
+        });
+    }
+};
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+TEST_F(WrappedEnvTest, EngineValueTypesRoundTripAsCopies) {
+    namespace E = cp::engine;
+    E::Vector2 v2;
+    E::Vector3 v3;
+    E::Vector4 v4;
+    E::Quaternion q;
+    E::Color c;
+    E::Rect r;
+    E::Bounds b;
+    E::Matrix4x4 m;
+    Echo("Vector2", &v2);
+    Echo("Vector3", &v3);
+    Echo("Vector4", &v4);
+    Echo("Quaternion", &q);
+    Echo("Color", &c);
+    Echo("Rect", &r);
+    Echo("Bounds", &b);
+    Echo("Matrix4x4", &m);
+    const std::pair<const char*, const char*> cases[] = {
+        {"const V = type('cp.engine.Vector2'); const x = echoVector2(new V(1.5, -2)); [x.x, x.y].join()", "1.5,-2"},
+        {"const V = type('cp.engine.Vector3'); const x = echoVector3(new V(1, 2, 3)); [x.x, x.y, x.z, x.toString()].join()",
+         "1,2,3,(1.00, 2.00, 3.00)"},
+        {"const V = type('cp.engine.Vector4'); const x = echoVector4(new V(1, 2, 3, 4)); [x.x, x.w].join()", "1,4"},
+        {"const Q = type('cp.engine.Quaternion'); const x = echoQuaternion(new Q(0, 0, 0, 1)); [x.z, x.w].join()", "0,1"},
+        {"const C = type('cp.engine.Color'); const x = echoColor(new C(0.5, 0.25, 0, 1)); [x.r, x.g, x.a].join()",
+         "0.5,0.25,1"},
+        {"const R = type('cp.engine.Rect'); const x = echoRect(new R(1, 2, 30, 40)); [x.width, x.height].join()", "30,40"},
+        {"const V = type('cp.engine.Vector3'), B = type('cp.engine.Bounds');"
+         "const x = echoBounds(new B(new V(1, 1, 1), new V(2, 2, 2))); [x.center.x, x.extents.z].join()",
+         "1,2"},
+        {"const M = type('cp.engine.Matrix4x4'); String(echoMatrix4x4(new M()).GetElement(0, 0))", "0"},
+    };
+    for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
+    EXPECT_TRUE(SameBytes(v3, E::Vector3{1, 2, 3}));
+    EXPECT_TRUE(SameBytes(r, E::Rect{1, 2, 30, 40}));
+    E::Matrix4x4 zero;
+    std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+    EXPECT_TRUE(SameBytes(m, zero));
+}
+
+TEST_F(WrappedEnvTest, CopiedValuesAreIndependentAndCheckTheirClass) {
+    cp::engine::Vector3 seen;
+    Echo("Vector3", &seen);
+    EXPECT_EQ(Block("const V = type('cp.engine.Vector3'); const a = new V(1, 2, 3), b = echoVector3(a);"
+                                "b.x = 9; [a.x, b.x].join()"),
+              "1,9");
+    // No value (a zero pointer) arrives as the zero vector; an object of another class is a bad cast.
+    EXPECT_EQ(Eval<std::string>("String(echoVector3(undefined).x)"), "0");
+    EXPECT_EQ(Block("const C = type('cp.engine.Color'); try { echoVector3(new C(1, 1, 1, 1)); } "
+                                "catch (e) { e.message }"),
+              "hostside exception:invalid cast from cp.engine.Color to cp.engine.Vector3,stack:");
+}
+
+TEST_F(WrappedEnvTest, CopiedTypesAnswerToStringAlsoInLowerCase) {
+    EXPECT_EQ(Block("const V = type('cp.engine.Vector2'); typeof new V(1, 2).toString"), "function");
+    EXPECT_EQ(Block("const V = type('cp.engine.Vector2'); new V(1, 2).ToString()"), "(1.00, 2.00)");
+}
+
+// The list records are value structs behind handles: each write keeps the other fields.
+TEST_F(WrappedEnvTest, ListRecordsWriteBackOneField) {
+    EXPECT_EQ(Block("const A = type('VozIrarozari.List.ListAnimCfg');"
+                                "const c = new A(); c.itemLinkageAnimDelayed = 0.5;"
+                                "[c.itemLinkageAnimDuration, c.itemLinkageAnimDelayed, A.LinkageAnimDurationDefault,"
+                                " A.Default().itemLinkageAnimDuration].join()"),
+              "0,0.5,0.30000001192092896,0.30000001192092896");
+    EXPECT_EQ(Block("const D = type('VozIrarozari.List.DirtyData');"
+                                "const d = new D(); d.oldIndex = 4; d.newIndex = 7.9; d.dirtyType = 2;"
+                                "[d.oldIndex, d.newIndex, d.dirtyType, new D().oldIndex].join()"),
+              "4,7,2,0");
+}
+
+// A script fills the hooks of a host component through its wrapper; the host calls them.
+TEST_F(WrappedEnvTest, ScriptFillsComponentHooks) {
+    auto app = std::make_shared<VozIrarozari::UniApplication>();
+    Global("app", [this, app](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, app); });
+    Run("globalThis.log = []; const a = app();"
+        "a.m_jsOnEnterBackground = () => log.push('bg'); a.m_jsOnUIEvent = (s) => log.push('ui:' + s);"
+        "log.push(a.ModuleName + '.' + a.ExportName);");
+    app->m_jsOnEnterBackground();
+    app->m_jsOnUIEvent("ok");
+    EXPECT_EQ(Eval<std::string>("log.join()"), "VozIrarozari.JSApplication,bg,ui:ok");
+}
+
+TEST_F(WrappedEnvTest, HostArraysShareOneClass) {
+    Global("ints", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<int32_t>{4, 5}); });
+    Global("none", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<std::string>{}); });
+    Global("texts", [this](JaspelCallInfo* info, int32_t) {
+        ResultHelper::Set(*env, info, std::vector<std::optional<std::string>>{"a", std::nullopt});
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"const a = ints(); a.set_Item(1, 7.9); [a.Length, a.get_Item(0), a.get_Item(1)].join()", "2,4,7"},
+        {"String(none().Length)", "0"},
+        {"const t = texts(); [t.get_Item(0), t.get_Item(1)].join('|')", "a|"},
+        {"try { ints().get_Item(2) } catch (e) { e.message.startsWith('array.get throw hostside exception:') }", "true"},
+        {"Object.getPrototypeOf(ints()) === Object.getPrototypeOf(texts())", "true"},
+    };
+    for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
+}
+
+TEST_F(WrappedEnvTest, ClassesNameTheirHostTypeAndEnumerationsSaySo) {
+    Global("buttons", [this](JaspelCallInfo* info, int32_t) {
+        ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<cp::ui::PointerButton>()));
+    });
+    EXPECT_EQ(Block("const V = type('cp.engine.Vector3'); [V.__p_innerType.FullName, String(V.__p_isEnum)].join()"),
+              "cp.engine.Vector3,undefined");
+    EXPECT_EQ(Block("const B = buttons(); [B.__p_innerType.FullName, B.__p_isEnum].join()"), "cp.ui.PointerButton,true");
+    EXPECT_EQ(Eval<std::string>("String(type('cp.engine.Vector3').__p_innerType === type('cp.engine.Vector3').__p_innerType)"),
+              "true");
+}
+
+// Counts per type as the registration table gives them: static methods, instance methods,
+// properties with how many are read-only and write-only, and static properties.
+struct Counts {
+    int staticMethods = 0, methods = 0, properties = 0, readOnly = 0, writeOnly = 0, staticProperties = 0;
+    bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Counts& c) {
+    return o << c.staticMethods << "/" << c.methods << "/" << c.properties << "(" << c.readOnly << "," << c.writeOnly
+             << ")/" << c.staticProperties;
+}
+
+TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
+    // `GetResourceManager` of the two behaviours waits for the resource service.
+    const std::map<std::string, Counts> table = {
+        {"VozIrarozari.JsBehaviour", {0, 9 - 1, 11, 0, 0, 0}},
+        {"VozIrarozari.JsBehaviourClick", {0, 1, 1, 0, 0, 0}},
+        {"VozIrarozari.JsBehaviourDrag", {0, 6, 6, 0, 0, 0}},
+        {"VozIrarozari.JsDropDown", {0, 4, 1, 0, 0, 0}},
+        {"VozIrarozari.JsActorlet", {0, 3 - 1, 11, 0, 0, 0}},
+        {"VozIrarozari.JsEnvManager", {1, 10, 1, 0, 0, 1}},
+        {"VozIrarozari.JsLoader", {0, 3, 1, 0, 0, 0}},
+        {"VozIrarozari.Obj2JS", {0, 0, 2, 0, 0, 0}},
+        {"VozIrarozari.UniApplicationHelper", {0, 0, 0, 0, 0, 0}},
+        {"VozIrarozari.UniApplication", {3, 0, 2, 0, 0, 0}},
+        {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
+        {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
+    };
+    std::set<std::string> seen;
+    for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {
+        auto row = table.find(r->type->name);
+        if (row == table.end()) continue;
+        seen.insert(row->first);
+        TypeRegisterInfo info = r->GetRegisterInfo();
+        EXPECT_FALSE(info.BlittableCopy) << row->first;
+        EXPECT_NE(info.Constructor, nullptr) << row->first;
+        EXPECT_TRUE(info.LazyMembers.empty());
+        Counts c;
+        for (const auto& [key, cb] : info.Methods) {
+            (key.IsStatic ? c.staticMethods : c.methods)++;
+            EXPECT_FALSE(key.IsExtension);
+            EXPECT_NE(cb, nullptr);
+        }
+        for (const auto& [name, p] : info.Properties) {
+            ++c.properties;
+            c.readOnly += !p.Setter;
+            c.writeOnly += !p.Getter;
+            c.staticProperties += p.IsStatic;
+        }
+        EXPECT_EQ(c, row->second) << row->first;
+    }
+    EXPECT_EQ(seen.size(), table.size());
+}
+
+}  // namespace
+}  // namespace Jaspel::testing
