@@ -330,11 +330,8 @@ decltype(auto) CallOn(const M& m, Self& self, A&&... args) {
     }
 }
 
-template <class T, class = void>
-struct IsStruct : std::false_type {};
 template <class T>
-struct IsStruct<T, std::enable_if_t<::Jaspel::detail::HasTraits<T>::value>>
-    : std::bool_constant<HostTypeTraits<T>::kKind == TypeKind::ValueStruct> {};
+using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 
 // Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
 template <class T, class Body>

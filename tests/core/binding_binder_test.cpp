@@ -294,6 +294,15 @@ TEST_F(BindingEnvTest, AFailingLoaderLeavesNoClassAndCanRunAgain) {
 namespace Jaspel::testing {
 namespace {
 
+TEST_F(BindingEnvTest, ReentrantRegistrationIsAnError) {
+    env->Types().AddLazyStaticWrapLoader(TypeOf<Shape>(), [this]() -> TypeRegisterInfo {
+        env->Types().GetTypeId(TypeOf<Shape>());
+        return {};
+    });
+    EXPECT_THROW(env->Types().GetTypeId(TypeOf<Shape>()), InvalidOperationException);
+    EXPECT_EQ(env->Types().FindType(0), nullptr);  // no class was made
+}
+
 // The reflection path's constructors, through the environment's table.
 TEST_F(BindingEnvTest, ConstructorWrapPoolsWhatTheEntryMakes) {
     int64_t make = env->AddConstructor([](JaspelIsolate*, JaspelCallInfo*, int32_t) {
