@@ -36,6 +36,7 @@ public:
         for (int32_t x : xs) s += x;
         return s;
     }
+    static int32_t Length(const std::vector<int32_t>& xs) { return static_cast<int32_t>(xs.size()); }
     static std::string Kinds(std::vector<HostObject> xs) {
         std::string out;
         for (const HostObject& x : xs) out += (out.empty() ? "" : ",") + (x ? x.Type()->name : std::string("null"));
@@ -98,6 +99,7 @@ JASPEL_WRAP(Test_Widget_Wrap, Widget) {
         .method("Opt", &Widget::Opt, {arg("a"), opt("b", 7)})
         .method("Sum", &Widget::Sum, {arg("start"), params("xs")})
         .method("Kinds", &Widget::Kinds, {params("xs")})
+        .method("Length", &Widget::Length)
         .method("Bump", &Widget::Bump)
         .method("BumpThenFail", &Widget::BumpThenFail)
         .method("Fire", &Widget::Fire)
@@ -185,6 +187,8 @@ TEST_F(BinderTest, SingleSignatureMembersTestNothing) {
               "hostside exception:invalid cast from Test.Cfg to Test.Widget,stack:");
     EXPECT_EQ(Eval<std::string>("err(() => w.onDone = new Cfg())"),
               "hostside exception:invalid cast from Test.Cfg to Action,stack:");
+    EXPECT_EQ(Eval<std::string>("err(() => Widget.Length(w))"),
+              "hostside exception:invalid cast from Test.Widget to int[],stack:");
 }
 
 // Bad receiver x matching or not matching arguments; a setter converts its value before it fails.
