@@ -30,7 +30,10 @@ void UpdateConfigManager::Init(cp::engine::Scenode* goRoot, UpdateConfirm* confi
                                std::function<void()> onFinishCB) {
   m_confirmDialog = confirmDialog;
   m_onFinishCB = std::move(onFinishCB);
-  if (!m_downloader && goRoot) {
+  if (m_downloader) return;
+  // A download still marked as running ended with its destroyed downloader and will never report.
+  m_isDownloading = false;
+  if (goRoot) {
     auto* node = cp::engine::Scenode::Create("FileDownloader", goRoot);
     m_downloader = node->AddComponent<FileDownloader>();
   }

@@ -176,6 +176,43 @@ INSTANTIATE_TEST_SUITE_P(
               true}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
+// A start-up scene left while its configuration download runs: the request ends with its downloader,
+// never reports, leaves no file, and the next start-up scene downloads anew.
+TEST(StartupE2E, ConfigDownloadEndsWithItsScene) {
+  StartupHarness h;
+  h.ServeConfig(kNothingForUs, [&h](int n, httplib::Response& res) {
+    if (n > 1) return false;
+    res.set_content_provider(4000, "application/json", [&h](size_t, size_t, httplib::DataSink&) {
+      for (int i = 0; i < 200 && !h.gateOpen; ++i) std::this_thread::sleep_for(50ms);
+      return false;
+    });
+    return true;
+  });
+  h.StartServer();
+  auto o = cp::web::DefaultOptions();
+  o.lowSpeedTimeS = 60;  // only the abort can end the stalled request within the test
+  cp::web::SetDefaultOptions(o);
+  auto tempFiles = [&h] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.persistent)) n += e.path().extension() == ".download";
+    return n;
+  };
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.configRequests == 1 && tempFiles() == 1; }));
+
+  cp::engine::Engine::Get().RegisterScene("Elsewhere", [](cp::engine::Scene&) {});
+  cp::engine::Engine::Get().LoadScene("Elsewhere");
+  ASSERT_TRUE(h.RunUntil([&] { return tempFiles() == 0; }, 5s));
+  h.RunFrames(10);
+  EXPECT_EQ(Lines(h, "FileDownloader File downloaded"), 0);
+  EXPECT_EQ(UpdateConfigManager::Instance().FailCount(), 0);
+
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.configRequests, 2);
+  EXPECT_EQ(Lines(h, "[dialog]"), 0);
+}
+
 TEST(StartupE2E, DeclinedPackageUpdateContinuesWithoutDownload) {
   StartupHarness h;
   h.ServePackage("/pkg/game-1.3.0.apk", "APK");
