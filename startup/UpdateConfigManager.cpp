@@ -56,9 +56,11 @@ void UpdateConfigManager::DownloadConfigFile() {
     return OnDownloadResult(false, FileDownloader::GetSaveFullPath(m_configFileName));
   }
   m_isDownloading = true;
+  // https only, redirects included: the configuration names the package to install and its digest.
   m_downloader->StartDownloadFile(
       GetConfigUrl(), m_configFileName,
-      [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr);
+      [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr,
+      /*httpsOnly=*/true);
 }
 
 void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullPath) {

@@ -175,7 +175,19 @@ INSTANTIATE_TEST_SUITE_P(
                 h.ServeConfig(kHtml);
                 h.StartServer();
               },
-              true, "ParseConfig failed"}),
+              true, "ParseConfig failed"},
+        Fault{"PlainHttpAddress",
+              [](StartupHarness& h) {
+                h.ServeConfig(kNothingForUs);
+                h.StartServer();
+                static cp::testing::LoopbackServer plain;  // would serve the configuration, but not over TLS
+                plain.http().Get(cp::testing::kConfigPath, [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(kNothingForUs, "application/json");
+                });
+                plain.Start();
+                UpdateConfigManager::SetConfigUrl(plain.url(cp::testing::kConfigPath));
+              },
+              false, "Only https is allowed"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // A start-up scene left while its configuration download runs: the request ends with its downloader,
