@@ -187,6 +187,8 @@ void StaticPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.Count;"); }
 void RawPropertySet(benchmark::State& s) { ScriptLoop(s, "o.RawCount = i;"); }
 void StaticPropertySet(benchmark::State& s) { ScriptLoop(s, "o.Count = i;"); }
 
+// Brings the engine and the caches up before the measured runs.
+BENCHMARK(Raw)->Name("WarmUp")->Arg(0)->MinTime(0.1);
 BENCHMARK(Raw)->Arg(0)->Arg(2)->Arg(4);
 BENCHMARK(RawMethod);
 BENCHMARK(StaticMethod);

@@ -6,12 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "cloud/codec/Result.h"
 #include "cloud/core/NubrexRecords.h"
 
@@ -94,15 +93,6 @@ double AllocationsPer(F&& f) {
   return double(g_allocations.load() - before) / kRounds;
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 BENCHMARK_CAPTURE(Copy, result, SampleResult());
@@ -116,17 +106,8 @@ BENCHMARK_CAPTURE(Encode, list100, SampleList());
 BENCHMARK_CAPTURE(Decode, list100, SampleList());
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  static char quick[] = "--benchmark_min_time=0.05";
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quick") == 0) args.push_back(quick);
-    else args.push_back(argv[i]);
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  bench::Collector collector;
+  bench::RunAll(argc, argv, collector);
 
   const Result result = SampleResult();
   const InitializeInfo init = SampleInit();
@@ -139,15 +120,11 @@ int main(int argc, char** argv) {
   std::printf("allocs codec_decode_initinfo %.2f\n",
               AllocationsPer([&] { InitializeInfo i; (void)i.Decode(initBytes); }));
 
-  auto& ns = collector.ns;
-  const auto ratio = [&](const char* name, const std::string& run, const std::string& base) {
-    if (ns.count(run) && ns.count(base) && ns[base] > 0) std::printf("ratio %s %.3f\n", name, ns[run] / ns[base]);
-  };
-  ratio("codec_encode_result", "Encode/result", "Copy/result");
-  ratio("codec_decode_result", "Decode/result", "Copy/result");
-  ratio("codec_encode_initinfo", "Encode/initinfo", "Copy/initinfo");
-  ratio("codec_decode_initinfo", "Decode/initinfo", "Copy/initinfo");
-  ratio("codec_encode_list100", "Encode/list100", "Copy/list100");
-  ratio("codec_decode_list100", "Decode/list100", "Copy/list100");
+  collector.Ratio("codec_encode_result", "Encode/result", "Copy/result");
+  collector.Ratio("codec_decode_result", "Decode/result", "Copy/result");
+  collector.Ratio("codec_encode_initinfo", "Encode/initinfo", "Copy/initinfo");
+  collector.Ratio("codec_decode_initinfo", "Decode/initinfo", "Copy/initinfo");
+  collector.Ratio("codec_encode_list100", "Encode/list100", "Copy/list100");
+  collector.Ratio("codec_decode_list100", "Decode/list100", "Copy/list100");
   return 0;
 }

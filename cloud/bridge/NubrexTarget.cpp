@@ -31,8 +31,13 @@ void NubrexTarget::OnUpdate(float) { nubrex_target_enginex_update(); }
 NetworkState NubrexTarget::GetNetworkState() { return static_cast<NetworkState>(nubrex_network_GetNetworkState()); }
 
 DetailNetworkInfo NubrexTarget::GetDetailNetworkInfo() {
+  // Cleared first, so the tail of an earlier, longer answer is never read as part of this one.
+  std::fill(detailData.begin(), detailData.end(), 0);
   if (nubrex_network_GetDetailNetworkInfo(detailData.data(), kDetailDataSize) != 0) {
-    (void)detailInfo.Decode(detailData);  // a record that does not decode keeps what it read
+    // Decoded into a fresh record: a text that is empty now (no SSID on a mobile network) must not keep the
+    // value of an earlier answer. A record that does not decode leaves the last good answer.
+    DetailNetworkInfo fresh;
+    if (fresh.Decode(detailData)) detailInfo = std::move(fresh);
   }
   return detailInfo;
 }

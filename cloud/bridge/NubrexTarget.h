@@ -25,7 +25,7 @@ public:
   void OnUpdate(float deltaTime) override;
 
   NetworkState GetNetworkState();
-  // The last successfully queried information (a failed query changes nothing).
+  // The library's current information; a failed query, or one that does not decode, gives the last good one.
   DetailNetworkInfo GetDetailNetworkInfo();
 
   MulticastEvent<NetworkState> OVNNetworkChangedEvent{"NubrexTarget.OVNNetworkChangedEvent"};

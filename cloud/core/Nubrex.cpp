@@ -30,10 +30,10 @@ void NubrexCommon::InitializeInfo(std::shared_ptr<const ::Nubrex::InitializeInfo
   g_info = std::move(info);
 }
 
-const ::Nubrex::InitializeInfo& NubrexCommon::RequireInitializeInfo() {
+std::shared_ptr<const ::Nubrex::InitializeInfo> NubrexCommon::RequireInitializeInfo() {
   std::lock_guard lock(g_infoMutex);
   if (!g_info) throw std::logic_error("INubrex.Instance.Initialize must be called before using Nubrex!");
-  return *g_info;  // records are replaced, never changed: the old one stays alive in its holders
+  return g_info;
 }
 
 INubrex& INubrex::Instance() {

@@ -31,7 +31,8 @@ public:
   static std::shared_ptr<const ::Nubrex::InitializeInfo> InitializeInfo();
   static void InitializeInfo(std::shared_ptr<const ::Nubrex::InitializeInfo> info);
   // The stored record; fails with "INubrex.Instance.Initialize must be called before using Nubrex!" while none.
-  static const ::Nubrex::InitializeInfo& RequireInitializeInfo();
+  // Shared, so a holder keeps it valid after a later Initialize replaces it.
+  static std::shared_ptr<const ::Nubrex::InitializeInfo> RequireInitializeInfo();
 
 private:
   static std::atomic<uint32_t> msgSeq_;

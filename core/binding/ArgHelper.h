@@ -3,6 +3,7 @@
 // one cache (its kind, and the object read from it), shared by every candidate tried for one
 // call, so a value is read and converted at most once.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/binding/Translate.h"
@@ -40,6 +41,10 @@ std::vector<T> GetParams(EnvBinding& env, JaspelCallInfo* info, int32_t start, i
 }  // namespace ArgHelper
 
 namespace Utils {
+// The match test of field setters on the reflection path: `value` gives the host object of a
+// native-object value, read only when needed.
+bool IsJsValueTypeMatchType(JsValueType jsType, const TypeInfo* csType, JsValueType csTypeMask,
+                            const std::function<HostObject()>& value);
 // The object behind a receiver handle (null for a free or unknown handle); a missing environment
 // is a null-reference exception.
 HostObject GetSelf(int32_t jsEnvIdx, intptr_t self);

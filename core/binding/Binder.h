@@ -184,9 +184,7 @@ template <class P>
 HostObject CoerceDefault(const HostObject& d, const std::string& name) {
     using S = Plain<P>;
     if (!d) return {};
-    if (d.Type() == TypeOf<S>() && (std::is_arithmetic_v<S> || std::is_enum_v<S> || !TypeOf<S>()->IsValueType() ||
-                                    TypeOf<S>()->kind == TypeKind::ValueStruct))
-        return d;
+    if (d.Type() == TypeOf<S>()) return d;
     if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) {
         double v = 0;
         switch (d.Type()->kind) {
@@ -198,8 +196,6 @@ HostObject CoerceDefault(const HostObject& d, const std::string& name) {
             default: throw std::invalid_argument("default of " + name + " does not fit its parameter");
         }
         return HostObject::Box<S>(static_cast<S>(v));
-    } else if constexpr (std::is_same_v<S, std::optional<std::string>>) {
-        return HostObject::Box<S>(d.Unbox<std::string>());
     } else {
         throw std::invalid_argument("default of " + name + " does not fit its parameter");
     }
@@ -334,11 +330,8 @@ decltype(auto) CallOn(const M& m, Self& self, A&&... args) {
     }
 }
 
-template <class T, class = void>
-struct IsStruct : std::false_type {};
 template <class T>
-struct IsStruct<T, std::enable_if_t<::Jaspel::detail::HasTraits<T>::value>>
-    : std::bool_constant<HostTypeTraits<T>::kKind == TypeKind::ValueStruct> {};
+using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 
 // Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
 template <class T, class Body>
@@ -380,7 +373,6 @@ HostObject ToBox(const T& v) {
     else if constexpr (std::is_same_v<T, HostObject>) return v;
     else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return HostObject::Ref(v);
     else if constexpr (std::is_pointer_v<T>) return Translate<T>::Hold(v);
-    else if constexpr (std::is_same_v<T, std::optional<std::string>>) return v ? HostObject::Box<std::string>(*v) : HostObject();
     else return HostObject::Box<T>(v);
 }
 template <class T>
@@ -389,10 +381,7 @@ T FromBox(const HostObject& o) {
     else if constexpr (std::is_same_v<T, HostObject>) return o;
     else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return o.template Cast<typename T::element_type>();
     else if constexpr (std::is_pointer_v<T>) return o.template Cast<std::remove_pointer_t<T>>().get();
-    else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-        if (!o) return std::nullopt;
-        return o.template Unbox<std::string>();
-    } else {
+    else {
         if (!o) return T{};
         return o.template Unbox<T>();
     }

@@ -77,6 +77,17 @@ void EnvBinding::ReleaseFunctionsAndObjects() {
     }
 }
 
+int64_t EnvBinding::AddConstructor(JSConstructorCallback callback) {
+    constructorCallbacks_.push_back(std::move(callback));
+    return JaspelMakeData(idx_, static_cast<int32_t>(constructorCallbacks_.size() - 1));
+}
+
+intptr_t EnvBinding::InvokeConstructor(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info,
+                                       int32_t paramLen) {
+    HostObject obj = constructorCallbacks_.at(static_cast<size_t>(callbackIdx))(isolate, info, paramLen);
+    return obj ? static_cast<intptr_t>(pool_.FindOrAddObject(obj)) : 0;
+}
+
 HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(handle); }
 HostObject EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { return pool_.Remove(handle); }
 

@@ -46,6 +46,13 @@ public:
     // is called.
     void ReleaseFunctionsAndObjects();
 
+    // Constructors of the reflection path, reached through StaticCallbacks::ConstructorWrap. The
+    // table only grows; the returned data word names the entry (index high, Idx low).
+    using JSConstructorCallback = std::function<HostObject(JaspelIsolate*, JaspelCallInfo*, int32_t paramLen)>;
+    int64_t AddConstructor(JSConstructorCallback callback);
+    // Runs the entry; no object gives handle 0, any other is pooled.
+    intptr_t InvokeConstructor(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info, int32_t paramLen);
+
     // A script gives a handle up while its script object may still live: the object is dropped now,
     // the slot is reused only once the engine reports that object dead, so that late report cannot
     // free another object.
@@ -87,6 +94,7 @@ private:
     Counts<JaspelFunction*> funcRefCount_;
     Counts<JaspelObject*> jsObjRefCount_;
     std::function<void(const std::string&)> exceptionLog_;
+    std::vector<JSConstructorCallback> constructorCallbacks_;
 };
 
 // The environment registry (JsEnv's list of environments) answers which binding state belongs to

@@ -2,9 +2,12 @@
 // A host value of any type, as the object pool and the boxed translators hold it: the descriptor of
 // the value's exact (most derived known) type and a shared pointer to the value.
 #include <memory>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
+#include "core/binding/EngineTypes.h"
 #include "core/binding/Errors.h"
 #include "core/binding/HostType.h"
 
@@ -20,7 +23,12 @@ public:
     template <class T>
     static HostObject Box(T value) {
         using U = std::remove_cvref_t<T>;
-        return HostObject(TypeOf<U>(), std::make_shared<U>(std::move(value)));
+        if constexpr (std::is_same_v<U, std::optional<std::string>>) {
+            // A string box always holds a std::string; no string is null.
+            return value ? Box<std::string>(std::move(*value)) : HostObject();
+        } else {
+            return HostObject(TypeOf<U>(), std::make_shared<U>(std::move(value)));
+        }
     }
     // A reference object, kept alive by the pool while it holds it; typed as its most derived
     // known type.
@@ -68,8 +76,13 @@ public:
     // A copy of a boxed value of exactly T; null or another type is an invalid-cast exception.
     template <class T>
     T Unbox() const {
-        if (!ptr_ || type_ != TypeOf<T>()) ThrowInvalidCast(type_, TypeOf<T>());
-        return *static_cast<T*>(ptr_.get());
+        if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+            if (!ptr_) return std::nullopt;
+            return Unbox<std::string>();
+        } else {
+            if (!ptr_ || type_ != TypeOf<T>()) ThrowInvalidCast(type_, TypeOf<T>());
+            return *static_cast<T*>(ptr_.get());
+        }
     }
     template <class T>
     bool Is() const {

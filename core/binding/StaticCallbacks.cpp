@@ -20,6 +20,22 @@ void GeneralDestructor(intptr_t self, int64_t data) {
     }
 }
 
+intptr_t ConstructorWrap(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen, int64_t data) {
+    EnvBinding* env = nullptr;
+    std::string text;
+    try {
+        env = &GetEnvBinding(JaspelDataEnvIndex(data));
+        return env->InvokeConstructor(isolate, JaspelDataCallbackIndex(data), info, paramLen);
+    } catch (const std::exception& e) {
+        text = std::string("ConstructorWrap hostside exception:") + e.what() + ",stack:";
+    } catch (...) {
+        text = "ConstructorWrap hostside exception:unknown host error,stack:";
+    }
+    if (env) env->LogException(text);
+    ThrowException(isolate, text.data(), static_cast<int32_t>(text.size()));
+    return 0;
+}
+
 void ReturnTrue(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
     ReturnBoolean(isolate, info, true);
 }

@@ -9,6 +9,9 @@ namespace Jaspel::StaticCallbacks {
 // The engine reports a dead script object: its handle leaves the pool of the environment named by
 // the low half of `data`. The environment installs it once with SetGeneralDestructor.
 void GeneralDestructor(intptr_t self, int64_t data);
+// Constructors of the reflection path: the environment at the low half of `data` runs its
+// constructor entry at the high half. A host exception is logged and raised in the script; 0 then.
+intptr_t ConstructorWrap(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen, int64_t data);
 // Sets the call's result to true.
 void ReturnTrue(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen, int64_t data);
 

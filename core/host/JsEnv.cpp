@@ -1,5 +1,7 @@
 #include "core/host/JsEnv.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <typeinfo>
 
@@ -16,14 +18,60 @@ namespace {
 
 constexpr int kExpectedApiLevel = 19;
 
-// The slot list. Recursive: a script run by OnDispose may clear module caches, which takes the lock again.
+// The slot list's lock. Recursive: a script run by OnDispose may clear module caches, which takes it again.
 std::recursive_mutex& EnvsLock() {
     static std::recursive_mutex lock;
     return lock;
 }
-std::vector<JsEnv*>& Envs() {
-    static std::vector<JsEnv*> envs;
-    return envs;
+
+// Environment slots. Changes happen under the lock; lookups, which every callback from the engine makes, read
+// without it: slots live in chunks that never move once made.
+class SlotTable {
+public:
+    static constexpr size_t kChunkSize = 64;
+    static constexpr size_t kChunks = 1024;
+
+    // The first empty slot, else a new one (under the lock).
+    int Take(JsEnv* env) {
+        size_t n = count_.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < n; ++i) {
+            if (!Slot(i).load(std::memory_order_relaxed)) {
+                Slot(i).store(env, std::memory_order_release);
+                return static_cast<int>(i);
+            }
+        }
+        if (n == kChunkSize * kChunks) throw InvalidProgramException("too many script environments");
+        if (n % kChunkSize == 0)
+            chunks_[n / kChunkSize].store(new std::atomic<JsEnv*>[kChunkSize](), std::memory_order_release);
+        Slot(n).store(env, std::memory_order_release);
+        count_.store(n + 1, std::memory_order_release);
+        return static_cast<int>(n);
+    }
+    // Empties the slot if it still holds `env` (under the lock).
+    void Free(int idx, JsEnv* env) {
+        if (Get(idx) == env) Slot(static_cast<size_t>(idx)).store(nullptr, std::memory_order_release);
+    }
+    JsEnv* Get(int idx) const {
+        if (idx < 0 || static_cast<size_t>(idx) >= count_.load(std::memory_order_acquire)) return nullptr;
+        return Slot(static_cast<size_t>(idx)).load(std::memory_order_acquire);
+    }
+    std::vector<JsEnv*> Snapshot() const {
+        std::vector<JsEnv*> out;
+        for (size_t i = 0, n = count_.load(std::memory_order_acquire); i < n; ++i) out.push_back(Get(static_cast<int>(i)));
+        return out;
+    }
+
+private:
+    std::atomic<JsEnv*>& Slot(size_t i) const {
+        return chunks_[i / kChunkSize].load(std::memory_order_acquire)[i % kChunkSize];
+    }
+    mutable std::array<std::atomic<std::atomic<JsEnv*>*>, kChunks> chunks_{};
+    std::atomic<size_t> count_{0};
+};
+
+SlotTable& Envs() {
+    static SlotTable* slots = new SlotTable();  // process-wide, never destroyed: late callbacks may still look
+    return *slots;
 }
 
 EnvBinding* BindingOf(int32_t idx) {
@@ -144,21 +192,13 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         EngineLog::Info("OBX1B431 create jsengine fail");
         throw InvalidProgramException("create jsengine fail");
     }
-    {
+    try {
         std::lock_guard lock(EnvsLock());
-        auto& envs = Envs();
-        Idx = -1;
-        for (size_t i = 0; i < envs.size(); ++i) {
-            if (!envs[i]) {
-                Idx = static_cast<int>(i);
-                envs[i] = this;
-                break;
-            }
-        }
-        if (Idx < 0) {
-            envs.push_back(this);
-            Idx = static_cast<int>(envs.size() - 1);
-        }
+        Idx = Envs().Take(this);
+    } catch (...) {
+        DestroyJSEngine(isolate);
+        isolate = nullptr;
+        throw;
     }
 
     static std::once_flag processWide;
@@ -245,12 +285,7 @@ JsEnv::~JsEnv() { Dispose(); }
 
 // ---- slots ----
 
-JsEnv* JsEnv::FromIndex(int idx) {
-    std::lock_guard lock(EnvsLock());
-    auto& envs = Envs();
-    if (idx < 0 || static_cast<size_t>(idx) >= envs.size()) return nullptr;
-    return envs[static_cast<size_t>(idx)];
-}
+JsEnv* JsEnv::FromIndex(int idx) { return Envs().Get(idx); }
 
 int64_t JsEnv::AddCallback(JSFunctionCallback callback) {
     callbacks.push_back(std::move(callback));
@@ -298,7 +333,7 @@ void JsEnv::ClearModuleCache() { Eval(std::string("global.clearModuleCache()"), 
 void JsEnv::ClearAllModuleCaches() {
     std::lock_guard lock(EnvsLock());
     // Copy: a script run here may create or dispose environments.
-    std::vector<JsEnv*> envs = Envs();
+    std::vector<JsEnv*> envs = Envs().Snapshot();
     for (JsEnv* env : envs)
         if (env) env->ClearModuleCache();
 }
@@ -458,9 +493,7 @@ void JsEnv::Dispose() {
 }
 
 void JsEnv::ReleaseSlotAndEngine() {
-    auto& envs = Envs();
-    if (Idx >= 0 && static_cast<size_t>(Idx) < envs.size() && envs[static_cast<size_t>(Idx)] == this)
-        envs[static_cast<size_t>(Idx)] = nullptr;
+    Envs().Free(Idx, this);
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
     if (isolate) DestroyJSEngine(isolate);

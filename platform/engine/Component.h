@@ -70,6 +70,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool enabledState_ = false;  // OnEnable called and not yet matched by OnDisable
   bool started_ = false;
+  bool destroyHookRun_ = false;  // OnDestroy was called (or skipped, never awake): never twice
   std::map<std::string, MessageHandler, std::less<>> handlers_;
 };
 

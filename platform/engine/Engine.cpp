@@ -300,6 +300,7 @@ Scenode* Engine::FindNode(std::string_view name) const {
 // Activation -----------------------------------------------------------------------------------------------------
 
 void Engine::RunActivation(Scenode* node) {
+  auto keep = node->weak_from_this().lock();  // a hook may destroy the node
   auto comps = node->components_;
   for (auto& c : comps) {
     if (c->IsDestroyed() || !node->ActiveInHierarchy()) continue;
@@ -318,6 +319,7 @@ void Engine::RunActivation(Scenode* node) {
 }
 
 void Engine::RunDeactivation(Scenode* node) {
+  auto keep = node->weak_from_this().lock();
   auto comps = node->components_;
   for (auto& c : comps) {
     StopRoutines(c.get());
@@ -359,11 +361,18 @@ void Engine::DestroyNow(Object* object) {
 }
 
 void Engine::DestroyNode(Scenode* node) {
-  if (!Alive(node)) return;
+  if (!Alive(node) || node->destroying_) return;
   node->destroyPending_ = true;
   auto self = std::static_pointer_cast<Scenode>(node->shared_from_this());
+  // A hook may destroy an ancestor; the list this node leaves must outlive that.
+  auto parent = node->parent_ ? std::static_pointer_cast<Scenode>(node->parent_->shared_from_this()) : nullptr;
   std::vector<std::shared_ptr<Scenode>> nodes;
   Collect(self, nodes);
+  // Destroying any of these from a hook is a no-op: this pass finishes them all.
+  for (auto& n : nodes) {
+    n->destroying_ = true;
+    for (auto& c : n->components_) c->destroying_ = true;
+  }
   for (auto& n : nodes)
     for (auto& c : std::vector(n->components_))
       if (c->enabledState_) {
@@ -371,12 +380,7 @@ void Engine::DestroyNode(Scenode* node) {
         CallHook(c.get(), "OnDisable", [&c] { c->OnDisable(); });
       }
   for (auto& n : nodes)
-    for (auto& c : std::vector(n->components_)) {
-      if (c->IsDestroyed()) continue;
-      StopRoutines(c.get());
-      if (c->awoken_) CallHook(c.get(), "OnDestroy", [&c] { c->OnDestroy(); });
-      c->destroyed_ = true;
-    }
+    for (auto& c : std::vector(n->components_)) RunOnDestroy(c.get());
   for (auto& n : nodes) n->destroyed_ = true;
   auto& list = node->parent_ ? node->parent_->children_ : node->scene_->roots_;
   std::erase(list, self);
@@ -384,19 +388,26 @@ void Engine::DestroyNode(Scenode* node) {
   Touch();
 }
 
+void Engine::RunOnDestroy(Component* c) {
+  if (c->IsDestroyed() || c->destroyHookRun_) return;
+  c->destroyHookRun_ = true;
+  StopRoutines(c);
+  if (c->awoken_) CallHook(c, "OnDestroy", [c] { c->OnDestroy(); });
+  c->destroyed_ = true;
+}
+
 void Engine::DestroyComponent(Component* c) {
-  if (!Alive(c)) return;
+  if (!Alive(c) || c->destroying_) return;
   auto keep = c->shared_from_this();
+  auto keepNode = c->node_ ? c->node_->shared_from_this() : nullptr;  // a hook may destroy the node
+  c->destroying_ = true;
   c->destroyPending_ = true;
   if (c->enabledState_) {
     c->enabledState_ = false;
     CallHook(c, "OnDisable", [c] { c->OnDisable(); });
   }
-  StopRoutines(c);
-  if (c->awoken_) CallHook(c, "OnDestroy", [c] { c->OnDestroy(); });
-  c->destroyed_ = true;
-  auto& list = c->node_->components_;
-  std::erase_if(list, [c](auto& p) { return p.get() == c; });
+  RunOnDestroy(c);
+  if (c->node_) std::erase_if(c->node_->components_, [c](auto& p) { return p.get() == c; });
   Touch();
 }
 
@@ -464,10 +475,11 @@ WorkerPool& Engine::Workers() {
 RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
   auto h = routine.Release();
   if (!h) return 0;
-  if (!owner || !owner->IsActiveAndEnabled()) {
+  // A dying owner's routines were already stopped: a new one would outlive it.
+  if (!owner || !owner->IsActiveAndEnabled() || owner->destroying_) {
     h.destroy();
     EngineLog::Error("Routine couldn't be started because the object '" +
-                     (owner && owner->Node() ? owner->Node()->Name() : std::string("?")) + "' is inactive");
+                     (Alive(owner) && owner->Node() ? owner->Node()->Name() : std::string("?")) + "' is inactive");
     return 0;
   }
   auto slot = std::make_unique<RoutineSlot>();
@@ -482,6 +494,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
 }
 
 void Engine::Step(RoutineSlot* s) {
+  auto keep = s->owner->weak_from_this().lock();  // the routine may destroy its owner
   s->running = true;
   s->h.resume();
   s->running = false;

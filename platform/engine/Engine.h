@@ -120,6 +120,7 @@ class Engine {
   void DestroyNow(Object* object);
   void DestroyNode(Scenode* node);
   void DestroyComponent(Component* c);
+  void RunOnDestroy(Component* c);
 
   using ComponentList = std::vector<std::shared_ptr<Component>>;
   std::shared_ptr<const ComponentList> Snapshot() const;

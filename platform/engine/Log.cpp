@@ -10,10 +10,19 @@ namespace cp::engine {
 
 namespace {
 
+// One subscription. Calls hold `callMu`, so Unsubscribe can wait for a call running on another thread (the
+// handler's state may go away right after it returns); recursive, so a handler may unsubscribe itself.
+struct Slot {
+  explicit Slot(EngineLog::Handler h) : fn(std::move(h)) {}
+  EngineLog::Handler fn;
+  std::recursive_mutex callMu;
+  bool live = true;
+};
+
 struct Subscriber {
   std::uint64_t id;
   LogThread thread;
-  std::shared_ptr<EngineLog::Handler> handler;
+  std::shared_ptr<Slot> handler;
 };
 
 struct LogState {
@@ -33,11 +42,13 @@ LogState& State() {
 
 thread_local bool tInSubscriber = false;
 
-void CallAll(const std::vector<std::shared_ptr<EngineLog::Handler>>& handlers, const LogEntry& e) {
+void CallAll(const std::vector<std::shared_ptr<Slot>>& handlers, const LogEntry& e) {
   tInSubscriber = true;
   for (auto& h : handlers) {
+    std::lock_guard call(h->callMu);
+    if (!h->live) continue;
     try {
-      (*h)(e);
+      h->fn(e);
     } catch (...) {
     }
   }
@@ -65,7 +76,7 @@ void EngineLog::Write(LogType type, std::string_view text) {
     std::fflush(stdout);
   }
   bool onMain = std::this_thread::get_id() == s.mainThread.load();
-  std::vector<std::shared_ptr<Handler>> now;
+  std::vector<std::shared_ptr<Slot>> now;
   {
     std::lock_guard lock(s.mu);
     for (auto* c : s.captures) {
@@ -89,14 +100,22 @@ std::uint64_t EngineLog::Subscribe(LogThread thread, Handler handler) {
   auto& s = State();
   std::lock_guard lock(s.mu);
   std::uint64_t id = s.nextId++;
-  s.subs.push_back({id, thread, std::make_shared<Handler>(std::move(handler))});
+  s.subs.push_back({id, thread, std::make_shared<Slot>(std::move(handler))});
   return id;
 }
 
 void EngineLog::Unsubscribe(std::uint64_t id) {
   auto& s = State();
-  std::lock_guard lock(s.mu);
-  std::erase_if(s.subs, [id](const Subscriber& sub) { return sub.id == id; });
+  std::shared_ptr<Slot> gone;
+  {
+    std::lock_guard lock(s.mu);
+    for (auto& sub : s.subs)
+      if (sub.id == id) gone = sub.handler;
+    std::erase_if(s.subs, [id](const Subscriber& sub) { return sub.id == id; });
+  }
+  if (!gone) return;
+  std::lock_guard call(gone->callMu);  // waits for a call in progress on another thread
+  gone->live = false;
 }
 
 void EngineLog::SetEcho(bool on) { State().echo.store(on); }
@@ -106,7 +125,7 @@ void detail::SetLogMainThread() { State().mainThread.store(std::this_thread::get
 void detail::DeliverMainThreadLog() {
   auto& s = State();
   std::vector<LogEntry> pending;
-  std::vector<std::shared_ptr<EngineLog::Handler>> handlers;
+  std::vector<std::shared_ptr<Slot>> handlers;
   {
     std::lock_guard lock(s.mu);
     pending.swap(s.pendingMain);

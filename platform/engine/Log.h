@@ -32,8 +32,10 @@ class EngineLog {
   static void Error(std::string_view text) { Write(LogType::Error, text); }
   static void Exception(std::string_view text) { Write(LogType::Exception, text); }
 
-  // Returns an id for Unsubscribe. Handler exceptions are swallowed (a log never throws).
+  // Returns an id for Unsubscribe. Handler exceptions are swallowed (a log never throws). One handler is never
+  // called on two threads at once.
   static std::uint64_t Subscribe(LogThread thread, Handler handler);
+  // Once this returns the handler is not running and is never called again.
   static void Unsubscribe(std::uint64_t id);
 
   // Echo every line to stdout as "[Type] text" (the player turns this on).

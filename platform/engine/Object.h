@@ -24,6 +24,7 @@ class Object : public std::enable_shared_from_this<Object> {
   std::uint64_t id_;
   bool destroyed_ = false;
   bool destroyPending_ = false;
+  bool destroying_ = false;  // its destroy hooks are running: a nested destroy of it is a no-op
 };
 
 // Weak handle to an engine object. Copyable; Get() is null once the object is destroyed.

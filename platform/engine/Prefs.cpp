@@ -35,8 +35,10 @@ void CloseLocked(Store& s) {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// Opens and checks the file; null when it is not a usable database.
-sqlite3* TryOpen(const std::string& path, std::string& why) {
+// Opens and checks the file; null when it is not a usable database. `corrupt` tells a damaged file (which may be
+// moved aside) from one that is only busy or unreadable now (which must be left alone).
+sqlite3* TryOpen(const std::string& path, std::string& why, bool& corrupt) {
+  corrupt = false;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            nullptr);
@@ -44,14 +46,24 @@ sqlite3* TryOpen(const std::string& path, std::string& why) {
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* st = nullptr;
     bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=NORMAL") &&
-              sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
-              sqlite3_step(st) == SQLITE_ROW &&
-              std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+              sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK;
+    if (ok) {
+      ok = sqlite3_step(st) == SQLITE_ROW;
+      auto* verdict = ok ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : nullptr;
+      if (ok && !(verdict && std::string(verdict) == "ok")) {
+        ok = false;
+        corrupt = true;
+      }
+    }
     sqlite3_finalize(st);
     ok = ok && Exec(db,
                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                     "value NOT NULL)");
     if (ok) return db;
+  }
+  if (db) {
+    int code = sqlite3_errcode(db) & 0xff;
+    corrupt = corrupt || code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
   }
   why = db ? sqlite3_errmsg(db) : "cannot open";
   sqlite3_close_v2(db);
@@ -62,8 +74,9 @@ bool OpenLocked(Store& s, const std::string& path) {
   CloseLocked(s);
   s.opened = true;
   std::string why;
-  sqlite3* db = TryOpen(path, why);
-  if (!db && path != ":memory:" && std::filesystem::exists(path)) {
+  bool corrupt = false;
+  sqlite3* db = TryOpen(path, why, corrupt);
+  if (!db && corrupt && path != ":memory:" && std::filesystem::exists(path)) {
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count();
@@ -80,7 +93,7 @@ bool OpenLocked(Store& s, const std::string& path) {
       return false;
     }
     EngineLog::Warning("Preference store " + path + " was unusable (" + why + "); moved aside to " + aside);
-    db = TryOpen(path, why);
+    db = TryOpen(path, why, corrupt);
   }
   if (!db) {
     EngineLog::Error("Preference store " + path + " cannot be opened: " + why);

@@ -148,6 +148,7 @@ Component* Scenode::GetComponent(std::string_view typeName) const {
 
 Component* Scenode::Attach(std::shared_ptr<Component> c, std::type_index type) {
   if (IsDestroyed()) return nullptr;
+  auto keep = weak_from_this().lock();  // Awake may destroy this node
   if (c->typeName_.empty()) c->typeName_ = ComponentTypes::NameOf(type);
   c->node_ = this;
   components_.push_back(c);
@@ -161,7 +162,7 @@ Component* Scenode::Attach(std::shared_ptr<Component> c, std::type_index type) {
       Engine::CallHook(raw, "OnEnable", [raw] { raw->OnEnable(); });
     }
   }
-  return raw;
+  return raw->IsDestroyed() ? nullptr : raw;  // destroyed while waking: freed with the last reference
 }
 
 }  // namespace cp::engine

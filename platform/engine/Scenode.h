@@ -60,7 +60,8 @@ class Scenode final : public Object {
   // A world point in this node's local space.
   Vector3 InverseTransformPoint(Vector3 world) const;
 
-  // Adds a component (see Component for when Awake runs). Returns null if the node is destroyed.
+  // Adds a component (see Component for when Awake runs). Returns null if the node is destroyed, or if the
+  // component is destroyed at once by its own Awake or OnEnable.
   // Its type name is T::kTypeName when T has one, else the registered or C++ name.
   template <class T>
   T* AddComponent() {

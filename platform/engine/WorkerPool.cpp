@@ -53,6 +53,7 @@ void WorkerPool::Loop() {
     } catch (...) {
       EngineLog::Exception("Worker task: unknown exception");
     }
+    task = nullptr;  // its captures go before Drain can return
     {
       std::lock_guard lock(mu_);
       --busy_;

@@ -102,7 +102,8 @@ bool ReportDeadEngine(JSContext* cx) {
 // An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
 // member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
 bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
-  if (rec->classId < 0) return true;
+  if (rec->classId == kAnyReceiver) return true;
+  if (rec->classId == kNoReceiver) return false;
   JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
   if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
   for (int32_t id = WrapperClassId(obj); id >= 0;) {
@@ -764,7 +765,7 @@ bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool 
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || !callback) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data, isStatic ? -1 : classId));
+    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data, isStatic ? kNoReceiver : classId));
     if (!fn || !DefineOn(cx, target, name, fn)) {
       Log(LogLevel::Error, "RegisterFunction: " + TakeException(cx));
       return false;
@@ -779,7 +780,7 @@ bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool 
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || (!getter && !setter)) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    int32_t receiverClass = isStatic ? -1 : classId;
+    int32_t receiverClass = isStatic ? kNoReceiver : classId;
     JS::RootedObject get(cx, getter ? NewHostFunction(e, name, getter, getterData, receiverClass) : nullptr);
     JS::RootedObject set(cx, setter ? NewHostFunction(e, name, setter, setterData, receiverClass) : nullptr);
     bool ok = (!getter || get) && (!setter || set);

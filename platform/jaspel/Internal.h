@@ -29,8 +29,11 @@ struct FunctionRecord {
   JaspelIsolate* engine;
   JaspelFunctionCallback callback;
   int64_t data;
-  int32_t classId;  // an instance member's class: only its wrappers (or a subclass's) are a receiver; -1 = any
+  // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
+  // functions; kNoReceiver (self always 0) for static members and host-made callbacks.
+  int32_t classId;
 };
+constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2;
 
 struct ClassRecord {
   JaspelIsolate* engine = nullptr;
@@ -145,7 +148,7 @@ ClassRecord* ClassById(JaspelIsolate* e, int32_t id);
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
 bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
-                          int32_t classId = -1);
+                          int32_t classId = kAnyReceiver);
 
 // Values.
 JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n);

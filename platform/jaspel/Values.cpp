@@ -483,7 +483,7 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
                                     int64_t data) {
   if (!e || !callback) return;
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
-    JSObject* fn = NewHostFunction(e, "", callback, data);
+    JSObject* fn = NewHostFunction(e, "", callback, data, kNoReceiver);
     if (!fn) return false;
     out.setObject(*fn);
     return true;

@@ -60,7 +60,8 @@ typedef struct JaspelObject JaspelObject;      // a JS object held by the host (
 typedef struct JaspelResult JaspelResult;      // a completed call or module result
 
 // Callbacks into the host.
-// Method, getter, setter or global function. `self` is the receiver's handle (0 for static members).
+// Method, getter, setter or global function. `self` is the receiver's handle: for an instance member only
+// when the receiver is a wrapper of the member's class or of one derived from it; 0 for static members.
 typedef void (*JaspelFunctionCallback)(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
                                        int32_t paramLen, int64_t data);
 // Class constructor: returns the new object's handle, or 0 (the script then gets an empty wrapper).
@@ -127,7 +128,8 @@ bool RegisterProperty(JaspelIsolate* isolate, int32_t classId, const char* name,
 
 // ---- modules ----
 // Loads, links and evaluates the ES module `path` (through the resolver), runs pending jobs, and returns
-// the export `exportee` (null: undefined; "": the module namespace). Null = JS exception
+// the export `exportee` (null: undefined; "": the module namespace). A top-level await is settled by running
+// the pending jobs; one still waiting after them fails. Null = JS exception or that failure
 // (GetLastExceptionInfo). A missing export reads as undefined.
 JaspelResult* ExecuteModule(JaspelIsolate* isolate, const char* path, const char* exportee);
 // Evaluates a classic script under the name `path`; null = JS exception.

@@ -302,4 +302,20 @@ TEST_F(Bridge, NetworkQueriesAndChangeEvent) {
   const DetailNetworkInfo again = pump.GetDetailNetworkInfo();
   EXPECT_EQ(again.SSID, "lab");
   EXPECT_EQ(again.Carrier, Carrier::ChinaUnicom);
+
+  // On a mobile network the answer has no SSID: the old Wi-Fi name must not survive into it.
+  DetailNetworkInfo mobile;
+  mobile.DetailState = DetailNetworkState::ReachableViaWWAN_4G;
+  mobile.CarrierCode = "46001";
+  ASSERT_TRUE(mobile.Encode(encoded));
+  ctl::SetDetailNetworkInfo(encoded);
+  const DetailNetworkInfo now = pump.GetDetailNetworkInfo();
+  EXPECT_EQ(now.DetailState, DetailNetworkState::ReachableViaWWAN_4G);
+  EXPECT_EQ(now.Carrier, Carrier::None);
+  EXPECT_EQ(now.CarrierCode, "46001");
+  EXPECT_EQ(now.SSID, "");
+  ctl::SetDetailNetworkInfo(Bytes{0, 0, 0, 2, 0, 0, 0, 0, 0x7F, 0, 0, 0});  // does not decode: the last good answer
+  const DetailNetworkInfo kept = pump.GetDetailNetworkInfo();
+  EXPECT_EQ(kept.DetailState, DetailNetworkState::ReachableViaWWAN_4G);
+  EXPECT_EQ(kept.CarrierCode, "46001");
 }

@@ -91,7 +91,11 @@ TEST_F(Core, InitializeReportsTheNativeCodeAndGuardsConnectorUse) {
   ctl::SetInitResult(14);
   const Result r = INubrex::Instance().Initialize(std::make_shared<InitializeInfo>(7, "k"));
   EXPECT_EQ(r.ErrorCode, ErrorCode::InvalidGameId);
-  EXPECT_EQ(NubrexCommon::RequireInitializeInfo().GameId, 7);
+  const auto held = NubrexCommon::RequireInitializeInfo();
+  // A second bring-up replaces the record; what a connector already holds stays valid.
+  INubrex::Instance().Initialize(std::make_shared<InitializeInfo>(8, "k"));
+  EXPECT_EQ(held->GameId, 7);
+  EXPECT_EQ(NubrexCommon::RequireInitializeInfo()->GameId, 8);
 
   try {
     INubrex::Instance().Initialize(nullptr);

@@ -290,3 +290,59 @@ TEST_F(BindingEnvTest, AFailingLoaderLeavesNoClassAndCanRunAgain) {
 
 }  // namespace
 }  // namespace Jaspel::testing
+
+namespace Jaspel::testing {
+namespace {
+
+TEST_F(BindingEnvTest, ReentrantRegistrationIsAnError) {
+    env->Types().AddLazyStaticWrapLoader(TypeOf<Shape>(), [this]() -> TypeRegisterInfo {
+        env->Types().GetTypeId(TypeOf<Shape>());
+        return {};
+    });
+    EXPECT_THROW(env->Types().GetTypeId(TypeOf<Shape>()), InvalidOperationException);
+    EXPECT_EQ(env->Types().FindType(0), nullptr);  // no class was made
+}
+
+// The reflection path's constructors, through the environment's table.
+TEST_F(BindingEnvTest, ConstructorWrapPoolsWhatTheEntryMakes) {
+    int64_t make = env->AddConstructor([](JaspelIsolate*, JaspelCallInfo*, int32_t) {
+        return HostObject::Ref(std::make_shared<Widget>(5));
+    });
+    int64_t none = env->AddConstructor([](JaspelIsolate*, JaspelCallInfo*, int32_t) { return HostObject(); });
+    int64_t fail = env->AddConstructor([](JaspelIsolate*, JaspelCallInfo*, int32_t) -> HostObject {
+        throw std::runtime_error("no widget today");
+    });
+    const int32_t before = env->Pool().Count();
+    for (auto [name, data] : {std::pair{"Made", make}, std::pair{"None", none}, std::pair{"Failing", fail}}) {
+        int32_t id = RegisterClass(isolate, -1, name, &StaticCallbacks::ConstructorWrap, nullptr, data);
+        Global(std::string("class") + name, [this, id](JaspelCallInfo* info, int32_t) { ReturnClass(isolate, info, id); });
+    }
+    Run("new (classMade())(); new (classNone())();");
+    EXPECT_EQ(env->Pool().Count(), before + 1);  // the null result took no slot
+    EXPECT_EQ(Eval<std::string>("try { new (classFailing())(); } catch (e) { e.message }"),
+              "ConstructorWrap hostside exception:no widget today,stack:");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "ConstructorWrap hostside exception:no widget today,stack:");
+}
+
+// The member records serve the reflection path too: boxed arguments in, a boxed result out.
+TEST(BindingRecords, BoxedInvokersCallTheMembers) {
+    const bind::ClassRecord& r = JaspelStaticWrap::Test_Widget_Wrap::Record();
+    const bind::MemberRecord* add = r.Find("Add", false);
+    ASSERT_NE(add, nullptr);
+    auto w = std::make_shared<Widget>(2);
+    std::vector<HostObject> args{HostObject::Box<int32_t>(3)};
+    EXPECT_EQ(add->forms[0].invoke(add->forms[0], HostObject::Ref(w), args).Unbox<int32_t>(), 5);
+    std::vector<HostObject> byRef{HostObject::Box<int32_t>(1), HostObject::Box<std::string>("a")};
+    const bind::MemberRecord* bump = r.Find("Bump", false);
+    bump->forms[0].invoke(bump->forms[0], HostObject::Ref(w), byRef);
+    EXPECT_EQ(byRef[0].Unbox<int32_t>(), 2);
+    EXPECT_EQ(byRef[1].Unbox<std::string>(), "a!");
+    std::vector<HostObject> none;
+    HostObject made = r.ctors[1].invoke(r.ctors[1], {}, args);
+    EXPECT_EQ(made.As<Widget>()->count, 3);
+    EXPECT_EQ(r.Find("Third", true)->getter->invoke(*r.Find("Third", true)->getter, {}, none).Unbox<float>(), 0.3f);
+}
+
+}  // namespace
+}  // namespace Jaspel::testing

@@ -21,8 +21,7 @@ public:
 
     void SetUp() override {
         isolate = CreateJSEngine();
-        // The engine library may still be its placeholder (no engine can be made) while it is built.
-        if (!isolate) GTEST_SKIP() << "the script engine library makes no engine";
+        ASSERT_NE(isolate, nullptr) << "the script engine library made no engine";
         env = EnvBinding::Create(kIdx, isolate);
         current() = env.get();
         SetEnvBindingLookup([](int32_t idx) { return idx == kIdx ? current() : nullptr; });

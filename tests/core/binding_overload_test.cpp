@@ -105,5 +105,31 @@ TEST_F(OverloadTest, ParamsTail) {
     EXPECT_EQ(Eval<int32_t>("tail(1, 'x')"), -1);
 }
 
+TEST(BindingFieldMatch, FieldSettersOfTheReflectionPath) {
+    auto derived = [] { return HostObject::Ref(std::make_shared<Derived>()); };
+    auto boxedInt = [] { return HostObject::Box<int32_t>(3); };
+    auto none = [] { return HostObject(); };
+    struct Case {
+        JsValueType kind;
+        const TypeInfo* field;
+        std::function<HostObject()> value;
+        bool want;
+    };
+    const Case cases[] = {
+        {JsValueType::Number, TypeOf<int32_t>(), none, true},
+        {JsValueType::String, TypeOf<int32_t>(), none, false},
+        {JsValueType::NativeObject, TypeOf<int32_t>(), boxedInt, true},
+        {JsValueType::NativeObject, TypeOf<float>(), boxedInt, false},
+        {JsValueType::NativeObject, TypeOf<JSObject>(), none, true},
+        {JsValueType::NativeObject, TypeOf<Base>(), derived, true},
+        {JsValueType::NativeObject, TypeOf<Other>(), derived, false},
+        {JsValueType::NullOrUndefined, TypeOf<Base>(), none, true},
+        {JsValueType::NullOrUndefined, TypeOf<Vec>(), none, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utils::IsJsValueTypeMatchType(c.kind, c.field, c.field->mask, c.value), c.want)
+            << static_cast<int>(c.kind) << " into " << c.field->name;
+}
+
 }  // namespace
 }  // namespace Jaspel::testing

@@ -119,3 +119,48 @@ TEST_F(TranslateTest, OneJSObjectPerScriptObject) {
 
 }  // namespace
 }  // namespace Jaspel::testing
+
+namespace Jaspel::testing {
+namespace {
+
+// Collects garbage and delivers the destructors of dead script objects, as a frame's tick does.
+void Collect(JaspelIsolate* iso) {
+    RequestFullGarbageCollectionForTesting(iso);
+    LogicTick(iso);
+}
+
+// A script object the host held stays alive (with the host objects it holds) until release.
+TEST_F(TranslateTest, DroppedJSObjectLivesUntilReleaseIsAsked) {
+    auto thing = std::make_shared<Thing>();
+    Global("thing", [this, thing](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, thing); });
+    Run("globalThis.o = { t: thing() };");
+    const int64_t h = env->Pool().FindOrAddObject(HostObject::Ref(thing));
+    auto held = Eval<std::shared_ptr<JSObject>>("o");
+    Run("o = null;");
+    held.reset();
+    Collect(isolate);
+    EXPECT_TRUE(env->Pool().Get(h)) << "released before it was asked for";
+    env->ReleaseFunctionsAndObjects();
+    Collect(isolate);
+    EXPECT_FALSE(env->Pool().Get(h));
+}
+
+// A handle released while its script object lives: that object's death later frees only its own
+// slot, never the object that came after it.
+TEST_F(TranslateTest, ReleasedHandleCannotFreeALaterObject) {
+    Global("make", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::make_shared<Thing>()); });
+    Run("globalThis.first = make();");
+    const int64_t h = static_cast<int64_t>(env->Pool().Count() - 1) << 1;
+    ASSERT_TRUE(env->Pool().Get(h));
+    env->JsReleaseObject(h);
+    Run("globalThis.second = make();");
+    const int64_t h2 = static_cast<int64_t>(env->Pool().Count() - 1) << 1;
+    EXPECT_NE(h2, h);
+    Run("first = null;");
+    Collect(isolate);
+    EXPECT_TRUE(env->Pool().Get(h2));
+    EXPECT_EQ(Eval<std::string>("String(second instanceof Object)"), "true");
+}
+
+}  // namespace
+}  // namespace Jaspel::testing

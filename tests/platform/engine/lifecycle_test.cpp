@@ -211,3 +211,71 @@ TEST_F(EngineTest, MainThreadQueueRunsPostedItemsAndLogsFailures) {
   EXPECT_EQ(ran, 2);
   EXPECT_TRUE(log.Contains(LogType::Exception, "bad item"));
 }
+
+namespace {
+
+// Destroys itself or its node from one hook; counts its OnDestroy calls.
+struct SelfDestroyer : Component {
+  enum class Hook { Awake, OnEnable, OnDisable, OnDestroy };
+  enum class Target { Self, Node };
+  static inline Hook hook;
+  static inline Target target;
+  static inline int destroys = 0;
+  void Act(Hook h) {
+    if (h != hook) return;
+    if (target == Target::Self)
+      DestroyImmediate(this);
+    else
+      DestroyImmediate(Node());
+  }
+  void Awake() override { Act(Hook::Awake); }
+  void OnEnable() override { Act(Hook::OnEnable); }
+  void OnDisable() override { Act(Hook::OnDisable); }
+  void OnDestroy() override {
+    ++destroys;
+    Act(Hook::OnDestroy);
+  }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, HookThatDestroysItsOwnObjectRunsOnDestroyOnceAndLeavesNothingDangling) {
+  using H = SelfDestroyer::Hook;
+  using T = SelfDestroyer::Target;
+  enum class Trigger { AddComponent, Activate, DestroyComponent, DestroyNode };
+  struct Case {
+    H hook;
+    T target;
+    Trigger trigger;
+  } cases[] = {
+      {H::Awake, T::Self, Trigger::AddComponent},        {H::Awake, T::Node, Trigger::AddComponent},
+      {H::OnEnable, T::Node, Trigger::Activate},         {H::OnDisable, T::Self, Trigger::DestroyComponent},
+      {H::OnDisable, T::Node, Trigger::DestroyComponent}, {H::OnDestroy, T::Self, Trigger::DestroyComponent},
+      {H::OnDestroy, T::Node, Trigger::DestroyComponent}, {H::OnDestroy, T::Self, Trigger::DestroyNode},
+      {H::OnDisable, T::Node, Trigger::DestroyNode},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(&c - cases));
+    SelfDestroyer::hook = c.hook;
+    SelfDestroyer::target = c.target;
+    SelfDestroyer::destroys = 0;
+    auto* parent = Scenode::Create("parent");
+    auto* node = Scenode::Create("n", parent);
+    if (c.trigger == Trigger::Activate) node->SetActive(false);
+    Ref<Scenode> nodeRef(node);
+    auto* comp = node->AddComponent<SelfDestroyer>();
+    if (c.trigger == Trigger::AddComponent) {
+      EXPECT_EQ(comp, nullptr);  // gone before AddComponent returns: no dangling pointer
+    } else {
+      ASSERT_NE(comp, nullptr);
+      Ref<Component> ref(comp);
+      if (c.trigger == Trigger::Activate) node->SetActive(true);
+      if (c.trigger == Trigger::DestroyComponent) DestroyImmediate(comp);
+      if (c.trigger == Trigger::DestroyNode) DestroyImmediate(node);
+      EXPECT_FALSE(ref);
+    }
+    EXPECT_EQ(SelfDestroyer::destroys, 1);
+    EXPECT_EQ(nodeRef.Get() != nullptr, c.target == T::Self && c.trigger != Trigger::DestroyNode);
+    DestroyImmediate(parent);
+  }
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/engine/Camera.h"
@@ -73,4 +76,37 @@ TEST(CameraTest, ProjectsTheViewCentreToTheScreenCentre) {
   cam->orthographic = true;
   Vector3 top = cam->WorldToScreenPoint({0, 5, 0});
   EXPECT_FLOAT_EQ(top.y, 720);
+}
+
+TEST(EngineLogTest, UnsubscribeWaitsForACallRunningOnAnotherThread) {
+  std::atomic<bool> entered{false}, finished{false};
+  auto id = EngineLog::Subscribe(LogThread::AnyThread, [&](const LogEntry& e) {
+    if (e.text != "slow") return;
+    entered = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    finished = true;
+  });
+  std::thread writer([] { EngineLog::Info("slow"); });
+  for (int i = 0; i < 2000 && !entered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(entered.load());
+  EngineLog::Unsubscribe(id);
+  EXPECT_TRUE(finished.load());  // the handler's state may be freed once Unsubscribe returns
+  writer.join();
+}
+
+TEST(WorkerPoolTest, DrainWaitsUntilATasksCapturesAreGone) {
+  struct SlowToDie {
+    std::atomic<bool>* gone = nullptr;
+    ~SlowToDie() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      *gone = true;
+    }
+  };
+  std::atomic<bool> gone{false};
+  WorkerPool pool(1);
+  auto held = std::make_shared<SlowToDie>();
+  held->gone = &gone;
+  pool.Submit([held = std::move(held)] {});
+  pool.Drain();
+  EXPECT_TRUE(gone.load());
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sqlite3.h>
+
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 
@@ -101,4 +103,24 @@ TEST_F(PrefsTest, SaveCheckpointsIntoTheMainFile) {
   fs::remove(path + "-shm");
   ASSERT_TRUE(Prefs::Open(path));
   EXPECT_EQ(Prefs::GetString("k"), "v");
+}
+
+TEST_F(PrefsTest, BusyFileIsLeftAloneNotMovedAside) {
+  ASSERT_TRUE(Prefs::Open(path));
+  Prefs::SetString("kept", "yes");
+  Prefs::Close();
+  // Another writer holds the file locked (rollback journal, exclusive lock) for longer than the open waits.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  LogCapture log;
+  EXPECT_FALSE(Prefs::Open(path));
+  EXPECT_FALSE(log.Contains(LogType::Warning, "moved aside"));
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (auto& f : fs::directory_iterator(dir)) EXPECT_EQ(f.path().filename().string().find(".corrupt-"), std::string::npos);
+  ASSERT_TRUE(Prefs::Open(path));
+  EXPECT_EQ(Prefs::GetString("kept"), "yes");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -133,4 +135,67 @@ TEST_F(RoutineTest, RoutineThatDestroysItsOwnerImmediatelyIsSafe) {
   host->StartRoutine(selfDestruct(host, after));
   for (int i = 0; i < 3; ++i) Engine::Get().RunFrame();
   EXPECT_FALSE(after);
+}
+
+namespace {
+Routine DieThenThrow(Component* self) {
+  co_await WaitForEndOfFrame{};
+  DestroyImmediate(self);
+  throw std::runtime_error("after its owner went");
+}
+
+// Once, at render time (after the frame's last look at its components), adds a component running DieThenThrow.
+struct Spawner : Component {
+  bool done = false;
+  void OnRenderObject() override {
+    if (std::exchange(done, true)) return;
+    auto* h = Scenode::Create("late")->AddComponent<Host>();
+    h->StartRoutine(DieThenThrow(h));
+  }
+};
+}  // namespace
+
+TEST_F(RoutineTest, RoutineThatDestroysItsOwnerAndThrowsIsLogged) {
+  LogCapture log;
+  Scenode::Create("spawner")->AddComponent<Spawner>();
+  Engine::Get().RunFrame();  // Start
+  Engine::Get().RunFrame();
+  EXPECT_TRUE(log.Contains(LogType::Exception, "after its owner went"));
+  EXPECT_EQ(Engine::Get().FindNode("late")->GetComponent<Host>(), nullptr);
+}
+
+TEST_F(RoutineTest, StartOnADestroyedComponentIsRefused) {
+  LogCapture log;
+  auto* node = Scenode::Create("n");
+  auto keep = std::static_pointer_cast<Component>(node->AddComponent<Host>()->shared_from_this());
+  DestroyImmediate(node);  // the node is freed; the component lives on through `keep`
+  bool ran = false;
+  auto body = [](bool& flag) -> Routine {
+    flag = true;
+    co_return;
+  };
+  EXPECT_EQ(keep->StartRoutine(body(ran)), 0u);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(log.Contains(LogType::Error, "inactive"));
+}
+
+namespace {
+// Starts a routine from its own OnDestroy; the routine would touch the freed component.
+struct StartsOnDestroy : Component {
+  int steps = 0;
+  static Routine Touch(StartsOnDestroy* self) {
+    co_await NextFrame{};
+    ++self->steps;
+  }
+  void OnDestroy() override { StartRoutine(Touch(this)); }
+};
+}  // namespace
+
+TEST_F(RoutineTest, RoutineStartedWhileItsOwnerIsBeingDestroyedIsRefused) {
+  LogCapture log;
+  auto* c = Scenode::Create("dying")->AddComponent<StartsOnDestroy>();
+  DestroyImmediate(c->Node());
+  Engine::Get().RunFrame();
+  Engine::Get().RunFrame();
+  EXPECT_TRUE(log.Contains(LogType::Error, "Routine couldn't be started"));
 }

@@ -313,6 +313,14 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
   ASSERT_TRUE(RegisterFunction(engine, big, "read", false, read, 0));
   ASSERT_TRUE(RegisterFunction(engine, thingClass, "note", false, note, 0));
   ASSERT_TRUE(RegisterProperty(engine, thingClass, "prop", false, note, 0, nullptr, 0, false));
+  ASSERT_TRUE(RegisterFunction(engine, thingClass, "statics", true, note, 0));
+  SetGlobalFunction(
+      engine, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) {
+          seen = self;
+        }, 0);
+      },
+      0);
   SetGlobalFunction(
       engine, "cls", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
         ReturnClass(e, info, static_cast<int32_t>(GetNumberFromValue(e, GetArgumentValue(info, 0), false)));
@@ -329,6 +337,8 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
       {"Big.prototype.read.call(new Thing())", false},
       {"Thing.prototype.note.call(new Big())", false},
       {"Reflect.get(Thing.prototype, 'prop', new Small())", false},
+      {"Thing.statics.call(new Thing())", false},
+      {"makeCallback().call(new Thing())", false},
       {"new Big().read()", true},
       {"new Thing().note()", true},
       {"new Derived().note()", true},
