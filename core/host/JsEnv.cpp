@@ -69,6 +69,28 @@ private:
     std::atomic<size_t> count_{0};
 };
 
+// Engines of environments disposed from inside their own scripts: destroyed once those scripts have returned.
+std::vector<JaspelIsolate*>& DeferredEngines() {
+    static std::vector<JaspelIsolate*> engines;
+    return engines;
+}
+
+void DestroyOrDefer(JaspelIsolate* isolate) {
+    if (IsEngineInCallback(isolate))
+        DeferredEngines().push_back(isolate);
+    else
+        DestroyJSEngine(isolate);
+}
+
+void DestroyDeferredEngines() {
+    auto& engines = DeferredEngines();
+    std::erase_if(engines, [](JaspelIsolate* isolate) {
+        if (IsEngineInCallback(isolate)) return false;
+        DestroyJSEngine(isolate);
+        return true;
+    });
+}
+
 SlotTable& Envs() {
     static SlotTable* slots = new SlotTable();  // process-wide, never destroyed: late callbacks may still look
     return *slots;
@@ -437,6 +459,7 @@ void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* 
 
 void JsEnv::Tick() {
     if (disposed) throw InvalidOperationException("JsEnv had disposed!");
+    DestroyDeferredEngines();
     if (InspectorTick(isolate) && waitDebugerTaskSource) {
         auto source = std::move(*waitDebugerTaskSource);
         waitDebugerTaskSource.reset();
@@ -496,7 +519,8 @@ void JsEnv::ReleaseSlotAndEngine() {
     Envs().Free(Idx, this);
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
-    if (isolate) DestroyJSEngine(isolate);
+    // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
+    if (isolate) DestroyOrDefer(isolate);
     isolate = nullptr;
 }
 

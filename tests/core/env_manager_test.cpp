@@ -151,3 +151,20 @@ TEST_F(JsEnvManagerTest, TheHostsDelegateShapesAreRegistered) {
     EXPECT_EQ((env->ExecuteModule<Jaspel::Delegate<std::string(int32_t)>>("game/cb", "name")(4)), "n4");
     ExpectScript("got.join('|') === '7|1:object|truex5'");
 }
+
+TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsScriptReturns) {
+    auto first = mgr.GetJSEnv();
+    int64_t data = first->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
+        mgr.ResetJSEnv(std::nullopt);
+    });
+    SetGlobalFunction(first->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    first->Eval(std::string("__kwjsRegisterTickHandler(() => { resetFromScript(); globalThis.after = 1; });"));
+    first->Tick();  // the handler resets the environment while its own script still runs
+    EXPECT_TRUE(first->IsDisposed());
+    auto second = mgr.GetJSEnv();
+    ASSERT_NE(second, first);
+    second->Tick();
+    second->Tick();
+    EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
+    ExpectScript("globalThis.after === undefined");
+}
