@@ -444,6 +444,9 @@ void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* 
     JsEnv* env = nullptr;
     try {
         env = JsEnv::FromIndex(JaspelDataEnvIndex(data));
+        // A disposed environment's engine may still be running the script that disposed it, while a new
+        // environment already has its slot: that script must not reach the new one.
+        if (env && env->isolate != isolate) env = nullptr;
         if (!env) throw InvalidOperationException("no environment " + std::to_string(JaspelDataEnvIndex(data)));
         env->InvokeCallback(isolate, JaspelDataCallbackIndex(data), info, self, paramLen);
     } catch (const std::exception& e) {

@@ -158,7 +158,12 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
         mgr.ResetJSEnv(std::nullopt);
     });
     SetGlobalFunction(first->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
-    first->Eval(std::string("__kwjsRegisterTickHandler(() => { resetFromScript(); globalThis.after = 1; });"));
+    // After the reset the rest of the old script must not reach the new environment, which took its slot.
+    first->Eval(std::string(R"(__kwjsRegisterTickHandler(() => {
+        resetFromScript();
+        try { __kwjsRegisterTickHandler(() => { globalThis.stale = 1; }); } catch (e) {}
+        globalThis.after = 1;
+    });)"));
     first->Tick();  // the handler resets the environment while its own script still runs
     EXPECT_TRUE(first->IsDisposed());
     auto second = mgr.GetJSEnv();
@@ -166,5 +171,5 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
     second->Tick();
     second->Tick();
     EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
-    ExpectScript("globalThis.after === undefined");
+    ExpectScript("globalThis.after === undefined && globalThis.stale === undefined");
 }
