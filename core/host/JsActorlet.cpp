@@ -8,7 +8,8 @@
 namespace VozIrarozari {
 
 namespace {
-void Call(const Jaspel::Action<>& cb) {
+// By value: the callback may destroy this component, which clears the field while it runs.
+void Call(Jaspel::Action<> cb) {
     if (cb) cb();
 }
 }  // namespace

@@ -13,7 +13,9 @@ using cp::engine::EngineLog;
 
 template <class... A>
 void JsBehaviour::CallIfAlive(const Jaspel::Action<A...>& cb, A... args) {
-    if (cb && JsEnvManager::Instance().IsEnvValid()) cb(std::move(args)...);
+    if (!cb || !JsEnvManager::Instance().IsEnvValid()) return;
+    auto keep = cb;  // the hook may destroy this component, which clears `cb` while it runs
+    keep(std::move(args)...);
 }
 
 void JsBehaviour::Awake() {
@@ -54,7 +56,8 @@ void JsBehaviour::OnDestroy() {
 void JsBehaviour::OnUIEvent(const std::string& jsFunc) {
     if (m_jsOnUIEvent && JsEnvManager::Instance().IsEnvValid()) {
         WriteLog("####### Click button " + jsFunc);
-        m_jsOnUIEvent(jsFunc);
+        auto keep = m_jsOnUIEvent;  // the callback may destroy this component
+        keep(jsFunc);
     } else {
         WriteLog("####### no bind Click button " + jsFunc);
     }

@@ -8,14 +8,16 @@ void JsDropDown::OnPointerClick(cp::ui::PointerEventPtr eventData) {
     Dropdown::OnPointerClick(eventData);
     if (!m_jsOnPointerClick) return;
     cp::engine::EngineLog::Info("OBX1B333 OnPointerClick Call Hostside");
-    m_jsOnPointerClick(std::move(eventData));
+    auto keep = m_jsOnPointerClick;  // the callback may destroy this component
+    keep(std::move(eventData));
 }
 
 void JsDropDown::OnSelect(cp::ui::PointerEventPtr eventData) {
     Dropdown::OnSelect(std::move(eventData));
     if (!m_jsOnPointerClick) return;
     cp::engine::EngineLog::Info("OBX1B333 OnPointerClick Call Hostside");
-    m_jsOnPointerClick(nullptr);
+    auto keep = m_jsOnPointerClick;
+    keep(nullptr);
 }
 
 void JsDropDown::OnDestroy() {

@@ -69,6 +69,28 @@ private:
     std::atomic<size_t> count_{0};
 };
 
+// Engines of environments disposed from inside their own scripts: destroyed once those scripts have returned.
+std::vector<JaspelIsolate*>& DeferredEngines() {
+    static std::vector<JaspelIsolate*> engines;
+    return engines;
+}
+
+void DestroyOrDefer(JaspelIsolate* isolate) {
+    if (IsEngineInCallback(isolate))
+        DeferredEngines().push_back(isolate);
+    else
+        DestroyJSEngine(isolate);
+}
+
+void DestroyDeferredEngines() {
+    auto& engines = DeferredEngines();
+    std::erase_if(engines, [](JaspelIsolate* isolate) {
+        if (IsEngineInCallback(isolate)) return false;
+        DestroyJSEngine(isolate);
+        return true;
+    });
+}
+
 SlotTable& Envs() {
     static SlotTable* slots = new SlotTable();  // process-wide, never destroyed: late callbacks may still look
     return *slots;
@@ -422,6 +444,9 @@ void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* 
     JsEnv* env = nullptr;
     try {
         env = JsEnv::FromIndex(JaspelDataEnvIndex(data));
+        // A disposed environment's engine may still be running the script that disposed it, while a new
+        // environment already has its slot: that script must not reach the new one.
+        if (env && env->isolate != isolate) env = nullptr;
         if (!env) throw InvalidOperationException("no environment " + std::to_string(JaspelDataEnvIndex(data)));
         env->InvokeCallback(isolate, JaspelDataCallbackIndex(data), info, self, paramLen);
     } catch (const std::exception& e) {
@@ -437,6 +462,7 @@ void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* 
 
 void JsEnv::Tick() {
     if (disposed) throw InvalidOperationException("JsEnv had disposed!");
+    DestroyDeferredEngines();
     if (InspectorTick(isolate) && waitDebugerTaskSource) {
         auto source = std::move(*waitDebugerTaskSource);
         waitDebugerTaskSource.reset();
@@ -496,7 +522,8 @@ void JsEnv::ReleaseSlotAndEngine() {
     Envs().Free(Idx, this);
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
-    if (isolate) DestroyJSEngine(isolate);
+    // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
+    if (isolate) DestroyOrDefer(isolate);
     isolate = nullptr;
 }
 

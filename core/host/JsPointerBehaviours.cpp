@@ -8,7 +8,8 @@ namespace VozIrarozari {
 using cp::engine::EngineLog;
 
 namespace {
-void Forward(const PointerCallback& cb, const cp::ui::PointerEventPtr& data) {
+// By value: the callback may destroy this component, which clears the field while it runs.
+void Forward(PointerCallback cb, const cp::ui::PointerEventPtr& data) {
     if (cb) cb(data);
 }
 }  // namespace
@@ -16,7 +17,8 @@ void Forward(const PointerCallback& cb, const cp::ui::PointerEventPtr& data) {
 void JsBehaviourClick::OnPointerClick(cp::ui::PointerEventPtr eventData) {
     if (!m_jsOnPointerClick) return;
     EngineLog::Info("OnPointerClick Call Hostside");
-    m_jsOnPointerClick(std::move(eventData));
+    auto keep = m_jsOnPointerClick;  // the callback may destroy this component
+    keep(std::move(eventData));
 }
 
 void JsBehaviourClick::OnDestroy() {

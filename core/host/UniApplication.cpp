@@ -49,7 +49,7 @@ void UniApplication::OnDestroy() {
 
 void UniApplication::OnApplicationPause(bool paused) {
     engine::AudioListener::SetPause(paused);
-    const auto& cb = paused ? m_jsOnEnterBackground : m_jsOnEnterForeground;
+    auto cb = paused ? m_jsOnEnterBackground : m_jsOnEnterForeground;  // a copy: it may destroy the root
     if (cb) cb();
 }
 

@@ -644,6 +644,8 @@ JaspelIsolate* CreateJSEngineWithExternalEnv(void*, void* externalContext) {
   return CreateJSEngine();
 }
 
+int32_t IsEngineInCallback(JaspelIsolate* e) { return e && e->frame ? 1 : 0; }
+
 void DestroyJSEngine(JaspelIsolate* e) {
   if (!e || !Cx()) return;
   if (e->frame) {

@@ -93,6 +93,8 @@ JaspelIsolate* CreateJSEngine(void);  // a new engine instance (own global); nul
 // made by the first CreateJSEngine); anything else gives null. externalRuntime is unused.
 JaspelIsolate* CreateJSEngineWithExternalEnv(void* externalRuntime, void* externalContext);
 void DestroyJSEngine(JaspelIsolate* isolate);  // drops the global, classes, modules and handles; no destructors run
+// 1 while a host callback of this engine runs: DestroyJSEngine then refuses, so the caller must wait.
+int32_t IsEngineInCallback(JaspelIsolate* isolate);
 void LogicTick(JaspelIsolate* isolate);        // runs promise jobs, then delivers queued destructors
 bool InspectorTick(JaspelIsolate* isolate);    // never blocks; false (no debugger can connect)
 bool CreateInspector(JaspelIsolate* isolate, int32_t port);  // no port-based inspector: logs and returns false

@@ -212,3 +212,73 @@ TEST_F(BehaviourTest, DropDownSelectionCallsWithoutEventData) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(drop->IsExpanded());
 }
+
+namespace {
+// Set by a hook that destroyed its own component: whether the hook's own callback was still alive afterwards.
+std::weak_ptr<int> gHookToken;
+bool gTokenAliveAfterDestroy = false;
+
+// A callback that destroys `c` from inside its own call, then checks that its closure is still there.
+template <class... A>
+std::function<void(A...)> SelfDestroying(cp::engine::Component* c) {
+    auto token = std::make_shared<int>(0);
+    gHookToken = token;
+    return [token, c](A...) {
+        Engine::Get().DestroyImmediate(c);
+        gTokenAliveAfterDestroy = !gHookToken.expired();
+    };
+}
+}  // namespace
+
+TEST_F(BehaviourTest, ComponentDestroyedInsideItsOwnCallbackOutlivesTheCall) {
+    using Event = cp::ui::PointerEventPtr;
+    auto event = std::make_shared<cp::ui::PointerEventData>();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"behaviour update",
+         [&] {
+             auto* b = Add<VozIrarozari::JsBehaviour>();
+             b->m_jsUpdate = SelfDestroying<>(b);
+             Engine::Get().RunFrame();
+         }},
+        {"behaviour ui event",
+         [&] {
+             auto* b = Add<VozIrarozari::JsBehaviour>();
+             b->m_jsOnUIEvent = SelfDestroying<std::string>(b);
+             b->OnUIEvent("btnOk");
+         }},
+        {"actorlet update",
+         [&] {
+             auto* a = Add<VozIrarozari::JsActorlet>();
+             a->jsUpdate = SelfDestroying<>(a);
+             Engine::Get().RunFrame();
+         }},
+        {"click",
+         [&] {
+             auto* c = Add<VozIrarozari::JsBehaviourClick>();
+             c->m_jsOnPointerClick = SelfDestroying<Event>(c);
+             c->OnPointerClick(event);
+         }},
+        {"drag",
+         [&] {
+             auto* d = Add<VozIrarozari::JsBehaviourDrag>();
+             d->m_jsOnPointerDown = SelfDestroying<Event>(d);
+             d->OnPointerDown(event);
+         }},
+        {"drop-down",
+         [&] {
+             auto* d = Add<VozIrarozari::JsDropDown>();
+             d->AddListener(SelfDestroying<Event>(d));
+             d->OnPointerClick(event);
+         }},
+    };
+    for (const auto& c : cases) {
+        gTokenAliveAfterDestroy = false;
+        c.run();
+        EXPECT_TRUE(gTokenAliveAfterDestroy) << c.name;
+        EXPECT_TRUE(gHookToken.expired()) << c.name << ": the callback is released once the call is over";
+    }
+}

@@ -151,3 +151,25 @@ TEST_F(JsEnvManagerTest, TheHostsDelegateShapesAreRegistered) {
     EXPECT_EQ((env->ExecuteModule<Jaspel::Delegate<std::string(int32_t)>>("game/cb", "name")(4)), "n4");
     ExpectScript("got.join('|') === '7|1:object|truex5'");
 }
+
+TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsScriptReturns) {
+    auto first = mgr.GetJSEnv();
+    int64_t data = first->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
+        mgr.ResetJSEnv(std::nullopt);
+    });
+    SetGlobalFunction(first->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    // After the reset the rest of the old script must not reach the new environment, which took its slot.
+    first->Eval(std::string(R"(__kwjsRegisterTickHandler(() => {
+        resetFromScript();
+        try { __kwjsRegisterTickHandler(() => { globalThis.stale = 1; }); } catch (e) {}
+        globalThis.after = 1;
+    });)"));
+    first->Tick();  // the handler resets the environment while its own script still runs
+    EXPECT_TRUE(first->IsDisposed());
+    auto second = mgr.GetJSEnv();
+    ASSERT_NE(second, first);
+    second->Tick();
+    second->Tick();
+    EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
+    ExpectScript("globalThis.after === undefined && globalThis.stale === undefined");
+}
