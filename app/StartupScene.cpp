@@ -50,8 +50,7 @@ bool Number(const std::string& text, T& out) {
 std::optional<std::string> Apply(const std::string& option, const std::string& value, const fs::path& base) {
   auto& s = S();
   if (option == "--config-url") {
-    if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0)
-      return "--config-url wants an http or https address, not '" + value + "'";
+    if (value.rfind("https://", 0) != 0) return "--config-url wants an https address, not '" + value + "'";
     s.configUrl = value;
   } else if (option == "--ca-file") {
     fs::path p = value;
@@ -144,7 +143,7 @@ std::string StartupUsageText() {
   return R"(
 Start-up options (also settings of the same name in the settings file, e.g. {"configUrl": "https://..."}):
   --settings FILE          JSON settings file (default: <data folder>/settings.json when present)
-  --config-url URL         address of the update configuration (configUrl); without one the download fails
+  --config-url URL         https address of the update configuration (configUrl); without one the download fails
   --ca-file FILE           CA certificates to trust for https (caFile); default: the system's
   --dialogs POLICY         how the start-up dialogs are answered (dialogs): confirm, cancel (default),
                            or a list such as confirm,cancel answering them in order (the last repeats)

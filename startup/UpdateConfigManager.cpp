@@ -30,7 +30,10 @@ void UpdateConfigManager::Init(cp::engine::Scenode* goRoot, UpdateConfirm* confi
                                std::function<void()> onFinishCB) {
   m_confirmDialog = confirmDialog;
   m_onFinishCB = std::move(onFinishCB);
-  if (!m_downloader && goRoot) {
+  if (m_downloader) return;
+  // A download still marked as running ended with its destroyed downloader and will never report.
+  m_isDownloading = false;
+  if (goRoot) {
     auto* node = cp::engine::Scenode::Create("FileDownloader", goRoot);
     m_downloader = node->AddComponent<FileDownloader>();
   }
@@ -53,9 +56,11 @@ void UpdateConfigManager::DownloadConfigFile() {
     return OnDownloadResult(false, FileDownloader::GetSaveFullPath(m_configFileName));
   }
   m_isDownloading = true;
+  // https only, redirects included: the configuration names the package to install and its digest.
   m_downloader->StartDownloadFile(
       GetConfigUrl(), m_configFileName,
-      [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr);
+      [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr,
+      /*httpsOnly=*/true);
 }
 
 void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullPath) {

@@ -81,7 +81,8 @@ TEST(StartupRun, SettingsFileAndOptions) {
     const char* args;
     const char* says;
   } bad[] = {
-      {R"({"configUrl": "ftp://x/y"})", "", "http or https"},
+      {R"({"configUrl": "ftp://x/y"})", "", "https address"},
+      {R"({"configUrl": "http://127.0.0.1:9/Plexa_ResourceVerUpdate.pb.json"})", "", "https address"},
       {R"({"colour": "blue"})", "", "unknown setting"},
       {"not json", "", "not a JSON object"},
       {"{}", " --dialogs maybe", "--dialogs"},

@@ -87,6 +87,7 @@ struct Fault {
   const char* name;
   std::function<void(StartupHarness&)> setUp;
   bool reachesServer;
+  const char* cause;  // logged by every failed attempt, so the row fails for its own reason
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -105,6 +106,7 @@ TEST_P(ConfigFault, ThreeFailuresThenDialogThenCancelReachesAppMain) {
   if (GetParam().reachesServer) {
     EXPECT_EQ(h.configRequests, fails);
   }
+  EXPECT_EQ(Lines(h, GetParam().cause), fails);
   EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"更新检查\": 更新遇到一点小问题，请检查网络后重试 -> cancel"), 1);
   EXPECT_EQ(Lines(h, "[dialog]"), 1);
   EXPECT_EQ(Lines(h, "Download config failed, will not do version update and resource update"), fails - 2);
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                 UpdateConfigManager::SetConfigUrl("https://127.0.0.1:" + std::to_string(cp::testing::ClosedPort()) +
                                                   cp::testing::kConfigPath);
               },
-              false},
+              false, "Couldn't connect to server"},
         Fault{"NotFound",
               [](StartupHarness& h) {
                 h.ServeConfig("", [](int, httplib::Response& res) {
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                 });
                 h.StartServer();
               },
-              true},
+              true, "FileDownloader File downloaded error HTTP/1.1 404"},
         Fault{"ResetMidBody",
               [](StartupHarness& h) {
                 h.ServeConfig("", [](int, httplib::Response& res) {
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                 });
                 h.StartServer();
               },
-              true},
+              true, "Transferred a partial file"},
         Fault{"StallPastTimeout",
               [](StartupHarness& h) {
                 h.ServeConfig("", [&h](int, httplib::Response& res) {
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                 });
                 h.StartServer();
               },
-              true},
+              true, "Timeout was reached"},
         Fault{"UntrustedCertificate",
               [](StartupHarness& h) {
                 h.ServeConfig(kNothingForUs);
@@ -167,14 +169,63 @@ INSTANTIATE_TEST_SUITE_P(
                 o.caFile = other.caFile;  // the server's certificate is not signed by this CA
                 cp::web::SetDefaultOptions(o);
               },
-              false},
+              false, "SSL peer certificate"},
         Fault{"HtmlWithStatus200",
               [](StartupHarness& h) {
                 h.ServeConfig(kHtml);
                 h.StartServer();
               },
-              true}),
+              true, "ParseConfig failed"},
+        Fault{"PlainHttpAddress",
+              [](StartupHarness& h) {
+                h.ServeConfig(kNothingForUs);
+                h.StartServer();
+                static cp::testing::LoopbackServer plain;  // would serve the configuration, but not over TLS
+                plain.http().Get(cp::testing::kConfigPath, [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content(kNothingForUs, "application/json");
+                });
+                plain.Start();
+                UpdateConfigManager::SetConfigUrl(plain.url(cp::testing::kConfigPath));
+              },
+              false, "Only https is allowed"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// A start-up scene left while its configuration download runs: the request ends with its downloader,
+// never reports, leaves no file, and the next start-up scene downloads anew.
+TEST(StartupE2E, ConfigDownloadEndsWithItsScene) {
+  StartupHarness h;
+  h.ServeConfig(kNothingForUs, [&h](int n, httplib::Response& res) {
+    if (n > 1) return false;
+    res.set_content_provider(4000, "application/json", [&h](size_t, size_t, httplib::DataSink&) {
+      for (int i = 0; i < 200 && !h.gateOpen; ++i) std::this_thread::sleep_for(50ms);
+      return false;
+    });
+    return true;
+  });
+  h.StartServer();
+  auto o = cp::web::DefaultOptions();
+  o.lowSpeedTimeS = 60;  // only the abort can end the stalled request within the test
+  cp::web::SetDefaultOptions(o);
+  auto tempFiles = [&h] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(h.persistent)) n += e.path().extension() == ".download";
+    return n;
+  };
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.configRequests == 1 && tempFiles() == 1; }));
+
+  cp::engine::Engine::Get().RegisterScene("Elsewhere", [](cp::engine::Scene&) {});
+  cp::engine::Engine::Get().LoadScene("Elsewhere");
+  ASSERT_TRUE(h.RunUntil([&] { return tempFiles() == 0; }, 5s));
+  h.RunFrames(10);
+  EXPECT_EQ(Lines(h, "FileDownloader File downloaded"), 0);
+  EXPECT_EQ(UpdateConfigManager::Instance().FailCount(), 0);
+
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.configRequests, 2);
+  EXPECT_EQ(Lines(h, "[dialog]"), 0);
+}
 
 TEST(StartupE2E, DeclinedPackageUpdateContinuesWithoutDownload) {
   StartupHarness h;
