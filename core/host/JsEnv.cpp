@@ -326,17 +326,21 @@ void JsEnv::InvokeCallback(JaspelIsolate* iso, int32_t callbackIdx, JaspelCallIn
 void JsEnv::ExecuteModule(const std::string& filename) {
     EngineLog::Info("OBX1B431 ExecuteModule Function Called");
     CheckLiveness();
-    JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), nullptr);
-    if (!result) throw JsException(LastExceptionText(isolate));
+    // The engine by a local: a module that disposes this environment clears `isolate`, while the engine
+    // itself lives until the module has returned, so its error text can still be read.
+    JaspelIsolate* iso = isolate;
+    JaspelResult* result = ::ExecuteModule(iso, filename.c_str(), nullptr);
+    if (!result) throw JsException(LastExceptionText(iso));
     ResetResult(result);
 }
 
 JaspelResult* JsEnv::ExecuteModuleResult(const std::string& filename, const std::string& exportee) {
     CheckLiveness();
-    JaspelResult* result = ::ExecuteModule(isolate, filename.c_str(), exportee.c_str());
+    JaspelIsolate* iso = isolate;
+    JaspelResult* result = ::ExecuteModule(iso, filename.c_str(), exportee.c_str());
     if (!result) {
         EngineLog::Info("OBX1B431 resultInfo = IntPtr.Zero");
-        throw JsException(LastExceptionText(isolate));
+        throw JsException(LastExceptionText(iso));
     }
     return result;
 }
@@ -344,9 +348,9 @@ JaspelResult* JsEnv::ExecuteModuleResult(const std::string& filename, const std:
 void JsEnv::Eval(const std::optional<std::string>& chunk, const std::string& chunkName) {
     if (!chunk) throw InvalidProgramException("eval null string");
     CheckLiveness();
-    JaspelResult* result =
-        ::Eval(isolate, chunk->data(), static_cast<int32_t>(chunk->size()), chunkName.c_str());
-    if (!result) throw JsException(LastExceptionText(isolate));
+    JaspelIsolate* iso = isolate;
+    JaspelResult* result = ::Eval(iso, chunk->data(), static_cast<int32_t>(chunk->size()), chunkName.c_str());
+    if (!result) throw JsException(LastExceptionText(iso));
     ResetResult(result);
 }
 

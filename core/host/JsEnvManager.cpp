@@ -80,8 +80,10 @@ std::shared_ptr<JsEnv> JsEnvManager::GetJSEnv() {
     return m_jsEnv;
 }
 
+// Both run scripts through a copy: a script that disposes or resets the environment drops the manager's
+// reference while the environment is still running it.
 void JsEnvManager::Tick() {
-    if (m_jsEnv) m_jsEnv->Tick();
+    if (auto env = m_jsEnv) env->Tick();
 }
 
 void JsEnvManager::Dispose() {
@@ -126,7 +128,7 @@ void JsEnvManager::SetAppLaunch() {
 }
 
 void JsEnvManager::Eval(const std::string& module) {
-    if (m_jsEnv) m_jsEnv->ExecuteModule(TrimExt(module) + ".mjs");
+    if (auto env = m_jsEnv) env->ExecuteModule(TrimExt(module) + ".mjs");
 }
 
 }  // namespace VozIrarozari

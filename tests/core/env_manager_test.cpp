@@ -173,3 +173,26 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
     EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
     ExpectScript("globalThis.after === undefined && globalThis.stale === undefined");
 }
+
+TEST_F(JsEnvManagerTest, ModuleThatResetsTheEnvironmentWhileTheManagerRunsIt) {
+    game.Module("game/reload.mjs", "resetFromScript(); globalThis.after = 1; throw new Error('failed after reset');");
+    std::weak_ptr<Jaspel::JsEnv> first;
+    {
+        auto env = mgr.GetJSEnv();
+        first = env;
+        int64_t data = env->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
+            mgr.ResetJSEnv(std::nullopt);
+        });
+        SetGlobalFunction(env->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    }
+    try {
+        mgr.Eval("game/reload");  // only the manager holds the environment that runs the module
+        ADD_FAILURE() << "the module's error was lost";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("failed after reset"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(first.expired());
+    ASSERT_TRUE(mgr.IsEnvValid());
+    mgr.Tick();
+    ExpectScript("globalThis.after === undefined");
+}
