@@ -360,7 +360,10 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
                 else f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
             }
         } writeBack{f, copy};
-        return body(copy);
+        // A result that refers into the copy is taken by value before the copy goes.
+        using Result = decltype(body(copy));
+        if constexpr (std::is_reference_v<Result>) return std::remove_cvref_t<Result>(body(copy));
+        else return body(copy);
     } else {
         T* self = static_cast<T*>(TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
         if (!self) throw NullReferenceException();
@@ -440,7 +443,12 @@ struct MethodCaller {
             if constexpr (F::kMember) {
                 if constexpr (IsStruct<T>::value) {
                     T copy = selfObj.template Unbox<T>();
-                    return CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...);
+                    using Result = decltype(CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...));
+                    // A result that refers into the copy is taken by value before the copy goes.
+                    if constexpr (std::is_reference_v<Result>)
+                        return std::remove_cvref_t<Result>(CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...));
+                    else
+                        return CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...);
                 } else {
                     T* self = selfObj.template As<T>().get();
                     if (!self) throw NullReferenceException();

@@ -10,6 +10,7 @@ struct Cfg {
     int32_t a = 0;
     float b = 0;
     int32_t c = 0;
+    const int32_t& A() const { return a; }
 };
 
 class Shape {
@@ -113,7 +114,7 @@ JASPEL_WRAP(Test_Widget_Wrap, Widget) {
         .constant("Third", 0.3f);
 }
 
-JASPEL_WRAP(Test_Cfg_Wrap, Cfg) { return Class<Cfg>().field("a", &Cfg::a).field("b", &Cfg::b).field("c", &Cfg::c); }
+JASPEL_WRAP(Test_Cfg_Wrap, Cfg) { return Class<Cfg>().method("A", &Cfg::A).field("a", &Cfg::a).field("b", &Cfg::b).field("c", &Cfg::c); }
 
 JASPEL_WRAP(Test_IThing_Wrap, IThing) { return Class<IThing>().noConstructor().method("Id", &IThing::Id); }
 
@@ -230,6 +231,8 @@ TEST_F(BinderTest, ConstructorsChooseTheirFormOrRefuse) {
 TEST_F(BinderTest, ValueStructObjectsAreIndependentCopies) {
     EXPECT_EQ(Eval<std::string>("const c = new Cfg(), d = new Cfg(); c.b = 0.5; c.a = 3; [c.a, c.b, c.c, d.a, d.b].join()"),
               "3,0.5,0,0,0");
+    // A method that returns a reference into the receiver's copy: read before the copy goes.
+    EXPECT_EQ(Eval<int32_t>("const e = new Cfg(); e.a = 41; e.A() + 1"), 42);
 }
 
 TEST_F(BinderTest, InheritedMembersRunTheOverride) {
@@ -362,6 +365,8 @@ TEST(BindingRecords, BoxedInvokersCallTheMembers) {
     std::vector<HostObject> none;
     HostObject made = r.ctors[1].invoke(r.ctors[1], {}, args);
     EXPECT_EQ(made.As<Widget>()->count, 3);
+    const bind::MemberRecord* cfgA = JaspelStaticWrap::Test_Cfg_Wrap::Record().Find("A", false);
+    EXPECT_EQ(cfgA->forms[0].invoke(cfgA->forms[0], HostObject::Box(Cfg{7, 0, 0}), none).Unbox<int32_t>(), 7);
     EXPECT_EQ(r.Find("Third", true)->getter->invoke(*r.Find("Third", true)->getter, {}, none).Unbox<float>(), 0.3f);
 }
 
