@@ -244,6 +244,11 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
     }
     JaspelValue* v = f.Value(i);
     ArgCache* cache = f.Cache(i);
+    if constexpr (std::is_enum_v<S>) {
+        // Byte-sized enumerations saturate +infinity high (255), unlike the byte translator.
+        if constexpr (std::is_same_v<std::underlying_type_t<S>, uint8_t>)
+            return static_cast<S>(ToByteEnum(ArgumentReader::Number(f.isolate, v, p.isByRef)));
+    }
     // A value the kind test already read (a typed number wrapper) is used as it is.
     if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) {
         if constexpr (std::is_arithmetic_v<S>) return cache->obj.template Unbox<S>();

@@ -13,6 +13,8 @@ struct Cfg {
     const int32_t& A() const { return a; }
 };
 
+enum class Op : uint8_t { Text = 1, Binary = 2 };
+
 class Shape {
 public:
     virtual ~Shape() = default;
@@ -59,6 +61,7 @@ public:
 
     int32_t count = 0;
     float ratio = 0;
+    Op op = Op::Text;
     std::optional<std::string> label;
     Action<> onDone;
     std::shared_ptr<Widget> peer;
@@ -108,6 +111,7 @@ JASPEL_WRAP(Test_Widget_Wrap, Widget) {
         .property("Peer", &Widget::GetPeer, &Widget::SetPeer)
         .field("count", &Widget::count)
         .field("ratio", &Widget::ratio)
+        .field("op", &Widget::op)
         .field("label", &Widget::label)
         .field("onDone", &Widget::onDone)
         .field("instances", &Widget::instances)
@@ -149,6 +153,8 @@ TEST_F(BinderTest, IntParametersAndSettersTruncateAndSaturate) {
               "3,-3,0,-2147483648,-2147483648,2147483647,-2147483648");
     EXPECT_EQ(Eval<std::string>("w.Count = 0; [w.Add(2.7), w.Add(-0.5)].join()"), "2,2");
     EXPECT_EQ(Eval<std::string>("w.ratio = 0.1; String(w.ratio)"), "0.10000000149011612");
+    EXPECT_EQ(Eval<std::string>("[2.9, 300, Infinity, -Infinity, NaN].map(v => { w.op = v; return w.op; }).join()"),
+              "2,44,255,0,0");
     EXPECT_EQ(Eval<double>("Widget.Third"), 0.30000001192092896);
 }
 
