@@ -248,6 +248,13 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
     if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) {
         if constexpr (std::is_arithmetic_v<S>) return cache->obj.template Unbox<S>();
     }
+    if constexpr (IsDelegate<S>::value || IsVectorParam<S>::value) {
+        // A host object must be a delegate or array of exactly this type, not a silent empty one.
+        if (ArgumentReader::Kind(f.isolate, v, p.isByRef) == JsValueType::NativeObject) {
+            HostObject o = f.env.Pool().Get(ArgumentReader::NativeObject(f.isolate, v, p.isByRef));
+            if (o && o.Type() != TypeOf<S>()) HostObject::ThrowInvalidCast(o.Type(), TypeOf<S>());
+        }
+    }
     if constexpr (!std::is_void_v<typename ClassOf<S>::type>) {
         using C = typename ClassOf<S>::type;
         if constexpr (!std::is_same_v<C, JSObject> && !std::is_same_v<C, GenericDelegate> && !std::is_same_v<C, ArrayBuffer>) {

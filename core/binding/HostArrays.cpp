@@ -72,6 +72,8 @@ void InnerType(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
         ResultHelper::Set(GetEnvBinding(JaspelDataEnvIndex(data)), info, Type::Of(static_cast<const TypeInfo*>(ctx)));
     } catch (const std::exception& e) {
         Raise(iso, "hostside exception:", e.what());
+    } catch (...) {
+        Raise(iso, "hostside exception:", "unknown host error");
     }
 }
 

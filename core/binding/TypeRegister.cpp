@@ -70,10 +70,8 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
     // Everything that can fail runs before the engine makes the class: the record, then the base.
     std::optional<TypeRegisterInfo> record;
     auto loader = loaders_.find(type);
-    if (loader != loaders_.end() && loader->second) {
-        record = loader->second();
-        loaders_.erase(loader);
-    }
+    // The loader is consumed only once the class exists: a failing base leaves it for the next try.
+    if (loader != loaders_.end() && loader->second) record = loader->second();
     bool copied = type->blittable || (record && record->BlittableCopy);
     const TypeInfo* base = type->BaseType();
     int32_t baseId = base && !copied ? GetTypeId(base) : -1;
@@ -85,6 +83,7 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
                         : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, data);
     if (id < 0) throw std::runtime_error("the engine refused the class " + type->name);
     Record(type, id);
+    loaders_.erase(type);
 
     if (record) {
         for (const auto& [key, callback] : record->Methods) {

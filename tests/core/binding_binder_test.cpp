@@ -36,6 +36,7 @@ public:
         for (int32_t x : xs) s += x;
         return s;
     }
+    static int32_t Length(const std::vector<int32_t>& xs) { return static_cast<int32_t>(xs.size()); }
     static std::string Kinds(std::vector<HostObject> xs) {
         std::string out;
         for (const HostObject& x : xs) out += (out.empty() ? "" : ",") + (x ? x.Type()->name : std::string("null"));
@@ -98,6 +99,7 @@ JASPEL_WRAP(Test_Widget_Wrap, Widget) {
         .method("Opt", &Widget::Opt, {arg("a"), opt("b", 7)})
         .method("Sum", &Widget::Sum, {arg("start"), params("xs")})
         .method("Kinds", &Widget::Kinds, {params("xs")})
+        .method("Length", &Widget::Length)
         .method("Bump", &Widget::Bump)
         .method("BumpThenFail", &Widget::BumpThenFail)
         .method("Fire", &Widget::Fire)
@@ -183,6 +185,10 @@ TEST_F(BinderTest, SingleSignatureMembersTestNothing) {
     EXPECT_EQ(Eval<std::string>("w.label = null; String(w.label)"), "null");
     EXPECT_EQ(Eval<std::string>("err(() => w.Peer = new Cfg())"),
               "hostside exception:invalid cast from Test.Cfg to Test.Widget,stack:");
+    EXPECT_EQ(Eval<std::string>("err(() => w.onDone = new Cfg())"),
+              "hostside exception:invalid cast from Test.Cfg to Action,stack:");
+    EXPECT_EQ(Eval<std::string>("err(() => Widget.Length(w))"),
+              "hostside exception:invalid cast from Test.Widget to int[],stack:");
 }
 
 // Bad receiver x matching or not matching arguments; a setter converts its value before it fails.
@@ -286,6 +292,21 @@ TEST_F(BindingEnvTest, AFailingLoaderLeavesNoClassAndCanRunAgain) {
     int32_t id = env->Types().GetTypeId(TypeOf<Shape>());
     EXPECT_EQ(env->Types().FindType(id), TypeOf<Shape>());
     EXPECT_EQ(calls, 2);
+}
+
+// The derived type's record is read before its base registers: a failing base must not lose it.
+TEST_F(BindingEnvTest, AFailingBaseKeepsTheDerivedTypesLoader) {
+    int calls = 0;
+    env->Types().AddLazyStaticWrapLoader(TypeOf<Shape>(), [&calls]() -> TypeRegisterInfo {
+        if (++calls == 1) throw std::runtime_error("not yet");
+        return JaspelStaticWrap::Test_Shape_Wrap::GetRegisterInfo();
+    });
+    env->Types().AddLazyStaticWrapLoader(TypeOf<Widget>(), &JaspelStaticWrap::Test_Widget_Wrap::GetRegisterInfo);
+    EXPECT_THROW(env->Types().GetTypeId(TypeOf<Widget>()), std::runtime_error);
+    EXPECT_TRUE(env->Types().HasLoader(TypeOf<Widget>()));
+    int32_t id = env->Types().GetTypeId(TypeOf<Widget>());
+    EXPECT_FALSE(env->Types().HasLoader(TypeOf<Widget>()));
+    EXPECT_EQ(env->Types().FindType(id), TypeOf<Widget>());
 }
 
 }  // namespace
