@@ -51,9 +51,19 @@ public:
     void Free(int idx, JsEnv* env) {
         if (Get(idx) == env) Slot(static_cast<size_t>(idx)).store(nullptr, std::memory_order_release);
     }
+    // Keeps the slot of `env` taken while it finds no environment; Unreserve empties it (under the lock).
+    void Reserve(int idx, JsEnv* env) {
+        if (Get(idx) == env) Slot(static_cast<size_t>(idx)).store(Reserved(), std::memory_order_release);
+    }
+    void Unreserve(int idx) {
+        if (idx >= 0 && static_cast<size_t>(idx) < count_.load(std::memory_order_relaxed) &&
+            Slot(static_cast<size_t>(idx)).load(std::memory_order_relaxed) == Reserved())
+            Slot(static_cast<size_t>(idx)).store(nullptr, std::memory_order_release);
+    }
     JsEnv* Get(int idx) const {
         if (idx < 0 || static_cast<size_t>(idx) >= count_.load(std::memory_order_acquire)) return nullptr;
-        return Slot(static_cast<size_t>(idx)).load(std::memory_order_acquire);
+        JsEnv* env = Slot(static_cast<size_t>(idx)).load(std::memory_order_acquire);
+        return env == Reserved() ? nullptr : env;
     }
     std::vector<JsEnv*> Snapshot() const {
         std::vector<JsEnv*> out;
@@ -62,6 +72,10 @@ public:
     }
 
 private:
+    static JsEnv* Reserved() {
+        static char tag;
+        return reinterpret_cast<JsEnv*>(&tag);
+    }
     std::atomic<JsEnv*>& Slot(size_t i) const {
         return chunks_[i / kChunkSize].load(std::memory_order_acquire)[i % kChunkSize];
     }
@@ -69,31 +83,42 @@ private:
     std::atomic<size_t> count_{0};
 };
 
-// Engines of environments disposed from inside their own scripts: destroyed once those scripts have returned.
-std::vector<JaspelIsolate*>& DeferredEngines() {
-    static std::vector<JaspelIsolate*> engines;
-    return engines;
-}
-
-void DestroyOrDefer(JaspelIsolate* isolate) {
-    if (IsEngineInCallback(isolate))
-        DeferredEngines().push_back(isolate);
-    else
-        DestroyJSEngine(isolate);
-}
-
-void DestroyDeferredEngines() {
-    auto& engines = DeferredEngines();
-    std::erase_if(engines, [](JaspelIsolate* isolate) {
-        if (IsEngineInCallback(isolate)) return false;
-        DestroyJSEngine(isolate);
-        return true;
-    });
-}
-
 SlotTable& Envs() {
     static SlotTable* slots = new SlotTable();  // process-wide, never destroyed: late callbacks may still look
     return *slots;
+}
+
+// Engines of environments disposed from inside their own scripts, with the slots they keep taken: destroyed
+// once those scripts have returned. Until then the slot finds no environment, so the rest of such a script
+// cannot reach an environment created meanwhile (it would otherwise take the same slot).
+struct DeferredEngine {
+    JaspelIsolate* isolate;
+    int idx;
+};
+std::vector<DeferredEngine>& DeferredEngines() {
+    static std::vector<DeferredEngine> engines;
+    return engines;
+}
+
+// Under the lock.
+void FreeSlotAndDestroy(int idx, JsEnv* env, JaspelIsolate* isolate) {
+    if (isolate && IsEngineInCallback(isolate)) {
+        Envs().Reserve(idx, env);
+        DeferredEngines().push_back({isolate, idx});
+        return;
+    }
+    Envs().Free(idx, env);
+    if (isolate) DestroyJSEngine(isolate);
+}
+
+void DestroyDeferredEngines() {
+    std::lock_guard lock(EnvsLock());
+    std::erase_if(DeferredEngines(), [](const DeferredEngine& d) {
+        if (IsEngineInCallback(d.isolate)) return false;
+        DestroyJSEngine(d.isolate);
+        Envs().Unreserve(d.idx);
+        return true;
+    });
 }
 
 EnvBinding* BindingOf(int32_t idx) {
@@ -523,11 +548,10 @@ void JsEnv::Dispose() {
 }
 
 void JsEnv::ReleaseSlotAndEngine() {
-    Envs().Free(Idx, this);
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
     // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
-    if (isolate) DestroyOrDefer(isolate);
+    FreeSlotAndDestroy(Idx, this, isolate);
     isolate = nullptr;
 }
 

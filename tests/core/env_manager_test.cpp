@@ -168,8 +168,12 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
     EXPECT_TRUE(first->IsDisposed());
     auto second = mgr.GetJSEnv();
     ASSERT_NE(second, first);
+    // The old engine still ran when the new environment was made: its slot was not free to take.
+    EXPECT_NE(second->Index(), first->Index());
     second->Tick();
     second->Tick();
+    Jaspel::JsEnv third;  // the old engine is gone now, and its slot with it
+    EXPECT_EQ(third.Index(), first->Index());
     EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
     ExpectScript("globalThis.after === undefined && globalThis.stale === undefined");
 }
