@@ -222,6 +222,18 @@ ParamRecord MakeParam(const Arg& a) {
     return p;
 }
 
+// The pooled object behind a native-object argument expected as `expected`. A copied value type
+// travels as its bytes, not as a handle: it is a bad cast, not a silent null.
+inline HostObject NativeArgument(CallFrame& f, JaspelValue* v, bool byRef, const TypeInfo* expected) {
+    intptr_t handle = ArgumentReader::NativeObject(f.isolate, v, byRef);
+    HostObject o = f.env.Pool().Get(handle);
+    if (!o && handle) {
+        const TypeInfo* t = f.env.Types().FindType(ArgumentReader::TypeId(f.isolate, v, byRef));
+        if (t && t->blittable) HostObject::ThrowInvalidCast(t, expected);
+    }
+    return o;
+}
+
 // Reads argument `i` as the parameter type, by the wrapper's conversion rules.
 template <class P>
 Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
@@ -256,7 +268,7 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
     if constexpr (IsDelegate<S>::value || IsVectorParam<S>::value) {
         // A host object must be a delegate or array of exactly this type, not a silent empty one.
         if (ArgumentReader::Kind(f.isolate, v, p.isByRef) == JsValueType::NativeObject) {
-            HostObject o = f.env.Pool().Get(ArgumentReader::NativeObject(f.isolate, v, p.isByRef));
+            HostObject o = NativeArgument(f, v, p.isByRef, TypeOf<S>());
             if (o && o.Type() != TypeOf<S>()) HostObject::ThrowInvalidCast(o.Type(), TypeOf<S>());
         }
     }
@@ -265,7 +277,7 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
         if constexpr (!std::is_same_v<C, JSObject> && !std::is_same_v<C, GenericDelegate> && !std::is_same_v<C, ArrayBuffer>) {
             // An object of another host type is a bad cast, not a silent null.
             if (ArgumentReader::Kind(f.isolate, v, p.isByRef) == JsValueType::NativeObject) {
-                HostObject o = f.env.Pool().Get(ArgumentReader::NativeObject(f.isolate, v, p.isByRef));
+                HostObject o = NativeArgument(f, v, p.isByRef, TypeOf<C>());
                 if constexpr (std::is_pointer_v<S>) return o.template Cast<C>().get();
                 else return o.template Cast<C>();
             }

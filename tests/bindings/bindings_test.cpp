@@ -96,6 +96,10 @@ TEST_F(WrappedEnvTest, CopiedValuesAreIndependentAndCheckTheirClass) {
     EXPECT_EQ(Block("const C = type('cp.engine.Color'); try { echoVector3(new C(1, 1, 1, 1)); } "
                                 "catch (e) { e.message }"),
               "hostside exception:invalid cast from cp.engine.Color to cp.engine.Vector3,stack:");
+    // Its bytes are no pool handle: given where a class is expected it is a bad cast too.
+    EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'), V = type('cp.engine.Vector3');"
+                    "try { new O().obj = new V(1, 2, 3); 'no error' } catch (e) { e.message }"),
+              "hostside exception:invalid cast from cp.engine.Vector3 to cp.engine.Scenode,stack:");
 }
 
 TEST_F(WrappedEnvTest, CopiedTypesAnswerToStringAlsoInLowerCase) {
