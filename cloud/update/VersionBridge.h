@@ -187,16 +187,16 @@ protected:
 // The steps of CreateVersionMgr after "no manager yet": a new manager and callback bridge, then the
 // configuration (UTF-8, its byte count, no terminator) handed to the native initialisation. `beforeInit` runs
 // on the new manager first. On failure the native last error goes into `lastErr` and both stay held.
-template <class Api, class Mgr, class BeforeInit>
+template <class Api, class Mgr, class CallBack, class BeforeInit>
 std::shared_ptr<typename Api::MgrInterface> CreateAndInit(std::shared_ptr<Mgr>& vMgr,
-                                                          std::unique_ptr<VersionCallBackT<Api>>& callback,
+                                                          std::unique_ptr<CallBack>& callback,
                                                           std::shared_ptr<typename Api::CallbackInterface> impl,
                                                           const std::string& config, uint32_t& lastErr,
                                                           BeforeInit&& beforeInit) {
   auto gate = std::make_shared<PackageGate>();
   vMgr = std::make_shared<Mgr>(gate);
   vMgr->CreateCppVersionManager();
-  callback = std::make_unique<VersionCallBackT<Api>>(std::move(impl), gate);
+  callback = std::make_unique<CallBack>(std::move(impl), gate);
   callback->CreateCppVersionInfoCallBack();
   beforeInit(*vMgr);
   if (vMgr->MgrInitVersionManager(*callback, static_cast<uint32_t>(config.size()),
@@ -207,8 +207,8 @@ std::shared_ptr<typename Api::MgrInterface> CreateAndInit(std::shared_ptr<Mgr>& 
 }
 
 // Releases the callback bridge: the token first, then the native callback object.
-template <class Api>
-void DeleteCallback(std::unique_ptr<VersionCallBackT<Api>>& callback) {
+template <class CallBack>
+void DeleteCallback(std::unique_ptr<CallBack>& callback) {
   if (!callback) return;
   callback->DeleteCppVersionCallBack();
   callback.reset();
