@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/update/VersionBridge.h"
+#include "cloud/update/YandleMobileVersion.h"
 
 namespace Quadrin::YandleMobile {
 
@@ -78,15 +79,20 @@ enum VERSIONSTAGE : int32_t {
 
 enum NOTICEACTIONTYPE : int32_t { NoticeExtractCompletedType = 1, NoticeWholeUpdateCompletedType = 2 };
 
-enum error_type_inside : int32_t {
-  error_type_inside_init = 0,
-  error_type_inside_download_error = 1,
-  error_type_inside_system_error = 2,
-  error_type_inside_module_error = 3,
-  error_type_inside_ifs_error = 4,
-  error_type_inside_should_not_happen = 5,
-  error_type_inside_other_engine_down_error = 6,
-};
+// The same as the current copy's.
+using ::YandleMobile::error_type_inside;
+using ::YandleMobile::error_type_inside_init;
+using ::YandleMobile::error_type_inside_download_error;
+using ::YandleMobile::error_type_inside_system_error;
+using ::YandleMobile::error_type_inside_module_error;
+using ::YandleMobile::error_type_inside_ifs_error;
+using ::YandleMobile::error_type_inside_should_not_happen;
+using ::YandleMobile::error_type_inside_other_engine_down_error;
+using ::YandleMobile::APPVERSION;
+using ::YandleMobile::DATAVERSION;
+using ::YandleMobile::PROGRAMMEVERSION;
+using ::YandleMobile::OnMarlovoIOSBGDownloadDoneFunc;
+using ::YandleMobile::SaveConfigFunc;
 
 enum first_module : int32_t { first_module_init = 0, first_module_data = 1, first_module_version = 2 };
 
@@ -123,18 +129,6 @@ enum error_type : int32_t {
   error_type_pcdn_error = 9,  // never produced by the decoder
 };
 
-struct PROGRAMMEVERSION {
-  uint16_t MajorVersion_Number;
-  uint16_t MinorVersion_Number;
-  uint16_t Revision_Number;
-};
-struct DATAVERSION {
-  uint16_t DataVersion;
-};
-struct APPVERSION {
-  PROGRAMMEVERSION programmeVersion;
-  DATAVERSION dataVersion;
-};
 struct VERSIONINFO {
   uint8_t isAppUpdating;
   uint8_t isNeedUpdating;

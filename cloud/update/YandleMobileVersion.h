@@ -244,6 +244,10 @@ public:
 
 class VersionMgr;
 
+// Callback shapes of the native side that the bridge declares and never registers.
+using SaveConfigFunc = void (*)(uintptr_t token, uint32_t bufferSize, const void* configBuffer);
+using OnMarlovoIOSBGDownloadDoneFunc = void (*)(uintptr_t token);
+
 // The native entries and trampolines of this copy.
 struct VersionApi {
   using MgrInterface = YandleMobileVersionMgrInterface;

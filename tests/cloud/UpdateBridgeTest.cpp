@@ -81,7 +81,8 @@ protected:
   }
   std::vector<std::string> Entries() const { return ctl::Calls().Entries(); }
 
-  fs::path root = fs::temp_directory_path() / ("cp-update-" + std::to_string(::getpid()));
+  // A Chinese folder name: the configuration crosses as UTF-8 with its byte count, not as one byte a character.
+  fs::path root = fs::temp_directory_path() / ("cp-update-" + std::to_string(::getpid()) + "-资源");
 };
 
 }  // namespace
@@ -220,6 +221,7 @@ TEST_F(UpdateBridge, LifeCycleAgainstTheJournal) {
   const auto init = ctl::Calls().Calls("InitVersionMgr").at(0);
   EXPECT_EQ(init.args[2], std::to_string(Config().size()));
   EXPECT_EQ(init.args[3].find("zt-secret"), std::string::npos);
+  EXPECT_NE(init.args[3].find("-资源/res"), std::string::npos);
 
   // A second create hands back the same manager and registers nothing.
   auto other = std::make_shared<Recorder>();
@@ -374,7 +376,9 @@ TEST_F(UpdateBridge, TheFormerCopyCarriesItsPackageListAndReleasesWithoutUninit)
   EXPECT_EQ(Entries(), (std::vector<std::string>{"VKRANCreateVersionManager", "VKRANCreateVersionInfoCallBack",
                                                  "VKRANAddPackageInfo", "VKRANAddPackageInfo", "VKRANInitVersionMgr"}));
   EXPECT_EQ(ctl::Calls().Calls("VKRANAddPackageInfo").at(1).args.at(3), "版本");
-  EXPECT_EQ(ctl::Calls().Calls("VKRANInitVersionMgr").at(0).args.at(2), std::to_string(config.size()));
+  const auto init = ctl::Calls().Calls("VKRANInitVersionMgr").at(0);
+  EXPECT_EQ(init.args.at(2), std::to_string(config.size()));
+  EXPECT_NE(init.args.at(3).find("-资源/res"), std::string::npos);
 
   ctl::Calls().Clear();
   version.Reset();
