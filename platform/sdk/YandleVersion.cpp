@@ -86,7 +86,7 @@ bool SameVersion(const Version& a, const Version& b) {
   return a.valid && b.valid && std::equal(a.part, a.part + 4, b.part);
 }
 
-enum class Phase { Idle, Version, List, AwaitVersion, Download, AwaitExtract, Install, Succeed, Done };
+enum class Phase { Idle, Version, List, AwaitVersion, StartDownload, Download, AwaitExtract, Install, Succeed, Done };
 
 struct Entry {
   std::string path;
@@ -444,6 +444,7 @@ void Step(Manager& m) {
       m.phase = Phase::Install;
       return;
     }
+    case Phase::StartDownload: return StartDownloads(m);
     case Phase::Install: return Install(m);
     case Phase::Succeed:
       m.phase = Phase::Done;
@@ -582,7 +583,7 @@ uint8_t NextStage(const char* entry, uintptr_t handle, uint8_t goon) {
     if (!goon) {
       m->phase = Phase::Done;
     } else if (m->needUpdate && !m->entries.empty()) {
-      StartDownloads(*m);
+      m->phase = Phase::StartDownload;  // the next poll starts them: callbacks come only from polls
     } else {
       m->phase = Phase::Succeed;
     }

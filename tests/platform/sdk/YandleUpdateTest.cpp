@@ -350,6 +350,7 @@ TEST_F(YandleUpdate, AnInjectedErrorEndsTheJobAtItsStage) {
   ASSERT_NE(Start(Config()), 0u);
   ASSERT_TRUE(Finished());
   EXPECT_EQ(g_seen.events.back(), "error 94");
+  EXPECT_FALSE(g_seen.outsideCall) << "a callback came outside a poll";
   EXPECT_EQ(g_seen.error, ctl::DownloadErrorCode(8, 1, 28));
   EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
 }
