@@ -9,7 +9,8 @@
 
    Configuration (the JSON handed to InitVersionMgr; other members are read by nobody here):
      "m_update_type"         20 or 22: application package job; any other value: resource job
-     "log_save_path"         the temporary folder: downloads are staged in "<it>/yandle-staging"
+     "log_save_path"         the temporary folder: downloads are staged in "<it>/yandle-staging" (one job at a
+                             time per temporary folder; a new job clears it)
      "basic_version"."m_server_url_list"[0]
                              the update server: an https address (a bare host name gets "https://");
                              plain http is refused, certificates are always verified (the CA file is the one
