@@ -9,6 +9,7 @@
 #include "platform/engine/Application.h"
 #include "platform/web/WebRequest.h"
 #include "startup/DialogPolicy.h"
+#include "startup/MarlovoRes.h"
 #include "startup/StartupScene.h"
 #include "startup/UpdateConfigManager.h"
 
@@ -23,12 +24,13 @@ const std::map<std::string, std::string> kOptions = {
     {"configUrl", "--config-url"}, {"caFile", "--ca-file"},         {"dialogs", "--dialogs"},
     {"connectTimeoutMs", "--connect-timeout-ms"}, {"lowSpeedTimeS", "--low-speed-time"},
     {"splashSeconds", "--splash-seconds"}, {"streamingAssets", "--streaming-assets"},
+    {"resUpdateUrl", "--res-update-url"},
 };
 
 struct Settings {
   std::string settingsFile;
   std::map<std::string, std::string> fromCommandLine;  // option -> value
-  std::string configUrl, caFile, streamingAssets;
+  std::string configUrl, caFile, streamingAssets, resUpdateUrl;
   std::vector<VozIrarozari::DialogAnswer> dialogs{VozIrarozari::DialogAnswer::Cancel};
   std::string dialogsText = "cancel";
   double splashSeconds = 2;
@@ -52,6 +54,9 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
   if (option == "--config-url") {
     if (value.rfind("https://", 0) != 0) return "--config-url wants an https address, not '" + value + "'";
     s.configUrl = value;
+  } else if (option == "--res-update-url") {
+    if (value.rfind("https://", 0) != 0) return "--res-update-url wants an https address, not '" + value + "'";
+    s.resUpdateUrl = value;
   } else if (option == "--ca-file") {
     fs::path p = value;
     if (p.is_relative()) p = base / p;
@@ -125,6 +130,11 @@ std::optional<std::string> ApplyStartupSettings() {
     if (auto error = Apply(option, value, fs::current_path())) return error;
 
   VozIrarozari::UpdateConfigManager::SetConfigUrl(s.configUrl);
+  if (!s.resUpdateUrl.empty()) {
+    VozIrarozari::MarlovoConfig::Deployment d;
+    d.downloadUrl = d.downloadUrlTest = s.resUpdateUrl;
+    VozIrarozari::MarlovoConfig::Configure(d);
+  }
   // The packaged files ship with the content unless a folder is given.
   if (s.streamingAssets.empty()) {
     const fs::path packaged = fs::path(engine::Application::ContentPath()) / "startup" / "streaming";
@@ -150,6 +160,8 @@ Start-up options (also settings of the same name in the settings file, e.g. {"co
   --connect-timeout-ms N   connect time-out of downloads (connectTimeoutMs, default 10000)
   --low-speed-time S       a download with no progress for S seconds fails (lowSpeedTimeS, default 20)
   --splash-seconds S       length of the splash clip, 0 to 60 (splashSeconds, default 2)
+  --res-update-url URL     https address of the resource update service (resUpdateUrl); without one the
+                           resource update fails and the start-up goes on with the content it has
   --streaming-assets DIR   the packaged files the first-package stage copies (streamingAssets);
                            default: the content folder's startup/streaming
 )";
