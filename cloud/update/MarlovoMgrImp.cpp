@@ -157,8 +157,7 @@ bool MarlovoMgrImp::StartSelectedJob(bool reportFailure) {
 
 // A failed start releases what it made, so nothing is polled; a retry then redoes the selected job.
 void MarlovoMgrImp::ReportStartFailure() {
-  const uint32_t code = mVersionFactroy && mVersionFactroy->GetLastErr() ? mVersionFactroy->GetLastErr() : kStartFailedCode;
-  ReleaseNative();
+  const uint32_t code = mLastStartError ? mLastStartError : kStartFailedCode;
   if (!updateVariables) updateVariables = std::make_shared<UpdateVariables>();
   updateVariables->uErr = code;
   mStartFailed = true;
@@ -179,6 +178,7 @@ void MarlovoMgrImp::InitUpdateParam() {
 
 bool MarlovoMgrImp::RunJob(UpdateType type, const std::function<std::optional<Json>()>& build, bool needsFirstExtract) {
   InitUpdateParam();
+  mLastStartError = 0;
   if (needsFirstExtract && !mNeedFirstExtract) return false;
   mVersionFactroy = std::make_unique<YandleMobileVersion>();
   std::optional<Json> config;
@@ -187,16 +187,22 @@ bool MarlovoMgrImp::RunJob(UpdateType type, const std::function<std::optional<Js
   } catch (const std::exception& e) {
     ADebug::LogError(std::string("MarlovoMgrImp: configuration failed: ") + e.what());
   }
-  if (!config) return false;
+  if (!config) {
+    ReleaseNative();
+    return false;
+  }
   if (!mRelay) mRelay = std::make_shared<CallbackRelay>(weak_from_this());
   mVersionMgr = mVersionFactroy->CreateVersionMgr(mRelay, config->dump(-1, ' ', false, Json::error_handler_t::replace));
+  // A manager that did not start is released at once, so nothing polls it.
   if (!mVersionMgr) {
-    ADebug::LogError("MarlovoMgrImp: the version manager was not created, error " +
-                     std::to_string(mVersionFactroy->GetLastErr()));
+    mLastStartError = mVersionFactroy->GetLastErr();
+    ADebug::LogError("MarlovoMgrImp: the version manager was not created, error " + std::to_string(mLastStartError));
+    ReleaseNative();
     return false;
   }
   if (!mVersionMgr->MgrCheckAppUpdate()) {
     ADebug::LogError("MarlovoMgrImp: the version manager refused the check");
+    ReleaseNative();
     return false;
   }
   mStartFailed = false;

@@ -154,6 +154,7 @@ private:
   std::string jsoncontent;
   // The last failed start is redone by a retry (the job type is only recorded once a start succeeded).
   bool mStartFailed = false;
+  uint32_t mLastStartError = 0;
   std::shared_ptr<YandleMobile::YandleMobileVersionCallBackInterface> mRelay;
 };
 
