@@ -155,26 +155,41 @@ MarlovoMgrImp::Json MarlovoMgrImp::SubpatchInfoList() const {
   return list;
 }
 
+// Head, "basic_version" and "predownload_config": how every job but the QTS ones begins.
+MarlovoMgrImp::Json MarlovoMgrImp::Opening(int updateType, Job job) {
+  Json j = Head(updateType, job);
+  j["basic_version"] = BasicVersion(job);
+  j["predownload_config"] = PredownloadConfig();
+  return j;
+}
+
+// A section that starts with the archive folder and the extraction folder.
+MarlovoMgrImp::Json MarlovoMgrImp::Folders(const std::string& extractPath) {
+  Json j = Json::object();
+  j["m_ifs_save_path"] = mDateMgr->GetUpdateSourceSavePath();
+  j["m_file_extract_path"] = extractPath;
+  return j;
+}
+
+void MarlovoMgrImp::AddDownloadLimits(Json& section) const {
+  section["m_max_dl_task"] = mUpdateInitInfo.maxDLTask;
+  section["m_max_dl_per_task"] = mUpdateInitInfo.maxDLPerTask;
+  section["m_min_dl_gap_size"] = mUpdateInitInfo.minDLGapSize;
+}
+
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::SourceConfig() {
   const auto& info = mUpdateInitInfo;
   if (!info.cdnVersionUrl) return std::nullopt;
-  Json j = Head(info.grayUpdate ? 23 : 21, Job::Source);
-  j["basic_version"] = BasicVersion(Job::Source);
-  j["predownload_config"] = PredownloadConfig();
+  Json j = Opening(info.grayUpdate ? 23 : 21, Job::Source);
   if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Source, 0);
-  const std::string save = mDateMgr->GetUpdateSourceSavePath();
-  Json d = Json::object();
-  d["m_ifs_save_path"] = save;
-  d["m_file_extract_path"] = save;
+  Json d = Folders(mDateMgr->GetUpdateSourceSavePath());
   d["UseDiffFlist"] = info.mCreateDiffFilelist;
   d["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
-  d["filelist_info_json_file_path"] = save + "/user_filelist.json";
+  d["filelist_info_json_file_path"] = mDateMgr->GetUpdateSourceSavePath() + "/user_filelist.json";
   d["merge_filelist_type"] = static_cast<int32_t>(info.mergeFilelistType);
   d["marlovo_imp_type"] = static_cast<int32_t>(info.marlovoType);
   d["func_dic"] = funcInfoJson;
-  d["m_max_dl_task"] = info.maxDLTask;
-  d["m_max_dl_per_task"] = info.maxDLPerTask;
-  d["m_min_dl_gap_size"] = info.minDLGapSize;
+  AddDownloadLimits(d);
   d["notice_extract"] = info.bNoticeExtract;
   j["full_diff"] = d;
   return j;
@@ -183,9 +198,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::SourceConfig() {
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::ProgramConfig() {
   const auto& info = mUpdateInitInfo;
   if (!info.cdnVersionUrl) return std::nullopt;
-  Json j = Head(info.grayUpdate ? 22 : 20, Job::Program);
-  j["basic_version"] = BasicVersion(Job::Program);
-  j["predownload_config"] = PredownloadConfig();
+  Json j = Opening(info.grayUpdate ? 22 : 20, Job::Program);
   if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Program, 0);
   const std::string temp = mDateMgr->GetUpdateTempPath();
   Json d = Json::object();
@@ -193,9 +206,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::ProgramConfig() {
   d["m_diff_temp_path"] = temp;
   d["m_nMaxDownloadSpeed"] = 102400000;
   d["m_apk_abspath"] = Text(MarlovoFunction::GetCurrentVersionApkPath());
-  d["m_max_dl_task"] = info.maxDLTask;
-  d["m_max_dl_per_task"] = info.maxDLPerTask;
-  d["m_min_dl_gap_size"] = info.minDLGapSize;
+  AddDownloadLimits(d);
   d["m_enable_apk_diff"] = info.mEnableApkDiffUpdate;
   j["basic_diffupdata"] = d;
   return j;
@@ -203,21 +214,14 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::ProgramConfig() {
 
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::CheckSyncConfig() {
   const auto& info = mUpdateInitInfo;
-  Json j = Head(19, Job::CheckSync);
-  j["basic_version"] = BasicVersion(Job::CheckSync);
-  j["predownload_config"] = PredownloadConfig();
+  Json j = Opening(19, Job::CheckSync);
   if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::CheckSync, 0);
-  const std::string save = mDateMgr->GetUpdateSourceSavePath();
-  Json c = Json::object();
-  c["m_ifs_save_path"] = save;
-  c["m_file_extract_path"] = save;
+  Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
   c["m_filelist_check_type"] = 1;
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
   c["marlovo_imp_type"] = static_cast<int32_t>(info.marlovoType);
   c["func_dic"] = funcInfoJson;
-  c["m_max_dl_task"] = info.maxDLTask;
-  c["m_max_dl_per_task"] = info.maxDLPerTask;
-  c["m_min_dl_gap_size"] = info.minDLGapSize;
+  AddDownloadLimits(c);
   c["notice_extract"] = info.bNoticeExtract;
   j["filelist_check"] = c;
   return j;
@@ -226,13 +230,8 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::CheckSyncConfig() {
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::PartConfig() {
   const auto& info = mUpdateInitInfo;
   if (info.mNeedExtractList.empty()) return std::nullopt;
-  Json j = Head(19, Job::Part);
-  j["basic_version"] = BasicVersion(Job::Part);
-  j["predownload_config"] = PredownloadConfig();
-  const std::string save = mDateMgr->GetUpdateSourceSavePath();
-  Json c = Json::object();
-  c["m_ifs_save_path"] = save;
-  c["m_file_extract_path"] = save;
+  Json j = Opening(19, Job::Part);
+  Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
   c["m_app_ifs_path"] = FirstExtractArchivePath();
   c["m_filelist_check_type"] = 2;
   c["m_need_extract_dir_list"] = SplitList(info.mNeedExtractList);
@@ -244,13 +243,8 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::PartConfig() {
 
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FullConfig() {
   const auto& info = mUpdateInitInfo;
-  Json j = Head(19, Job::Full);
-  j["basic_version"] = BasicVersion(Job::Full);
-  j["predownload_config"] = PredownloadConfig();
-  const std::string save = mDateMgr->GetUpdateSourceSavePath();
-  Json c = Json::object();
-  c["m_ifs_save_path"] = save;
-  c["m_file_extract_path"] = save;
+  Json j = Opening(19, Job::Full);
+  Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
   c["m_app_ifs_path"] = FirstExtractArchivePath();
   c["m_filelist_check_type"] = info.updateInitType == UpdateInitType_SourceCheckAndSync_Optimize_Full_Scatter ? 4 : 3;
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
@@ -261,14 +255,9 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FullConfig() {
 
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FirstExtractConfig(int extractType) {
   if (extractType == 2 && mUpdateInitInfo.mNeedExtractList.empty()) return std::nullopt;
-  Json j = Head(21, Job::FirstExtract);
-  j["basic_version"] = BasicVersion(Job::FirstExtract);
-  j["predownload_config"] = PredownloadConfig();
+  Json j = Opening(21, Job::FirstExtract);
   j["first_extract"] = FirstExtract(Job::FirstExtract, extractType);
-  const std::string save = mDateMgr->GetUpdateSourceSavePath();
-  Json d = Json::object();
-  d["m_ifs_save_path"] = save;
-  d["m_file_extract_path"] = save;
+  Json d = Folders(mDateMgr->GetUpdateSourceSavePath());
   d["notice_extract"] = mUpdateInitInfo.bNoticeExtract;
   j["full_diff"] = d;
   return j;
@@ -281,9 +270,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::QtsConfig() {
   const QtsMode mode = QtsModeOf(info);
   Json j = Head(mode.updateType, Job::Qts);
   j["basic_version"] = BasicVersion(Job::Qts);
-  Json d = Json::object();
-  d["m_ifs_save_path"] = mDateMgr->GetUpdateSourceSavePath();
-  d["m_file_extract_path"] = qts->GetQtsUpdateSourcePatchExtractPath();
+  Json d = Folders(qts->GetQtsUpdateSourcePatchExtractPath());
   d["m_ifs_diff_extract_path"] = qts->GetQtsUpdateSourceDiffExtractPath();
   d["UseDiffFlist"] = info.mCreateDiffFilelist;
   d["m_cur_src_version_str"] = mDateMgr->GetCurrentSourceVersion();
@@ -304,9 +291,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::SubpatchConfig() {
   const auto& info = mUpdateInitInfo;
   Json j = Head(21, Job::Subpatch);
   j["basic_version"] = BasicVersion(Job::Subpatch);
-  Json d = Json::object();
-  d["m_ifs_save_path"] = mDateMgr->GetUpdateSourceSavePath();
-  d["m_file_extract_path"] = qts->GetQtsUpdateSourcePatchExtractPath();
+  Json d = Folders(qts->GetQtsUpdateSourcePatchExtractPath());
   d["m_ifs_diff_extract_path"] = qts->GetQtsUpdateSourceDiffExtractPath();
   d["UseDiffFlist"] = info.mCreateDiffFilelist;
   d["update_mode"] = 2;

@@ -176,23 +176,29 @@ void MarlovoMgrImp::InitUpdateParam() {
   updateVariables = std::make_shared<UpdateVariables>();
 }
 
-bool MarlovoMgrImp::RunJob(UpdateType type, const std::function<std::optional<Json>()>& build, bool needsFirstExtract) {
-  InitUpdateParam();
-  mLastStartError = 0;
-  if (needsFirstExtract && !mNeedFirstExtract) return false;
-  mVersionFactroy = std::make_unique<YandleMobileVersion>();
+// False when the configuration could not be built; else the native manager (none when it was refused).
+bool MarlovoMgrImp::CreateNativeManager(const std::function<std::optional<Json>()>& build) {
   std::optional<Json> config;
   try {
     config = build();
   } catch (const std::exception& e) {
     ADebug::LogError(std::string("MarlovoMgrImp: configuration failed: ") + e.what());
   }
-  if (!config) {
+  if (!config) return false;
+  if (!mRelay) mRelay = std::make_shared<CallbackRelay>(weak_from_this());
+  mVersionMgr = mVersionFactroy->CreateVersionMgr(mRelay, config->dump(-1, ' ', false, Json::error_handler_t::replace));
+  return true;
+}
+
+bool MarlovoMgrImp::RunJob(UpdateType type, const std::function<std::optional<Json>()>& build, bool needsFirstExtract) {
+  InitUpdateParam();
+  mLastStartError = 0;
+  if (needsFirstExtract && !mNeedFirstExtract) return false;
+  mVersionFactroy = std::make_unique<YandleMobileVersion>();
+  if (!CreateNativeManager(build)) {
     ReleaseNative();
     return false;
   }
-  if (!mRelay) mRelay = std::make_shared<CallbackRelay>(weak_from_this());
-  mVersionMgr = mVersionFactroy->CreateVersionMgr(mRelay, config->dump(-1, ' ', false, Json::error_handler_t::replace));
   // A manager that did not start is released at once, so nothing polls it.
   if (!mVersionMgr) {
     mLastStartError = mVersionFactroy->GetLastErr();
@@ -473,16 +479,7 @@ bool MarlovoMgrImp::GetProgressDetail(uint32_t& curStage, uint32_t& file_info, u
 bool MarlovoMgrImp::GetSubpatchNewVersion(uint32_t subid, const std::string& version, uint64_t& filesize) {
   InitUpdateParam();
   mVersionFactroy = std::make_unique<YandleMobileVersion>();
-  if (!mDateMgr || !QtsDates()) return false;
-  std::optional<Json> config;
-  try {
-    config = SubpatchConfig();
-  } catch (const std::exception& e) {
-    ADebug::LogError(std::string("MarlovoMgrImp: configuration failed: ") + e.what());
-  }
-  if (!config) return false;
-  if (!mRelay) mRelay = std::make_shared<CallbackRelay>(weak_from_this());
-  mVersionMgr = mVersionFactroy->CreateVersionMgr(mRelay, config->dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (!mDateMgr || !QtsDates() || !CreateNativeManager([this] { return SubpatchConfig(); })) return false;
   return mVersionMgr && mVersionMgr->MgrGetSubpatchNewVesion(subid, version, filesize);
 }
 

@@ -96,6 +96,7 @@ private:
   // Start frame: release, fresh records, new native factory, build, create, check.
   void InitUpdateParam();
   void ReleaseNative();
+  bool CreateNativeManager(const std::function<std::optional<Json>()>& build);
   bool RunJob(UpdateType type, const std::function<std::optional<Json>()>& build, bool needsFirstExtract = false);
   // Runs the job `updateInitType` selects; `reportFailure` turns a failed start into a retry message box.
   bool StartSelectedJob(bool reportFailure);
@@ -121,6 +122,9 @@ private:
   std::optional<Json> QtsConfig();
   std::optional<Json> SubpatchConfig();
   Json Head(int updateType, Job job);
+  Json Opening(int updateType, Job job);
+  Json Folders(const std::string& extractPath);
+  void AddDownloadLimits(Json& section) const;
   Json BasicVersion(Job job);
   Json PredownloadConfig();
   Json FirstExtract(Job job, int extractType);
