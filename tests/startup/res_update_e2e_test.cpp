@@ -30,22 +30,25 @@ struct ResServer {
   std::atomic<int> versionRequests{0};
 };
 
-// Serves the configuration with a resource entry for `resVersion` and the update service under /marlovo.
-void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Fault fault, bool forcePopTips = false) {
+// Serves the configuration with a resource entry for `resVersion` and the update service under /marlovo, which
+// offers `offered` (by default the same version).
+void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Fault fault, bool forcePopTips = false,
+           std::string offered = "") {
+  if (offered.empty()) offered = resVersion;
   h.server->Bind();
   nlohmann::json entry = {{"platform", "android"},   {"content", "新 资源"},  {"minVersion", "1.0.0"},
                           {"maxVersion", "1.2.9"},   {"resVersion", resVersion}, {"forcePopTips", forcePopTips ? 1 : 0}};
   h.ServeConfig(nlohmann::json{{"versionInfo", nlohmann::json::array()}, {"resUpdateInfo", {entry}}}.dump());
   nlohmann::json list = {{"files", {{{"path", kModulePath}, {"size", kModule.size()}, {"sha256", cp::sdk::Sha256Hex(kModule)}}}}};
-  h.server->http().Get("/marlovo/version.json", [&rs, resVersion](const httplib::Request&, httplib::Response& r) {
+  h.server->http().Get("/marlovo/version.json", [&rs, offered](const httplib::Request&, httplib::Response& r) {
     ++rs.versionRequests;
-    r.set_content(nlohmann::json{{"resVersion", resVersion}, {"resFileList", resVersion + "/filelist.json"}}.dump(),
+    r.set_content(nlohmann::json{{"resVersion", offered}, {"resFileList", offered + "/filelist.json"}}.dump(),
                   "application/json");
   });
-  h.server->http().Get("/marlovo/" + resVersion + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
+  h.server->http().Get("/marlovo/" + offered + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
     r.set_content(l, "application/json");
   });
-  h.server->http().Get("/marlovo/" + resVersion + "/" + kModulePath, [fault](const httplib::Request&, httplib::Response& r) {
+  h.server->http().Get("/marlovo/" + offered + "/" + kModulePath, [fault](const httplib::Request&, httplib::Response& r) {
     if (fault == Fault::DropMidFile) {
       r.set_content_provider(kModule.size(), "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
         if (offset > 0) return false;
@@ -117,6 +120,37 @@ TEST(ResUpdateE2E, NoUpdateDueGoesStraightOn) {
   EXPECT_EQ(Lines(h, "ResUpdate not need update 1.2.0.0 1.2.0.9"), 1);
   EXPECT_EQ(rs.versionRequests, 0);
   EXPECT_EQ(Lines(h, "OnResUpdateFinish"), 1);
+}
+
+TEST(ResUpdateE2E, ServiceWithNothingNewerStoresItsVersionAndFinishesOnce) {
+  // The configuration promises 1.2.1.0 but the service has nothing beyond the installed version: the stage ends
+  // at the check, before the client completes, and the reported version is stored even though it is the same.
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None, false, "1.2.0.0");
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  h.RunFrames(2);
+  EXPECT_EQ(Lines(h, "ResUpdate onMarlovoCheckUpdateEvent False"), 1);
+  EXPECT_EQ(Lines(h, "ResUpdate OnComplete True"), 1) << "the client still completes on the next frame";
+  EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.2.0.0");
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+  ExpectFinishedOnceAndReleased(h);
+}
+
+TEST(ResUpdateE2E, ManagerThatCannotStartEndsTheStage) {
+  cp::sdk::yandle::Reset();
+  cp::sdk::yandle::SetInitError(cp::sdk::yandle::kInitNoServer);
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None);
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  h.RunFrames(2);
+  EXPECT_EQ(Lines(h, "ResUpdate OnComplete False"), 1);
+  EXPECT_EQ(rs.versionRequests, 0);
+  ExpectFinishedOnceAndReleased(h);
 }
 
 TEST(ResUpdateE2E, CancelledSizePromptStopsTheUpdate) {
