@@ -479,8 +479,8 @@ void FramonFrameProcessor::Update() {
   FramonAgent::PostFrame();
   if (isCpuTimeEnabled && FramonAgent::IsInLevelState()) {
     auto& clock = FramonAgent::FrameClock();
-    cpuTime = static_cast<float>(clock.RealtimeSinceStartup()) - cpuTimestamp;
-    const double units = static_cast<double>(cpuTime) * 10000.0;
+    cpuTime = clock.RealtimeSinceStartup() - cpuTimestamp;
+    const double units = cpuTime * 10000.0 + 1e-9;  // 0.00345 s is 34 units, 0.02 s exactly 200
     FramonAgent::PostCpuTime(units >= 2147483647.0 ? INT32_MAX : units <= 0 ? 0 : static_cast<int32_t>(units),
                              clock.FrameCount());
   }
@@ -497,7 +497,7 @@ cp::engine::Routine FramonFrameProcessor::EndOfFrame() {
   for (;;) {
     co_await cp::engine::WaitForEndOfFrame{};
     if (isCpuTimeEnabled && FramonAgent::IsInLevelState())
-      cpuTimestamp = static_cast<float>(FramonAgent::FrameClock().RealtimeSinceStartup());
+      cpuTimestamp = FramonAgent::FrameClock().RealtimeSinceStartup();
     if (isGpuTimeEnabled && FramonAgent::IsInLevelState())
       cp::engine::RenderThread::IssuePluginEvent(EndTiming(), 0);
   }

@@ -200,8 +200,9 @@ public:
   void LateUpdate() override;
   void OnApplicationPause(bool paused) override;
 
-  float cpuTime = 0;
-  float cpuTimestamp = 0;
+  // Seconds; double, since single precision of the time since start-up loses the 0.1 ms unit within hours.
+  double cpuTime = 0;
+  double cpuTimestamp = 0;
   bool isInitialized = false;
   cp::engine::RoutineId glRoutine = 0;
   bool isOpenglES3 = false, isGpuTimeEnabled = false, isCpuTimeEnabled = false;
