@@ -1,7 +1,7 @@
 #pragma once
-// Test controls of the crash SDK stand-in. Reports (explicit ones and raised native crashes) are written on
-// the library's crash thread, which first asks the host's callback for the texts to attach, as one JSON file
-// each in the report folder: written under a temporary name, then renamed into place.
+// Test controls of the crash SDK stand-in. A report is written as one JSON file in the report folder (under a
+// temporary name, then renamed into place) after the host's callback was asked for the texts to attach: on the
+// reporting thread for a reported exception, on the library's own crash thread for a native crash.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

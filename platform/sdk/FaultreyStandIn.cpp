@@ -363,7 +363,8 @@ void zq_reportExceptionAdapter(int32_t type, const char* name, const char* messa
               {"quitProgram", quitProgram != 0},
               {"dumpNativeType", dumpNativeType},
               {"errorAttachmentPath", T(errorAttachmentPath)}};
-  (void)OnCrashThread<std::string>([&] { return WriteReport(std::move(report), 0); });
+  // A reported exception is written on the reporting thread, which the library asks for the attachments.
+  (void)WriteReport(std::move(report), 0);
 }
 const char* zq_getSDKDefinedDeviceIDAdapter(void) {
   Record("zq_getSDKDefinedDeviceIDAdapter");

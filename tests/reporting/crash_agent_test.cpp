@@ -266,6 +266,22 @@ TEST_F(CrashAgentTest, CrashQuestionsAreAnsweredOnTheCrashThreadWithoutTheFrame)
   EXPECT_FALSE(FaultreyAgent::callbackThreads.Contains(Reporting::ManagedThreadId()));
 }
 
+TEST_F(CrashAgentTest, ACallbackThatLogsDuringACapturedReportIsNotCapturedAgain) {
+  struct Chatty : FaultreyCallback {
+    std::string_view OnCrashBaseRetEvent(int32_t, int32_t) override {
+      EngineLog::Exception("NullReferenceException: from the callback");
+      return "todo";
+    }
+  };
+  FaultreyAgent::RegisterCrashCallback(std::make_shared<Chatty>());
+  EngineLog::Exception("InvalidOperationException: captured");
+  std::thread([] { EngineLog::Exception("InvalidOperationException: from a worker"); }).join();
+  const auto reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].message, "captured");
+  EXPECT_EQ(reports[1].message, "from a worker");
+}
+
 TEST_F(CrashAgentTest, QuestionsWithoutSubscriberAnswerEmptyAndSayWhyOnTheNextFrame) {
   OstrelCrash::ConfigCallBack();
   EXPECT_EQ(faultrey::AskCallback(1013, 2, 0), "");
