@@ -384,7 +384,8 @@ void FaultreyAgent::SetUserValue(const std::string& key, const std::vector<std::
 
 void FaultreyAgent::RegisterCrashCallback(std::shared_ptr<FaultreyCallback> callback) {
   if (!callback) return DebugLog("RegisterCallback failed: callback is null.");
-  const void* identity = &typeid(*callback);
+  const auto& object = *callback;
+  const void* identity = &typeid(object);  // one subscription per class
   OstrelCrash::CrashBaseRetEvent().Add(identity, [callback](int32_t methodId, int32_t crashType) {
     return callback->OnCrashBaseRetEvent(methodId, crashType);
   });
@@ -393,7 +394,8 @@ void FaultreyAgent::RegisterCrashCallback(std::shared_ptr<FaultreyCallback> call
 
 void FaultreyAgent::RegisterCrashLogCallback(std::shared_ptr<FaultreyLogCallback> callback) {
   if (!callback) return DebugLog("RegisterCallback failed: callback is null.");
-  const void* identity = &typeid(*callback);
+  const auto& object = *callback;
+  const void* identity = &typeid(object);  // one subscription per class
   OstrelCrash::CrashSetLogPathRetEvent().Add(identity, [callback](int32_t methodId, int32_t crashType) {
     return callback->OnSetLogPathEvent(methodId, crashType);
   });

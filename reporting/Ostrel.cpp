@@ -579,6 +579,10 @@ const char* OstrelMessageCenter::OnOstrelRet(int32_t methodId, int32_t crashType
   return Answer(answer);
 }
 
+std::string_view OstrelMessageCenter::OnCrashCallbackNoRet(int32_t methodId, int32_t crashType) noexcept {
+  return AskText("OnCrashCallbackNoRet", OstrelCrash::CrashBaseRetEvent(), methodId, crashType);
+}
+
 void Ostrel::Init() {
   if (initialized) return;
   initialized = true;

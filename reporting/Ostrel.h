@@ -171,6 +171,8 @@ public:
 
   // The native callback entry: answers on the native thread while the library waits (see CrashPath.h).
   static const char* OnOstrelRet(int32_t methodId, int32_t crashType, int32_t logUploadResult) noexcept;
+  // The extra-data handler under its own name; the dispatch does not use it.
+  static std::string_view OnCrashCallbackNoRet(int32_t methodId, int32_t crashType) noexcept;
 
 private:
   static inline std::atomic<bool> initialzed{false};

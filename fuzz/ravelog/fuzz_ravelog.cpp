@@ -2,39 +2,14 @@
 // decoding that encoding must give the same bytes again; an upload result is read without failing.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 
+#include "fuzz/RoundTrip.h"
 #include "reporting/Ravelog.h"
 
 using namespace RVG;
-
-namespace {
-
-template <class R>
-void CheckStable(std::span<const uint8_t> input) {
-  R first;
-  (void)first.Decode(input);
-  Bytes once;
-  if (!first.Encode(once)) {
-    std::fprintf(stderr, "a decoded record failed to encode\n");
-    std::abort();
-  }
-  R second;
-  if (!second.Decode(once)) {
-    std::fprintf(stderr, "an encoding failed to decode\n");
-    std::abort();
-  }
-  Bytes twice;
-  if (!second.Encode(twice) || twice != once) {
-    std::fprintf(stderr, "encode(decode(x)) is not stable\n");
-    std::abort();
-  }
-}
-
-}  // namespace
+using cpfuzz::CheckStable;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sdk/FaultreyControl.h"
+#include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/faultrey.h"
 
 namespace cp::sdk::faultrey {
@@ -59,11 +60,8 @@ State& S() {
   return *s;
 }
 
-void Record(std::string entry, std::vector<std::string> args = {}) noexcept {
-  try {
-    S().journal.Record(SdkCall{std::move(entry), std::move(args), {}});
-  } catch (...) {
-  }
+void Record(std::string entry, std::vector<std::string> args = {}, std::vector<uint8_t> bytes = {}) noexcept {
+  RecordCall(S().journal, std::move(entry), std::move(args), std::move(bytes));
 }
 
 std::string T(const char* text) { return text ? std::string(text) : std::string(); }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/sdk/FramonControl.h"
+#include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/framon.h"
 
 namespace cp::sdk::framon {
@@ -32,11 +33,8 @@ State& S() {
   return *s;
 }
 
-void Record(std::string entry, std::vector<std::string> args = {}) noexcept {
-  try {
-    S().journal.Record(SdkCall{std::move(entry), std::move(args), {}});
-  } catch (...) {
-  }
+void Record(std::string entry, std::vector<std::string> args = {}, std::vector<uint8_t> bytes = {}) noexcept {
+  RecordCall(S().journal, std::move(entry), std::move(args), std::move(bytes));
 }
 
 std::string N(int64_t v) { return std::to_string(v); }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/sdk/KinesaControl.h"
+#include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/kinesa.h"
 
 namespace cp::sdk::kinesa {
@@ -30,17 +31,8 @@ State& S() {
   return *s;
 }
 
-void Record(std::string entry, std::vector<std::string> args = {}) noexcept {
-  try {
-    S().journal.Record(SdkCall{std::move(entry), std::move(args), {}});
-  } catch (...) {
-  }
-}
-
-char* Dup(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
+void Record(std::string entry, std::vector<std::string> args = {}, std::vector<uint8_t> bytes = {}) noexcept {
+  RecordCall(S().journal, std::move(entry), std::move(args), std::move(bytes));
 }
 
 std::string F(float v) {
@@ -88,6 +80,7 @@ std::optional<std::string> TextValue(const std::string& key) {
 
 using namespace cp::sdk::kinesa;
 using cp::sdk::ArgText;
+using cp::sdk::MallocText;
 
 extern "C" {
 
@@ -102,7 +95,7 @@ int32_t Kinesa_GetVersionCode(void) {
 }
 char* Kinesa_GetVersionName(void) {
   Record("Kinesa_GetVersionName");
-  return Dup("1.0.0");
+  return MallocText("1.0.0");
 }
 void Kinesa_EnableLog(int32_t enable) { Record("Kinesa_EnableLog", {enable ? "1" : "0"}); }
 void Kinesa_EnableDebugMode(void) { Record("Kinesa_EnableDebugMode"); }
@@ -131,8 +124,8 @@ char* Kinesa_GetDataFromKinesa(const char* key, const char* value) {
   Record("Kinesa_GetDataFromKinesa", {ArgText(key), ArgText(value)});
   std::lock_guard lock(S().mu);
   auto it = S().answers.find(ArgText(key));
-  if (it == S().answers.end()) return Dup("");
-  return it->second ? Dup(*it->second) : nullptr;
+  if (it == S().answers.end()) return MallocText("");
+  return it->second ? MallocText(*it->second) : nullptr;
 }
 int32_t Kinesa_HapticSupport(void) {
   Record("Kinesa_HapticSupport");

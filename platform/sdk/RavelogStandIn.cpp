@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sdk/RavelogControl.h"
+#include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/ravelog.h"
 
 namespace cp::sdk::ravelog {
@@ -44,10 +45,7 @@ State& S() {
 }
 
 void Record(std::string entry, std::vector<std::string> args = {}, std::vector<uint8_t> bytes = {}) noexcept {
-  try {
-    S().journal.Record(SdkCall{std::move(entry), std::move(args), std::move(bytes)});
-  } catch (...) {
-  }
+  RecordCall(S().journal, std::move(entry), std::move(args), std::move(bytes));
 }
 
 std::string T(const char* text) { return text ? std::string(text) : std::string(); }
@@ -55,12 +53,6 @@ std::vector<uint8_t> Copy(const uint8_t* data, int64_t length) {
   if (!data || length < 1) return {};
   return std::vector<uint8_t>(data, data + length);
 }
-char* Dup(const std::string& text) {
-  char* out = static_cast<char*>(std::malloc(text.size() + 1));
-  if (out) std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
 void Hand(Upload upload) {
   std::lock_guard lock(S().mu);
   S().uploads.push_back(std::move(upload));
@@ -134,6 +126,7 @@ void SetReportResult(int32_t code) {
 
 using namespace cp::sdk::ravelog;
 using cp::sdk::ArgText;
+using cp::sdk::MallocText;
 
 namespace {
 std::string B(int32_t v) { return v ? "1" : "0"; }
@@ -206,11 +199,11 @@ int32_t rvg_upload_binary_by_blb(int32_t srcID, const char* eventName, const cha
 }
 char* rvg_get_session_id(void) {
   Record("rvg_get_session_id");
-  return Dup("session-" + S().uid.substr(0, 8));
+  return MallocText("session-" + S().uid.substr(0, 8));
 }
 char* rvg_get_sdk_version(void) {
   Record("rvg_get_sdk_version");
-  return Dup("1.0.0-desktop");
+  return MallocText("1.0.0-desktop");
 }
 void rvg_set_router_address(int32_t isTest, const char* url) {
   Record("rvg_set_router_address", {B(isTest), ArgText(url)});
@@ -227,7 +220,7 @@ char* rvg_get_string_device_info(const char* key) {
   Record("rvg_get_string_device_info", {ArgText(key)});
   std::lock_guard lock(S().mu);
   auto it = S().deviceInfo.find(T(key));
-  return Dup(it == S().deviceInfo.end() ? std::string() : it->second);
+  return MallocText(it == S().deviceInfo.end() ? std::string() : it->second);
 }
 int64_t rvg_get_long_device_info(const char* key) {
   Record("rvg_get_long_device_info", {ArgText(key)});
