@@ -321,3 +321,30 @@ TEST(CrashBridge, BridgeLinesAreLevelGatedAndMasked) {
   EXPECT_TRUE(log.Contains(LogType::Info, "[FaultreyPlugin-Enginex]SetScene sceneId = lobby, upload = True"));
   for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("dev-1234"), std::string::npos);
 }
+
+TEST_F(CrashAgentTest, LogCallbacksGiveTheLogPathAndHearTheUploadResult) {
+  struct LogCallback : FaultreyLogCallback {
+    std::vector<int32_t> results;
+    std::string_view OnSetLogPathEvent(int32_t, int32_t) override { return "/data/logs/game.log"; }
+    void OnLogUploadResultEvent(int32_t methodId, int32_t, int32_t result) override {
+      results.push_back(methodId * 10 + result);
+    }
+  };
+  auto callback = std::make_shared<LogCallback>();
+  FaultreyAgent::RegisterCrashLogCallback(callback);
+  const auto report = json::parse(faultrey::RaiseNativeCrash(11));
+  EXPECT_EQ(report["logPath"], "/data/logs/game.log");
+  EXPECT_EQ(callback->results, std::vector<int32_t>{10140});
+}
+
+TEST_F(CrashAgentTest, WithAutoQuitTheFirstUncaughtReportEndsCapture) {
+  FaultreyAgent::ConfigAutoQuitApplication(true);
+  FaultreyAgent::ReportException("Explicit", "not uncaught", "Game.A ()");
+  EngineLog::Exception("InvalidOperationException: uncaught");
+  EngineLog::Exception("InvalidOperationException: after the quit report");
+  FaultreyAgent::_OnUncaughtExceptionHandler(std::make_exception_ptr(std::runtime_error("late")));
+  const auto all = faultrey::Reports();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_FALSE(json::parse(all[0])["quitProgram"].get<bool>()) << "an explicit report never asks to quit";
+  EXPECT_TRUE(json::parse(all[1])["quitProgram"].get<bool>());
+}
