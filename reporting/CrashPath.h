@@ -13,6 +13,21 @@
 
 namespace Reporting {
 
+// Marks the calling thread while it writes one of crash reporting's own lines: the agent's log capture ignores
+// what comes back through the log hooks, so no line of its own can start another one.
+class OwnLine {
+public:
+  OwnLine() noexcept : outer_(active_) { active_ = true; }
+  ~OwnLine() { active_ = outer_; }
+  OwnLine(const OwnLine&) = delete;
+  OwnLine& operator=(const OwnLine&) = delete;
+  static bool Active() noexcept { return active_; }
+
+private:
+  bool outer_;
+  static inline thread_local bool active_ = false;
+};
+
 // A small process-unique id of the calling thread (1, 2, ...), as the crash agent's thread list holds them.
 int32_t ManagedThreadId() noexcept;
 

@@ -23,10 +23,6 @@ namespace {
 using cp::engine::EngineLog;
 using Reporting::MaskSecrets;
 
-// Set while this thread writes one of the agent's own lines: the capture ignores what comes back through the
-// log hooks, so a diagnostic line can never start another one.
-thread_local bool tWritingOwnLine = false;
-
 struct Listeners {
   std::mutex mu;
   std::vector<std::pair<uint64_t, LogCallbackDelegate>> logCallbacks;
@@ -187,18 +183,14 @@ std::string ExtrasText(const TextMap& extras) {
 
 void FaultreyAgent::DebugLog(const std::string& format, const std::vector<std::string>& args) {
   if (!_debugMode.load() || format.empty()) return;
-  const bool nested = tWritingOwnLine;
-  tWritingOwnLine = true;
+  const Reporting::OwnLine own;
   OstrelLog::Log(":" + Format(format, args));
-  tWritingOwnLine = nested;
 }
 
 void FaultreyAgent::PrintLog(ZQLogSeverity level, const std::string& format, const std::vector<std::string>& args) {
   if (format.empty()) return;
-  const bool nested = tWritingOwnLine;
-  tWritingOwnLine = true;
+  const Reporting::OwnLine own;
   OstrelCrash::LogRecord(static_cast<int32_t>(level), args.empty() ? format : Format(format, args));
-  tWritingOwnLine = nested;
 }
 
 // ---- start --------------------------------------------------------------------------------------------------
@@ -462,7 +454,7 @@ void FaultreyAgent::Capture(const std::string& condition, const std::string& sta
   }
   if (!_isInitialized.load()) return;
   if (!condition.empty() && condition.find("[FaultreyAgent] <Log>") != std::string::npos) return;
-  if (tWritingOwnLine) return;
+  if (Reporting::OwnLine::Active()) return;
   if (_uncaughtAutoReportOnce.load()) return;
   if (callbackThreads.Contains(Reporting::ManagedThreadId())) return;
   if (type < 0 || type > 4) return;
@@ -517,12 +509,7 @@ void FaultreyAgent::HandleException(std::exception_ptr e, const std::string& mes
 
 void FaultreyAgent::Report(bool uncaught, const std::string& name, const std::string& reason, std::string stackTrace) {
   if (name.empty()) return;
-  const bool nested = tWritingOwnLine;
-  tWritingOwnLine = true;
-  struct Restore {
-    bool v;
-    ~Restore() { tWritingOwnLine = v; }
-  } restore{nested};
+  const Reporting::OwnLine own;
   bool clean = true;
   if (stackTrace.empty()) {
     stackTrace = FaultreyStackTrace::ExtractStackTrace();

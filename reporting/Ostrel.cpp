@@ -78,15 +78,19 @@ cp::android::JavaObject& FaultreyPlatform() {
 // ---- OstrelLog ----------------------------------------------------------------------------------------------
 
 void OstrelLog::Log(std::string_view text) {
+  const Reporting::OwnLine own;
   if (level_.load() <= Level::Log) EngineLog::Info(std::string(header) + MaskSecrets(text));
 }
 void OstrelLog::LogWarning(std::string_view text) {
+  const Reporting::OwnLine own;
   if (level_.load() <= Level::Warning) EngineLog::Warning(std::string(header) + MaskSecrets(text));
 }
 void OstrelLog::LogError(std::string_view text) {
+  const Reporting::OwnLine own;
   if (level_.load() <= Level::Error) EngineLog::Error(std::string(header) + MaskSecrets(text));
 }
 void OstrelLog::FullLog(std::string_view text) {
+  const Reporting::OwnLine own;
   const std::string masked = MaskSecrets(text);
   std::string_view rest(masked);
   do {
@@ -106,6 +110,7 @@ void OstrelLog::DeferLog(Level severity, const char* format, ...) noexcept {
   (void)Deferred().Push(static_cast<int>(severity), line);
 }
 void OstrelLog::FlushDeferred() {
+  const Reporting::OwnLine own;
   for (auto& [level, text] : Deferred().Drain()) {
     const std::string line = std::string(header) + MaskSecrets(text);
     if (level >= static_cast<int>(Level::Error)) EngineLog::Error(line);

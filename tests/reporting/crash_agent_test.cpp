@@ -175,6 +175,9 @@ TEST_F(CrashAgentTest, TokensNeverReachAReportOrTheLog) {
 
 TEST_F(CrashAgentTest, DebugModeLinesDoNotFeedBack) {
   FaultreyAgent::ConfigDebugMode(true);
+  // The agent's own line comes back through the log hooks and starts nothing.
+  EXPECT_TRUE(log.Contains(LogType::Info, "[FaultreyPlugin-Enginex]:Enable the log message print to console"));
+  EXPECT_FALSE(log.Contains(LogType::Info, "Not report exception"));
   log.Clear();
   EngineLog::Info("a plain line");
   // One diagnostic line per hook, and nothing that the diagnostic lines themselves would start.
