@@ -58,6 +58,8 @@ DateTime DateFromMs(double ms);
 // A box holding a copy of a copied value type's bytes (all zero for none).
 HostObject BoxBytes(const TypeInfo* type, const void* bytes);
 [[noreturn]] void ThrowNoDelegateBridge(const TypeInfo* delegateType);
+// A script value of kind `kind` given where a delegate is wanted.
+[[noreturn]] void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType);
 }  // namespace detail
 
 // Numbers, bool and char.
@@ -200,8 +202,8 @@ struct Translate<std::shared_ptr<GenericDelegate>> {
     }
 };
 
-// A script function becomes the host delegate bound to it; a host delegate object is taken as it
-// is; anything else is null.
+// A script function becomes the host delegate bound to it; a host delegate object of this type is taken
+// as it is; null and undefined give an empty delegate; anything else is an invalid cast.
 template <class Sig>
 struct Translate<Delegate<Sig>> {
     template <class R>
@@ -214,8 +216,13 @@ struct Translate<Delegate<Sig>> {
             if (!d) detail::ThrowNoDelegateBridge(TypeOf<Delegate<Sig>>());
             return d;
         }
-        if (k == JsValueType::NativeObject) return Delegate<Sig>::FromHostObject(detail::PooledObject<R>(env, v, byRef));
-        return {};
+        if (k == JsValueType::NullOrUndefined) return {};
+        if (k == JsValueType::NativeObject) {
+            HostObject o = detail::PooledObject<R>(env, v, byRef);
+            if (o && o.Type() != TypeOf<Delegate<Sig>>()) HostObject::ThrowInvalidCast(o.Type(), TypeOf<Delegate<Sig>>());
+            return Delegate<Sig>::FromHostObject(o);
+        }
+        detail::ThrowNotAFunction(k, TypeOf<Delegate<Sig>>());
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const Delegate<Sig>& d) {
@@ -458,7 +465,12 @@ R GenericDelegate::Invoke(const A&... args) {
     std::shared_ptr<EnvBinding> env = env_.lock();
     if (!env || env->IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
     if (!fn_) throw NullReferenceException("null reference: the script function was closed");
-    (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    try {
+        (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    } catch (...) {
+        ClearJSFunctionArguments(fn_);  // else they would lead the function's next call
+        throw;
+    }
     JaspelResult* result = InvokeJSFunction(fn_, !std::is_void_v<R>);
     if (!result) {
         int32_t len = 0;
