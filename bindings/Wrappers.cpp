@@ -53,7 +53,8 @@
     X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
-    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
+    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -19,6 +19,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A required argument that is null.
+class ArgumentNullException : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
 // Use of an environment (or of a function bound to one) after its disposal.
 class InvalidOperationException : public std::runtime_error {
 public:
