@@ -271,7 +271,8 @@ struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::stri
 // Host classes, by shared pointer: a native object whose pooled object is a T, else null.
 template <class T>
 struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
-                                                      !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate>>> {
+                                                      !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate> &&
+                                                      !detail::IsVector<T>::value>> {
     template <class R>
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
         if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
@@ -304,7 +305,8 @@ struct Translate<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
-// Host arrays cross by handle, as a pooled copy of the elements.
+// Host arrays cross by handle. An array passed by value becomes a pooled copy of the elements; one the host
+// keeps by shared pointer crosses as itself (see below).
 template <class T, class A>
 struct Translate<std::vector<T, A>> {
     template <class R>
@@ -315,9 +317,13 @@ struct Translate<std::vector<T, A>> {
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const std::vector<T, A>& v) {
+        RegisterOps();
+        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
+    }
+    // The element access of this array type ("Length", "get_Item", "set_Item"), registered once.
+    static void RegisterOps() {
         static const bool registered = (RegisterArrayOps(TypeOf<std::vector<T, A>>(), &kOps), true);
         (void)registered;
-        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
     }
 
 private:
@@ -332,6 +338,23 @@ private:
             (*a.template As<V>())[i] = Translate<T>::template Get<ArgumentReader>(env, value, false);
         },
     };
+};
+
+// A host array the host keeps: scripts get that very array (one script object for it), so what set_Item
+// writes is what the host reads, and an array from a script is the host's own object, not a copy.
+template <class T, class A>
+struct Translate<std::shared_ptr<std::vector<T, A>>> {
+    using V = std::vector<T, A>;
+    template <class R>
+    static std::shared_ptr<V> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
+        return detail::PooledObject<R>(env, v, byRef).template As<V>();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<V>& p) {
+        Translate<V>::RegisterOps();
+        detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
 };
 
 namespace detail {

@@ -77,8 +77,11 @@ cp::engine::RoutineId JsBehaviour::Scheduler(Jaspel::Action<> callback, int time
 }
 
 cp::engine::Scenode* JsBehaviour::FindUIItem(const std::string& name) const {
-    for (const auto& entry : m_lstObj2JS)
-        if (entry && entry->name == name) return entry->obj.Get();
+    if (!m_lstObj2JS) throw Jaspel::NullReferenceException("null reference: m_lstObj2JS is null");
+    for (const auto& entry : *m_lstObj2JS) {
+        if (!entry) throw Jaspel::NullReferenceException("null reference: m_lstObj2JS holds a null entry");
+        if (entry->name == name) return entry->obj.Get();
+    }
     return nullptr;
 }
 

@@ -56,7 +56,9 @@ public:
     Jaspel::Action<> m_jsOnDisable;
     Jaspel::Action<> m_jsOnDestroy;
     Jaspel::Action<std::string> m_jsAnimationEvent;
-    std::vector<std::shared_ptr<Obj2JS>> m_lstObj2JS;
+    // Shared with scripts: what a script writes into the list is what FindUIItem reads.
+    std::shared_ptr<std::vector<std::shared_ptr<Obj2JS>>> m_lstObj2JS =
+        std::make_shared<std::vector<std::shared_ptr<Obj2JS>>>();
     std::shared_ptr<Jaspel::JsEnv> m_jsEnv;
     bool m_isInit = false;
 

@@ -148,6 +148,33 @@ TEST_F(WrappedEnvTest, HostArraysShareOneClass) {
     for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
 }
 
+TEST_F(WrappedEnvTest, AnArrayTheHostKeepsIsSharedWithScripts) {
+    auto kept = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{1, 2});
+    std::shared_ptr<std::vector<int32_t>> back;
+    Global("kept", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, kept); });
+    Global("giveBack", [&](JaspelCallInfo* info, int32_t) {
+        back = Translate<std::shared_ptr<std::vector<int32_t>>>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+    });
+    EXPECT_EQ(Block("const a = kept(); a.set_Item(0, 9); giveBack(a); [a === kept(), a.Length, kept().get_Item(0)].join()"),
+              "true,2,9");
+    EXPECT_EQ((*kept)[0], 9);
+    EXPECT_EQ(back, kept);
+    kept->push_back(3);
+    EXPECT_EQ(Block("String(kept().Length)"), "3");
+}
+
+TEST_F(WrappedEnvTest, ObjectsListedThroughTheComponentsOwnListAreFound) {
+    auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();
+    auto* node = cp::engine::Scenode::Create("button");
+    behaviour->m_lstObj2JS->push_back(nullptr);  // a slot for the script to fill
+    Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
+    Global("node", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
+    EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'); const b = behaviour(), o = new O(); o.name = 'ok'; o.obj = node();"
+                    "b.m_lstObj2JS.set_Item(0, o); String(b.FindUIItem('ok') === node())"),
+              "true");
+    EXPECT_EQ(behaviour->FindUIItem("ok"), node);
+}
+
 TEST_F(WrappedEnvTest, ClassesNameTheirHostTypeAndEnumerationsSaySo) {
     Global("buttons", [this](JaspelCallInfo* info, int32_t) {
         ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<cp::ui::PointerButton>()));
