@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "core/binding/AutoStaticCodeRegister.h"
+#include "core/binding/StackTrace.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Engine.h"
@@ -177,8 +178,8 @@ const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t
 }  // namespace
 
 std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
-    // C++ exceptions carry no stack; the exception's type is what is known of its origin.
-    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e));
+    // The exception's type, then where it was thrown (or, for one that did not record that, reported).
+    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e)) + ExceptionStack(e);
 }
 
 std::string JsStringLiteral(std::string_view text, char quote) {

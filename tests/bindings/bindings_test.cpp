@@ -94,11 +94,11 @@ TEST_F(WrappedEnvTest, CopiedValuesAreIndependentAndCheckTheirClass) {
     // No value (a zero pointer) arrives as the zero vector; an object of another class is a bad cast.
     EXPECT_EQ(Eval<std::string>("String(echoVector3(undefined).x)"), "0");
     EXPECT_EQ(Block("const C = type('cp.engine.Color'); try { echoVector3(new C(1, 1, 1, 1)); } "
-                                "catch (e) { e.message }"),
+                                "catch (e) { e.message.split('\\n')[0] }"),
               "hostside exception:invalid cast from cp.engine.Color to cp.engine.Vector3,stack:");
     // Its bytes are no pool handle: given where a class is expected it is a bad cast too.
     EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'), V = type('cp.engine.Vector3');"
-                    "try { new O().obj = new V(1, 2, 3); 'no error' } catch (e) { e.message }"),
+                    "try { new O().obj = new V(1, 2, 3); 'no error' } catch (e) { e.message.split('\\n')[0] }"),
               "hostside exception:invalid cast from cp.engine.Vector3 to cp.engine.Scenode,stack:");
 }
 
@@ -173,6 +173,16 @@ TEST_F(WrappedEnvTest, ObjectsListedThroughTheComponentsOwnListAreFound) {
                     "b.m_lstObj2JS.set_Item(0, o); String(b.FindUIItem('ok') === node())"),
               "true");
     EXPECT_EQ(behaviour->FindUIItem("ok"), node);
+}
+
+TEST_F(WrappedEnvTest, HostExceptionsCarryTheStackWhereTheyWereThrown) {
+    auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();
+    behaviour->m_lstObj2JS = nullptr;
+    Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
+    std::string message = Eval<std::string>("try { behaviour().FindUIItem('x'); '' } catch (e) { e.message }");
+    EXPECT_EQ(message.rfind("hostside exception:null reference: m_lstObj2JS is null,stack:\n  at ", 0), 0u) << message;
+    EXPECT_NE(message.find("VozIrarozari::JsBehaviour::FindUIItem"), std::string::npos) << message;
+    EXPECT_NE(message.find("JsBehaviour.cpp:"), std::string::npos) << message;
 }
 
 TEST_F(WrappedEnvTest, ClassesNameTheirHostTypeAndEnumerationsSaySo) {
