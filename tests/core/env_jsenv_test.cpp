@@ -311,3 +311,18 @@ TEST_F(JsEnvTest, HostErrorInAGlobalFunctionIsLoggedAndRaisedInTheScript) {
              "check");
     EXPECT_TRUE(log.Contains(LogType::Error, "JsEnvCallbackWrap hostside exception:__kwjsGetGenericMethod"));
 }
+
+// An out-of-memory in a timer fails that frame once; the next frame's timers and the clock still run.
+TEST_F(JsEnvTest, AnOutOfMemoryFailsOneFrameAndTheNextRuns) {
+    JsEnv env(loader, -1);
+    SetHeapLimit(uint64_t{8} << 20);
+    env.Eval(std::string("globalThis.ran = 0;"
+                         "setTimeout(() => { const a = []; for (;;) a.push({ n: a.length }); }, 0);"
+                         "setTimeout(() => ++ran, 0);"
+                         "setInterval(() => ++ran, 0);"));
+    env.Tick();
+    EXPECT_TRUE(log.Contains(LogType::Error, "out of memory")) << "the failing timer is reported";
+    for (int frame = 0; frame < 3; ++frame) env.Tick();
+    env.Eval(std::string("if (ran < 2) throw new Error('timers stopped after the out-of-memory: ' + ran)"));
+    SetHeapLimit(0);
+}
