@@ -9,6 +9,7 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/JsLoader.h"
 #include "core/host/UniApplication.h"
+#include "ui/DebugPluginControl.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -178,4 +179,13 @@ JASPEL_WRAP(VozIrarozari_JsDropDown_Wrap, JsDropDown) {
         .method("OnPointerClick", &JsDropDown::OnPointerClick, {arg("eventData")})
         .method("OnSelect", &JsDropDown::OnSelect, {arg("eventData")})
         .field("m_jsOnPointerClick", &JsDropDown::m_jsOnPointerClick);
+}
+
+JASPEL_WRAP(VozIrarozari_DebugPluginControl_Wrap, DebugPluginControl) {
+    return Class<DebugPluginControl>()
+        .ctor<>()
+        .method("AddCommand", &DebugPluginControl::AddCommand, {arg("command"), arg("description"), arg("callback")})
+        .method("AddCommand1", &DebugPluginControl::AddCommand1, {arg("command"), arg("description"), arg("callback")})
+        .method("AddCommand2", &DebugPluginControl::AddCommand2, {arg("command"), arg("description"), arg("callback")})
+        .method("ExecuteCommand", &DebugPluginControl::ExecuteCommand, {arg("command")});
 }

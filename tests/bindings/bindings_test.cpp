@@ -221,6 +221,7 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.Obj2JS", {0, 0, 2, 0, 0, 0}},
         {"VozIrarozari.UniApplicationHelper", {0, 0, 0, 0, 0, 0}},
         {"VozIrarozari.UniApplication", {3, 0, 2, 0, 0, 0}},
+        {"VozIrarozari.DebugPluginControl", {4, 0, 0, 0, 0, 0}},
         {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
         {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
     };

@@ -54,6 +54,12 @@ TEST_F(HostApiTest, ManagerAndLoaderMembersFromScripts) {
          " return set + ' ' + M.OnJsEnvCreate })()",
          "true null"},
         {"new L(5)", "E:invalid arguments to VozIrarozari.JsLoader constructor"},
+        {"(() => { const D = jaspel.loadType('VozIrarozari.DebugPluginControl'); let called = false;"
+         " D.AddCommand('c', 'd', () => { called = true; }); D.AddCommand2('c', 'd', null); D.ExecuteCommand('c');"
+         " return [typeof new D(), D.AddCommand1('c', 'd', (s) => s), called].join() })()",
+         "object,,false"},
+        {"jaspel.loadType('VozIrarozari.DebugPluginControl').AddCommand('c', 'd', 1)",
+         "E:hostside exception:invalid cast from script number to Action"},
     };
     for (auto [expr, want] : cases) EXPECT_EQ(Script(expr), want) << expr;
 }
