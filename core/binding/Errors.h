@@ -2,6 +2,7 @@
 // Host exceptions of the binding layer. Callbacks entered from the engine turn them into script
 // exceptions; none crosses an engine callback.
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,5 +51,9 @@ class JsException : public HostError {
 public:
     using HostError::HostError;
 };
+
+// A host exception as a script or log text: prefix + message + ",stack:" + the exception's type, then where
+// it was thrown (or, for one that did not record that, where it is reported), with file and line.
+std::string HostExceptionText(const std::string& prefix, const std::exception& e);
 
 }  // namespace Jaspel
