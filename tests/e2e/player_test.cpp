@@ -34,7 +34,8 @@ TEST(Player, BadOptionsExitTwoWithAClearMessage) {
     const char* says;
   } cases[] = {{"--frames -1", "--frames"},     {"--fps 0", "--fps"},
                {"--time fast", "real or virtual"}, {"--until '('", "regular expression"},
-               {"--bogus", "unknown option"},   {"--frames", "needs a value"}};
+               {"--bogus", "unknown option"},   {"--frames", "needs a value"},
+               {"--script-heap-mb 8", "--script-heap-mb wants 16 to 4095"}};
   for (auto& c : cases) {
     auto r = Play(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
