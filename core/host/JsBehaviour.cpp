@@ -19,8 +19,8 @@ void JsBehaviour::CallIfAlive(const Jaspel::Action<A...>& cb, A... args) {
 }
 
 void JsBehaviour::Awake() {
-    EngineLog::Info("OBX1B666 >>>>>>>>>>>>>>>>>>>>>>>>>> Hostside JSBehaviour Awake,the name = " + ModuleName + ":" +
-                    ExportName);
+    EngineLog::Info("OBX1B666 >>>>>>>>>>>>>>>>>>>>>>>>>> Hostside JSBehaviour Awake,the name = " +
+                    ModuleName.value_or("") + ":" + ExportName.value_or(""));
     Init();
     CallIfAlive(m_jsAwake);
 }
@@ -34,7 +34,7 @@ void JsBehaviour::Init() {
         EngineLog::Error("Create Function Error");
         return;
     }
-    EngineLog::Info("[ModuleName]" + ModuleName);
+    EngineLog::Info("[ModuleName]" + ModuleName.value_or(""));
     mJsObject = creator(ModuleName, ExportName, Node());
 }
 

@@ -4,6 +4,7 @@
 // lifecycle hook calls its callback only while the environment is alive. Base of the application root and of
 // script-driven UI components.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace VozIrarozari {
 
 // A named scene object listed on a component for FindUIItem (editor data).
 struct Obj2JS {
-    std::string name;
+    std::optional<std::string> name;
     cp::engine::Ref<cp::engine::Scenode> obj;
 };
 
@@ -45,8 +46,8 @@ public:
     // First listed scene object of that name (exact), or null.
     cp::engine::Scenode* FindUIItem(const std::string& name) const;
 
-    std::string ModuleName;
-    std::string ExportName;
+    std::optional<std::string> ModuleName;  // null until named
+    std::optional<std::string> ExportName;
     std::shared_ptr<Jaspel::JSObject> mJsObject;
     Jaspel::Action<> m_jsAwake;
     Jaspel::Action<> m_jsStart;

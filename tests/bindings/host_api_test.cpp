@@ -54,6 +54,15 @@ TEST_F(HostApiTest, ManagerAndLoaderMembersFromScripts) {
          " return set + ' ' + M.OnJsEnvCreate })()",
          "true null"},
         {"new L(5)", "E:invalid arguments to VozIrarozari.JsLoader constructor"},
+        {"(() => { const B = jaspel.loadType('VozIrarozari.JsBehaviour'), O = jaspel.loadType('VozIrarozari.Obj2JS');"
+         " const b = new B(), o = new O();"
+         " return [b.ModuleName, b.ExportName, b.FindUIItem('x'), b.m_lstObj2JS.Length, o.name, o.obj].join('|') })()",
+         "|||0||"},
+        {"(() => { const b = new (jaspel.loadType('VozIrarozari.JsBehaviour'))();"
+         " return [b.ModuleName === null, new (jaspel.loadType('VozIrarozari.Obj2JS'))().name === null].join() })()",
+         "true,true"},
+        {"new (jaspel.loadType('VozIrarozari.JsBehaviour'))().m_jsAwake = 'later'",
+         "E:hostside exception:invalid cast from script string to Action"},
         {"(() => { const D = jaspel.loadType('VozIrarozari.DebugPluginControl'); let called = false;"
          " D.AddCommand('c', 'd', () => { called = true; }); D.AddCommand2('c', 'd', null); D.ExecuteCommand('c');"
          " return [typeof new D(), D.AddCommand1('c', 'd', (s) => s), called].join() })()",
