@@ -1,5 +1,7 @@
 #include "app/ScriptWatchdog.h"
 
+#include <algorithm>
+
 #include "platform/jaspel/jaspel.h"
 
 namespace cp::app {
@@ -32,7 +34,8 @@ void ScriptWatchdog::FrameStarting(double budgetSeconds) {
     deadline_.store(0);
     return;
   }
-  auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budgetSeconds));
+  // Capped (about 30 years) so that a huge frame limit cannot overflow the clock's count.
+  auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(budgetSeconds, 1e9)));
   deadline_.store((Clock::now() + budget).time_since_epoch().count());
 }
 
