@@ -86,11 +86,19 @@ class Collector : public benchmark::ConsoleReporter {
   }
 };
 
+// Runs before the counted body is made: a program whose bodies run scripts makes the engine compile its optimised
+// code on the calling thread here, so that it arrives at the same step in every run.
+inline std::function<void()>& BeforeInstructionCount() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 // Runs COUNT steps of the body named `name` with collection on around exactly those steps; the same count is
 // run first with collection off, so that the measured steps find everything made, compiled and cached.
 inline int RunForInstructionCount(const char* name, long count) {
   for (auto& b : Bodies()) {
     if (b.name != name) continue;
+    if (BeforeInstructionCount()) BeforeInstructionCount()();
     b.run(count);
     CP_BENCH_TOGGLE_COLLECT();
     b.run(count);

@@ -254,5 +254,9 @@ void Register() {
 
 int main(int argc, char** argv) {
     Register();
+    bench::BeforeInstructionCount() = [] {
+        Env::Get();
+        JS_SetOffthreadIonCompilationEnabled(cp::jaspel::Cx(), false);
+    };
     return bench::Main(argc, argv);
 }

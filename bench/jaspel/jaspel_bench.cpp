@@ -158,5 +158,9 @@ void PrintPerCall(bench::Collector& collector) {
 
 int main(int argc, char** argv) {
   Register();
+  bench::BeforeInstructionCount() = [] {
+    Setup();
+    JS_SetOffthreadIonCompilationEnabled(cp::jaspel::Cx(), false);
+  };
   return bench::Main(argc, argv, &PrintPerCall);
 }
