@@ -7,6 +7,7 @@
 //                           only (scripts/bench-ir runs this under callgrind --collect-atstart=no).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,7 @@ void Add(std::string name, Make make) {
   benchmark::RegisterBenchmark(name.c_str(), [step](benchmark::State& state) {
     Step& s = step();
     for (auto _ : state) s();
-  });
+  })->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
   Bodies().push_back({std::move(name), [step](long n) {
                         Step& s = step();
                         for (long i = 0; i < n; ++i) s();
@@ -75,13 +76,15 @@ inline void Ratio(std::string name, std::string body, std::string base) {
   Figures().push_back({std::move(name), std::move(body), std::move(base)});
 }
 
-// The console table without colour codes (they would run into the lines printed after it), keeping the times.
+// The console table without colour codes (they would run into the lines printed after it), keeping each body's
+// fastest repetition: other load on the machine only ever adds time.
 class Collector : public benchmark::ConsoleReporter {
  public:
   Collector() : ConsoleReporter(OO_Tabular) {}
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") ns[r.run_name.str()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -116,9 +119,12 @@ inline int Main(int argc, char** argv, const std::function<void(Collector&)>& af
     for (auto& f : Figures()) std::printf("%s %s %s\n", f.name.c_str(), f.body.c_str(), f.base.c_str());
     return 0;
   }
-  std::vector<char*> args;
-  static char quick[] = "--benchmark_min_time=0.05";
-  for (int i = 0; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
+  // Five repetitions of each body in random order, so that a change of load on the machine falls on bodies and
+  // baselines alike; the options given after these win.
+  static char repetitions[] = "--benchmark_repetitions=5", interleave[] = "--benchmark_enable_random_interleaving=true",
+              aggregates[] = "--benchmark_display_aggregates_only=true", quick[] = "--benchmark_min_time=0.01";
+  std::vector<char*> args{argv[0], repetitions, interleave, aggregates};
+  for (int i = 1; i < argc; ++i) args.push_back(std::strcmp(argv[i], "--quick") == 0 ? quick : argv[i]);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   Collector collector;
