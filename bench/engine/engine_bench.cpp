@@ -1,5 +1,6 @@
-// The frame loop's cost over 1000 components against a hand loop doing the frame's passes over the same
-// components, and a tagged log line against building the same text by hand.
+// The frame loop's cost over 1000 components against a hand-written loop over the same components (the `_fair`
+// figure: against a hand loop doing the frame's passes), and a tagged log line against building the same text by
+// hand.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -80,7 +81,15 @@ class HandFrame {
 };
 
 void Register() {
-  bench::Add("HandLoop", [] { return HandFrame(); });
+  // The hooks of every component, three times: what a frame does at the least.
+  bench::Add("HandLoop", [] {
+    return [&comps = World()] {
+      for (int pass = 0; pass < 3; ++pass)
+        for (Component* c : comps)
+          if (c->IsActiveAndEnabled()) c->Update();
+    };
+  });
+  bench::Add("HandFrame", [] { return HandFrame(); });
   bench::Add("EngineFrame", [] {
     World();
     return [] { Engine::Get().RunFrame(); };
@@ -99,6 +108,7 @@ void Register() {
     return [] { Framework::Log::Log::Info("Net", "code=", 3); };
   });
   bench::Ratio("engine_frame_1000_components", "EngineFrame", "HandLoop");
+  bench::Ratio("engine_frame_1000_components_fair", "EngineFrame", "HandFrame");
   bench::Ratio("tagged_log_line", "TaggedLog", "HandText");
 }
 
