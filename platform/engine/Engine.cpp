@@ -83,7 +83,8 @@ std::shared_ptr<Engine::ComponentList> Engine::Snapshot() const {
     auto list = std::make_shared<ComponentList>();
     for (auto& n : nodes)
       for (auto& c : n->Components()) {
-        list->components.push_back(c);
+        list->keep.push_back(c);
+        list->components.push_back(c.get());
         if (!c->started_) ++list->unstarted;
       }
     snapshot_ = std::move(list);
@@ -97,23 +98,21 @@ template <class F>
 void Engine::ForEachComponent(F&& fn) const {
   // The list is rebuilt only after a change; hooks that change the scene get a new list, this loop keeps its own.
   auto list = Snapshot();
-  for (auto& c : list->components)
-    if (!c->IsDestroyed()) fn(c.get());
+  for (Component* c : list->components)
+    if (!c->IsDestroyed()) fn(c);
 }
 
-// One update pass: `hook` for each started, enabled component not destroyed. A list without unstarted
-// components needs no start test.
+// One update pass: `hook` for each started, enabled component of `list` not destroyed. A list without
+// unstarted components needs no start test.
 template <class Hook>
-void Engine::RunPass(const char* name, Hook hook) {
-  auto list = Snapshot();
+void Engine::RunPass(const ComponentList& list, const char* name, Hook hook) {
   auto walk = [&](auto testStart) {
-    for (auto& p : list->components) {
-      Component* c = p.get();
+    for (Component* c : list.components) {
       if (!c->enabledState_ || (testStart && !c->started_) || c->IsDestroyed()) continue;
       CallHook(c, name, [c, hook] { hook(c); });
     }
   };
-  if (list->unstarted == 0) walk(std::false_type{});
+  if (list.unstarted == 0) walk(std::false_type{});
   else walk(std::true_type{});
 }
 
@@ -124,29 +123,35 @@ void Engine::RunFrame() {
   detail::DeliverMainThreadLog();
   DeliverMessages();
 
-  if (auto list = Snapshot(); list->unstarted > 0)
-    ForEachComponent([&list](Component* c) {
-      if (c->awoken_ && c->enabledState_ && !c->started_) {
+  // The list the passes walk, taken again only after a change; a pass keeps the list it began with alive.
+  std::shared_ptr<ComponentList> list;
+  auto current = [&]() -> ComponentList& {
+    if (list != snapshot_ || snapshotGeneration_ != generation_) list = Snapshot();
+    return *list;
+  };
+
+  if (ComponentList& all = current(); all.unstarted > 0)
+    for (Component* c : all.components)
+      if (!c->IsDestroyed() && c->awoken_ && c->enabledState_ && !c->started_) {
         c->started_ = true;
-        --list->unstarted;
+        --all.unstarted;
         CallHook(c, "Start", [c] { c->Start(); });
       }
-    });
 
   fixedAccumulator_ += clock_->DeltaTime();
   int steps = 0;
   while (fixedAccumulator_ >= clock_->FixedDeltaTime() && steps < 8) {
     fixedAccumulator_ -= clock_->FixedDeltaTime();
     ++steps;
-    RunPass("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    RunPass(current(), "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   }
   if (steps == 8) fixedAccumulator_ = 0;  // a long stall does not replay forever
 
-  RunPass("Update", [](Component* c) { c->Update(); });
+  RunPass(current(), "Update", [](Component* c) { c->Update(); });
   ResumeRoutines(false);
   RunQueue();
-  RunPass("LateUpdate", [](Component* c) { c->LateUpdate(); });
-  RunPass("OnRenderObject", [](Component* c) { c->OnRenderObject(); });
+  RunPass(current(), "LateUpdate", [](Component* c) { c->LateUpdate(); });
+  RunPass(current(), "OnRenderObject", [](Component* c) { c->OnRenderObject(); });
   ResumeRoutines(true);
   FlushDestroys();
   FinishLoads();

@@ -122,8 +122,6 @@ class Engine {
   void DeliverMessages();
   template <class F>
   void ForEachComponent(F&& fn) const;
-  template <class Hook>
-  void RunPass(const char* name, Hook hook);
   void ResumeRoutines(bool endOfFrame);
   void RunQueue();
   void FlushDestroys();
@@ -135,13 +133,16 @@ class Engine {
   void DestroyComponent(Component* c);
   void RunOnDestroy(Component* c);
 
-  // Every component in frame order, kept alive while hooks run; `unstarted` counts those not started when the
-  // list was made (only the Start pass starts components, so at 0 it has nothing to do).
+  // Every component in frame order (`keep` holds them alive while hooks run); `unstarted` counts those not
+  // started when the list was made (only the Start pass starts components, so at 0 it has nothing to do).
   struct ComponentList {
-    std::vector<std::shared_ptr<Component>> components;
+    std::vector<std::shared_ptr<Component>> keep;
+    std::vector<Component*> components;
     std::size_t unstarted = 0;
   };
   std::shared_ptr<ComponentList> Snapshot() const;
+  template <class Hook>
+  void RunPass(const ComponentList& list, const char* name, Hook hook);
 
   std::atomic<std::thread::id> mainThread_;
   std::uint64_t generation_ = 0;
