@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "platform/sdk/FaultreyControl.h"
 
 namespace fs = std::filesystem;
 using namespace cp::engine;
@@ -34,6 +35,11 @@ std::string PrepareFolders(const cp::app::Options& o) {
   Application::SetPersistentDataPath((root / "persistent").string());
   Application::SetTemporaryCachePath((root / "temporary").string());
   Application::SetStreamingAssetsPath((root / "streaming").string());
+  // The crash monitor writes one JSON file per report beneath the data folder; say where each one went.
+  cp::sdk::faultrey::SetReportFolder(root / "crash");
+  cp::sdk::faultrey::SetReportListener([](const fs::path& path) {
+    std::cout << "[crash] report written to " << path.string() << std::endl;
+  });
   std::string content = o.content.empty() ? CP_DEFAULT_CONTENT : o.content;
   if (!o.content.empty() && !fs::is_directory(content)) return "content folder " + content + " does not exist";
   Application::SetContentPath(fs::absolute(content).string());
