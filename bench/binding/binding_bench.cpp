@@ -4,6 +4,7 @@
 // slot per crossing) against a reference-type one (the object's existing handle).
 // Script -> host, through static wrappers: a single-signature method, a 5-candidate overload whose
 // match is last, a property get and set, against raw native callbacks doing the same reads and writes.
+// The same method through the reflection path, against its static wrapper.
 
 #include "bench/Ratios.h"
 
@@ -50,6 +51,15 @@ struct Target {
 }  // namespace
 JASPEL_CLASS(Target, "Bench.Target");
 
+namespace {
+// The same method, declared for the reflection path only.
+struct ReflectedTarget {
+    double Echo(double v) { return v; }
+};
+}  // namespace
+JASPEL_CLASS(ReflectedTarget, "Bench.ReflectedTarget");
+JASPEL_REFLECT(ReflectedTarget) { return Jaspel::bind::Class<ReflectedTarget>().method("Echo", &ReflectedTarget::Echo); }
+
 JASPEL_WRAP(Bench_Target_Wrap, Target) {
     using namespace Jaspel::bind;
     return Class<Target>()
@@ -80,6 +90,7 @@ struct Env {
         binding->Delegates().RegisterAction<double, double, double, double>();
         binding->Delegates().RegisterAction<Pair>();
         binding->Delegates().RegisterFunc<std::shared_ptr<Target>, double>();
+        binding->Delegates().RegisterFunc<std::shared_ptr<ReflectedTarget>, double>();
         binding->Types().AddLazyStaticWrapLoader(TypeOf<Target>(), &JaspelStaticWrap::Bench_Target_Wrap::GetRegisterInfo);
         // The raw baselines: native callbacks on the same class that read and write the same values.
         int32_t id = binding->Types().GetTypeId(TypeOf<Target>());
@@ -180,6 +191,15 @@ void ScriptLoop(benchmark::State& state, const char* body) {
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 void RawMethod(benchmark::State& s) { ScriptLoop(s, "s += o.RawEcho(i);"); }
+void ReflectionMethod(benchmark::State& state) {
+    Env& env = Env::Get();
+    auto loop = env.Eval<Delegate<double(std::shared_ptr<ReflectedTarget>)>>(
+        "(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { s += o.Echo(i); } return s; })");
+    if (!loop) std::abort();
+    auto target = std::make_shared<ReflectedTarget>();
+    for (auto _ : state) benchmark::DoNotOptimize(loop(target));
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
 void StaticMethod(benchmark::State& s) { ScriptLoop(s, "s += o.Echo(i);"); }
 void StaticOverload5(benchmark::State& s) { ScriptLoop(s, "s += o.Take(i);"); }
 void RawPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.RawCount;"); }
@@ -202,6 +222,7 @@ BENCHMARK(Delegate2);
 BENCHMARK(Delegate4);
 BENCHMARK(ValueTypeArg);
 BENCHMARK(ReferenceTypeArg);
+BENCHMARK(ReflectionMethod);
 
 int main(int argc, char** argv) {
     bench::Collector c;
@@ -214,5 +235,6 @@ int main(int argc, char** argv) {
     c.Ratio("static_overload5", "StaticOverload5", "RawMethod");
     c.Ratio("static_property_get", "StaticPropertyGet", "RawPropertyGet");
     c.Ratio("static_property_set", "StaticPropertySet", "RawPropertySet");
+    c.Ratio("reflection_method", "ReflectionMethod", "StaticMethod");
     return 0;
 }
