@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/binding/Trampolines.h"
+#include "core/binding/TypeExtensions.h"
 
 namespace Jaspel::bind {
 
@@ -184,7 +185,7 @@ void RunSetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, int32_t argc, int64_t data) {
     const auto& cls = *static_cast<const ClassRecord*>(ctx);
     intptr_t handle = 0;
-    const std::string refused = "invalid arguments to " + cls.type->name + " constructor";
+    const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
         switch (cls.ctorKind) {

@@ -64,7 +64,7 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
     if (const TypeInfo* def = FindGenericDefinition(className)) return def;
     if (const TypeInfo* b = BuiltinByName(className)) return b;
     const size_t open = className.find('[');
-    if (isQualifiedName || open == std::string::npos || open < 1 || className.back() != ']') return nullptr;
+    if (isQualifiedName || open == std::string::npos || open < 1) return nullptr;
     // "Ns.Box`1[int, string]" -> "Ns.Box`1[[int], [string]]", each argument looked up by itself.
     const std::string prefix = className.substr(0, open + 1);
     const std::string inner = className.substr(open + 1, className.size() - open - 2);
