@@ -435,10 +435,12 @@ using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 template <class T, class Body>
 decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
+        // Only a copied value type (plain bytes) travels as its bytes.
+        constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
         T copy;
-        if (f.copied) {
+        if (kBytes && f.copied) {
             if (!f.self) throw NullReferenceException();
-            std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
+            if constexpr (kBytes) std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
         } else {
             if (!f.receiver) throw NullReferenceException();
             copy = *static_cast<const T*>(f.receiver);
@@ -447,8 +449,13 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
             CallFrame& f;
             T& v;
             ~WriteBack() {
-                if (f.copied) std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
-                else f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
+                if constexpr (kBytes) {
+                    if (f.copied) {
+                        std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
+                        return;
+                    }
+                }
+                f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
             }
         } writeBack{f, copy};
         // A result that refers into the copy is taken by value before the copy goes.
