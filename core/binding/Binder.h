@@ -437,14 +437,19 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
         // Only a copied value type (plain bytes) travels as its bytes.
         constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
-        T copy;
-        if (kBytes && f.copied) {
-            if (!f.self) throw NullReferenceException();
-            if constexpr (kBytes) std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
-        } else {
+        auto load = [&]() -> T {
+            if constexpr (kBytes) {
+                if (f.copied) {
+                    if (!f.self) throw NullReferenceException();
+                    T bytes;
+                    std::memcpy(&bytes, reinterpret_cast<const void*>(f.self), sizeof(T));
+                    return bytes;
+                }
+            }
             if (!f.receiver) throw NullReferenceException();
-            copy = *static_cast<const T*>(f.receiver);
-        }
+            return *static_cast<const T*>(f.receiver);
+        };
+        T copy = load();
         struct WriteBack {
             CallFrame& f;
             T& v;
