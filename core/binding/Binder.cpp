@@ -249,11 +249,15 @@ struct Declared {
     std::mutex lock;
     std::vector<std::pair<const TypeInfo* (*)(), ReflectedBuilder>> pending;
     std::map<const TypeInfo*, ReflectedBuilder> builders;
-    // Under the lock: the declarations made since the last lookup join the map.
+    std::map<std::string, const TypeInfo*> byName;
+    // Under the lock: the declarations made since the last lookup join the maps.
     void Resolve() {
-        for (const auto& [type, build] : pending)
-            if (!builders.emplace(type(), build).second)
-                throw std::logic_error("a second reflection declaration of " + type()->name);
+        for (const auto& [type, build] : pending) {
+            const TypeInfo* t = type();
+            if (!builders.emplace(t, build).second)
+                throw std::logic_error("a second reflection declaration of " + t->name);
+            byName.emplace(t->name, t);
+        }
         pending.clear();
     }
 };
@@ -281,6 +285,14 @@ const ClassRecord* FindReflected(const TypeInfo* type) {
         build = it->second;
     }
     return &build();
+}
+
+const TypeInfo* FindReflectedByName(const std::string& name) {
+    Declared& d = DeclaredTypes();
+    std::lock_guard lock(d.lock);
+    d.Resolve();
+    auto it = d.byName.find(name);
+    return it == d.byName.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> ReflectedTypes() {

@@ -992,6 +992,7 @@ bool DeclareReflected(const TypeInfo* (*type)(), ReflectedBuilder build);
 const ClassRecord* FindReflected(const TypeInfo* type);
 // The declared types, by name.
 std::vector<const TypeInfo*> ReflectedTypes();
+const TypeInfo* FindReflectedByName(const std::string& name);  // null when none is declared so
 
 }  // namespace Jaspel::bind
 

@@ -59,8 +59,7 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
         if (type->name == className) return type;
     for (const auto& [type, loader] : loaders_)
         if (type->name == className) return type;
-    for (const TypeInfo* t : bind::ReflectedTypes())
-        if (t->name == className) return t;
+    if (const TypeInfo* t = bind::FindReflectedByName(className)) return t;
     if (const TypeInfo* def = FindGenericDefinition(className)) return def;
     if (const TypeInfo* b = BuiltinByName(className)) return b;
     const size_t open = className.find('[');
