@@ -299,6 +299,11 @@ TEST_F(ReflectionTest, ConstructorsAndValueTypes) {
     EXPECT_EQ(Text("const S = T('Rt.Spot'); new S().x + ',' + new S(4).x"), "0,4");  // zero value tried last
     EXPECT_EQ(Text("err(() => new (T('Rt.Point'))('a'))"), "invalid arguments to .ctor");
     EXPECT_EQ(Text("typeof new (T('Rt.Color'))()"), "object");  // a boxed zero value
+    // An enumeration that is not declared can still be made, as its zero.
+    Global("undeclared", [this](JaspelCallInfo* info, int32_t) {
+        ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<Jaspel::JsValueType>()));
+    });
+    EXPECT_EQ(Text("typeof new (undeclared())()"), "object");
 }
 
 TEST_F(ReflectionTest, DelegateConstruction) {
