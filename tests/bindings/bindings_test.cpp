@@ -273,8 +273,9 @@ TEST_F(WrappedEnvTest, ReflectionDeclarationsOfEveryFolderAreFoundByName) {
          T('Nubrex.NetworkState').ReachableViaWiFi,
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'id'),
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'nope'),
-         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild].join())"),
-              "InvalidHotResVersion,function,7,2,0,0,function");
+         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild,
+         String(T('VozIrarozari.UpdateConfigManager').Instance.GetConfig())].join())"),
+              "InvalidHotResVersion,function,7,2,0,0,function,null");
 }
 
 }  // namespace
