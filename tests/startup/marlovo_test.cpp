@@ -20,6 +20,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 #include "startup/MarlovoRes.h"
+#include "startup/ResUpdateBehaviour.h"
 
 namespace ctl = cp::sdk::yandle;
 namespace fs = std::filesystem;
@@ -555,6 +556,33 @@ TEST(BytesToKbMb, Table) {
   EXPECT_EQ(MarlovoBase::BytesToKbMb(1000, false, true), "1KB");
   EXPECT_EQ(MarlovoBase::BytesToKbMb(1125000, false, true), "1.13MB") << "a tie rounds away from zero";
   EXPECT_EQ(MarlovoBase::BytesToKbMb(0, false, false), "0KB");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ResUpdateTexts, DownloadLineRoundsUpAndCountsMinutesAboveOneMinute) {
+  using VozIrarozari::ResUpdateBehaviour;
+  struct Case {
+    int64_t now, total;
+    uint32_t speed;
+    std::string left, right;
+  };
+  const int64_t mib = 1048576;
+  const std::vector<Case> cases = {
+      {0, 10 * mib, 0, "正在更新资源(<color=#fdcb4e>0%</color>)", "0MB/10MB, 0MB/s, 预计剩余(<color=#fdcb4e>1分钟</color>)"},
+      {mib / 2, 2 * mib, 1000, "正在更新资源(<color=#fdcb4e>25%</color>)",
+       "1MB/2MB, 1MB/s, 预计剩余(<color=#fdcb4e>27分钟</color>)"},
+      {0, 90000, 1000, "正在更新资源(<color=#fdcb4e>0%</color>)", "0MB/1MB, 1MB/s, 预计剩余(<color=#fdcb4e>2分钟</color>)"},
+      {0, 60000, 1000, "正在更新资源(<color=#fdcb4e>0%</color>)", "0MB/1MB, 1MB/s, 预计剩余(<color=#fdcb4e>60秒</color>)"},
+      {999, 1000, 1, "正在更新资源(<color=#fdcb4e>99%</color>)", "1MB/1MB, 1MB/s, 预计剩余(<color=#fdcb4e>1秒</color>)"},
+  };
+  for (const auto& c : cases) {
+    const auto t = ResUpdateBehaviour::MakeDownloadTexts(c.now, c.total, c.speed);
+    EXPECT_EQ(t.lowerLeft, c.left) << c.now << "/" << c.total;
+    EXPECT_EQ(t.lowerRight, c.right) << c.now << "/" << c.total;
+  }
 }
 
 }  // namespace

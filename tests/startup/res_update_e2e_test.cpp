@@ -65,6 +65,13 @@ void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Faul
   h.StartServer();
 }
 
+// Runs the start-up to "AppMain" and two frames on, when the start-up scene is gone.
+void RunToAppMain(StartupHarness& h, const std::string& policy) {
+  h.Launch(policy);
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  h.RunFrames(2);
+}
+
 void ExpectFinishedOnceAndReleased(const StartupHarness& h) {
   EXPECT_EQ(Lines(h, "OnResUpdateFinish"), 1) << "finished once, never ignored";
   EXPECT_FALSE(VozIrarozari::UIInterface::DialogShowAction) << "the slots are emptied with the scene";
@@ -77,9 +84,7 @@ TEST(ResUpdateE2E, NewVersionIsInstalledBeforeAppMain) {
   StartupHarness h;
   ResServer rs;
   Serve(h, rs, "1.2.1.0", Fault::None);
-  h.Launch("cancel");
-  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-  h.RunFrames(2);
+  RunToAppMain(h, "cancel");
   EXPECT_TRUE(cp::testing::ReadFile(h.persistent / kModulePath) == kModule);
   EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.2.1.0");
   EXPECT_EQ(Lines(h, "ResUpdate NeedUpdate 1.2.0.0 1.2.1.0"), 1);
@@ -98,9 +103,7 @@ TEST(ResUpdateE2E, FaultsShowTheRetryDialogAndInstallNothing) {
     StartupHarness h;
     ResServer rs;
     Serve(h, rs, "1.2.1.0", c.fault);
-    h.Launch(c.policy);
-    ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-    h.RunFrames(2);
+    RunToAppMain(h, c.policy);
     EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 更新遇到一点小问题，请检查网络后重试"), c.dialogs);
     EXPECT_EQ(rs.versionRequests, c.dialogs) << "each retry runs the job again";
     EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
@@ -129,9 +132,7 @@ TEST(ResUpdateE2E, ServiceWithNothingNewerStoresItsVersionAndFinishesOnce) {
   StartupHarness h;
   ResServer rs;
   Serve(h, rs, "1.2.1.0", Fault::None, false, "1.2.0.0");
-  h.Launch("cancel");
-  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-  h.RunFrames(2);
+  RunToAppMain(h, "cancel");
   EXPECT_EQ(Lines(h, "ResUpdate onMarlovoCheckUpdateEvent False"), 1);
   EXPECT_EQ(Lines(h, "ResUpdate OnComplete True"), 1) << "the client still completes on the next frame";
   EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.2.0.0");
@@ -145,9 +146,7 @@ TEST(ResUpdateE2E, ManagerThatCannotStartEndsTheStage) {
   StartupHarness h;
   ResServer rs;
   Serve(h, rs, "1.2.1.0", Fault::None);
-  h.Launch("cancel");
-  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-  h.RunFrames(2);
+  RunToAppMain(h, "cancel");
   EXPECT_EQ(Lines(h, "ResUpdate OnComplete False"), 1);
   EXPECT_EQ(rs.versionRequests, 0);
   ExpectFinishedOnceAndReleased(h);
@@ -158,9 +157,7 @@ TEST(ResUpdateE2E, CancelledSizePromptStopsTheUpdate) {
   StartupHarness h;
   ResServer rs;
   Serve(h, rs, "1.2.1.0", Fault::None, /*forcePopTips=*/true);
-  h.Launch("cancel");
-  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-  h.RunFrames(2);
+  RunToAppMain(h, "cancel");
   EXPECT_EQ(Lines(h, "\"资源更新\""), 1);
   EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
   ExpectFinishedOnceAndReleased(h);
@@ -171,9 +168,7 @@ TEST(ResUpdateE2E, ConfirmedSizePromptDownloads) {
   StartupHarness h;
   ResServer rs;
   Serve(h, rs, "1.2.1.0", Fault::None, /*forcePopTips=*/true);
-  h.Launch("confirm");
-  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-  h.RunFrames(2);
+  RunToAppMain(h, "confirm");
   EXPECT_EQ(Lines(h, "\"资源更新\": 新\u00a0资源 -> confirm"), 1) << "the entry's text with no-break spaces";
   EXPECT_TRUE(cp::testing::ReadFile(h.persistent / kModulePath) == kModule);
   ExpectFinishedOnceAndReleased(h);
