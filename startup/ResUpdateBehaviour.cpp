@@ -64,7 +64,12 @@ void ResUpdateBehaviour::NotNeedUpdate() {
 void ResUpdateBehaviour::CheckUpdate() {
   if (m_marlovoResUpdate) return;
   EngineLog::Info("ResUpdate CheckUpdate");
-  if (m_updateProgressBar) m_updateProgressBar->SetUpperMiddleTip("正在准备更新...");
+  if (m_updateProgressBar) {
+    // The lower lines and the bar still show the previous stage's download until this one reports progress.
+    m_updateProgressBar->SetUpperMiddleTip("正在准备更新...");
+    m_updateProgressBar->HideLowerTips();
+    m_updateProgressBar->HideProgressBar();
+  }
   m_marlovoResUpdate = std::make_shared<MarlovoRes>(m_updateInfo->IsEnableWhiteList(), m_updateInfo->IsForcePopTips());
   cp::engine::Ref<ResUpdateBehaviour> self(this);
   m_marlovoResUpdate->Init([self](bool ret) {
