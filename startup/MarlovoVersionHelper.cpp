@@ -40,9 +40,9 @@ std::string MarlovoVersionHelper::GetResVersion() {
   return resVersion();
 }
 
-void MarlovoVersionHelper::SetResVersion(const std::string& version) {
+bool MarlovoVersionHelper::SetResVersion(const std::string& version) {
   cp::engine::EngineLog::Info("SetResVersion: " + version);
-  Prefs::SetString(GetResVersionKey(), version);
+  return Prefs::SetString(GetResVersionKey(), version);
 }
 
 bool MarlovoVersionHelper::IsFirstRunAfterInstall() {
@@ -58,7 +58,7 @@ void MarlovoVersionHelper::SetNotFirstRunAfterInstall() { Prefs::SetInt(GetFirst
 
 bool MarlovoVersionHelper::NeedFirstPackageExtract() { return !Prefs::HasKey(GetFirstPackageSign()); }
 void MarlovoVersionHelper::SetFirstPackageSign() { Prefs::SetString(GetFirstPackageSign(), "NotFirst"); }
-void MarlovoVersionHelper::ClearFirstPackageSign() { Prefs::DeleteKey(GetFirstPackageSign()); }
+bool MarlovoVersionHelper::ClearFirstPackageSign() { return Prefs::DeleteKey(GetFirstPackageSign()); }
 
 bool MarlovoVersionHelper::IsOverrideInstallAppOrApkUpdate(const std::string& scriptAppVersion) {
   if (Prefs::GetInt(INSTALL_NEW_APP, 0) == 1) return true;

@@ -27,14 +27,14 @@ class MarlovoVersionHelper {
   static std::string GetFirstRunKey();
 
   static std::string GetResVersion();
-  static void SetResVersion(const std::string& version);
+  static bool SetResVersion(const std::string& version);  // false (logged) when the store cannot be written
 
   static bool IsFirstRunAfterInstall();
   static void SetNotFirstRunAfterInstall();
 
   static bool NeedFirstPackageExtract();
   static void SetFirstPackageSign();
-  static void ClearFirstPackageSign();
+  static bool ClearFirstPackageSign();
 
   static std::string GetAppVersion() { return appVersion(); }
   static void SetAppVersion(const std::string&) {}
