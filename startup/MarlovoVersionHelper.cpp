@@ -6,16 +6,15 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 
-#ifndef CP_BUILD_STAMP
-#define CP_BUILD_STAMP "000000000000"
-#endif
+// The player links a definition written at every build; programs without one (tests, tools) get zeros.
+extern "C" [[gnu::weak]] const char* cp_build_stamp() { return "000000000000"; }
 
 namespace VozIrarozari {
 
 using cp::engine::Prefs;
 
 namespace {
-std::string g_stamp = CP_BUILD_STAMP;
+std::string g_stamp = cp_build_stamp();
 }  // namespace
 
 const std::string& MarlovoVersionHelper::appVersion() {

@@ -17,7 +17,7 @@ class MarlovoVersionHelper {
   // The engine's application version followed by ".0"; read once.
   static const std::string& appVersion();
   static const std::string& resVersion() { return appVersion(); }
-  // Twelve digits fixed when the app is built (yyMMddHHmmss, UTC).
+  // Twelve digits written when the player is built (yyMMddHHmmss, UTC), new with every build.
   static std::string gitTimeStamp();
   static void SetBuildStamp(std::string stamp);  // for tests and tools
 
