@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 using namespace Nubrex;
 

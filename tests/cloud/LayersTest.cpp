@@ -1,0 +1,36 @@
+// The game-cloud folders form layers, codec below bridge below core: a lower folder never includes a
+// higher one, so the folders of the one target never include each other both ways.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace {
+
+TEST(Layers, LowerCloudFoldersNeverIncludeHigherOnes) {
+  const std::filesystem::path cloud = std::filesystem::path(CP_SOURCE_DIR) / "cloud";
+  const std::vector<std::string> order = {"codec", "bridge", "core"};
+  const std::regex include(R"re(^\s*#\s*include\s*"cloud/([a-z]+)/)re");
+  int files = 0;
+  for (std::size_t level = 0; level < order.size(); ++level) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(cloud / order[level])) {
+      if (!e.is_regular_file()) continue;
+      ++files;
+      std::ifstream in(e.path());
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include)) continue;
+        const auto to = std::find(order.begin(), order.end(), m[1].str());
+        EXPECT_FALSE(to != order.end() && static_cast<std::size_t>(to - order.begin()) > level)
+            << e.path().string() << ":" << n << " includes a higher folder: " << line;
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
