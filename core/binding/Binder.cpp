@@ -229,6 +229,28 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
     return r;
 }
 
+namespace {
+std::mutex& DeclaredLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<DeclaredWrapper>& Declared() {
+    static std::vector<DeclaredWrapper> v;
+    return v;
+}
+}  // namespace
+
+bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)()) {
+    std::lock_guard lock(DeclaredLock());
+    Declared().push_back({name, record});
+    return true;
+}
+
+std::vector<DeclaredWrapper> DeclaredWrappers() {
+    std::lock_guard lock(DeclaredLock());
+    return Declared();
+}
+
 std::vector<const ClassRecord*> AllRecords() {
     std::lock_guard lock(RecordsLock());
     std::vector<const ClassRecord*> out;
