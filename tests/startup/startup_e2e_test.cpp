@@ -360,27 +360,27 @@ TEST(StartupE2E, PackageNamedLikeThePreferenceStoreLandsInItsOwnFolder) {
   EXPECT_EQ(h.AndroidMethods(), (std::vector<std::string>{"UpdateChannelInfo", "InstallApk"}));
 }
 
-// A body far beyond the announced size fails as soon as it is seen to, whether the length is announced
-// or not, and leaves nothing behind.
-TEST(StartupE2E, PackageFarBeyondItsAnnouncedSizeFailsAtOnce) {
-  for (int chunks : {0, 64}) {
-    SCOPED_TRACE(chunks);
-    StartupHarness h;
-    std::atomic<int> requests{0};
-    h.ServeSlowly("/pkg/game-1.3.0.apk", std::string(8u << 20, 'k'), chunks, 20ms, requests);
-    h.server->Bind();
-    h.ServeConfig(PackageConfig(h, /*forced=*/false));  // announces 1 MB
-    h.StartServer();
-    h.Launch("confirm,cancel");
-    ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(Lines(h, "FileDownloader File downloaded error Response body larger than 3145728 bytes"), 1);
-    EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
-    EXPECT_TRUE(cp::android::Bridge::Journal().empty());
-    EXPECT_TRUE(std::filesystem::is_empty(h.persistent / "packages"));
-    h.gateOpen = true;
-  }
+// A body far beyond the announced size fails as soon as it is seen to, whether its length is announced
+// (0 pieces: one body with its length) or not (64 chunks), and leaves nothing behind.
+class OversizedPackage : public ::testing::TestWithParam<int> {};
+
+TEST_P(OversizedPackage, FailsAtOnceAndLeavesNothing) {
+  StartupHarness h;
+  std::atomic<int> requests{0};
+  h.ServeSlowly("/pkg/game-1.3.0.apk", std::string(8u << 20, 'k'), GetParam(), 20ms, requests);
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/false));  // announces 1 MB
+  h.StartServer();
+  h.Launch("confirm,cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(Lines(h, "FileDownloader File downloaded error Response body larger than 3145728 bytes"), 1);
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(h.persistent / "packages"));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, OversizedPackage, ::testing::Values(0, 64));
 
 TEST(StartupE2E, MistypedFieldKeepsTheRestOfTheConfiguration) {
   StartupHarness h;
