@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "cloud/core/NubrexEvent.h"
+#include "cloud/bridge/NubrexEvent.h"
 #include "cloud/update/MarlovoFactory.h"
 #include "cloud/update/MarlovoInterfaces.h"
 
