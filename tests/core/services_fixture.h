@@ -25,7 +25,7 @@ protected:
         data = game.path() / "persistent";
         fs::create_directories(data);
         cp::engine::Application::SetPersistentDataPath(data.string());
-        cp::engine::Prefs::Open((data / "prefs.sqlite3").string());
+        cp::engine::Prefs::Open((game.path() / "prefs.sqlite3").string());
         game.Module("test/probe.mjs", "export function probe() { return String(globalThis.__out); }");
         Start();
     }
@@ -40,6 +40,8 @@ protected:
             globalThis.FS = V.FileSystemManager;
             globalThis.seen = [];
             globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+            globalThis.arr = (a) => { const r = []; for (let i = 0; i < a.Length; i++) r.push(a.get_Item(i)); return r; };
+            globalThis.note = (tag) => (v) => seen.push(tag + ':' + (typeof v === 'object' && v ? arr(v).sort().join('+') : String(v)));
         )");
     }
     VozIrarozari::JsEnvManager& mgr() { return VozIrarozari::JsEnvManager::Instance(); }
