@@ -9,6 +9,7 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/BaseImage.h"
+#include "ui/DebugPluginControl.h"
 #include "ui/List/ListTypes.h"
 
 // The wrappers, each defined in its own file.
@@ -53,7 +54,9 @@
     X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
-    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
+    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>) \
+    X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -1,5 +1,7 @@
 #include "core/binding/Binder.h"
 
+#include "core/binding/StackTrace.h"
+
 #include <cstddef>
 #include <algorithm>
 #include <exception>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/binding/Trampolines.h"
+#include "core/binding/TypeExtensions.h"
 
 namespace Jaspel::bind {
 
@@ -71,7 +74,7 @@ void Guarded(JaspelIsolate* iso, Body&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:");
+        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:" + ExceptionStack(e));
     } catch (...) {
         Raise(iso, "hostside exception:unknown host error,stack:");
     }
@@ -184,7 +187,7 @@ void RunSetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, int32_t argc, int64_t data) {
     const auto& cls = *static_cast<const ClassRecord*>(ctx);
     intptr_t handle = 0;
-    const std::string refused = "invalid arguments to " + cls.type->name + " constructor";
+    const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
         switch (cls.ctorKind) {
@@ -246,11 +249,15 @@ struct Declared {
     std::mutex lock;
     std::vector<std::pair<const TypeInfo* (*)(), ReflectedBuilder>> pending;
     std::map<const TypeInfo*, ReflectedBuilder> builders;
-    // Under the lock: the declarations made since the last lookup join the map.
+    std::map<std::string, const TypeInfo*> byName;
+    // Under the lock: the declarations made since the last lookup join the maps.
     void Resolve() {
-        for (const auto& [type, build] : pending)
-            if (!builders.emplace(type(), build).second)
-                throw std::logic_error("a second reflection declaration of " + type()->name);
+        for (const auto& [type, build] : pending) {
+            const TypeInfo* t = type();
+            if (!builders.emplace(t, build).second)
+                throw std::logic_error("a second reflection declaration of " + t->name);
+            byName.emplace(t->name, t);
+        }
         pending.clear();
     }
 };
@@ -278,6 +285,14 @@ const ClassRecord* FindReflected(const TypeInfo* type) {
         build = it->second;
     }
     return &build();
+}
+
+const TypeInfo* FindReflectedByName(const std::string& name) {
+    Declared& d = DeclaredTypes();
+    std::lock_guard lock(d.lock);
+    d.Resolve();
+    auto it = d.byName.find(name);
+    return it == d.byName.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> ReflectedTypes() {

@@ -435,20 +435,32 @@ using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 template <class T, class Body>
 decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
-        T copy;
-        if (f.copied) {
-            if (!f.self) throw NullReferenceException();
-            std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
-        } else {
+        // Only a copied value type (plain bytes) travels as its bytes.
+        constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
+        auto load = [&]() -> T {
+            if constexpr (kBytes) {
+                if (f.copied) {
+                    if (!f.self) throw NullReferenceException();
+                    T bytes;
+                    std::memcpy(&bytes, reinterpret_cast<const void*>(f.self), sizeof(T));
+                    return bytes;
+                }
+            }
             if (!f.receiver) throw NullReferenceException();
-            copy = *static_cast<const T*>(f.receiver);
-        }
+            return *static_cast<const T*>(f.receiver);
+        };
+        T copy = load();
         struct WriteBack {
             CallFrame& f;
             T& v;
             ~WriteBack() {
-                if (f.copied) std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
-                else f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
+                if constexpr (kBytes) {
+                    if (f.copied) {
+                        std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
+                        return;
+                    }
+                }
+                f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
             }
         } writeBack{f, copy};
         // A result that refers into the copy is taken by value before the copy goes.
@@ -980,6 +992,7 @@ bool DeclareReflected(const TypeInfo* (*type)(), ReflectedBuilder build);
 const ClassRecord* FindReflected(const TypeInfo* type);
 // The declared types, by name.
 std::vector<const TypeInfo*> ReflectedTypes();
+const TypeInfo* FindReflectedByName(const std::string& name);  // null when none is declared so
 
 }  // namespace Jaspel::bind
 

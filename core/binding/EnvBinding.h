@@ -6,6 +6,7 @@
 // report that it is gone.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,9 +43,10 @@ public:
     void IncJSObjRef(JaspelObject* obj);
     void DecJSObjRef(JaspelObject* obj);
     // Releases (in the engine) the functions, then the objects, whose count dropped to zero and that
-    // have no live wrapper. On the environment's thread; the count lock is not held while the engine
-    // is called.
-    void ReleaseFunctionsAndObjects();
+    // have no live wrapper, except `keep` (a function being converted right now). On the environment's
+    // thread; the count lock is not held while the engine is called. Cheap when nothing dropped: the
+    // environment's tick and every new script-function delegate call it.
+    void ReleaseFunctionsAndObjects(JaspelFunction* keep = nullptr);
 
     // Host functions of the reflection path and the script globals, reached through
     // StaticCallbacks::JsEnvCallbackWrap. The table only grows; the returned data word names the entry
@@ -90,9 +92,10 @@ private:
     struct Counts {
         std::mutex mutex;
         std::unordered_map<P, int> counts;
+        bool anyDropped = false;  // a count reached zero since the last TakeDropped
         void Add(P p, int d) {
             std::lock_guard lock(mutex);
-            counts[p] += d;
+            if ((counts[p] += d) <= 0) anyDropped = true;
         }
         std::vector<P> TakeDropped();
     };
@@ -107,8 +110,9 @@ private:
     Counts<JaspelFunction*> funcRefCount_;
     Counts<JaspelObject*> jsObjRefCount_;
     std::function<void(const std::string&)> exceptionLog_;
-    std::vector<JSConstructorCallback> constructorCallbacks_;
-    std::vector<JSFunctionCallback> callbacks_;
+    // Deques: an entry may add entries while it runs (a call that registers a type), and must not move.
+    std::deque<JSConstructorCallback> constructorCallbacks_;
+    std::deque<JSFunctionCallback> callbacks_;
     std::unique_ptr<ReflectionState> reflection_;
 };
 
