@@ -22,10 +22,16 @@ void WithVoice(F&& forward) {
     else EngineLog::Info(kNoVoice);
 }
 
-// The implementation's held callback, called after the request was handed over.
-template <class Impl>
-void CallHeldCallback(Impl& impl) {
-    if (VoidCallback held = impl.GetCallBack()) held();
+// Hands the request to the implementation, then calls the callback it holds now (none: nothing), or logs
+// that there is no implementation.
+template <class Impl, class F>
+void ForwardThenCallHeld(std::shared_ptr<Impl> impl, const char* missing, F&& forward) {  // a copy: it may uninstall itself
+    if (!impl) {
+        EngineLog::Info(missing);
+        return;
+    }
+    forward(*impl);
+    if (VoidCallback held = impl->GetCallBack()) held();
 }
 
 }  // namespace
@@ -85,33 +91,15 @@ void ADVManager::destroyADV(std::shared_ptr<ADVParam> _param) {
 }
 
 void UserManager::GetUserInfo(std::shared_ptr<UserParam> _param, VoidCallback _callback) {
-    auto user = mUser;
-    if (!user) {
-        EngineLog::Info(kNoUser);
-        return;
-    }
-    user->GetUserInfo(std::move(_param), std::move(_callback));
-    CallHeldCallback(*user);
+    ForwardThenCallHeld(mUser, kNoUser, [&](IUser& u) { u.GetUserInfo(std::move(_param), std::move(_callback)); });
 }
 
 void MiscManager::RestartGame(std::shared_ptr<MiscParam> _param, VoidCallback _callback) {
-    auto misc = mMisc;
-    if (!misc) {
-        EngineLog::Info(kNoMisc);
-        return;
-    }
-    misc->RestartGame(std::move(_param), std::move(_callback));
-    CallHeldCallback(*misc);
+    ForwardThenCallHeld(mMisc, kNoMisc, [&](IMisc& m) { m.RestartGame(std::move(_param), std::move(_callback)); });
 }
 
 void MiscManager::ExitGame(VoidCallback _callback) {
-    auto misc = mMisc;
-    if (!misc) {
-        EngineLog::Info(kNoMisc);
-        return;
-    }
-    misc->ExitGame(std::move(_callback));
-    CallHeldCallback(*misc);
+    ForwardThenCallHeld(mMisc, kNoMisc, [&](IMisc& m) { m.ExitGame(std::move(_callback)); });
 }
 
 void MiscManager::Save2Clipboard(const std::string& context) { cp::engine::Clipboard::SetText(context); }

@@ -80,17 +80,6 @@ std::optional<fs::path> ResolveBeneathDataFolder(const std::string& path, std::s
 
 // ---- text ----
 
-void AppendUnit(std::u16string& out, uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
-
 std::string FromUtf16(const unsigned char* s, size_t n, bool bigEndian) {
     std::u16string units;
     units.reserve(n / 2 + 1);
@@ -107,7 +96,7 @@ std::string FromUtf32(const unsigned char* s, size_t n, bool bigEndian) {
     for (size_t i = 0; i + 3 < n; i += 4) {
         uint32_t cp = bigEndian ? (uint32_t(s[i]) << 24) | (uint32_t(s[i + 1]) << 16) | (uint32_t(s[i + 2]) << 8) | s[i + 3]
                                 : (uint32_t(s[i + 3]) << 24) | (uint32_t(s[i + 2]) << 16) | (uint32_t(s[i + 1]) << 8) | s[i];
-        AppendUnit(units, cp);
+        cp::jaspel::AppendCodePointAsUtf16(cp, units);
     }
     if (n % 4) units.push_back(u'\uFFFD');
     std::string out;
