@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <unordered_map>
@@ -266,6 +267,8 @@ void RunOnWorker(const char* op, const std::string& path, std::function<T(const 
             result = work(resolved);
         } catch (const std::exception& e) {
             EngineLog::Error(std::string(op) + " " + e.what());
+        } catch (...) {  // the path's queue must go on
+            EngineLog::Error(std::string(op) + " unknown error");
         }
         cp::engine::Engine::Get().Post(
             [result = std::move(result), reply = std::move(reply)] { reply->Deliver(result); });
