@@ -135,11 +135,15 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldContentAndCallsBackFalse) {
 TEST_F(FilesTest, BinaryWrites) {
     Write("bin.dat", "previous content");
     Run("FS.writeFileBufferAsync('bin.dat', new Uint8Array([0, 255, 7]).buffer, note('b'));");
-    bool noBuffer = false;
-    VozIrarozari::FileSystemManager::writeFileBufferAsync("none.dat", nullptr, [&](bool ok) { noBuffer = ok; });
+    bool noBuffer = false, onMain = false;
+    VozIrarozari::FileSystemManager::writeFileBufferAsync("none.dat", nullptr, [&](bool ok) {
+        noBuffer = ok;
+        onMain = cp::engine::Engine::Get().IsMainThread();
+    });
     Settle();
     EXPECT_EQ(Text("seen.join()"), "b:true");
     EXPECT_TRUE(noBuffer);
+    EXPECT_TRUE(onMain);
     EXPECT_EQ(Read(data / "bin.dat"), std::string("\0\xFF\x07", 3));
     EXPECT_TRUE(fs::exists(data / "none.dat"));
     EXPECT_EQ(fs::file_size(data / "none.dat"), 0u);
