@@ -50,6 +50,10 @@ class Component : public Object {
   virtual void OnRectTransformDimensionsChange() {}
   virtual void OnRenderObject() {}
 
+  // What Scenode::Instantiate puts on the copy: the settings a scene stores, none of the run-time state. By
+  // default a fresh component of the same registered type (none when the type is not registered).
+  virtual std::shared_ptr<Component> CloneForInstantiate() const;
+
   // Messages by name (Engine::SendMessage) reach the handler registered under `method`.
   using MessageHandler = std::function<void(const std::string& text)>;
   void OnMessage(std::string method, MessageHandler handler);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/engine/CanvasUpdate.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/WorkerPool.h"
 
 namespace cp::engine {
@@ -128,11 +130,13 @@ void Engine::RunFrame() {
   ForEachComponent([&](Component* c) {
     if (updatable(c)) CallHook(c, "Update", [c] { c->Update(); });
   });
+  Tweens::Tick(static_cast<float>(clock_->DeltaTime()));
   ResumeRoutines(false);
   RunQueue();
   ForEachComponent([&](Component* c) {
     if (updatable(c)) CallHook(c, "LateUpdate", [c] { c->LateUpdate(); });
   });
+  CanvasUpdate::Perform();
   ForEachComponent([&](Component* c) {
     if (updatable(c)) CallHook(c, "OnRenderObject", [c] { c->OnRenderObject(); });
   });
