@@ -9,7 +9,10 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/BaseImage.h"
+#include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
+#include "ui/List/ObjectTypeUtil.h"
+#include "ui/List/RectTransformExtensions.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -53,7 +56,19 @@
     X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
-    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
+    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_List_ScrollLayoutInfo_Wrap, VozIrarozari::List::ScrollLayoutInfo) \
+    X(VozIrarozari_List_IDataCompare_Wrap, VozIrarozari::List::IDataCompare) \
+    X(VozIrarozari_List_IElement_Wrap, VozIrarozari::List::IElement)         \
+    X(VozIrarozari_List_IListItemAnim_Wrap, VozIrarozari::List::IListItemAnim) \
+    X(VozIrarozari_List_Element_Wrap, VozIrarozari::List::Element)           \
+    X(VozIrarozari_List_ListObjectBehaviour_Wrap, VozIrarozari::List::ListObjectBehaviour) \
+    X(VozIrarozari_List_IndexTuple_Wrap, VozIrarozari::List::IndexTuple)     \
+    X(VozIrarozari_List_ObjectFactory_Wrap, VozIrarozari::List::ObjectFactory) \
+    X(VozIrarozari_List_BaseObjectPool_Wrap, VozIrarozari::List::BaseObjectPool) \
+    X(VozIrarozari_List_ObjectTypeUtil_Wrap, VozIrarozari::List::ObjectTypeUtil) \
+    X(VozIrarozari_List_RectTransformExtensions_Wrap, VozIrarozari::List::RectTransformExtensions) \
+    X(cp_engine_RectTransform_Wrap, cp::engine::RectTransform)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

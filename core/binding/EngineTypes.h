@@ -4,12 +4,14 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 #include "platform/ui/PointerEvents.h"
 
 JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
 JASPEL_CLASS(cp::engine::Component, "cp.engine.Component", cp::engine::Object);
 JASPEL_CLASS(cp::engine::Scenode, "cp.engine.Scenode", cp::engine::Object);
+JASPEL_CLASS(cp::engine::RectTransform, "cp.engine.RectTransform", cp::engine::Component);
 
 // The engine's value types cross as copies of their bytes.
 JASPEL_COPIED_STRUCT(cp::engine::Vector2, "cp.engine.Vector2");
