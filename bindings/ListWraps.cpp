@@ -209,6 +209,20 @@ JASPEL_WRAP(VozIrarozari_List_ObjectTypeUtil_Wrap, ObjectTypeUtil) {
         .property("MainAssembly", &U::MainAssembly, &U::SetMainAssembly);
 }
 
+// The type utility's member and module records: what scripts read of them.
+JASPEL_WRAP(VozIrarozari_List_MemberInfo_Wrap, MemberInfo) {
+    return Class<MemberInfo>()
+        .noConstructor()
+        .property("Name", &MemberInfo::Name)
+        .property("DeclaringType", member(+[](MemberInfo* m) { return Of(m->DeclaringType()); }));
+}
+JASPEL_WRAP(VozIrarozari_List_FieldInfo_Wrap, FieldInfo) {
+    return Class<FieldInfo>().noConstructor().property("FieldType", member(+[](FieldInfo* f) { return Of(f->FieldType()); }));
+}
+JASPEL_WRAP(VozIrarozari_List_HostModule_Wrap, HostModule) {
+    return Class<HostModule>().noConstructor().property("FullName", &HostModule::FullName);
+}
+
 JASPEL_WRAP(VozIrarozari_List_RectTransformExtensions_Wrap, RectTransformExtensions) {
     using X = RectTransformExtensions;
     return Class<X>()

@@ -46,3 +46,11 @@ JASPEL_WRAP(cp_engine_RectTransform_Wrap, E::RectTransform) {
         .property("anchoredPosition", &R::AnchoredPosition, &R::SetAnchoredPosition)
         .property("rect", &R::GetRect);
 }
+
+JASPEL_WRAP(cp_ui_Image_Wrap, cp::ui::Image) {
+    using I = cp::ui::Image;
+    return Class<I>()
+        .noConstructor()
+        .method("SetImageRealSize", member(+[](I* image) { RectTransformExtensions::SetImageRealSize(image); }))
+        .property("pixelsPerUnit", &I::pixelsPerUnit);
+}

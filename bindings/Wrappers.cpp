@@ -8,6 +8,7 @@
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
+#include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
@@ -68,7 +69,11 @@
     X(VozIrarozari_List_BaseObjectPool_Wrap, VozIrarozari::List::BaseObjectPool) \
     X(VozIrarozari_List_ObjectTypeUtil_Wrap, VozIrarozari::List::ObjectTypeUtil) \
     X(VozIrarozari_List_RectTransformExtensions_Wrap, VozIrarozari::List::RectTransformExtensions) \
-    X(cp_engine_RectTransform_Wrap, cp::engine::RectTransform)
+    X(cp_engine_RectTransform_Wrap, cp::engine::RectTransform)               \
+    X(VozIrarozari_List_MemberInfo_Wrap, VozIrarozari::List::MemberInfo)     \
+    X(VozIrarozari_List_FieldInfo_Wrap, VozIrarozari::List::FieldInfo)       \
+    X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
+    X(cp_ui_Image_Wrap, cp::ui::Image)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -6,6 +6,7 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PointerEvents.h"
 
 JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
@@ -24,4 +25,5 @@ JASPEL_COPIED_STRUCT(cp::engine::Bounds, "cp.engine.Bounds");
 JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
 
 JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
+JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::engine::Component);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");

@@ -108,6 +108,9 @@ TEST_F(ListApiTest, FactoryAndPoolsFromScripts) {
          ".startsWith('hostside exception:VozIrarozari.List.ObjectFactory===创建实例失败')",
          "true"},
         {"const o = new F(1); typeof o", "object"},
+        {"const U = L('ObjectTypeUtil'); const f = U.GetFields(L('GridLoopItem').__p_innerType);"
+         "[f.Length, f.get_Item(0).Name, f.get_Item(5).Name, f.get_Item(5).FieldType.FullName].join()",
+         "6,typeIndex,dirtyData,VozIrarozari.List.DirtyData"},
     });
     // Statistics switched on from a script before the pool exists count what it makes.
     Table({{"P.OpenStatistics = true; const p = new P(T, null, 3); [P.OpenStatistics, p.TotalCreateCount].join()", "true,3"}});
@@ -165,11 +168,7 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
     auto scene = std::make_shared<cp::testing::ListScene>(cp::testing::ListScene::Make());
     auto* target = cp::testing::ListScene::Rect(scene->root, "Target", {100, 50});
     target->SetAnchoredPosition({300, 200});
-    Global("scene", [this, scene, target](JaspelCallInfo* info, int32_t) {
-        Run("");  // keeps the fixture's environment current
-        (void)info;
-        ResultHelper::Set<E::RectTransform*>(*env, info, target);
-    });
+    Global("scene", [this, target](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::RectTransform*>(*env, info, target); });
     Global("root", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::RectTransform*>(*env, info, scene->rootRect); });
     Global("cell", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::Scenode*>(*env, info, scene->cell->Node()); });
     Global("content", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::Scenode*>(*env, info, scene->content->Node()); });

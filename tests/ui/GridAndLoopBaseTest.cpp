@@ -61,6 +61,13 @@ TEST_F(ListBaseTest, PositionAndResetBeforeTheStartWaitForIt) {
     EXPECT_EQ(started, 0);
 }
 
+TEST_F(ListBaseTest, AStartCallbackSetFromInsideTheStartCallbackIsKept) {
+    Jaspel::Action<> next([] {});
+    list->onStart = [&] { list->onStart = next; };
+    Engine::Get().RunFrame();
+    EXPECT_TRUE(list->onStart == next);
+}
+
 TEST_F(ListBaseTest, AScriptStartCallbackRunsBeforeTheQueuedMoves) {
     std::vector<std::string> order;
     list->onStart = [&] { order.push_back("script:" + std::to_string(int(s.content->Node()->LocalPosition().y))); };

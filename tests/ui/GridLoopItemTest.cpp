@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 #include "platform/engine/Tween.h"
@@ -196,6 +197,20 @@ TEST(ItemPlain, AViewWithoutAnimationsLeavesTheFlagsAndCompletesNothing) {
     item->SetActive(false);
     EXPECT_FALSE(node->ActiveSelf());
     EXPECT_FALSE(item->GetGoActive());
+}
+
+TEST(ItemView, DestructionClearsTheHooksAndKeepsTheTemplate) {
+    auto* node = Scenode::Create("cell");
+    auto* view = node->AddComponent<ListObjectBehaviour>();
+    view->m_jsOnSelect = [] {};
+    view->m_jsOnActive = [](bool) {};
+    view->m_jsOnCellRefresh = [](std::vector<Jaspel::HostObject>) {};
+    view->SetTemplate(Jaspel::HostObject::Box<std::string>("data"));
+    DestroyImmediate(view);
+    EXPECT_FALSE(view->m_jsOnSelect);
+    EXPECT_FALSE(view->m_jsOnActive);
+    EXPECT_FALSE(view->m_jsOnCellRefresh);
+    EXPECT_EQ(view->Template().Unbox<std::string>(), "data");
 }
 
 TEST(ItemPlain, DirtyIndexFollowsTheFlags) {

@@ -39,6 +39,7 @@ struct Registry {
     std::unordered_map<const TypeInfo*, ObjectTypeUtil::Factory> factories;
     std::map<std::pair<const TypeInfo*, std::string>, std::vector<HostObject>> attributes;
     std::shared_ptr<HostModule> main;
+    std::optional<std::vector<std::shared_ptr<HostModule>>> loaded;  // the search-all list, taken once
     std::unordered_map<std::string, const TypeInfo*> typeMap = [] {
         std::unordered_map<std::string, const TypeInfo*> m;
         m.reserve(500);
@@ -130,9 +131,11 @@ const TypeInfo* ObjectTypeUtil::LoadType(const std::optional<std::string>& typeN
     }
     // (b) the main module, (c) every module.
     if (const TypeInfo* t = InModule(MainAssembly().get(), name)) return t;
-    if (bFindAll)
-        for (const auto& m : R().modules)
+    if (bFindAll) {
+        if (!R().loaded) R().loaded = R().modules;
+        for (const auto& m : *R().loaded)
             if (const TypeInfo* t = InModule(m.get(), name)) return t;
+    }
     return nullptr;
 }
 

@@ -3,7 +3,7 @@
 // run-time reflection: a module (the stand-in for a loaded assembly) lists the types it offers, each with how to
 // make one. Only registered types can be made. The framework's own module "VozIrarozari" and the core library
 // "System" answer the global lookup; the main module ("BrimloMain" unless set) comes next, then, when asked,
-// every module in registration order. Fields are the members that the binder declares as fields; attributes are
+// every module in registration order (the list of modules as it stood at the first such search). Fields are the members that the binder declares as fields; attributes are
 // registered per member.
 #include <functional>
 #include <memory>
