@@ -101,9 +101,9 @@ TEST_F(ListApiTest, FactoryAndPoolsFromScripts) {
         {"const p = new P(T, null, 0); const e = p.Pop(); p.Recovery(e);"
          "[p.CacheCount, err(() => p.Recovery(e)).startsWith('hostside exception:========poolObject 销毁异常')].join()",
          "1,true"},
-        {"const U = L('ObjectTypeUtil'); [U.GetType('VozIrarozari.List.Element') === T, U.LoadType('Nope'), "
-         "U.MainAssembly.FullName === undefined].join()",
-         "true,,true"},
+        {"const U = L('ObjectTypeUtil'); const m = U.MainAssembly; U.MainAssembly = null;"
+         "[U.GetType('VozIrarozari.List.Element') === T, U.LoadType('Nope'), m.FullName, U.MainAssembly.FullName].join()",
+         "true,,BrimloMain,BrimloMain"},
         {"const U = L('ObjectTypeUtil'); err(() => U.CreateInstance(L('ObjectFactory').__p_innerType))"
          ".startsWith('hostside exception:VozIrarozari.List.ObjectFactory===创建实例失败')",
          "true"},
