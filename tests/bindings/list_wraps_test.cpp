@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bindings/Wrappers.h"
-#include "core/binding/AutoStaticCodeRegister.h"
-#include "core/binding_fixture.h"
+#include "bindings/wrapped_env.h"
 #include "core/host/JsEnvManager.h"
 #include "helpers/ListFixture.h"
 #include "ui/List/GridLoopItem.h"
@@ -20,30 +18,21 @@ namespace {
 using namespace VozIrarozari::List;
 namespace E = cp::engine;
 
-class ListApiTest : public BindingEnvTest {
+class ListApiTest : public WrappedEnvTest {
 public:
     void SetUp() override {
-        BindingEnvTest::SetUp();
+        WrappedEnvTest::SetUp();
         if (!isolate) return;
-        JaspelStaticWrap::InstallWrappers();
-        JaspelStaticWrap::AutoStaticCodeRegister::Register(*env);
         env->Delegates().RegisterAction<std::shared_ptr<GridLoopItem>>();
         env->Delegates().RegisterAction<bool>();
         env->Delegates().RegisterAction<HostObject>();
         env->Delegates().RegisterAction<std::vector<HostObject>>();
         env->Delegates().RegisterFunc<std::shared_ptr<IElement>>();
-        Global("type", [this](JaspelCallInfo* info, int32_t) {
-            std::string name = Translate<std::string>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
-            for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords())
-                if (r->type->name == name) return ReturnClass(isolate, info, env->Types().GetTypeId(r->type));
-            ReturnNull(isolate, info);
-        });
         Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };"
             "globalThis.ref = (v) => __jaspelNative.newRef(v);"
             "globalThis.L = (n) => type('VozIrarozari.List.' + n);"
             "globalThis.V2 = type('cp.engine.Vector2'); globalThis.V3 = type('cp.engine.Vector3');");
     }
-    std::string Block(const std::string& code) { return Eval<std::string>("{" + code + "}"); }
     void Table(std::initializer_list<std::pair<const char*, const char*>> cases) {
         for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
     }
