@@ -41,20 +41,19 @@ public:
 
     // ---- the list contract (base bodies) ----
     virtual void Dispose();
-    virtual void RequestRefresh(int32_t dataCount, Jaspel::Action<> callBack) { (void)dataCount, (void)callBack; }
-    virtual void RequestRestPosition(Jaspel::Action<> callBack) { (void)callBack; }
-    virtual int32_t GetProspectivedCount(bool ignoreDataCnt = false) { return (void)ignoreDataCnt, 0; }
+    virtual void RequestRefresh(int32_t /*dataCount*/, Jaspel::Action<> /*callBack*/) {}
+    virtual void RequestRestPosition(Jaspel::Action<> /*callBack*/) {}
+    virtual int32_t GetProspectivedCount(bool /*ignoreDataCnt*/ = false) { return 0; }
     virtual IndexTuple GetViewRangeIndex() { return {0, 0}; }
     virtual void OnResetListItemPosition() {}
     virtual void UpdateRectSize();
     virtual void OnContentClamped() {}
     virtual void CheckSourceDataRefresh();
     virtual void ResetPosition();
-    virtual void SlideContent(int32_t sourceIndex, AlignType alignType = AlignType::Middle, bool animation = false,
-                              float animDuration = 0) {
-        (void)sourceIndex, (void)alignType, (void)animation, (void)animDuration;
-    }
-    virtual void MoveContent(int32_t sourceIndex, AlignType alignType = AlignType::Middle) { (void)sourceIndex, (void)alignType; }
+    virtual void SlideContent(int32_t /*sourceIndex*/, AlignType /*alignType*/ = AlignType::Middle,
+                              bool /*animation*/ = false, float /*animDuration*/ = 0) {}
+    // No list overrides it: it never has an effect.
+    virtual void MoveContent(int32_t /*sourceIndex*/, AlignType /*alignType*/ = AlignType::Middle) {}
     virtual void OnRefreshSourceData() {}
     virtual void InitValue() {}
     virtual void InitWarpParams();
@@ -109,7 +108,7 @@ protected:
     ItemPtr InstantiateItem(cp::engine::RectTransform* sample, int32_t typeIndex = 0, int32_t insertIndex = -1);
     ItemPtr InstantiateItemFromLoadRes(const std::string& itemResName, int32_t typeIndex = 0, int32_t insertIndex = -1);
     void AddItem(const ItemPtr& record);
-    // Appends a one-shot action to onStart; `key` identifies it for a later removal.
+    // Appends an action to what onStart runs (kept in order), and takes one out again by identity.
     void AddStartAction(Jaspel::Action<> action);
     void RemoveStartAction(const Jaspel::Action<>& action);
     void ApplyArrangeType();
