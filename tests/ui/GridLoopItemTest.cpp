@@ -206,6 +206,7 @@ TEST(ItemView, DestructionClearsTheHooksAndKeepsTheTemplate) {
     view->m_jsOnActive = [](bool) {};
     view->m_jsOnCellRefresh = [](std::vector<Jaspel::HostObject>) {};
     view->SetTemplate(Jaspel::HostObject::Box<std::string>("data"));
+    auto keep = view->shared_from_this();  // the engine lets go of a destroyed component
     DestroyImmediate(view);
     EXPECT_FALSE(view->m_jsOnSelect);
     EXPECT_FALSE(view->m_jsOnActive);
