@@ -177,6 +177,10 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
          ",1,0"},
         {"const list = nodes(); X.GetDeepChildList(content(), list); [list.Length, X.GetDeepChildCount(content())].join()", "1,1"},
         {"err(() => X.GetDeepChildList(content(), new V2(1, 1)))", "invalid arguments to GetDeepChildList"},
+        // The same helpers on the objects themselves, one argument less.
+        {"const list = nodes(); content().GetDeepChildList(list, true);"
+         "[cell().GetNodePath(content(), false), content().GetDeepChildCount(), list.Length, cell().GetNodeTransIndexes().Length].join()",
+         "Cell,1,1,5"},
         {"const mn = ref(new V2(0, 0)), mx = ref(new V2(-1000, -1000)); X.GetRect(t, mn, mx);"
          "[mn.value.x <= 0, mx.value.x].join()",
          "true,500"},
