@@ -158,6 +158,17 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.UniApplication", {3, 0, 2, 0, 0, 0}},
         {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
         {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
+        {"VozIrarozari.List.ScrollLayoutInfo", {1, 1, 4, 0, 0, 0}},
+        {"VozIrarozari.List.IDataCompare", {0, 1, 0, 0, 0, 0}},
+        {"VozIrarozari.List.IElement", {0, 4, 0, 0, 0, 0}},
+        {"VozIrarozari.List.IListItemAnim", {0, 5, 0, 0, 0, 0}},
+        {"VozIrarozari.List.Element", {0, 2, 0, 0, 0, 0}},
+        {"VozIrarozari.List.ListObjectBehaviour", {0, 4, 6, 0, 0, 0}},
+        {"VozIrarozari.List.GridLoopItem", {1, 24, 11, 2, 0, 0}},
+        {"VozIrarozari.List.ObjectFactory", {12, 0, 0, 0, 0, 0}},
+        {"VozIrarozari.List.BaseObjectPool", {0, 4, 8, 6, 0, 1}},
+        {"VozIrarozari.List.ObjectTypeUtil", {6, 0, 1, 0, 0, 1}},
+        {"VozIrarozari.List.RectTransformExtensions", {15, 0, 0, 0, 0, 0}},
     };
     std::set<std::string> seen;
     for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {

@@ -1,7 +1,5 @@
 // The list types' script API, driven from real scripts through their static wrappers.
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -188,45 +186,6 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
         {"X.LimitPosInSafeArea(t, r, 100); const c = t.GetWordCenter(); String(c.x + 500)", "400"},
         {"t.SetRealSize(new V2(80, 20)); const b = t.WorldBounds(); [b.extents.x, b.extents.y].join()", "40,10"},
     });
-}
-
-// Counts per type as the registration record gives them: static methods, instance methods, properties (with the
-// read-only ones) and static properties.
-TEST(ListRegistrationRecords, MatchTheTables) {
-    struct Counts {
-        int staticMethods = 0, methods = 0, properties = 0, readOnly = 0, staticProperties = 0;
-        bool operator==(const Counts&) const = default;
-    };
-    const std::map<std::string, Counts> table = {
-        {"VozIrarozari.List.ScrollLayoutInfo", {1, 1, 4, 0, 0}},
-        {"VozIrarozari.List.IDataCompare", {0, 1, 0, 0, 0}},
-        {"VozIrarozari.List.IElement", {0, 4, 0, 0, 0}},
-        {"VozIrarozari.List.IListItemAnim", {0, 5, 0, 0, 0}},
-        {"VozIrarozari.List.Element", {0, 2, 0, 0, 0}},
-        {"VozIrarozari.List.ListObjectBehaviour", {0, 4, 6, 0, 0}},
-        {"VozIrarozari.List.GridLoopItem", {1, 24, 11, 2, 0}},
-        {"VozIrarozari.List.ObjectFactory", {12, 0, 0, 0, 0}},
-        {"VozIrarozari.List.BaseObjectPool", {0, 4, 8, 6, 1}},
-        {"VozIrarozari.List.ObjectTypeUtil", {6, 0, 1, 0, 1}},
-        {"VozIrarozari.List.RectTransformExtensions", {15, 0, 0, 0, 0}},
-    };
-    std::set<std::string> seen;
-    for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {
-        auto row = table.find(r->type->name);
-        if (row == table.end()) continue;
-        seen.insert(row->first);
-        TypeRegisterInfo info = r->GetRegisterInfo();
-        Counts c;
-        for (const auto& [key, cb] : info.Methods) (key.IsStatic ? c.staticMethods : c.methods)++;
-        for (const auto& [name, p] : info.Properties) {
-            ++c.properties;
-            c.readOnly += !p.Setter;
-            c.staticProperties += p.IsStatic;
-        }
-        EXPECT_TRUE(c == row->second) << row->first << ": " << c.staticMethods << "/" << c.methods << "/"
-                                      << c.properties << "(" << c.readOnly << ")/" << c.staticProperties;
-    }
-    EXPECT_EQ(seen.size(), table.size());
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void ObjectFactory::InitReflectObjectPool(const std::optional<std::string>& type
 }
 
 void ObjectFactory::UnInitObjectPool(const TypeInfo* type) {
-    if (!type) throw std::invalid_argument("Value cannot be null. (Parameter 'key')");
+    if (!type) throw std::invalid_argument("no pool is keyed by a null type");
     RemoveSinglePool(type);
 }
 
@@ -226,7 +226,7 @@ void ObjectFactory::UnInitObjectPool(const std::optional<std::string>& typeName)
 
 void ObjectFactory::UnInitObjectPool(int32_t index) {
     auto& list = T().list;
-    if (index < 0) throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection. (Parameter 'index')");
+    if (index < 0) throw std::out_of_range("pool index " + std::to_string(index) + " is negative");
     if (index < static_cast<int32_t>(list.size())) list[index] = nullptr;
 }
 
@@ -237,7 +237,7 @@ void ObjectFactory::Clear() {
 }
 
 PoolPtr ObjectFactory::GetObjectPool(const TypeInfo* t) {
-    if (!t) throw std::invalid_argument("Value cannot be null. (Parameter 'key')");
+    if (!t) throw std::invalid_argument("no pool is keyed by a null type");
     auto it = T().map.find(t);
     return it == T().map.end() ? nullptr : it->second;
 }

@@ -80,7 +80,7 @@ const TypeInfo* InModule(const HostModule* m, const std::string& name) {
 }
 std::shared_ptr<HostModule> LoadModule(const std::string& name) {
     if (auto m = FindModule(name)) return m;
-    throw std::runtime_error("Could not load file or assembly '" + name + "'. The system cannot find the file specified.");
+    throw std::runtime_error("no module named '" + name + "' is loaded");
 }
 }  // namespace
 
@@ -156,12 +156,12 @@ void ObjectTypeUtil::CacheTypesByAssembly(const std::optional<std::string>& asse
 }
 
 HostObject ObjectTypeUtil::CreateInstance(const TypeInfo* t) {
-    if (!t) throw std::runtime_error("===创建实例失败Value cannot be null. (Parameter 'type')");
+    if (!t) throw std::runtime_error("===创建实例失败the type is null");
     try {
         if (t->kind == Jaspel::TypeKind::Array && !t->element) throw std::runtime_error("t.GetElementType() is null");
         auto it = R().factories.find(t);
         if (it == R().factories.end() || !it->second)
-            throw std::runtime_error("No parameterless constructor defined for type '" + t->name + "'.");
+            throw std::runtime_error("'" + t->name + "' is not registered with a way to make one");
         return it->second();
     } catch (const std::exception& e) {
         throw std::runtime_error(t->name + "===创建实例失败" + e.what());
