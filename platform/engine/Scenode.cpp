@@ -161,16 +161,22 @@ Vector3 Scenode::LossyScale() const {
 }
 
 // Copies the subtree below `from` under `to`; components attach while the copy's root is inactive.
-void Scenode::CopyTree(const Scenode* from, Scenode* to) {
+void Scenode::CopyTree(const Scenode* from, Scenode* to, InstantiateMap& map, std::vector<Component*>& copies) {
+  map.copies[from] = to;
   for (const auto& c : from->Components()) {
     if (c->IsDestroyed()) continue;
-    if (auto copy = c->CloneForInstantiate()) to->AddCopiedComponent(std::move(copy), *c);
+    if (auto copy = c->CloneForInstantiate()) {
+      Component* made = to->AddCopiedComponent(std::move(copy), *c);
+      if (!made) continue;
+      map.copies[c.get()] = made;
+      copies.push_back(made);
+    }
   }
   for (const auto& child : from->Children()) {
     if (child->IsDestroyed()) continue;
     Scenode* made = Scenode::Create(child->Name(), to);
     made->CopyNodeValues(*child);
-    CopyTree(child.get(), made);
+    CopyTree(child.get(), made, map, copies);
   }
 }
 
@@ -182,10 +188,10 @@ void Scenode::CopyNodeValues(const Scenode& from) {
   localScale_ = from.localScale_;
 }
 
-void Scenode::AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from) {
+Component* Scenode::AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from) {
   copy->typeName_ = from.typeName_;
   copy->enabled_ = from.enabled_;
-  Attach(std::move(copy), typeid(void));
+  return Attach(std::move(copy), typeid(void));
 }
 
 Scenode* Scenode::Instantiate(const Scenode* original, Scenode* parent, bool worldPositionStays) {
@@ -194,7 +200,10 @@ Scenode* Scenode::Instantiate(const Scenode* original, Scenode* parent, bool wor
   root->CopyNodeValues(*original);
   bool active = root->activeSelf_;
   root->activeSelf_ = false;  // nothing wakes before the whole copy exists
-  CopyTree(original, root);
+  InstantiateMap map;
+  std::vector<Component*> copies;
+  CopyTree(original, root, map, copies);
+  for (Component* c : copies) c->RemapAfterInstantiate(map);
   if (worldPositionStays) root->TakeWorldValues(original->Position(), original->Rotation(), original->LossyScale());
   root->SyncRect();
   root->SetActive(active);

@@ -102,8 +102,8 @@ class Scenode final : public Object {
   void SyncRect();
   void TakeWorldValues(Vector3 pos, Quaternion rot, Vector3 scale);
   void CopyNodeValues(const Scenode& from);
-  void AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from);
-  static void CopyTree(const Scenode* from, Scenode* to);
+  Component* AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from);
+  static void CopyTree(const Scenode* from, Scenode* to, InstantiateMap& map, std::vector<Component*>& copies);
   Component* Attach(std::shared_ptr<Component> c, std::type_index type);
 
   std::string name_;

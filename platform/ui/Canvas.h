@@ -30,6 +30,15 @@ class Canvas : public cp::engine::Component {
 
   void Awake() override { Refresh(); }
   void LateUpdate() override { Refresh(); }
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Canvas>();
+    copy->renderMode = renderMode;
+    copy->worldCamera = worldCamera;
+    copy->referencePixelsPerUnit = referencePixelsPerUnit;
+    copy->scaleFactor_ = scaleFactor_;
+    return copy;
+  }
+  void RemapAfterInstantiate(const cp::engine::InstantiateMap& map) override { worldCamera = map.Find(worldCamera); }
 
  private:
   float scaleFactor_ = 1;
@@ -50,6 +59,15 @@ class CanvasScaler : public cp::engine::Component {
   void Handle();
   void Awake() override { Handle(); }
   void Update() override { Handle(); }
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<CanvasScaler>();
+    copy->uiScaleMode = uiScaleMode;
+    copy->scaleFactor = scaleFactor;
+    copy->referenceResolution = referenceResolution;
+    copy->matchWidthOrHeight = matchWidthOrHeight;
+    copy->referencePixelsPerUnit = referencePixelsPerUnit;
+    return copy;
+  }
 };
 
 // Conversions between screen points and UI rects.

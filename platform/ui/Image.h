@@ -39,6 +39,14 @@ class Image : public cp::engine::Component {
   }
   int RebuildCount() const { return rebuilds_; }
 
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Image>();
+    copy->sprite_ = sprite_;
+    copy->override_ = override_;
+    copy->color = color;
+    return copy;
+  }
+
  private:
   void SetDirty() {
     cp::engine::CanvasUpdate::MarkGraphicRebuild(this, [this] { ++rebuilds_; });

@@ -40,6 +40,24 @@ float RubberDelta(float overStretching, float viewSize) {
 }
 }  // namespace
 
+std::shared_ptr<cp::engine::Component> ScrollRect::CloneForInstantiate() const {
+  auto copy = std::make_shared<ScrollRect>();
+  copy->content = content;
+  copy->viewport = viewport;
+  copy->horizontal = horizontal;
+  copy->vertical = vertical;
+  copy->movementType = movementType;
+  copy->elasticity = elasticity;
+  copy->inertia = inertia;
+  copy->decelerationRate = decelerationRate;
+  return copy;
+}
+
+void ScrollRect::RemapAfterInstantiate(const cp::engine::InstantiateMap& map) {
+  content = map.Find(content);
+  viewport = map.Find(viewport);
+}
+
 cp::engine::RectTransform* ScrollRect::ViewRect() const {
   if (cp::engine::Alive(viewport)) return viewport;
   return Node() ? Node()->GetComponent<cp::engine::RectTransform>() : nullptr;

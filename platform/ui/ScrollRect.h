@@ -52,6 +52,8 @@ class ScrollRect : public cp::engine::Component {
 
   cp::engine::RectTransform* ViewRect() const;
   void LateUpdate() override;
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
+  void RemapAfterInstantiate(const cp::engine::InstantiateMap& map) override;
 
  private:
   struct Box {

@@ -31,7 +31,6 @@ std::shared_ptr<cp::engine::Component> ListObjectBehaviour::CloneForInstantiate(
     copy->ModuleName = ModuleName;
     copy->ExportName = ExportName;
     copy->m_lstObj2JS = m_lstObj2JS;
-    copy->m_template = m_template;
     return copy;
 }
 

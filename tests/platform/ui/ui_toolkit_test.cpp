@@ -82,6 +82,23 @@ TEST(UiRect, InstantiateCopiesTheTreeAndWakesItWhole) {
   EXPECT_EQ(Scenode::Instantiate(nullptr, nullptr), nullptr);
 }
 
+TEST(UiRect, InstantiatedReferencesPointIntoTheCopy) {
+  auto s = ListScene::Make();
+  auto* image = s.cell->Node()->AddComponent<cp::ui::Image>();
+  image->SetSprite(std::make_shared<cp::ui::Sprite>());
+  auto* outside = ListScene::Rect(nullptr, "Elsewhere", {10, 10});
+  s.scroll->viewport = outside;
+  Scenode* view = Scenode::Instantiate(s.view->Node(), s.root);
+  auto* scroll = view->GetComponent<cp::ui::ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_NE(scroll->content, s.content);
+  EXPECT_EQ(scroll->content, view->Find("Viewport/Content")->GetComponent<RectTransform>());
+  EXPECT_EQ(scroll->viewport, outside);  // outside the copy: kept
+  auto* copiedImage = view->Find("Viewport/Content/Cell")->GetComponent<cp::ui::Image>();
+  ASSERT_NE(copiedImage, nullptr);
+  EXPECT_EQ(copiedImage->sprite(), image->sprite());
+}
+
 TEST(UiScreen, CanvasScalerAndCameraPoints) {
   Screen::SetSize(1600, 900);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 1600, 900}));
