@@ -10,6 +10,7 @@
 #include "core/host/UniApplication.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
+#include "ui/DebugPluginControl.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
@@ -58,6 +59,8 @@
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
     X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>) \
+    X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl) \
     X(VozIrarozari_List_ScrollLayoutInfo_Wrap, VozIrarozari::List::ScrollLayoutInfo) \
     X(VozIrarozari_List_IDataCompare_Wrap, VozIrarozari::List::IDataCompare) \
     X(VozIrarozari_List_IElement_Wrap, VozIrarozari::List::IElement)         \

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/Scenode.h"
-#include "platform/engine/Screen.h"
+#include "platform/engine/SystemInfo.h"
 
 namespace cp::ui {
 

@@ -26,7 +26,7 @@ public:
         env->Delegates().RegisterAction<HostObject>();
         env->Delegates().RegisterAction<std::vector<HostObject>>();
         env->Delegates().RegisterFunc<std::shared_ptr<IElement>>();
-        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };"
+        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split('\\n')[0]; } };"
             "globalThis.ref = (v) => __jaspelNative.newRef(v);"
             "globalThis.L = (n) => type('VozIrarozari.List.' + n);"
             "globalThis.V2 = type('cp.engine.Vector2'); globalThis.V3 = type('cp.engine.Vector3');");

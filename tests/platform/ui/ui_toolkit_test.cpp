@@ -8,7 +8,7 @@
 #include "platform/engine/CanvasUpdate.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Screen.h"
+#include "platform/engine/SystemInfo.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 
@@ -100,7 +100,7 @@ TEST(UiRect, InstantiatedReferencesPointIntoTheCopy) {
 }
 
 TEST(UiScreen, CanvasScalerAndCameraPoints) {
-  Screen::SetSize(1600, 900);
+  Screen::SetResolution(1600, 900);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 1600, 900}));
   auto* canvasNode = Scenode::Create("Canvas");
   canvasNode->AddComponent<RectTransform>();
