@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
@@ -301,6 +302,13 @@ bool ParseFileList(Manager& m, const json& list) {
     m.total += e.size;
     m.entries.push_back(std::move(e));
   }
+  // Each path once, and none below another listed file: either would end the install half done.
+  std::set<std::string> paths;
+  for (const auto& e : m.entries)
+    if (!paths.insert(e.path).second) return false;
+  for (const auto& e : m.entries)
+    for (auto slash = e.path.find('/'); slash != std::string::npos; slash = e.path.find('/', slash + 1))
+      if (paths.count(e.path.substr(0, slash))) return false;
   return !m.cfg.packageJob || m.entries.size() == 1;
 }
 
