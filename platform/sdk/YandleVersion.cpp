@@ -336,8 +336,10 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   ec.clear();
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, to, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
+  if (!ec) return true;
+  std::error_code ignored;  // the cleanup's own result must not hide the failure
+  fs::remove(tmp, ignored);
+  return false;
 }
 
 void Install(Manager& m) {
@@ -356,6 +358,12 @@ void Install(Manager& m) {
   }
   if (!Enter(m, kResInstall)) return;
   if (!DestinationsInside(m)) return Fail(m, BadFileList(m.Second()));
+  // A folder where a file goes would stop the moves half way: refuse before the first one.
+  for (const auto& e : m.entries) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return Fail(m, ErrorCode(2, 2, 8, 5));
+  }
   uint64_t moved = 0;
   for (const auto& e : m.entries) {
     if (!MoveInto(fs::path(m.Staging()) / e.path, fs::path(m.cfg.extractPath) / e.path))

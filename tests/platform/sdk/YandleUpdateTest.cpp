@@ -289,6 +289,7 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
   const Case cases[] = {
       {"the same path twice", {{"game/main.js", "new main"}, {"game/b.js", "b"}, {"game/main.js", "new main"}}},
       {"a file and a path below it", {{"game/main.js", "new main"}, {"game/x", "x"}, {"game/x/y", "y"}}},
+      {"a file where a folder is", {{"game/main.js", "new main"}, {"game/sub", "s"}}},
       {"through a link out of the folder", {{"game/main.js", "new main"}, {"game/out/evil.js", "evil"}}},
   };
   for (const auto& c : cases) {
