@@ -312,16 +312,23 @@ bool ParseFileList(Manager& m, const json& list) {
   return !m.cfg.packageJob || m.entries.size() == 1;
 }
 
-// Every destination resolves inside the resource folder, also through links already there.
+// True when `path` lies strictly below `root` (both canonical).
+bool Below(const fs::path& root, const fs::path& path) {
+  auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return r == root.end() && p != path.end();
+}
+
+// Every destination resolves inside the resource folder, also through links already there, and outside the
+// staging folder, which may lie in the resource folder and is wiped after the install.
 bool DestinationsInside(const Manager& m) {
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(m.cfg.extractPath, ec);
   if (ec) return false;
+  const fs::path staging = fs::weakly_canonical(m.Staging(), ec);
+  if (ec) return false;
   for (const auto& e : m.entries) {
     const fs::path dest = fs::weakly_canonical(fs::path(m.cfg.extractPath) / e.path, ec);
-    if (ec) return false;
-    auto [r, d] = std::mismatch(root.begin(), root.end(), dest.begin(), dest.end());
-    if (r != root.end() || d == dest.end()) return false;
+    if (ec || !Below(root, dest) || dest == staging || Below(staging, dest)) return false;
   }
   return true;
 }

@@ -318,6 +318,18 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
   }
 }
 
+// The staging folder lies inside the resource folder on the device: a file listed into it would be moved
+// there and then wiped with the staging, after a reported success.
+TEST_F(YandleUpdate, AFileListedIntoTheStagingFolderIsRefused) {
+  temp = res / "MarlovoTempPath";
+  ServeVersion("1.0.0.7", {{"game/main.js", "new main"}, {"MarlovoTempPath/yandle-staging/a.js", "a"}});
+  ASSERT_NE(Start(Config()), 0u);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(g_seen.failed);
+  EXPECT_EQ(g_seen.error, ctl::BadFileList(8));
+  EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+}
+
 TEST_F(YandleUpdate, TheSameVersionSucceedsWithoutDownloading) {
   ServeVersion("1.0.0.5", kFiles);
   ASSERT_NE(Start(Config("1.0.0.5")), 0u);
