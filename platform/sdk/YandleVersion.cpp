@@ -368,8 +368,9 @@ void Install(Manager& m) {
   // A folder where a file goes would stop the moves half way: refuse before the first one.
   for (const auto& e : m.entries) {
     std::error_code ec;
-    const auto status = fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) return Fail(m, ErrorCode(2, 2, 8, 5));
+    // A rename replaces a file or a link, never a folder.
+    if (fs::is_directory(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec)))
+      return Fail(m, ErrorCode(2, 2, 8, 5));
   }
   uint64_t moved = 0;
   for (const auto& e : m.entries) {

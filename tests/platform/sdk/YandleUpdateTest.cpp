@@ -318,6 +318,19 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
   }
 }
 
+TEST_F(YandleUpdate, AListedFileReplacesALinkInsideTheFolder) {
+  WriteFile(res / "game/real.js", "real");
+  fs::remove(res / "game/main.js");
+  fs::create_symlink(res / "game/real.js", res / "game/main.js");
+  ServeVersion("1.0.0.7", {{"game/main.js", "new main"}});
+  ASSERT_NE(Start(Config()), 0u);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(g_seen.success) << g_seen.error;
+  EXPECT_FALSE(fs::is_symlink(res / "game/main.js"));
+  EXPECT_EQ(ReadFile(res / "game/main.js"), "new main");
+  EXPECT_EQ(ReadFile(res / "game/real.js"), "real");
+}
+
 // The staging folder lies inside the resource folder on the device: a file listed into it would be moved
 // there and then wiped with the staging, after a reported success.
 TEST_F(YandleUpdate, AFileListedIntoTheStagingFolderIsRefused) {
