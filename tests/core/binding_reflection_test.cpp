@@ -332,6 +332,8 @@ TEST_F(ReflectionTest, LoadType) {
                                                                    0),
               0u);
     EXPECT_EQ(Text("typeof T('Rt.Box`1')"), "function");  // the definition itself
+    // A name nested without end is no type: it must not exhaust the stack or the memory.
+    EXPECT_EQ(Text("String(T('Rt.Box`1['.repeat(200000) + 'int' + ']'.repeat(200000)))"), "undefined");
 }
 
 TEST_F(ReflectionTest, NestedTypes) {
