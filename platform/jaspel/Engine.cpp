@@ -494,12 +494,7 @@ ClassRecord* ClassOfConstructor(JSObject* obj) {
   return static_cast<ClassRecord*>(js::GetFunctionNativeReserved(obj, 0).toPrivate());
 }
 
-ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= e->classes.size()) return nullptr;
-  return e->classes[static_cast<size_t>(id)].get();
-}
-
-bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
   JSContext* cx = gCx;
   ClassRecord* cls = ClassById(e, classId);
   if (handle == 0 || !cls) {

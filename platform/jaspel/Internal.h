@@ -165,10 +165,23 @@ inline int32_t WrapperClassId(JSObject* obj) {
 }
 bool IsClassConstructor(JSObject* obj);
 ClassRecord* ClassOfConstructor(JSObject* obj);
-ClassRecord* ClassById(JaspelIsolate* e, int32_t id);
+inline ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= e->classes.size()) return nullptr;
+  return e->classes[static_cast<size_t>(id)].get();
+}
 
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
-bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  // The cache hit inline. No read barrier: collections are atomic (incremental collection is off) and
+  // nothing is marked gray, so a wrapper still in the cache is a live, marked object.
+  const JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
+  if (handle != 0 && cached.handle == handle && WrapperClassId(cached.wrapper) == classId) {
+    out.setObject(*cached.wrapper);
+    return true;
+  }
+  return WrapObjectSlow(e, classId, handle, out);
+}
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
                           int32_t classId = kAnyReceiver);
 
