@@ -81,7 +81,8 @@ public:
             heap_.resize(n);
             data_ = heap_.data();
         } else {
-            data_ = std::uninitialized_value_construct_n(reinterpret_cast<ArgCache*>(inline_), n) - n;
+            data_ = reinterpret_cast<ArgCache*>(inline_);
+            std::uninitialized_value_construct_n(data_, n);
         }
     }
     ~ArgCaches() {
