@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -154,7 +155,7 @@ bool ReportDeadEngine(JSContext* cx) {
 bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   if (rec->classId == kAnyReceiver) return true;
   if (rec->classId == kNoReceiver) return false;
-  JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
+  const JS::Value& serial = WrapperSlotValue(obj, kSlotEngine);
   if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
   int32_t own = WrapperClassId(obj);
   if (own == rec->classId) return true;  // the usual case: no walk up the class chain
@@ -183,6 +184,7 @@ bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
+  assert(reinterpret_cast<JS::shadow::Object*>(obj)->numFixedSlots() >= kWrapperSlots);  // WrapperSlotValue
   auto bits = static_cast<uint64_t>(handle);
   JS::SetReservedSlot(obj, kSlotClassId, JS::Int32Value(cls->id));
   JS::SetReservedSlot(obj, kSlotHandleLo, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
