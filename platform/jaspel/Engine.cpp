@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -155,7 +154,7 @@ bool ReportDeadEngine(JSContext* cx) {
 bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   if (rec->classId == kAnyReceiver) return true;
   if (rec->classId == kNoReceiver) return false;
-  const JS::Value& serial = WrapperSlotValue(obj, kSlotEngine);
+  JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
   if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
   int32_t own = WrapperClassId(obj);
   if (own == rec->classId) return true;  // the usual case: no walk up the class chain
@@ -184,7 +183,6 @@ bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
-  assert(reinterpret_cast<JS::shadow::Object*>(obj)->numFixedSlots() >= kWrapperSlots);  // WrapperSlotValue
   auto bits = static_cast<uint64_t>(handle);
   JS::SetReservedSlot(obj, kSlotClassId, JS::Int32Value(cls->id));
   JS::SetReservedSlot(obj, kSlotHandleLo, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));

@@ -4,7 +4,6 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 #include <js/GCVector.h>
-#include <js/shadow/Object.h>
 
 #include <cstdint>
 #include <deque>
@@ -154,19 +153,14 @@ enum WrapperSlot { kSlotClassId, kSlotHandleLo, kSlotHandleHi, kSlotEngine, kSlo
 
 // Inline: every call with a receiver reads these.
 inline bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
-// A wrapper's slot read in place: an object has at least as many inline slots as its class reserves (up to
-// 16, checked when a wrapper's slots are set), so the slot layout need not be looked up on every read.
-inline const JS::Value& WrapperSlotValue(JSObject* obj, WrapperSlot slot) {
-  return reinterpret_cast<const JS::shadow::Object*>(obj)->fixedSlots()[slot];
-}
 inline intptr_t WrapperHandle(JSObject* obj) {
-  const JS::Value &lo = WrapperSlotValue(obj, kSlotHandleLo), &hi = WrapperSlotValue(obj, kSlotHandleHi);
+  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
   if (!lo.isInt32()) return 0;
   uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
   return static_cast<intptr_t>(bits);
 }
 inline int32_t WrapperClassId(JSObject* obj) {
-  const JS::Value& v = WrapperSlotValue(obj, kSlotClassId);
+  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
   return v.isInt32() ? v.toInt32() : -1;
 }
 bool IsClassConstructor(JSObject* obj);
