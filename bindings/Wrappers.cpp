@@ -8,6 +8,7 @@
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
+#include "core/host/WebSocketEvents.h"
 #include "ui/BaseImage.h"
 #include "ui/List/ListTypes.h"
 
@@ -53,7 +54,9 @@
     X(Jaspel_FloatValue_Wrap, Jaspel::FloatValue)                            \
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
-    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)
+    X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
+    X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -5,6 +5,7 @@
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
+#include "core/host/WebSocketEvents.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {
@@ -48,6 +49,10 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<int32_t, cp::engine::Vector2>();
     env.UsingAction<std::shared_ptr<LaunchParameter>>();
     env.UsingAction<ObjectLoadHandle>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<OpenEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<MessageEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<CloseEventArgs>>();
 }
 
 }  // namespace
