@@ -185,6 +185,8 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.UniApplication", {3, 0, 2, 0, 0, 0}},
         {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
         {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
+        {"VozIrarozari.MessageEventArgs", {0, 1, 4, 4, 0, 0}},
+        {"VozIrarozari.OpenEventArgs", {0, 0, 0, 0, 0, 0}},
     };
     std::set<std::string> seen;
     for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {
