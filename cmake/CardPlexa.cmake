@@ -36,13 +36,24 @@ if(CARDPLEXA_SANITIZE)
 endif()
 
 # cp_library(<target> [DEPS ...]): a static library of every .cpp/.c below the current folder.
+# Files named *Reflection.cpp hold declarations for the script reflection path: they are linked into every
+# program that links the library, even when nothing refers to them (a type reached only by scripts).
 function(cp_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(decls ${srcs})
+  list(FILTER decls INCLUDE REGEX "Reflection\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "Reflection\\.cpp$")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE cp_warnings)
+  if(decls)
+    add_library(${name}_reflection OBJECT ${decls})
+    target_include_directories(${name}_reflection PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings)
+    target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_reflection>)
+  endif()
 endfunction()
 
 # cp_test(<name> [DEPS ...]): one GoogleTest program of every .cpp in the current test folder.

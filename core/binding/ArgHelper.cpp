@@ -53,22 +53,6 @@ bool IsMatchParams(EnvBinding& env, JaspelCallInfo* info, JsValueType mask, cons
 
 namespace Utils {
 
-bool IsJsValueTypeMatchType(JsValueType jsType, const TypeInfo* csType, JsValueType csTypeMask,
-                            const std::function<HostObject()>& value) {
-    const bool native = jsType == JsValueType::NativeObject;
-    if (native && csType->kind == TypeKind::JSObject) return true;
-    HostObject obj;
-    if (native && csType->IsPrimitive()) {
-        obj = value();
-        if (auto typed = obj.As<TypedValue>()) obj = typed->Target();
-        if (obj && obj.Type() == csType) return true;
-    }
-    if (OutsideMask(jsType, csTypeMask)) return false;
-    if (!native) return true;
-    if (!obj) obj = value();
-    return obj && csType->IsAssignableFrom(obj.Type());
-}
-
 HostObject GetSelf(int32_t jsEnvIdx, intptr_t self) { return GetEnvBinding(jsEnvIdx).Pool().Get(self); }
 
 void SetSelf(int32_t jsEnvIdx, intptr_t self, HostObject obj) {

@@ -43,8 +43,21 @@ std::vector<T> GetParams(EnvBinding& env, JaspelCallInfo* info, int32_t start, i
 namespace Utils {
 // The match test of field setters on the reflection path: `value` gives the host object of a
 // native-object value, read only when needed.
-bool IsJsValueTypeMatchType(JsValueType jsType, const TypeInfo* csType, JsValueType csTypeMask,
-                            const std::function<HostObject()>& value);
+template <class Value>
+bool IsJsValueTypeMatchType(JsValueType jsType, const TypeInfo* csType, JsValueType csTypeMask, Value&& value) {
+    const bool native = jsType == JsValueType::NativeObject;
+    if (native && csType->kind == TypeKind::JSObject) return true;
+    HostObject obj;
+    if (native && csType->IsPrimitive()) {
+        obj = value();
+        if (auto typed = obj.As<TypedValue>()) obj = typed->Target();
+        if (obj && obj.Type() == csType) return true;
+    }
+    if (OutsideMask(jsType, csTypeMask)) return false;
+    if (!native) return true;
+    if (!obj) obj = value();
+    return obj && csType->IsAssignableFrom(obj.Type());
+}
 // The object behind a receiver handle (null for a free or unknown handle); a missing environment
 // is a null-reference exception.
 HostObject GetSelf(int32_t jsEnvIdx, intptr_t self);

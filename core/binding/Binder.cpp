@@ -1,8 +1,11 @@
 #include "core/binding/Binder.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "core/binding/Trampolines.h"
 
@@ -213,8 +216,17 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
         for (MemberRecord& m : *list) rec->members.push_back(std::move(m));
     ClassRecord& r = *rec;
     r.copied = r.type->kind == TypeKind::ValueStruct && r.type->blittable;
-    r.ctorCallback = Trampolines::Constructor(&RunConstructor, &r);
     for (MemberRecord& m : r.members) m.single = m.SingleSignature();
+    if (r.reflectionOnly) {
+        std::lock_guard lock(RecordsLock());
+        Records().push_back(std::move(rec));
+        return r;
+    }
+    for (const MemberRecord& m : r.members)
+        for (const FormRecord& f : m.forms)
+            if (!f.genericArgs.empty())
+                throw std::invalid_argument("generic method " + m.name + " is for the reflection path only");
+    r.ctorCallback = Trampolines::Constructor(&RunConstructor, &r);
     for (const MemberRecord& m : r.members) {
         auto* ctx = new MethodContext{&r, &m};  // lives with the record, for the process
         if (m.kind == MemberKind::Method) {
@@ -227,6 +239,57 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
     std::lock_guard lock(RecordsLock());
     Records().push_back(std::move(rec));
     return r;
+}
+
+namespace {
+struct Declared {
+    std::mutex lock;
+    std::vector<std::pair<const TypeInfo* (*)(), ReflectedBuilder>> pending;
+    std::map<const TypeInfo*, ReflectedBuilder> builders;
+    // Under the lock: the declarations made since the last lookup join the map.
+    void Resolve() {
+        for (const auto& [type, build] : pending)
+            if (!builders.emplace(type(), build).second)
+                throw std::logic_error("a second reflection declaration of " + type()->name);
+        pending.clear();
+    }
+};
+Declared& DeclaredTypes() {
+    static auto* d = new Declared();  // filled during static initialisation, lives for the process
+    return *d;
+}
+}  // namespace
+
+bool DeclareReflected(const TypeInfo* (*type)(), ReflectedBuilder build) {
+    Declared& d = DeclaredTypes();
+    std::lock_guard lock(d.lock);
+    d.pending.emplace_back(type, build);
+    return true;
+}
+
+const ClassRecord* FindReflected(const TypeInfo* type) {
+    ReflectedBuilder build = nullptr;
+    {
+        Declared& d = DeclaredTypes();
+        std::lock_guard lock(d.lock);
+        d.Resolve();
+        auto it = d.builders.find(type);
+        if (it == d.builders.end()) return nullptr;
+        build = it->second;
+    }
+    return &build();
+}
+
+std::vector<const TypeInfo*> ReflectedTypes() {
+    Declared& d = DeclaredTypes();
+    std::vector<const TypeInfo*> out;
+    {
+        std::lock_guard lock(d.lock);
+        d.Resolve();
+        for (const auto& [type, build] : d.builders) out.push_back(type);
+    }
+    std::sort(out.begin(), out.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+    return out;
 }
 
 std::vector<const ClassRecord*> AllRecords() {

@@ -15,6 +15,27 @@
 // the static-wrapper callbacks with their registration record, and type-erased member records
 // (names, parameter kinds, defaults, boxed invokers) for the reflection path. A type or member not
 // declared is not reachable from scripts.
+//
+// A type reached by the reflection path only (no static wrapper) is declared the same way with
+// JASPEL_REFLECT, in a source file whose name ends in "Reflection.cpp" beside the type (such files
+// are always linked, so a type that nothing in C++ calls is still found by name):
+//
+//   JASPEL_REFLECT(VozIrarozari::Store) {
+//       return Class<Store>()
+//           .noConstructor()
+//           .method("Open", &Store::Open, {arg("path")})                               // static: a plain function
+//           .method("TryGet", &Store::TryGet, {arg("key"), out("value")})  // bool TryGet(const std::string&, std::string&)
+//           .method("Describe", &Store::Describe, {}, Virtual)              // a new virtual slot
+//           .genericMethod<int32_t>("Read", &Store::Read<int32_t>, {arg("key")})
+//           .field("Version", &Store::version, true);                   // read-only
+//   }
+//
+// Its members are bound by the reflection path's rules the first time a script touches the type:
+// overloads tried in declaration order by the kinds of the arguments, void methods give null, by-ref
+// holders written back after a successful call, a derived type's method also offering the base
+// types' non-virtual overloads of the same name. A generic method is declared once per instantiation
+// that scripts may ask for ("__kwjsGetGenericMethod"); a generic class is declared per instantiation
+// too (see JASPEL_GENERIC in HostType.h).
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -37,6 +58,7 @@ struct Arg {
     std::string name;
     bool optional = false;
     bool isParams = false;
+    bool isOut = false;  // a by-reference parameter the member only writes
     HostObject defaultValue;  // as declared; converted to the parameter's type by the binder
 };
 inline Arg arg(std::string name) {
@@ -52,6 +74,12 @@ Arg opt(std::string name, V value) {
         a.defaultValue = HostObject::Box<std::string>(value);
     else if constexpr (!std::is_same_v<V, std::nullptr_t>)
         a.defaultValue = HostObject::Box<std::decay_t<V>>(std::move(value));
+    return a;
+}
+// A by-reference (T&) parameter that the member only writes: the script's holder is not read.
+inline Arg out(std::string name) {
+    Arg a = arg(std::move(name));
+    a.isOut = true;
     return a;
 }
 // The last parameter, a std::vector<T>, takes every remaining script argument.
@@ -72,7 +100,15 @@ struct ParamRecord {
     bool optional = false;
     bool isParams = false;
     bool isByRef = false;   // a non-const reference: the script passes a holder
+    bool isOut = false;     // by-ref, only written
     HostObject defaultValue;  // of the parameter's own type; null for an empty default
+};
+
+// Marks of a method form that the reflection path reads when it merges a base type's overloads.
+enum MethodFlags : uint8_t {
+    None = 0,
+    Virtual = 1,        // abstract, or a new virtual slot (not an override): never merged into a derived type
+    ObsoleteError = 2,  // its use is an error: not merged, and a base form of its signature is not either
 };
 
 struct CallFrame;
@@ -82,6 +118,25 @@ using FormCall = void (*)(const FormRecord&, CallFrame&);
 // arguments are written back into `args`. Returns the boxed result (null for void).
 using FormInvoke = HostObject (*)(const FormRecord&, const HostObject& self, std::vector<HostObject>& args);
 
+// One call on the reflection path, as the dispatcher has read it: each argument's handle, and the
+// value the kind test converted (by kind), shared by every overload tried. Per call, on the stack, so
+// a member that calls back into a script calling the same member keeps its own arguments.
+struct ReflectCall {
+    EnvBinding& env;
+    JaspelIsolate* isolate;
+    JaspelCallInfo* info;
+    intptr_t self = 0;    // the receiver handle (a byte pointer for copied value types)
+    int32_t length = 0;   // the arguments the script passed
+    JaspelValue* const* values = nullptr;
+    const HostObject* converted = nullptr;  // valid where `isConverted`
+    const bool* isConverted = nullptr;
+    HostObject constructed;  // constructors: the new object
+};
+// Runs the form for a matched call: arguments by the reflection rules (missing ones take the
+// declared default, out parameters start empty), the member, the by-ref write-back and the result
+// through the result type's setter (null for void).
+using FormReflect = void (*)(const FormRecord&, ReflectCall&);
+
 // One callable form of a member (an overload, a constructor, a getter or a setter).
 struct FormRecord {
     std::vector<ParamRecord> params;
@@ -89,7 +144,10 @@ struct FormRecord {
     bool isStatic = false;
     FormCall call = nullptr;
     FormInvoke invoke = nullptr;
+    FormReflect reflect = nullptr;
     std::shared_ptr<const void> target;  // the member pointer or function
+    uint8_t flags = MethodFlags::None;
+    std::vector<const TypeInfo*> genericArgs;  // a generic method's instantiation: its type arguments
 
     size_t Required() const;        // parameters before the first optional one or the tail
     bool HasParams() const { return !params.empty() && params.back().isParams; }
@@ -116,7 +174,8 @@ struct ClassRecord {
     std::vector<FormRecord> ctors;
     std::vector<MemberRecord> members;  // methods in declaration order, then the accessors
     bool copied = false;                // a value type copied by its bytes
-    HostObject (*makeZero)() = nullptr; // value structs: a new all-zero copy
+    bool reflectionOnly = false;        // declared with JASPEL_REFLECT: no static-wrapper callbacks
+    HostObject (*makeZero)() = nullptr; // value structs and enumerations: a new all-zero copy
     // Callbacks handed to the engine, fixed when the record is made.
     V8ConstructorCallback ctorCallback = nullptr;
     std::vector<V8FunctionCallback> methodCallbacks;  // parallel to the method members
@@ -208,6 +267,8 @@ ParamRecord MakeParam(const Arg& a) {
     p.optional = a.optional;
     p.isParams = a.isParams;
     p.isByRef = kByRef<P>;
+    p.isOut = a.isOut;
+    if (a.isOut && !p.isByRef) throw std::invalid_argument("out parameter " + a.name + " must be a non-const reference");
     if constexpr (IsVectorParam<Plain<P>>::value) {
         if (a.isParams) {
             p.type = TypeOf<typename IsVectorParam<Plain<P>>::Element>();
@@ -316,6 +377,19 @@ struct Fn<R (*)(A...) noexcept> : Fn<R (*)(A...)> {};
 
 }  // namespace detail
 
+// Picks one C++ overload by its parameter types: overload<int32_t>(&T::Old).
+template <class... A>
+struct Overload {
+    template <class R, class C>
+    constexpr auto operator()(R (C::*m)(A...)) const { return m; }
+    template <class R, class C>
+    constexpr auto operator()(R (C::*m)(A...) const) const { return m; }
+    template <class R>
+    constexpr auto operator()(R (*f)(A...)) const { return f; }
+};
+template <class... A>
+inline constexpr Overload<A...> overload{};
+
 // An instance method written as a plain function whose first parameter is the receiver (C* or C&).
 template <class F>
 struct MemberFunction {
@@ -414,6 +488,59 @@ T FromBox(const HostObject& o) {
     }
 }
 
+// ---- the reflection path's side of a form ----
+
+// Argument `i` by the reflection rules: the params tail gathers arguments i.. (each from the kind
+// test's conversion when it made one, else by the element's translator); a missing argument takes
+// the declared default; an out parameter starts empty; else the kind test's conversion or the
+// parameter's translator (a holder's content for by-ref).
+template <class P>
+Plain<P> ReflectArg(const FormRecord& form, ReflectCall& c, size_t i) {
+    using S = Plain<P>;
+    const ParamRecord& p = form.params[i];
+    if constexpr (IsVectorParam<S>::value) {
+        if (p.isParams) {
+            using E = typename IsVectorParam<S>::Element;
+            S out;
+            for (size_t j = i; j < static_cast<size_t>(c.length); ++j)
+                out.push_back(c.isConverted[j] ? FromBox<E>(c.converted[j])
+                                               : Translate<E>::template Get<ArgumentReader>(c.env, c.values[j], false));
+            return out;
+        }
+    }
+    if (i >= static_cast<size_t>(c.length)) {
+        if constexpr (std::is_copy_constructible_v<S>)
+            if (p.defaultValue) return p.defaultValue.template Unbox<S>();
+        return S{};
+    }
+    if (p.isOut) return S{};
+    if (c.isConverted[i]) return FromBox<S>(c.converted[i]);
+    return Translate<S>::template Get<ArgumentReader>(c.env, c.values[i], p.isByRef);
+}
+
+// The receiver of an instance member on the reflection path, in place: the pooled object itself
+// (a boxed value is changed where it lies), or a copied value type's bytes. `keep` holds it for the call.
+template <class T>
+T* ReflectSelf(ReflectCall& c, HostObject& keep) {
+    if constexpr (IsStruct<T>::value && HostTypeTraits<T>::kBlittable) {
+        if (!c.self) throw NullReferenceException();
+        return reinterpret_cast<T*>(c.self);
+    } else {
+        keep = c.env.Pool().Get(c.self);
+        if (!keep) throw NullReferenceException("null reference: the receiver is not a live host object");
+        void* p = TypeOf<T>()->UpcastFrom(keep.Type(), keep.Get());
+        if (!p) HostObject::ThrowInvalidCast(keep.Type(), TypeOf<T>());
+        return static_cast<T*>(p);
+    }
+}
+
+// A by-ref holder gets the variable's final value (only after a call that returned).
+template <class P>
+void ReflectWriteBack(ReflectCall& c, size_t i, const Plain<P>& value) {
+    if constexpr (kByRef<P>)
+        if (i < static_cast<size_t>(c.length)) Translate<Plain<P>>::template Set<ByRefWriter>(c.env, c.values[i], value);
+}
+
 template <class T, class M>
 struct MethodCaller {
     using F = Fn<M>;
@@ -449,6 +576,29 @@ struct MethodCaller {
 
     static HostObject Invoke(const FormRecord& form, const HostObject& self, std::vector<HostObject>& args) {
         return InvokeBoxed(form, self, args, std::make_index_sequence<N>{});
+    }
+
+    static void Reflect(const FormRecord& form, ReflectCall& c) { RunReflect(form, c, std::make_index_sequence<N>{}); }
+    template <size_t... I>
+    static void RunReflect(const FormRecord& form, ReflectCall& c, std::index_sequence<I...>) {
+        const M& m = *static_cast<const M*>(form.target.get());
+        [[maybe_unused]] HostObject keep;
+        [[maybe_unused]] T* self = nullptr;
+        if constexpr (F::kMember) self = ReflectSelf<T>(c, keep);
+        std::tuple<Plain<A<I>>...> args{ReflectArg<A<I>>(form, c, I)...};  // converted left to right
+        auto call = [&]() -> decltype(auto) {
+            if constexpr (F::kMember) return CallOn(m, *self, std::forward<A<I>>(std::get<I>(args))...);
+            else return m(std::forward<A<I>>(std::get<I>(args))...);
+        };
+        if constexpr (std::is_void_v<R>) {
+            call();
+            (ReflectWriteBack<A<I>>(c, I, std::get<I>(args)), ...);
+            ReturnNull(c.isolate, c.info);  // unlike the static wrappers, a void member gives null
+        } else {
+            decltype(auto) r = call();
+            (ReflectWriteBack<A<I>>(c, I, std::get<I>(args)), ...);
+            ResultHelper::Set<Plain<R>>(c.env, c.info, r);
+        }
     }
     template <size_t... I>
     static HostObject InvokeBoxed(const FormRecord& form, const HostObject& selfObj, std::vector<HostObject>& boxed,
@@ -498,6 +648,19 @@ struct FieldCaller<T, V C::*> {
         V value = ConvertArg<V>(form, f, 0);
         WithSelf<T>(f, [&](auto& self) { self.*m = std::move(value); });
     }
+    static void ReflectGet(const FormRecord& form, ReflectCall& c) {
+        M m = *static_cast<const M*>(form.target.get());
+        HostObject keep;
+        ResultHelper::Set<std::remove_cv_t<V>>(c.env, c.info, ReflectSelf<T>(c, keep)->*m);
+    }
+    static void ReflectSet(const FormRecord& form, ReflectCall& c) {
+        if constexpr (!std::is_const_v<V>) {
+            M m = *static_cast<const M*>(form.target.get());
+            HostObject keep;
+            T* self = ReflectSelf<T>(c, keep);
+            self->*m = ReflectArg<V>(form, c, 0);
+        }
+    }
     static HostObject GetBoxed(const FormRecord& form, const HostObject& self, std::vector<HostObject>&) {
         M m = *static_cast<const M*>(form.target.get());
         if constexpr (IsStruct<T>::value) return ToBox<V>(self.template Unbox<T>().*m);
@@ -528,8 +691,14 @@ struct FieldCaller<T, V*> {
     static void Set(const FormRecord& form, CallFrame& f) {
         **static_cast<const M*>(form.target.get()) = ConvertArg<V>(form, f, 0);
     }
+    static void ReflectGet(const FormRecord& form, ReflectCall& c) {
+        ResultHelper::Set<std::remove_cv_t<V>>(c.env, c.info, **static_cast<const M*>(form.target.get()));
+    }
+    static void ReflectSet(const FormRecord& form, ReflectCall& c) {
+        if constexpr (!std::is_const_v<V>) **static_cast<const M*>(form.target.get()) = ReflectArg<V>(form, c, 0);
+    }
     static HostObject GetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>&) {
-        return ToBox<V>(**static_cast<const M*>(form.target.get()));
+        return ToBox<std::remove_cv_t<V>>(**static_cast<const M*>(form.target.get()));
     }
     static HostObject SetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>& args) {
         **static_cast<const M*>(form.target.get()) = FromBox<V>(args.empty() ? HostObject() : args[0]);
@@ -543,6 +712,9 @@ inline void ConstantGet(const FormRecord& form, CallFrame& f) {
 }
 inline HostObject ConstantGetBoxed(const FormRecord& form, const HostObject&, std::vector<HostObject>&) {
     return *static_cast<const HostObject*>(form.target.get());
+}
+inline void ConstantReflect(const FormRecord& form, ReflectCall& c) {
+    Translate<HostObject>::Set<ResultWriter>(c.env, c.info, *static_cast<const HostObject*>(form.target.get()));
 }
 
 template <class T, class... A>
@@ -567,6 +739,14 @@ struct CtorCaller {
         if (boxed.size() < sizeof...(A)) boxed.resize(sizeof...(A));
         return Make(boxed, std::index_sequence_for<A...>{});
     }
+    static void Reflect(const FormRecord& form, ReflectCall& c) { ReflectMake(form, c, std::index_sequence_for<A...>{}); }
+    template <size_t... I>
+    static void ReflectMake(const FormRecord& form, ReflectCall& c, std::index_sequence<I...>) {
+        // Constructors write no by-ref argument back.
+        std::tuple<Plain<A>...> args{ReflectArg<A>(form, c, I)...};
+        if constexpr (IsStruct<T>::value) c.constructed = HostObject::Box<T>(T{std::forward<A>(std::get<I>(args))...});
+        else c.constructed = HostObject::Ref(std::make_shared<T>(std::forward<A>(std::get<I>(args))...));
+    }
     template <size_t... I>
     static HostObject Make(std::vector<HostObject>& boxed, std::index_sequence<I...>) {
         if constexpr (IsStruct<T>::value) return HostObject::Box<T>(T{FromBox<Plain<A>>(boxed[I])...});
@@ -582,6 +762,17 @@ std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, std::index
     if (args.size() != sizeof...(I)) throw std::invalid_argument("more parameter declarations than parameters");
     return {MakeParam<std::tuple_element_t<I, Tuple>>(args[I])...};
 }
+
+template <class M>
+struct FieldType;
+template <class V, class C>
+struct FieldType<V C::*> {
+    using type = V;
+};
+template <class V>
+struct FieldType<V*> {
+    using type = V;
+};
 
 template <class T>
 const TypeInfo* ResultType() {
@@ -606,6 +797,7 @@ public:
             rec_->ctorKind = ConstructorKind::ZeroValue;
             rec_->makeZero = [] { return HostObject::Box<T>(T{}); };
         }
+        if constexpr (std::is_enum_v<T>) rec_->makeZero = [] { return HostObject::Box<T>(T{}); };
     }
 
     // A constructor form taking A... (a new object from std::make_shared<T>(A...)).
@@ -617,6 +809,7 @@ public:
         form.isStatic = true;
         form.call = &detail::CtorCaller<T, A...>::Call;
         form.invoke = &detail::CtorCaller<T, A...>::Invoke;
+        form.reflect = &detail::CtorCaller<T, A...>::Reflect;
         rec_->ctors.push_back(std::move(form));
         rec_->ctorKind = ConstructorKind::Forms;
         return std::move(*this);
@@ -625,18 +818,21 @@ public:
     // A method: a member function (instance) or a plain function (static). Repeating a name adds an
     // overload tried after the earlier ones.
     template <class M>
-    Class&& method(const std::string& name, M m, std::vector<Arg> args = {}) && {
+    Class&& method(const std::string& name, M m, std::vector<Arg> args = {}, uint8_t flags = MethodFlags::None) && {
         FormRecord form = Accessor<M>(m, std::move(args));
-        MemberRecord* member = nullptr;
-        for (MemberRecord& existing : methods_)
-            if (existing.name == name && existing.isStatic == form.isStatic) member = &existing;
-        if (!member) {
-            methods_.emplace_back();
-            member = &methods_.back();
-            member->name = name;
-            member->isStatic = form.isStatic;
-        }
-        member->forms.push_back(std::move(form));
+        form.flags = flags;
+        Add(name, std::move(form));
+        return std::move(*this);
+    }
+
+    // One instantiation of a generic method, with the type arguments it was made with: reached only
+    // through "__kwjsGetGenericMethod" with those arguments, never as a plain method.
+    template <class... G, class M>
+    Class&& genericMethod(const std::string& name, M m, std::vector<Arg> args = {}) && {
+        static_assert(sizeof...(G) > 0, "a generic method names its type arguments");
+        FormRecord form = Accessor<M>(m, std::move(args));
+        form.genericArgs = {TypeOf<G>()...};
+        Add(name, std::move(form));
         return std::move(*this);
     }
 
@@ -662,7 +858,8 @@ public:
     // A field: an instance data member (&T::m) or a static variable (&T::s). Read-only with readOnly.
     template <class M>
     Class&& field(const std::string& name, M m, bool readOnly = false) && {
-        using V = detail::Plain<decltype(FieldValue(m))>;
+        using Raw = typename detail::FieldType<M>::type;  // const for a C++ const member: read-only
+        using V = std::remove_cv_t<Raw>;
         MemberRecord mem;
         mem.name = name;
         mem.kind = MemberKind::Field;
@@ -672,14 +869,18 @@ public:
         get.isStatic = mem.isStatic;
         get.call = &detail::FieldCaller<T, M>::Get;
         get.invoke = &detail::FieldCaller<T, M>::GetBoxed;
+        get.reflect = &detail::FieldCaller<T, M>::ReflectGet;
         get.target = std::make_shared<const M>(m);
-        if (!readOnly) {
-            auto set = std::make_unique<FormRecord>(get);
-            set->params = {detail::MakeParam<V>(arg("value"))};
-            set->result = TypeOf<void>();
-            set->call = &detail::FieldCaller<T, M>::Set;
-            set->invoke = &detail::FieldCaller<T, M>::SetBoxed;
-            mem.setter = std::move(set);
+        if constexpr (!std::is_const_v<Raw>) {
+            if (!readOnly) {
+                auto set = std::make_unique<FormRecord>(get);
+                set->params = {detail::MakeParam<V>(arg("value"))};
+                set->result = TypeOf<void>();
+                set->call = &detail::FieldCaller<T, M>::Set;
+                set->invoke = &detail::FieldCaller<T, M>::SetBoxed;
+                set->reflect = &detail::FieldCaller<T, M>::ReflectSet;
+                mem.setter = std::move(set);
+            }
         }
         mem.getter = std::make_unique<FormRecord>(std::move(get));
         fields_.push_back(std::move(mem));
@@ -710,6 +911,7 @@ public:
         get.isStatic = true;
         get.call = &detail::ConstantGet;
         get.invoke = &detail::ConstantGetBoxed;
+        get.reflect = &detail::ConstantReflect;
         get.target = std::make_shared<const HostObject>(detail::ToBox<detail::Plain<V>>(value));
         mem.getter = std::make_unique<FormRecord>(std::move(get));
         fields_.push_back(std::move(mem));
@@ -725,12 +927,25 @@ public:
 
     // The finished record (made once per type; it lives for the process).
     const ClassRecord& Build() && { return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_)); }
+    // The same for a type on the reflection path only: no static-wrapper callbacks.
+    const ClassRecord& BuildReflected() && {
+        rec_->reflectionOnly = true;
+        return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_));
+    }
 
 private:
-    template <class V, class C>
-    static V FieldValue(V C::*);
-    template <class V>
-    static V FieldValue(V*);
+    void Add(const std::string& name, FormRecord form) {
+        MemberRecord* member = nullptr;
+        for (MemberRecord& existing : methods_)
+            if (existing.name == name && existing.isStatic == form.isStatic) member = &existing;
+        if (!member) {
+            methods_.emplace_back();
+            member = &methods_.back();
+            member->name = name;
+            member->isStatic = form.isStatic;
+        }
+        member->forms.push_back(std::move(form));
+    }
 
     // The form of a method, getter or setter.
     template <class M>
@@ -742,6 +957,7 @@ private:
         form.isStatic = !F::kMember;
         form.call = &detail::MethodCaller<T, M>::Call;
         form.invoke = &detail::MethodCaller<T, M>::Invoke;
+        form.reflect = &detail::MethodCaller<T, M>::Reflect;
         form.target = std::make_shared<const M>(m);
         return form;
     }
@@ -754,7 +970,31 @@ private:
 // Every record built so far, in the order they were built.
 std::vector<const ClassRecord*> AllRecords();
 
+// The types declared for the reflection path (JASPEL_REFLECT), each with the builder of its record.
+using ReflectedBuilder = const ClassRecord& (*)();
+// Called during static initialisation, so it only keeps the two functions: type names made from other
+// types' names (Action<int>, int[]) are not ready before main. A second declaration of a type is
+// refused at the first lookup.
+bool DeclareReflected(const TypeInfo* (*type)(), ReflectedBuilder build);
+// The record of a type declared for the reflection path (built on first use), or null.
+const ClassRecord* FindReflected(const TypeInfo* type);
+// The declared types, by name.
+std::vector<const TypeInfo*> ReflectedTypes();
+
 }  // namespace Jaspel::bind
+
+#define JASPEL_CAT_(A, B) A##B
+#define JASPEL_CAT(A, B) JASPEL_CAT_(A, B)
+// A type reached by the reflection path only: JASPEL_REFLECT(T) { return Class<T>()...; }
+#define JASPEL_REFLECT(...) JASPEL_REFLECT_(JASPEL_CAT(JaspelReflect_, __COUNTER__), __VA_ARGS__)
+#define JASPEL_REFLECT_(ID, ...)                                                                   \
+    static ::Jaspel::bind::Class<__VA_ARGS__> ID();                                                \
+    [[maybe_unused]] static const bool JASPEL_CAT(ID, _declared) = ::Jaspel::bind::DeclareReflected( \
+        &::Jaspel::TypeOf<__VA_ARGS__>, []() -> const ::Jaspel::bind::ClassRecord& {               \
+            static const ::Jaspel::bind::ClassRecord& r = ID().BuildReflected();                   \
+            return r;                                                                              \
+        });                                                                                        \
+    static ::Jaspel::bind::Class<__VA_ARGS__> ID()
 
 // A static wrapper: a type's declaration, built once, and its registration record.
 //   JASPEL_WRAP(VozIrarozari_JsBehaviour_Wrap, VozIrarozari::JsBehaviour) { return Class<...>()...; }

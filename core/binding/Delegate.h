@@ -66,9 +66,10 @@ std::string JoinTypeNames() {
 
 template <class R, class... A>
 struct BuiltinType<Delegate<R(A...)>> {
-    static inline const std::string kName = std::is_void_v<R>
-                                                ? (sizeof...(A) ? "Action<" + detail::JoinTypeNames<A...>() + ">" : "Action")
-                                                : "Func<" + detail::JoinTypeNames<A..., R>() + ">";
+    static std::string Name() {
+        if constexpr (!std::is_void_v<R>) return "Func<" + detail::JoinTypeNames<A..., R>() + ">";
+        else return sizeof...(A) ? "Action<" + detail::JoinTypeNames<A...>() + ">" : std::string("Action");
+    }
     static constexpr TypeKind kKind = TypeKind::Delegate;
 };
 

@@ -1,8 +1,10 @@
 #include "core/binding/EnvBinding.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "core/binding/Errors.h"
+#include "core/binding/ReflectionPath.h"
 
 namespace Jaspel {
 namespace {
@@ -30,7 +32,8 @@ EnvBinding::EnvBinding(int32_t idx, JaspelIsolate* isolate)
     : idx_(idx),
       isolate_(isolate),
       types_(std::make_unique<TypeRegister>(*this)),
-      delegates_(std::make_unique<GenericDelegateFactory>(*this)) {}
+      delegates_(std::make_unique<GenericDelegateFactory>(*this)),
+      reflection_(std::make_unique<ReflectionState>()) {}
 
 EnvBinding::~EnvBinding() = default;
 
@@ -75,6 +78,18 @@ void EnvBinding::ReleaseFunctionsAndObjects() {
         jsObjects_.RemoveJSObject(obj);
         ReleaseJSObject(isolate_, obj);
     }
+}
+
+int64_t EnvBinding::AddCallback(JSFunctionCallback callback) {
+    callbacks_.push_back(std::move(callback));
+    return JaspelMakeData(idx_, static_cast<int32_t>(callbacks_.size() - 1));
+}
+
+void EnvBinding::InvokeCallback(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
+                                int32_t paramLen) {
+    if (callbackIdx < 0 || static_cast<size_t>(callbackIdx) >= callbacks_.size())
+        throw std::out_of_range("no host callback " + std::to_string(callbackIdx));
+    callbacks_[static_cast<size_t>(callbackIdx)](isolate, info, self, paramLen);
 }
 
 int64_t EnvBinding::AddConstructor(JSConstructorCallback callback) {

@@ -46,6 +46,19 @@ public:
     // is called.
     void ReleaseFunctionsAndObjects();
 
+    // Host functions of the reflection path and the script globals, reached through
+    // StaticCallbacks::JsEnvCallbackWrap. The table only grows; the returned data word names the entry
+    // (index high, Idx low).
+    using JSFunctionCallback = std::function<void(JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t paramLen)>;
+    int64_t AddCallback(JSFunctionCallback callback);
+    // Runs the entry; an index that names none is std::out_of_range.
+    void InvokeCallback(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
+                        int32_t paramLen);
+    size_t CallbackCount() const { return callbacks_.size(); }
+    // What the reflection path keeps per environment (its generic-method wraps).
+    struct ReflectionState;
+    ReflectionState& Reflection() { return *reflection_; }
+
     // Constructors of the reflection path, reached through StaticCallbacks::ConstructorWrap. The
     // table only grows; the returned data word names the entry (index high, Idx low).
     using JSConstructorCallback = std::function<HostObject(JaspelIsolate*, JaspelCallInfo*, int32_t paramLen)>;
@@ -95,7 +108,11 @@ private:
     Counts<JaspelObject*> jsObjRefCount_;
     std::function<void(const std::string&)> exceptionLog_;
     std::vector<JSConstructorCallback> constructorCallbacks_;
+    std::vector<JSFunctionCallback> callbacks_;
+    std::unique_ptr<ReflectionState> reflection_;
 };
+
+using JSFunctionCallback = EnvBinding::JSFunctionCallback;
 
 // The environment registry (JsEnv's list of environments) answers which binding state belongs to
 // an environment index; it installs its lookup here once. Null when the index names none.

@@ -1,6 +1,7 @@
 #pragma once
 // Host exceptions of the binding layer. Callbacks entered from the engine turn them into script
 // exceptions; none crosses an engine callback.
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -30,5 +31,9 @@ class JsException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A host exception as a script or log text: prefix + message + ",stack:" + what is known of where it
+// came from (C++ exceptions carry no stack: the exception's type).
+std::string HostExceptionText(const std::string& prefix, const std::exception& e);
 
 }  // namespace Jaspel

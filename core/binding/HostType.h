@@ -5,8 +5,12 @@
 //
 //   JASPEL_CLASS(VozIrarozari::JsBehaviour, "VozIrarozari.JsBehaviour", cp::engine::Component);
 //   JASPEL_STRUCT(VozIrarozari::List::DirtyData, "VozIrarozari.List.DirtyData");
+//   JASPEL_NESTED_ENUM(VozIrarozari::ResourceManager::ImageType, VozIrarozari::ResourceManager, "ImageType");
+//   JASPEL_GENERIC(Class, "VozIrarozari.Pool`1", VozIrarozari::Pool);  // every Pool<A...>
 //
-// The declarations sit at global scope beside the type.
+// The declarations sit at global scope beside the type. A nested type is named "Outer+Inner"; an
+// instantiation of a generic definition "Ns.Pool`1" is named "Ns.Pool`1[[int]]" (arguments' names in
+// brackets, separated by ", "), and is found from its definition and arguments.
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +53,7 @@ enum class TypeKind : uint8_t {
     GenericDelegate,
     JSObject,
     Object,  // any value
+    GenericParameter,  // a parameter of a generic definition ("T")
 };
 
 struct TypeInfo {
@@ -66,6 +71,16 @@ struct TypeInfo {
     const TypeInfo* element = nullptr;  // array element; underlying type of an enum or nullable
     std::vector<BaseLink> bases;        // the base class first, then interfaces
     JsValueType mask = JsValueType::Invalid;  // kinds of script values a parameter of it accepts
+    int rank = 1;                       // arrays: dimensions
+    std::string simpleName;             // the name without namespace and declaring type
+    const TypeInfo* declaring = nullptr;  // nested types: the type they are declared in
+    // Generic definitions: their parameters; instantiations: their arguments.
+    std::vector<const TypeInfo*> genericArgs;
+    const TypeInfo* genericDefinition = nullptr;  // instantiations: their definition
+    bool isGenericDefinition = false;
+
+    bool IsGenericType() const { return isGenericDefinition || genericDefinition; }
+    bool IsNested() const { return declaring != nullptr; }
 
     const TypeInfo* BaseType() const;  // the base class, or null
     bool IsValueType() const;
@@ -80,6 +95,14 @@ struct TypeInfo {
 // Declarations of classes and structs (specialised by the macros below).
 template <class T>
 struct HostTypeTraits;
+
+// Generic definitions by name, made on first use ("Ns.Pool`1" has one parameter, "T").
+const TypeInfo* GenericDefinition(const std::string& name, size_t arity);
+const TypeInfo* FindGenericDefinition(const std::string& name);
+// The instantiation of a definition with these arguments, when its C++ type has been seen; else null.
+const TypeInfo* FindInstantiation(const TypeInfo* definition, const std::vector<const TypeInfo*>& args);
+// Nested types seen so far, in the order their descriptors were made.
+std::vector<const TypeInfo*> NestedTypesOf(const TypeInfo* declaring);
 
 namespace detail {
 const TypeInfo* RegisterTypeInfo(TypeInfo* info);  // records the C++ type for run-time lookups
@@ -104,6 +127,18 @@ struct IsVector : std::false_type {};
 template <class T, class A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
 
+template <class T, class = void>
+struct HasGenericArgs : std::false_type {};
+template <class T>
+struct HasGenericArgs<T, std::void_t<typename HostTypeTraits<T>::GenericArgs>> : std::true_type {};
+template <class T, class = void>
+struct HasDeclaring : std::false_type {};
+template <class T>
+struct HasDeclaring<T, std::void_t<typename HostTypeTraits<T>::Declaring>> : std::true_type {};
+
+void NameInstantiation(TypeInfo& info, const char* definition);  // fixes name and definition of an instantiation
+void NameNested(TypeInfo& info, const TypeInfo* declaring, const char* simpleName);
+
 template <class Derived, class Base>
 void* Upcast(void* p) {
     return static_cast<Base*>(static_cast<Derived*>(p));
@@ -122,6 +157,10 @@ template <class T, class... B>
 void AddBases(TypeInfo& info, TypeList<B...>) {
     (info.bases.push_back({TypeOf<B>(), &Upcast<T, B>}), ...);
 }
+template <class... A>
+void AddGenericArgs(TypeInfo& info, TypeList<A...>) {
+    (info.genericArgs.push_back(TypeOf<A>()), ...);
+}
 
 template <class T>
 TypeInfo* MakeTypeInfo() {
@@ -136,8 +175,16 @@ TypeInfo* MakeTypeInfo() {
         info->blittable = Tr::kBlittable;
         AddBases<T>(*info, typename Tr::Bases{});
         if constexpr (std::is_enum_v<T>) info->element = TypeOf<std::underlying_type_t<T>>();
+        if constexpr (HasGenericArgs<T>::value) {
+            AddGenericArgs(*info, typename Tr::GenericArgs{});
+            NameInstantiation(*info, Tr::kName);
+        }
+        if constexpr (HasDeclaring<T>::value) NameNested(*info, TypeOf<typename Tr::Declaring>(), Tr::kName);
     } else if constexpr (requires { BuiltinType<T>::kKind; }) {
-        info->name = BuiltinType<T>::kName;
+        // Names made from other types' are made on first use, never read from a static that may not
+        // be initialised yet.
+        if constexpr (requires { BuiltinType<T>::Name(); }) info->name = BuiltinType<T>::Name();
+        else info->name = BuiltinType<T>::kName;
         info->kind = BuiltinType<T>::kKind;
         if constexpr (requires { typename BuiltinType<T>::Element; })
             info->element = TypeOf<typename BuiltinType<T>::Element>();
@@ -216,13 +263,13 @@ JASPEL_BUILTIN(std::string, "string", String);
 
 template <class T>
 struct BuiltinType<std::optional<T>> {
-    static inline const std::string kName = std::string(TypeOf<T>()->name) + "?";
+    static std::string Name() { return TypeOf<T>()->name + "?"; }
     static constexpr TypeKind kKind = TypeKind::Nullable;
     using Element = T;
 };
 template <class T, class A>
 struct BuiltinType<std::vector<T, A>> {
-    static inline const std::string kName = std::string(TypeOf<T>()->name) + "[]";
+    static std::string Name() { return TypeOf<T>()->name + "[]"; }
     static constexpr TypeKind kKind = TypeKind::Array;
     using Element = T;
 };
@@ -248,3 +295,30 @@ struct BuiltinType<std::vector<T, A>> {
 #define JASPEL_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, ValueStruct)
 // A value type of plain bytes that crosses as a copy of them, without a pool entry.
 #define JASPEL_COPIED_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_B_(T, NAME, ValueStruct, true)
+
+// A type declared inside OUTER (a class, enumeration or struct), named NAME there.
+#define JASPEL_NESTED_(KIND, T, OUTER, NAME, ...)                        \
+    template <>                                                          \
+    struct Jaspel::HostTypeTraits<T> {                                   \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = false;                        \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::KIND; \
+        using Bases = ::Jaspel::TypeList<__VA_ARGS__>;                   \
+        using Declaring = OUTER;                                         \
+    }
+#define JASPEL_NESTED_CLASS(T, OUTER, NAME, ...) JASPEL_NESTED_(Class, T, OUTER, NAME __VA_OPT__(, ) __VA_ARGS__)
+#define JASPEL_NESTED_ENUM(T, OUTER, NAME) JASPEL_NESTED_(Enum, T, OUTER, NAME)
+#define JASPEL_NESTED_STRUCT(T, OUTER, NAME) JASPEL_NESTED_(ValueStruct, T, OUTER, NAME)
+
+// Every instantiation TEMPLATE<A...> of a class template (KIND Class or ValueStruct), as instances of
+// the generic definition NAME ("Ns.Pool`1"). Which instantiations scripts reach is decided by what is
+// declared for them.
+#define JASPEL_GENERIC(KIND, NAME, TEMPLATE, ...)                        \
+    template <class... A>                                                \
+    struct Jaspel::HostTypeTraits<TEMPLATE<A...>> {                      \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = false;                        \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::KIND; \
+        using Bases = ::Jaspel::TypeList<__VA_ARGS__>;                   \
+        using GenericArgs = ::Jaspel::TypeList<A...>;                    \
+    }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/binding/EnvBinding.h"
+#include "core/binding/Errors.h"
 
 namespace Jaspel::StaticCallbacks {
 
@@ -34,6 +35,24 @@ intptr_t ConstructorWrap(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t p
     if (env) env->LogException(text);
     ThrowException(isolate, text.data(), static_cast<int32_t>(text.size()));
     return 0;
+}
+
+void JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen, int64_t data) {
+    EnvBinding* env = nullptr;
+    std::string text;
+    try {
+        env = FindEnvBinding(JaspelDataEnvIndex(data));
+        if (env && env->Isolate() != isolate) env = nullptr;
+        if (!env) throw InvalidOperationException("no environment " + std::to_string(JaspelDataEnvIndex(data)));
+        env->InvokeCallback(isolate, JaspelDataCallbackIndex(data), info, self, paramLen);
+        return;
+    } catch (const std::exception& e) {
+        text = HostExceptionText("JsEnvCallbackWrap hostside exception:", e);
+    } catch (...) {
+        text = "JsEnvCallbackWrap hostside exception:unknown error,stack:";
+    }
+    if (env) env->LogException(text);
+    ThrowException(isolate, text.data(), static_cast<int32_t>(text.size()));
 }
 
 void ReturnTrue(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {

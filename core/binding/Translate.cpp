@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace Jaspel {
 
@@ -12,6 +14,28 @@ int64_t ArgumentReader::BigInt(JaspelIsolate* iso, Value v, bool byRef) {
 
 void ByRefWriter::JSObject(JaspelIsolate*, Target, JaspelObject*) { throw std::logic_error("not implemented yet"); }
 void ByRefWriter::Function(JaspelIsolate*, Target, JaspelFunction*) { throw std::logic_error("not implemented yet"); }
+
+namespace {
+struct DelegateReaders {
+    std::mutex lock;
+    std::map<const TypeInfo*, DelegateReader> readers;
+};
+DelegateReaders& Readers() {
+    static auto* r = new DelegateReaders();  // filled during static initialisation, lives for the process
+    return *r;
+}
+}  // namespace
+
+void RegisterDelegateReader(const TypeInfo* type, DelegateReader reader) {
+    std::lock_guard lock(Readers().lock);
+    Readers().readers.emplace(type, reader);
+}
+
+DelegateReader FindDelegateReader(const TypeInfo* type) {
+    std::lock_guard lock(Readers().lock);
+    auto it = Readers().readers.find(type);
+    return it == Readers().readers.end() ? nullptr : it->second;
+}
 
 namespace detail {
 

@@ -200,12 +200,24 @@ struct Translate<std::shared_ptr<GenericDelegate>> {
     }
 };
 
+// Reads an argument as the host delegate of one delegate type, boxed: what `new` of a delegate type
+// on the reflection path converts its argument with. Each delegate type's translator records its own.
+using DelegateReader = HostObject (*)(EnvBinding& env, JaspelValue* value, bool byRef);
+void RegisterDelegateReader(const TypeInfo* type, DelegateReader reader);
+DelegateReader FindDelegateReader(const TypeInfo* type);
+
 // A script function becomes the host delegate bound to it; a host delegate object is taken as it
 // is; anything else is null.
 template <class Sig>
 struct Translate<Delegate<Sig>> {
+    static HostObject ReadBoxed(EnvBinding& env, JaspelValue* v, bool byRef) {
+        return Get<ArgumentReader>(env, v, byRef).ToHostObject();
+    }
+    static inline const bool kReaderRecorded = (RegisterDelegateReader(TypeOf<Delegate<Sig>>(), &ReadBoxed), true);
+
     template <class R>
     static Delegate<Sig> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        (void)kReaderRecorded;
         JsValueType k = R::Kind(env.Isolate(), v, byRef);
         if (k == JsValueType::Function) {
             JaspelFunction* f = R::Function(env.Isolate(), v, byRef);

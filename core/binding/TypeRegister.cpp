@@ -5,6 +5,8 @@
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
 #include "core/binding/HostArrays.h"
+#include "core/binding/ReflectionPath.h"
+#include "core/binding/StaticCallbacks.h"
 
 namespace Jaspel {
 
@@ -79,8 +81,15 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
     JaspelIsolate* iso = env_.Isolate();
     const int64_t data = JaspelMakeData(env_.Idx(), 0);
     V8ConstructorCallback ctor = record ? record->Constructor : nullptr;
+    int64_t ctorData = data;
+    // Without a record the reflection path constructs (a copied value type has no pool handle to give).
+    const bool reflected = !record && !copied;
+    if (reflected) {
+        ctor = &StaticCallbacks::ConstructorWrap;
+        ctorData = Reflection::PrepareConstructor(env_, type);
+    }
     int32_t id = copied ? RegisterStruct(iso, -1, type->name.c_str(), ctor, nullptr, data, static_cast<int32_t>(type->size))
-                        : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, data);
+                        : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, ctorData);
     if (id < 0) throw std::runtime_error("the engine refused the class " + type->name);
     Record(type, id);
     loaders_.erase(type);
@@ -92,8 +101,10 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
         }
         for (const auto& [name, p] : record->Properties)
             RegisterProperty(iso, id, name.c_str(), p.IsStatic, p.Getter, data, p.Setter, data, true);
+        if (!record->LazyMembers.empty()) Reflection::RegisterLazyMembers(env_, id, type, record->LazyMembers, copied);
+    } else if (reflected) {
+        Reflection::RegisterMembers(env_, id, type);
     }
-    if ((!record || !record->LazyMembers.empty()) && reflection_) reflection_(env_, id, type);
     RegisterTypeMarkers(env_, id, type);
     return id;
 }

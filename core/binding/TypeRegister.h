@@ -1,7 +1,7 @@
 #pragma once
 // Class ids of host types in one environment. A type gets its id the first time it is needed,
 // base types first; its members come from its registration record (the wrapper's loader, consumed
-// on first use) or, without one, from the reflection path.
+// on first use) or, without one, from the reflection path (ReflectionPath.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,14 +72,13 @@ public:
     // The host type of a class id; an unknown id is std::out_of_range.
     const TypeInfo* GetType(int32_t classId) const;
     const TypeInfo* FindType(int32_t classId) const;  // null when unknown
-    // The type of that script name among those this environment knows (wrapped or registered); null if none.
-    const TypeInfo* FindTypeByName(const std::string& className) const;
+    // The type of that name: those this environment knows (wrapped or registered), then the types declared
+    // for the reflection path, the generic definitions and the built-in types; null if none. Unless the
+    // name is qualified, bracketed generic arguments are looked up one by one ("Ns.Box`1[int]" finds
+    // "Ns.Box`1[[int]]").
+    const TypeInfo* GetType(const std::string& className, bool isQualifiedName) const;
     bool IsArray(int32_t classId) const { return classId >= 0 && classId == arrayTypeId_; }
     int32_t ArrayTypeId() const { return arrayTypeId_; }
-
-    // Members of a type without a record (the reflection path) come from here once it exists.
-    using ReflectionRegistrar = std::function<void(EnvBinding&, int32_t classId, const TypeInfo*)>;
-    void SetReflectionRegistrar(ReflectionRegistrar r) { reflection_ = std::move(r); }
 
 private:
     int32_t RegisterType(const TypeInfo* type);
@@ -91,7 +90,6 @@ private:
     std::unordered_map<int32_t, const TypeInfo*> typeMap_;
     std::unordered_map<const TypeInfo*, TypeRegisterInfoLoader> loaders_;
     std::unordered_set<const TypeInfo*> inProgress_;
-    ReflectionRegistrar reflection_;
 };
 
 }  // namespace Jaspel

@@ -7,6 +7,7 @@
 
 #include "core/binding/AutoStaticCodeRegister.h"
 #include "core/binding/StaticCallbacks.h"
+#include "core/binding/TypeLookup.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Log.h"
 
@@ -175,11 +176,6 @@ const char* ResolverEntry(const char* identifier, int32_t identifierLen, int32_t
 }
 }  // namespace
 
-std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
-    // C++ exceptions carry no stack; the exception's type is what is known of its origin.
-    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e));
-}
-
 std::string JsStringLiteral(std::string_view text, char quote) {
     std::string out;
     out.reserve(text.size() + 2);
@@ -276,19 +272,16 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
             int64_t data = AddCallback(std::move(fn));
             SetGlobalFunction(isolate, name, &StaticCallbacks::JsEnvCallbackWrap, data);
         };
-        auto typeLookup = [](JSFunctionCallback* slot, const char* name) {
-            return [slot, name](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
-                if (!*slot) throw InvalidOperationException(std::string(name) + " is not available");
-                (*slot)(iso, info, self, paramLen);
+        auto typeLookup = [this](void (*body)(EnvBinding&, JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t)) {
+            return [this, body](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
+                body(*binding, iso, info, self, paramLen);
             };
         };
         install("__kwjsRegisterTickHandler", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t,
                                                     int32_t paramLen) { RegisterTickHandler(iso, info, paramLen); });
-        install("__kwjsGetGenericMethod", typeLookup(&TypeLookupGlobals::GetGenericMethod, "__kwjsGetGenericMethod"));
-        install("__kwjsLoadType", [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
-            LoadType(iso, info, self, paramLen);
-        });
-        install("__kwjsGetNestedTypes", typeLookup(&TypeLookupGlobals::GetNestedTypes, "__kwjsGetNestedTypes"));
+        install("__kwjsGetGenericMethod", typeLookup(&TypeLookup::GetGenericMethod));
+        install("__kwjsLoadType", typeLookup(&TypeLookup::LoadType));
+        install("__kwjsGetNestedTypes", typeLookup(&TypeLookup::GetNestedTypes));
         install("__kwjsGetLoader",
                 [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t) { GetLoader(iso, info); });
 
@@ -333,18 +326,6 @@ JsEnv::~JsEnv() { Dispose(); }
 // ---- slots ----
 
 JsEnv* JsEnv::FromIndex(int idx) { return Envs().Get(idx); }
-
-int64_t JsEnv::AddCallback(JSFunctionCallback callback) {
-    callbacks.push_back(std::move(callback));
-    return JaspelMakeData(Idx, static_cast<int32_t>(callbacks.size() - 1));
-}
-
-void JsEnv::InvokeCallback(JaspelIsolate* iso, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
-                           int32_t paramLen) {
-    if (callbackIdx < 0 || static_cast<size_t>(callbackIdx) >= callbacks.size())
-        throw std::out_of_range("no host callback " + std::to_string(callbackIdx));
-    callbacks[static_cast<size_t>(callbackIdx)](iso, info, self, paramLen);
-}
 
 // ---- modules ----
 
@@ -448,43 +429,8 @@ void JsEnv::RegisterTickHandler(JaspelIsolate* iso, JaspelCallInfo* info, int32_
     }
 }
 
-void JsEnv::LoadType(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t paramLen) {
-    try {
-        // A generic type or a type object is the full type lookup's; it answers when it is installed.
-        if (TypeLookupGlobals::LoadType) return TypeLookupGlobals::LoadType(iso, info, self, paramLen);
-        if (paramLen != 1) return;
-        JaspelValue* value = GetArgumentValue(info, 0);
-        if (GetJsValueType(iso, value, false) != JASPEL_STRING) return;
-        int32_t len = 0;
-        const char* text = GetStringFromValue(iso, value, &len, false);
-        const TypeInfo* type = binding->Types().FindTypeByName(TakeText(text, len));
-        if (type) ReturnClass(iso, info, binding->Types().GetTypeId(type));
-    } catch (const std::exception& e) {
-        ThrowInScript(iso, HostExceptionText("loadClass throw hostside exception:", e));
-    }
-}
-
 void JsEnv::GetLoader(JaspelIsolate*, JaspelCallInfo* info) {
     ResultHelper::Set<HostObject>(*binding, info, HostObject::Ref(loader));
-}
-
-void StaticCallbacks::JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
-                                        int32_t paramLen, int64_t data) {
-    JsEnv* env = nullptr;
-    try {
-        env = JsEnv::FromIndex(JaspelDataEnvIndex(data));
-        // A disposed environment's engine may still be running the script that disposed it, while a new
-        // environment already has its slot: that script must not reach the new one.
-        if (env && env->isolate != isolate) env = nullptr;
-        if (!env) throw InvalidOperationException("no environment " + std::to_string(JaspelDataEnvIndex(data)));
-        env->InvokeCallback(isolate, JaspelDataCallbackIndex(data), info, self, paramLen);
-    } catch (const std::exception& e) {
-        std::string text = HostExceptionText("JsEnvCallbackWrap hostside exception:", e);
-        if (env) env->logException(text);
-        ThrowInScript(isolate, text);
-    } catch (...) {
-        ThrowInScript(isolate, "JsEnvCallbackWrap hostside exception:unknown error,stack:");
-    }
 }
 
 // ---- tick ----

@@ -14,6 +14,7 @@
 
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
+#include "core/binding/StaticCallbacks.h"
 #include "core/binding/Translate.h"
 #include "core/host/Backend.h"
 #include "core/host/Loader.h"
@@ -27,10 +28,6 @@ class InvalidProgramException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// A host function callable from scripts, reached through the environment's callback table.
-using JSFunctionCallback = std::function<void(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
-                                              int32_t paramLen)>;
 
 class JsEnv {
 public:
@@ -74,11 +71,13 @@ public:
     // The live environment in slot `idx`, or null.
     static JsEnv* FromIndex(int idx);
 
-    // Appends a host function to the callback table; returns the callback data (table index in the high half,
-    // Idx in the low half).
-    int64_t AddCallback(JSFunctionCallback callback);
+    // Appends a host function to the callback table (the binding state's, shared with the reflection path);
+    // returns the callback data (table index in the high half, Idx in the low half).
+    int64_t AddCallback(JSFunctionCallback callback) { return binding->AddCallback(std::move(callback)); }
     void InvokeCallback(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info, intptr_t self,
-                        int32_t paramLen);
+                        int32_t paramLen) {
+        binding->InvokeCallback(isolate, callbackIdx, info, self, paramLen);
+    }
 
     // Delegate shapes in which the host receives script functions.
     template <class... T>
@@ -106,7 +105,6 @@ public:
     std::shared_ptr<EnvBinding> binding;
     std::unique_ptr<::Jaspel::Backend> Backend;
     std::function<void()> OnDispose;
-    std::vector<JSFunctionCallback> callbacks;
     std::vector<JaspelFunction*> tickHandler;
     std::optional<std::promise<bool>> waitDebugerTaskSource;
     bool disposed = false;
@@ -115,8 +113,6 @@ private:
     friend struct ResolverAccess;
     void RegisterTickHandler(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen);
     void GetLoader(JaspelIsolate* isolate, JaspelCallInfo* info);
-    // "__kwjsLoadType": the script class of a host type named by its script name; undefined when unknown.
-    void LoadType(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen);
     void RunBuiltinModules(void* externalRuntime, void* externalContext);
     void ReleaseSlotAndEngine();
     JaspelResult* ExecuteModuleResult(const std::string& filename, const std::string& exportee);
@@ -142,22 +138,8 @@ T JsEnv::ExecuteModule(const std::string& filename, const std::string& exportee)
     return Translate<T>::template Get<ResultReader>(*binding, result, false);
 }
 
-// Script-callable type lookup ("__kwjsGetGenericMethod", "__kwjsLoadType", "__kwjsGetNestedTypes"), installed
-// in every environment. The type-lookup service fills these; an empty one raises a script error when called,
-// except LoadType, which then still finds types by their plain script name.
-struct TypeLookupGlobals {
-    static inline JSFunctionCallback GetGenericMethod;
-    static inline JSFunctionCallback LoadType;
-    static inline JSFunctionCallback GetNestedTypes;
-};
-
-// A host exception as a script or log text: prefix + message + ",stack:" + what is known of where it came from.
-std::string HostExceptionText(const std::string& prefix, const std::exception& e);
-
 // Entries the engine calls. None lets an exception out.
 namespace StaticCallbacks {
-// General entry of the environment's callback table (data: environment index, callback index).
-void JsEnvCallbackWrap(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen, int64_t data);
 // The resolver's host side: the text of `identifer` for the environment `jsEnvIdx`.
 std::optional<std::string> ModuleResolverCallback(const std::string& identifer, int jsEnvIdx,
                                                   std::string& pathForDebug);

@@ -4,6 +4,7 @@
 // absent (null or destroyed) argument and then does nothing or returns null.
 #include <string>
 
+#include "core/binding/EngineTypes.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
@@ -40,3 +41,5 @@ class ScenodeExt {
 };
 
 }  // namespace Quenfor::Framework::Base
+
+JASPEL_CLASS(Quenfor::Framework::Base::ScenodeExt, "Quenfor.Framework.Base.ScenodeExt");

@@ -490,6 +490,17 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
   });
 }
 
+void ReturnHostsideMethodCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
+                                  int64_t data, int32_t classId) {
+  if (!e || !callback || classId < 0) return;
+  SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
+    JSObject* fn = NewHostFunction(e, "", callback, data, classId);
+    if (!fn) return false;
+    out.setObject(*fn);
+    return true;
+  });
+}
+
 void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
   if (!e) return;
   std::string text = message ? std::string(message, static_cast<size_t>(len > 0 ? len : 0)) : std::string();

@@ -176,6 +176,10 @@ void ReturnJSObject(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelObject* 
 // A new JS function that calls `callback` with `data` (self 0).
 void ReturnHostsideFunctionCallback(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelFunctionCallback callback,
                                     int64_t data);
+// The same as a method of class `classId`: called on a wrapper of that class (or of a derived one), `self` is
+// its handle; on anything else 0.
+void ReturnHostsideMethodCallback(JaspelIsolate* isolate, JaspelCallInfo* info, JaspelFunctionCallback callback,
+                                  int64_t data, int32_t classId);
 // Raises an Error with this UTF-8 message in JS once the innermost host callback returns (its result is dropped).
 void ThrowException(JaspelIsolate* isolate, const char* message, int32_t len);
 

@@ -22,7 +22,7 @@ std::string Params(const FormRecord& f) {
         if (i) s += ", ";
         if (p.isParams) s += "...";
         s += p.name + ": " + p.type->name + " mask " + Mask(p.mask);
-        if (p.isByRef) s += " by-ref";
+        if (p.isByRef) s += p.isOut ? " out" : " by-ref";
         if (p.optional) s += " = " + (p.defaultValue ? std::string("default") : std::string("null"));
     }
     return s + ") -> " + f.result->name;
@@ -43,6 +43,7 @@ std::string Describe(const ClassRecord& r) {
     out << "class " << r.type->name;
     if (const TypeInfo* base = r.type->BaseType()) out << " : " << base->name;
     if (r.copied) out << " [copied]";
+    if (r.reflectionOnly) out << " [reflection]";
     out << "\n";
     switch (r.ctorKind) {
         case ConstructorKind::Refuse: out << "  new: refused\n"; break;
@@ -55,7 +56,16 @@ std::string Describe(const ClassRecord& r) {
         out << "  " << (m.isStatic ? "static " : "") << Kind(m.kind) << " " << m.name;
         if (m.kind == MemberKind::Method) {
             out << "\n";
-            for (const FormRecord& f : m.forms) out << "    " << Params(f) << "\n";
+            for (const FormRecord& f : m.forms) {
+                out << "    ";
+                if (!f.genericArgs.empty()) {
+                    out << "<";
+                    for (size_t i = 0; i < f.genericArgs.size(); ++i) out << (i ? ", " : "") << f.genericArgs[i]->name;
+                    out << ">";
+                }
+                out << Params(f) << (f.flags & Virtual ? " virtual" : "") << (f.flags & ObsoleteError ? " obsolete" : "")
+                    << "\n";
+            }
         } else {
             const TypeInfo* t = m.getter ? m.getter->result : m.setter->params[0].type;
             out << ": " << t->name << (m.getter ? " get" : "") << (m.setter ? " set" : "") << "\n";
@@ -67,6 +77,8 @@ std::string Describe(const ClassRecord& r) {
 TEST(ApiSnapshot, DeclaredScriptApiMatchesTheGolden) {
     std::string actual;
     for (const ClassRecord* r : JaspelStaticWrap::WrappedRecords()) actual += Describe(*r);
+    // The types reached only by the reflection path, by name.
+    for (const TypeInfo* t : ReflectedTypes()) actual += Describe(*FindReflected(t));
     const std::string path = std::string(CP_SOURCE_DIR) + "/tests/bindings/api.golden";
     if (std::getenv("CP_UPDATE_GOLDEN")) {
         std::ofstream(path) << actual;

@@ -4,6 +4,7 @@
 
 #include "bindings/Wrappers.h"
 #include "core/binding/AutoStaticCodeRegister.h"
+#include "core/binding/TypeLookup.h"
 #include "core/binding_fixture.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
@@ -212,6 +213,31 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         EXPECT_EQ(c, row->second) << row->first;
     }
     EXPECT_EQ(seen.size(), table.size());
+}
+
+}  // namespace
+}  // namespace Jaspel::testing
+
+namespace Jaspel::testing {
+namespace {
+
+// The declarations for the reflection path of the start-up, the game-cloud core and the scene-object helpers
+// are linked in and found by name, though nothing in C++ refers to them.
+TEST_F(WrappedEnvTest, ReflectionDeclarationsOfEveryFolderAreFoundByName) {
+    int64_t data = env->AddCallback([this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t n) {
+        TypeLookup::LoadType(*env, iso, info, self, n);
+    });
+    SetGlobalFunction(isolate, "__kwjsLoadType", &StaticCallbacks::JsEnvCallbackWrap, data);
+    EXPECT_EQ(Block(R"(
+        const T = (n) => __kwjsLoadType(n);
+        [T('VozIrarozari.MarlovoVersionHelper').InvalidHotResVersion,
+         typeof T('VozIrarozari.UpdateAPPWrapper').UpdateChannelAndInstallApk,
+         T('VozIrarozari.EStartupState').SwitchToLogin,
+         T('Nubrex.NetworkState').ReachableViaWiFi,
+         T('Nubrex.AndroidResourceTools').GetResourceID('x', 'id'),
+         T('Nubrex.AndroidResourceTools').GetResourceID('x', 'nope'),
+         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild].join())"),
+              "InvalidHotResVersion,function,7,2,0,0,function");
 }
 
 }  // namespace

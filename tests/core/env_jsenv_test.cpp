@@ -301,13 +301,17 @@ TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
 TEST_F(JsEnvTest, HostErrorInAGlobalFunctionIsLoggedAndRaisedInTheScript) {
     loader->modules["DirIvuZIV"] = envtest::kLogModule;
     JsEnv env(loader, -1);
+    int64_t data = env.AddCallback([](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
+        throw Jaspel::InvalidOperationException("failing is not available");
+    });
+    SetGlobalFunction(env.isolate, "failing", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
     env.Eval(std::string(R"(
         let caught = '';
-        try { __kwjsGetGenericMethod(); } catch (e) { caught = String(e.message); }
-        if (!caught.startsWith('JsEnvCallbackWrap hostside exception:__kwjsGetGenericMethod is not available,stack:'))
+        try { failing(); } catch (e) { caught = String(e.message); }
+        if (!caught.startsWith('JsEnvCallbackWrap hostside exception:failing is not available,stack:'))
             throw new Error('caught: ' + caught);
         if (__log.length !== 1 || __log[0] !== caught) throw new Error('log: ' + __log);
     )"),
              "check");
-    EXPECT_TRUE(log.Contains(LogType::Error, "JsEnvCallbackWrap hostside exception:__kwjsGetGenericMethod"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "JsEnvCallbackWrap hostside exception:failing"));
 }

@@ -1,0 +1,13 @@
+#include "core/binding/Errors.h"
+
+#include <typeinfo>
+
+#include "core/binding/HostType.h"
+
+namespace Jaspel {
+
+std::string HostExceptionText(const std::string& prefix, const std::exception& e) {
+    return prefix + e.what() + ",stack:" + detail::DemangledName(typeid(e));
+}
+
+}  // namespace Jaspel

@@ -1,0 +1,92 @@
+// The start-up's members that nothing in the host calls and that scripts reach through the reflection
+// path, with the start-up's enumerations. The types are named for scripts here: no other code of the
+// program hands them to the binding layer.
+#include "core/binding/Binder.h"
+#include "core/binding/EngineTypes.h"
+#include "startup/DialogPolicy.h"
+#include "startup/MarlovoVersionHelper.h"
+#include "startup/StageBehaviours.h"
+#include "startup/StartupSceneBehaviour.h"
+#include "startup/UpdateConfigManager.h"
+#include "startup/VersionUpdateBehaviour.h"
+
+JASPEL_CLASS(VozIrarozari::MarlovoVersionHelper, "VozIrarozari.MarlovoVersionHelper");
+JASPEL_CLASS(VozIrarozari::UpdateConfigManager, "VozIrarozari.UpdateConfigManager");
+JASPEL_CLASS(VozIrarozari::UpdateAPPWrapper, "VozIrarozari.UpdateAPPWrapper");
+JASPEL_CLASS(VozIrarozari::LauchCheckBehaviour, "VozIrarozari.LauchCheckBehaviour", cp::engine::Component);
+JASPEL_ENUM(VozIrarozari::EStartupState, "VozIrarozari.EStartupState");
+
+using namespace Jaspel::bind;
+using namespace VozIrarozari;
+
+JASPEL_REFLECT(MarlovoVersionHelper) {
+    using M = MarlovoVersionHelper;
+    return Class<M>()
+        .noConstructor()
+        .method("gitTimeStamp", &M::gitTimeStamp)
+        .method("GetResVersionKey", &M::GetResVersionKey)
+        .method("GetAppVersionKey", &M::GetAppVersionKey)
+        .method("GetFirstPackageSign", &M::GetFirstPackageSign)
+        .method("GetFirstRunKey", &M::GetFirstRunKey)
+        .method("GetResVersion", &M::GetResVersion)
+        .method("SetResVersion", &M::SetResVersion, {arg("version")})
+        .method("IsFirstRunAfterInstall", &M::IsFirstRunAfterInstall)
+        .method("SetNotFirstRunAfterInstall", &M::SetNotFirstRunAfterInstall)
+        .method("NeedFirstPackageExtract", &M::NeedFirstPackageExtract)
+        .method("SetFirstPackageSign", &M::SetFirstPackageSign)
+        .method("ClearFirstPackageSign", &M::ClearFirstPackageSign)
+        .method("GetAppVersion", &M::GetAppVersion)
+        .method("SetAppVersion", &M::SetAppVersion, {arg("version")})
+        .method("IsOverrideInstallAppOrApkUpdate", &M::IsOverrideInstallAppOrApkUpdate, {arg("scriptAppVersion")})
+        .method("EnableInstallNewAppFlag", &M::EnableInstallNewAppFlag)
+        .method("DisableInstallNewAppFlag", &M::DisableInstallNewAppFlag)
+        .property("appVersion", +[] { return M::appVersion(); })
+        .property("resVersion", +[] { return M::resVersion(); })
+        .field("IngnoreCache", &M::IngnoreCache)
+        .constant("SOURCEVERSION_KEY_PREFIX", std::string(M::SOURCEVERSION_KEY_PREFIX))
+        .constant("APPVERSION_KEY_PREFIX", std::string(M::APPVERSION_KEY_PREFIX))
+        .constant("INSTALL_NEW_APP", std::string(M::INSTALL_NEW_APP))
+        .constant("InvalidHotResVersion", std::string(M::InvalidHotResVersion));
+}
+
+JASPEL_REFLECT(UpdateConfigManager) {
+    using M = UpdateConfigManager;
+    return Class<M>()
+        .noConstructor()
+        .property("Instance", +[] { return &M::Instance(); })
+        .method("SetAllowUiInteraction", &M::SetAllowUiInteraction, {arg("allow")})
+        .method("IsDownloading", &M::IsDownloading)
+        .method("FailCount", &M::FailCount)
+        .method("GetPlat", &M::GetPlat)
+        .method("VersionStringToUint", &M::VersionStringToUint, {arg("version")})
+        .constant("m_uinKey", std::string(M::m_uinKey))
+        .constant("m_failCountMax", M::m_failCountMax);
+}
+
+JASPEL_REFLECT(UpdateAPPWrapper) {
+    return Class<UpdateAPPWrapper>()
+        .noConstructor()
+        .method("UpdateChannel", &UpdateAPPWrapper::UpdateChannel, {arg("apkPath")})
+        .method("InstallApk", &UpdateAPPWrapper::InstallApk, {arg("apkPath")})
+        .method("UpdateChannelAndInstallApk", &UpdateAPPWrapper::UpdateChannelAndInstallApk, {arg("apkPath")});
+}
+
+JASPEL_REFLECT(LauchCheckBehaviour) {
+    return Class<LauchCheckBehaviour>()
+        .noConstructor()
+        .method("SetCanCallback", &LauchCheckBehaviour::SetCanCallback, {arg("allowCallback")});
+}
+
+JASPEL_REFLECT(EStartupState) {
+    using E = EStartupState;
+    return Class<E>()
+        .constant("Init", E::Init)
+        .constant("LauchCheck", E::LauchCheck)
+        .constant("GetConfig", E::GetConfig)
+        .constant("VersionUpdating", E::VersionUpdating)
+        .constant("CopyFirstSource", E::CopyFirstSource)
+        .constant("ResUpdating", E::ResUpdating)
+        .constant("CheckResIntegrity", E::CheckResIntegrity)
+        .constant("SwitchToLogin", E::SwitchToLogin)
+        .constant("StartupStateMax", E::StartupStateMax);
+}
