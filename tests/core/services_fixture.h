@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/host/JsEnvManager.h"
-#include "env_fixture.h"
+#include "core/env_fixture.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/web/support/LoopbackServer.h"
