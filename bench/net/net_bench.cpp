@@ -1,26 +1,29 @@
-// The scripts' network clients against the raw libraries on the same loopback servers in this run:
-// a WebSocket echo round trip through WebSocket and WebSocketManager::Update against a blocking Beast client, and
-// a small HTTP GET through HttpRequest (its answer taken from the main-thread queue) against a blocking libcurl
-// request.
+// The scripts' network clients against the raw libraries on the same loopback servers in this run: a WebSocket
+// echo round trip from a script (WebSocket, its message handler, WebSocketManager.Update) against a blocking Beast
+// client, and a small HTTP GET from a script through HttpRequest (its answer taken from the main-thread queue by
+// the frame) against a blocking libcurl request.
 #include "bench/Ratios.h"
 
 #include <curl/curl.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "bindings/Wrappers.h"
 #include "core/host/JsEnvManager.h"
-#include "core/services/HttpRequest.h"
-#include "core/services/WebSocket.h"
 #include "platform/assets/BuiltinResources.h"
+#include "platform/assets/Catalogue.h"
 #include "platform/engine/Engine.h"
 #include "tests/platform/web/support/LoopbackServer.h"
 #include "tests/platform/web/support/WsServer.h"
 
 namespace {
 
-using namespace VozIrarozari;
+using VozIrarozari::JsEnvManager;
 namespace beast = boost::beast;
 
 struct Servers {
@@ -47,32 +50,61 @@ struct Servers {
     }
 };
 
-void EnsureEnv() {
-    static bool made = [] {
+// The game side of the round trips.
+const char* kScript = R"(
+const H = hostside.VozIrarozari;
+let socket, opened = false, echoes = 0, answers = 0;
+export function open(url) {
+    opened = false;
+    socket = new H.WebSocket(url);
+    socket.add_OnOpen(() => { opened = true; });
+    socket.add_OnMessage((sender, m) => { if (m.Data === 'ping') ++echoes; });
+    socket.ConnectAsync();
+}
+export function isOpen() { H.WebSocketManager.Update(); return opened ? 'yes' : ''; }
+export function echo() {
+    const want = echoes + 1;
+    socket.SendAsync('ping');
+    while (echoes < want) H.WebSocketManager.Update();
+}
+export function close() { socket.CloseAsync(); }
+export function get(url) {
+    H.HttpRequest.SendGetHttpRequest(1, url, '', '', '', '', (seq, code, text) => { if (code === 200) ++answers; });
+}
+export function count() { return String(answers); }
+)";
+
+struct Game {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("cp_bench_net_" + std::to_string(::getpid()));
+    std::shared_ptr<Jaspel::JsEnv> env;
+    template <class T>
+    T Export(const char* name) {
+        return env->ExecuteModule<T>("bench/net.mjs", name);
+    }
+    Game() {
         cp::engine::Engine::Get().GetClock().SetTargetFrameRate(0);  // frames as fast as they go
         cp::assets::BuiltinResources::Instance().SetRoot(std::filesystem::path(CP_SOURCE_DIR) / "content");
-        JsEnvManager::Instance().GetJSEnv();
-        return true;
-    }();
-    (void)made;
-}
-
-void WsEchoHost(benchmark::State& state) {
-    EnsureEnv();
-    auto socket = std::make_shared<WebSocket>(Servers::Get().ws.url());
-    int received = 0;
-    bool open = false;
-    socket->add_OnOpen([&](Jaspel::HostObject, std::shared_ptr<OpenEventArgs>) { open = true; });
-    socket->add_OnMessage([&](Jaspel::HostObject, std::shared_ptr<MessageEventArgs>) { ++received; });
-    socket->ConnectAsync();
-    while (!open) WebSocketManager::Update();
-    const std::string text = "ping";
-    for (auto _ : state) {
-        const int want = received + 1;
-        socket->SendAsync(text);
-        while (received < want) WebSocketManager::Update();
+        std::filesystem::create_directories(dir / "bench");
+        std::ofstream(dir / "bench" / "net.mjs.js.txt") << kScript;
+        cp::assets::Catalogue::Instance().AddLocation(dir);
+        JaspelStaticWrap::InstallWrappers();
+        env = JsEnvManager::Instance().GetJSEnv();
     }
-    socket->CloseAsync();
+    ~Game() { std::filesystem::remove_all(dir); }
+    static Game& Get() {
+        static Game g;
+        return g;
+    }
+};
+
+void WsEchoScript(benchmark::State& state) {
+    Game& g = Game::Get();
+    g.Export<Jaspel::Action<std::string>>("open")(Servers::Get().ws.url());
+    auto isOpen = g.Export<Jaspel::Delegate<std::string()>>("isOpen");
+    while (isOpen().empty()) std::this_thread::yield();
+    auto echo = g.Export<Jaspel::Action<>>("echo");
+    for (auto _ : state) echo();
+    g.Export<Jaspel::Action<>>("close")();
 }
 
 void WsEchoRaw(benchmark::State& state) {
@@ -92,18 +124,16 @@ void WsEchoRaw(benchmark::State& state) {
     ws.close(beast::websocket::close_code::normal);
 }
 
-void HttpGetHost(benchmark::State& state) {
-    EnsureEnv();
+void HttpGetScript(benchmark::State& state) {
+    Game& g = Game::Get();
     const std::string url = Servers::Get().HttpUrl();
-    const HttpRequest::Text empty = std::string();
-    int answers = 0;
-    HttpTextCallback onRsp = [&](int32_t, int32_t code, std::string) {
-        if (code == 200) ++answers;
-    };
+    auto get = g.Export<Jaspel::Action<std::string>>("get");
+    auto count = g.Export<Jaspel::Delegate<std::string()>>("count");
+    int answers = std::stoi(count());
     for (auto _ : state) {
-        const int want = answers + 1;
-        HttpRequest::SendGetHttpRequest(1, url, empty, empty, empty, empty, onRsp);
-        while (answers < want) cp::engine::Engine::Get().RunFrame();
+        get(url);
+        ++answers;
+        while (std::stoi(count()) < answers) cp::engine::Engine::Get().RunFrame();
     }
 }
 
@@ -121,9 +151,9 @@ void HttpGetRaw(benchmark::State& state) {
     }
 }
 
-BENCHMARK(WsEchoHost)->Name("WsEcho/WebSocket")->UseRealTime();
+BENCHMARK(WsEchoScript)->Name("WsEcho/Script")->UseRealTime();
 BENCHMARK(WsEchoRaw)->Name("WsEcho/Raw")->UseRealTime();
-BENCHMARK(HttpGetHost)->Name("HttpGet/HttpRequest")->UseRealTime();
+BENCHMARK(HttpGetScript)->Name("HttpGet/Script")->UseRealTime();
 BENCHMARK(HttpGetRaw)->Name("HttpGet/Raw")->UseRealTime();
 
 }  // namespace
@@ -132,7 +162,7 @@ int main(int argc, char** argv) {
     bench::Collector c;
     bench::RunAll(argc, argv, c);
     std::printf("\n");  // the table's last colour reset stays off the ratio lines
-    c.Ratio("ws_echo", "WsEcho/WebSocket/real_time", "WsEcho/Raw/real_time");
-    c.Ratio("http_get", "HttpGet/HttpRequest/real_time", "HttpGet/Raw/real_time");
+    c.Ratio("ws_echo", "WsEcho/Script/real_time", "WsEcho/Raw/real_time");
+    c.Ratio("http_get", "HttpGet/Script/real_time", "HttpGet/Raw/real_time");
     return 0;
 }
