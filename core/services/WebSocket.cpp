@@ -5,6 +5,7 @@
 
 #include "core/host/JsEnvManager.h"
 #include "platform/engine/Log.h"
+#include "platform/web/HttpClient.h"
 #include "platform/web/WebSocketClient.h"
 
 namespace VozIrarozari {
@@ -133,7 +134,7 @@ void WebSocket::ConnectAsync() {
     if (channel_->Client()) return channel_->Queue({{EventKind::Error, std::make_shared<ErrorEventArgs>("Socket is busy.")}});
     if (subProtocols_) {
         for (const auto& p : *subProtocols_) {
-            if (p.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) continue;
+            if (cp::web::IsHeaderValueSafe(p)) continue;
             // Never sent as a header: the connect fails as an unreachable one does.
             const std::string error = "Refused a sub-protocol with a line break or NUL";
             cp::engine::EngineLog::Error("WebSocket: " + error);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/web/HttpClient.h"
 #include "platform/web/WebRequest.h"
 
 namespace cp::web {
@@ -143,8 +144,6 @@ std::optional<Target> ParseUri(const std::string& uri, std::string& error) {
   t.port = port;
   return t;
 }
-
-bool HasLineBreakOrNul(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 }  // namespace
 
@@ -369,7 +368,7 @@ void WebSocketClient::Connect(std::string uri, Listener listener) {
     if (s->aborted) return;
     s->listener = std::move(listener);
     for (const auto& p : s->protocols)
-      if (HasLineBreakOrNul(p)) return s->Fail("Refused a sub-protocol with a line break or NUL");
+      if (!IsHeaderValueSafe(p)) return s->Fail("Refused a sub-protocol with a line break or NUL");
     std::string error;
     auto target = ParseUri(uri, error);
     if (!target) return s->Fail(error);

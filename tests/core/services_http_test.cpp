@@ -375,3 +375,32 @@ TEST_F(HttpRequestTest, AnswersToADisposedOrResetEnvironmentAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A throwing callback: only the binary GET logs it; the upload's reaches the frame, which reports it.
+TEST_F(HttpRequestTest, ErrorsOfTheCallbacksAreHandledPerForm) {
+    int calls = 0;
+    VozIrarozari::HttpTextCallback text = [&](int32_t, int32_t, std::string) {
+        ++calls;
+        throw std::runtime_error("text callback failed");
+    };
+    VozIrarozari::HttpBinaryCallback binary = [&](int32_t, int32_t, std::shared_ptr<Jaspel::ArrayBuffer>) {
+        ++calls;
+        throw std::runtime_error("binary callback failed");
+    };
+    HttpRequest::SendGetHttpRequest(1, server.url("/text"), S(""), S(""), S(""), S(""), text);
+    HttpRequest::SendPostHttpRequest(2, server.url("/echo"), S(""), S(""), S(""), S(""), text);
+    HttpRequest::SendPostHttpRequestBinary(3, server.url("/echo"), S(""), S(""), S(""), S(""), binary);
+    ASSERT_TRUE(RunUntil([&] { return calls == 3; }));
+    EXPECT_EQ(log.Count(LogType::Error), 0u);
+    HttpRequest::SendGetHttpRequestBinary(4, server.url("/text"), S(""), S(""), S(""), S(""), binary);
+    ASSERT_TRUE(RunUntil([&] { return calls == 4; }));
+    EXPECT_TRUE(log.Contains(LogType::Error, "binary callback failed"));
+    std::ofstream(persistent / "f.txt") << "x";
+    HttpRequest::UploadFile(5, server.url("/upload"), S(""), S(""), "f.txt", text);
+    ASSERT_TRUE(RunUntil([&] { return calls == 5; }));
+    EXPECT_TRUE(log.Contains(LogType::Exception, "text callback failed"));
+}
+
+}  // namespace
