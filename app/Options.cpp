@@ -43,7 +43,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       value = a.substr(eq + 1);
       inlineValue = true;
     }
-    static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps"};
+    static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps",
+                                   "--game-src", "--script-heap-mb"};
     bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";
@@ -79,6 +80,13 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
     } else if (name == "--time") {
       if (value != "real" && value != "virtual") return "--time is real or virtual, not '" + value + "'";
       o.virtualTime = value == "virtual";
+    } else if (name == "--game-src") {
+      if (value.empty()) return "--game-src wants a folder";
+      o.gameSrc = value;
+    } else if (name == "--script-heap-mb") {
+      long n = 0;
+      if (!Number(value, n) || n < 16 || n > 4095) return "--script-heap-mb wants 16 to 4095, not '" + value + "'";
+      o.heapMb = n;
     } else if (name == "--fps") {
       int n = 0;
       if (!Number(value, n) || n < 1 || n > 1000) return "--fps wants 1 to 1000, not '" + value + "'";
@@ -104,8 +112,13 @@ Options:
                     (default: $XDG_DATA_HOME/cardplexa or ~/.local/share/cardplexa)
   --time MODE       real (default) or virtual: every frame takes exactly 1/fps seconds, without waiting
   --fps N           frame rate, 1 to 1000 (default 30)
+  --game-src DIR    development source folder: scripts may set their source root beneath it (besides the
+                    content folder), and it is the debug root of the script environment
+  --script-heap-mb N  script heap limit in MiB, 16 to 4095 (default: half the machine's memory, at most 4095)
   -h, --help        show this text
 
+A script still running when the run has to end (SIGINT, SIGTERM, or a frame running past what is left of
+--seconds, or of --frames at --fps but at least a second) is stopped, and the player ends as at its limits.
 Launch arguments containing LAUNCHPARA=, CHANNELID=, TITLE= or AccountType= are passed to the game untouched.
 Exit status: 0 on a normal end, 1 when the run failed, 2 on bad options.
 )" + StartupUsageText();

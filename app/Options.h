@@ -15,6 +15,8 @@ struct Options {
   int fps = 30;
   bool help = false;
   std::vector<std::string> launchArgs;  // desktop launch arguments, untouched
+  std::string gameSrc;           // development source folder of the game's scripts (none by default)
+  std::optional<long> heapMb;    // script heap limit in MiB (the engine's default when unset)
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

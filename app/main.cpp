@@ -1,4 +1,5 @@
 // cardplexa: the desktop player.
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -8,18 +9,37 @@
 
 #include "app/Options.h"
 #include "app/Scenes.h"
+#include "app/ScriptWatchdog.h"
 #include "app/StartupScene.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "core/host/JsLoader.h"
+#include "platform/jaspel/jaspel.h"
+#include "platform/sdk/FaultreyControl.h"
 
 namespace fs = std::filesystem;
 using namespace cp::engine;
 
 namespace {
 
-void OnSignal(int) { Engine::Get().Quit(); }  // an atomic store: safe in a handler
+// Atomic stores only: safe in a handler.
+void OnSignal(int) {
+  Engine::Get().Quit();
+  cp::app::ScriptWatchdog::StopAll();
+}
+
+// Real seconds the scripts of this frame may run before the run's limit stops them; negative: no limit.
+double FrameBudget(const cp::app::Options& o, long frame, const Clock& clock) {
+  double budget = -1;
+  if (o.seconds) budget = std::max(0.0, *o.seconds - clock.RealtimeSinceStartup());
+  if (o.frames) {
+    double frames = std::max(1.0, static_cast<double>(*o.frames - frame) / o.fps);
+    budget = budget < 0 ? frames : std::min(budget, frames);
+  }
+  return budget;
+}
 
 // Makes the data folders; returns an error text when it cannot.
 std::string PrepareFolders(const cp::app::Options& o) {
@@ -34,9 +54,19 @@ std::string PrepareFolders(const cp::app::Options& o) {
   Application::SetPersistentDataPath((root / "persistent").string());
   Application::SetTemporaryCachePath((root / "temporary").string());
   Application::SetStreamingAssetsPath((root / "streaming").string());
+  // The crash monitor writes one JSON file per report beneath the data folder; say where each one went.
+  cp::sdk::faultrey::SetReportFolder(root / "crash");
+  cp::sdk::faultrey::SetReportListener([](const fs::path& path) {
+    std::cout << "[crash] report written to " << path.string() << std::endl;
+  });
   std::string content = o.content.empty() ? CP_DEFAULT_CONTENT : o.content;
   if (!o.content.empty() && !fs::is_directory(content)) return "content folder " + content + " does not exist";
   Application::SetContentPath(fs::absolute(content).string());
+  if (!o.gameSrc.empty()) {
+    if (!fs::is_directory(o.gameSrc)) return "development source folder " + o.gameSrc + " does not exist";
+    VozIrarozari::JsLoader::SetDevelopmentSourceFolder(fs::absolute(o.gameSrc).lexically_normal().string());
+  }
+  if (o.heapMb) SetHeapLimit(static_cast<uint64_t>(*o.heapMb) << 20);
   return "";
 }
 
@@ -91,10 +121,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine.LoadScene(cp::app::kStartupScene);
-  for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {
-    if (options.frames && frame >= *options.frames) break;
-    if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
-    engine.RunFrame();
+  {
+    cp::app::ScriptWatchdog watchdog;
+    for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {
+      if (options.frames && frame >= *options.frames) break;
+      if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
+      watchdog.FrameStarting(FrameBudget(options, frame, engine.GetClock()));
+      engine.RunFrame();
+      watchdog.FrameEnded();
+      if (watchdog.Stopped()) {
+        EngineLog::Warning("a script was stopped: the run has reached its end");
+        break;
+      }
+    }
   }
   engine.Shutdown();
   Prefs::Save();

@@ -9,6 +9,7 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/JsLoader.h"
 #include "core/host/UniApplication.h"
+#include "ui/DebugPluginControl.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -77,9 +78,38 @@ JASPEL_WRAP(VozIrarozari_JsActorlet_Wrap, JsActorlet) {
         .field("jsOnRenderObject", &JsActorlet::jsOnRenderObject);
 }
 
+namespace {
+// The shared manager, reached by scripts as JsEnvManager.Instance (a member of its singleton base).
+JsEnvManager* SharedManager() { return &JsEnvManager::Instance(); }
+
+// The loader's script API takes nullable strings: a null path is the host's error, not a "".
+const std::string& NotNullPath(const std::optional<std::string>& path) {
+    if (!path) throw NullReferenceException("null reference: the path is null");
+    return *path;
+}
+bool LoaderIsESM(JsLoader* loader, const std::optional<std::string>& specifier) {
+    return loader->IsESM(NotNullPath(specifier));
+}
+bool LoaderFileExists(JsLoader* loader, const std::optional<std::string>& filepath) {
+    return loader->FileExists(NotNullPath(filepath));
+}
+std::optional<std::string> LoaderReadFile(JsLoader* loader, const std::optional<std::string>& filepath,
+                                          std::optional<std::string>& debugPath) {
+    if (!filepath) throw ArgumentNullException("argument null: the file path is null");
+    std::string path = debugPath.value_or("");
+    auto text = loader->ReadFile(*filepath, path);
+    debugPath = std::move(path);
+    return text;
+}
+}  // namespace
+
+JASPEL_WRAP(VozIrarozari_SingletonOfJsEnvManager_Wrap, Singleton<JsEnvManager>) {
+    return Class<Singleton<JsEnvManager>>().noConstructor().property("Instance", &SharedManager);
+}
+
 JASPEL_WRAP(VozIrarozari_JsEnvManager_Wrap, JsEnvManager) {
     return Class<JsEnvManager>()
-        .noConstructor()
+        .ctor<>()
         .method("Init", &JsEnvManager::Init, {opt("debugPort", -1), opt("debugRoot", nullptr)})
         .method("IsEnvValid", &JsEnvManager::IsEnvValid)
         .method("CSImport", &JsEnvManager::CSImport, {arg("modulename"), arg("exportee")})
@@ -91,16 +121,18 @@ JASPEL_WRAP(VozIrarozari_JsEnvManager_Wrap, JsEnvManager) {
         .method("Tick", &JsEnvManager::Tick)
         .method("Dispose", &JsEnvManager::Dispose)
         .method("ResetJSEnv", &JsEnvManager::ResetJSEnv, {opt("reloadChunks", nullptr)})
+        .method("TrimExt", &JsEnvManager::TrimExt, {arg("path")})
         .field("OnJsEnvCreate", &JsEnvManager::OnJsEnvCreate);
 }
 
 JASPEL_WRAP(VozIrarozari_JsLoader_Wrap, JsLoader) {
     return Class<JsLoader>()
-        .ctor<std::string>({arg("root")})
+        .ctor<std::optional<std::string>>({arg("root")})
         .ctor<>()
-        .method("IsESM", &JsLoader::IsESM, {arg("specifier")})
-        .method("FileExists", &JsLoader::FileExists, {arg("filepath")})
-        .method("ReadFile", &JsLoader::ReadFile, {arg("filepath"), arg("debugPath")})
+        .method("IsESM", member(&LoaderIsESM), {arg("specifier")})
+        .method("FileExists", member(&LoaderFileExists), {arg("filepath")})
+        .method("ReadFile", member(&LoaderReadFile), {arg("filepath"), arg("debugPath")})
+        .method("TrimExt", &JsLoader::TrimExt, {arg("path")})
         .property("GameSrcRoot", &JsLoader::GameSrcRoot, &JsLoader::SetGameSrcRoot);
 }
 
@@ -147,4 +179,13 @@ JASPEL_WRAP(VozIrarozari_JsDropDown_Wrap, JsDropDown) {
         .method("OnPointerClick", &JsDropDown::OnPointerClick, {arg("eventData")})
         .method("OnSelect", &JsDropDown::OnSelect, {arg("eventData")})
         .field("m_jsOnPointerClick", &JsDropDown::m_jsOnPointerClick);
+}
+
+JASPEL_WRAP(VozIrarozari_DebugPluginControl_Wrap, DebugPluginControl) {
+    return Class<DebugPluginControl>()
+        .ctor<>()
+        .method("AddCommand", &DebugPluginControl::AddCommand, {arg("command"), arg("description"), arg("callback")})
+        .method("AddCommand1", &DebugPluginControl::AddCommand1, {arg("command"), arg("description"), arg("callback")})
+        .method("AddCommand2", &DebugPluginControl::AddCommand2, {arg("command"), arg("description"), arg("callback")})
+        .method("ExecuteCommand", &DebugPluginControl::ExecuteCommand, {arg("command")});
 }

@@ -10,6 +10,7 @@
 #include "core/host/UniApplication.h"
 #include "core/host/WebSocketEvents.h"
 #include "ui/BaseImage.h"
+#include "ui/DebugPluginControl.h"
 #include "ui/List/ListTypes.h"
 
 // The wrappers, each defined in its own file.
@@ -55,6 +56,8 @@
     X(Jaspel_DoubleValue_Wrap, Jaspel::DoubleValue)                          \
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
     X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
+    X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>) \
+    X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl) \
     X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
     X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)
 

@@ -67,7 +67,6 @@ export function echo() {
     socket.SendAsync('ping');
     while (echoes < want) H.WebSocketManager.Update();
 }
-export function close() { socket.CloseAsync(); }
 export function get(url) {
     H.HttpRequest.SendGetHttpRequest(1, url, '', '', '', '', (seq, code, text) => { if (code === 200) ++answers; });
 }
@@ -97,72 +96,72 @@ struct Game {
     }
 };
 
-void WsEchoScript(benchmark::State& state) {
+// The script's echo: send, then pump until the echo came back.
+auto MakeWsEchoScript() {
     Game& g = Game::Get();
     g.Export<Jaspel::Action<std::string>>("open")(Servers::Get().ws.url());
     auto isOpen = g.Export<Jaspel::Delegate<std::string()>>("isOpen");
     while (isOpen().empty()) std::this_thread::yield();
-    auto echo = g.Export<Jaspel::Action<>>("echo");
-    for (auto _ : state) echo();
-    g.Export<Jaspel::Action<>>("close")();
+    return [echo = g.Export<Jaspel::Action<>>("echo")] { echo(); };
 }
 
-void WsEchoRaw(benchmark::State& state) {
+struct RawWs {
     boost::asio::io_context ctx;
-    beast::websocket::stream<boost::asio::ip::tcp::socket> ws(ctx);
-    ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"),
-                             static_cast<unsigned short>(Servers::Get().ws.port())});
-    ws.handshake("127.0.0.1", "/");
-    ws.text(true);
-    const std::string text = "ping";
-    beast::flat_buffer b;
-    for (auto _ : state) {
-        ws.write(boost::asio::buffer(text));
-        ws.read(b);
-        b.clear();
+    beast::websocket::stream<boost::asio::ip::tcp::socket> ws{ctx};
+    beast::flat_buffer buffer;
+    RawWs() {
+        ws.next_layer().connect({boost::asio::ip::make_address("127.0.0.1"),
+                                 static_cast<unsigned short>(Servers::Get().ws.port())});
+        ws.handshake("127.0.0.1", "/");
+        ws.text(true);
     }
-    ws.close(beast::websocket::close_code::normal);
+};
+
+auto MakeWsEchoRaw() {
+    return [raw = std::make_shared<RawWs>(), text = std::string("ping")] {
+        raw->ws.write(boost::asio::buffer(text));
+        raw->ws.read(raw->buffer);
+        raw->buffer.clear();
+    };
 }
 
-void HttpGetScript(benchmark::State& state) {
+// The script's GET: its answer arrives from the main-thread queue, which the frame runs.
+auto MakeHttpGetScript() {
     Game& g = Game::Get();
-    const std::string url = Servers::Get().HttpUrl();
-    auto get = g.Export<Jaspel::Action<std::string>>("get");
-    auto count = g.Export<Jaspel::Delegate<std::string()>>("count");
-    int answers = std::stoi(count());
-    for (auto _ : state) {
+    return [url = Servers::Get().HttpUrl(), get = g.Export<Jaspel::Action<std::string>>("get"),
+            count = g.Export<Jaspel::Delegate<std::string()>>("count")] {
+        const int want = std::stoi(count()) + 1;
         get(url);
-        ++answers;
-        while (std::stoi(count()) < answers) cp::engine::Engine::Get().RunFrame();
-    }
+        while (std::stoi(count()) < want) cp::engine::Engine::Get().RunFrame();
+    };
 }
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
 
-void HttpGetRaw(benchmark::State& state) {
-    const std::string url = Servers::Get().HttpUrl();
-    for (auto _ : state) {
+// A fresh handle per request, as each script request has one.
+auto MakeHttpGetRaw() {
+    return [url = Servers::Get().HttpUrl()] {
         CURL* e = curl_easy_init();
         curl_easy_setopt(e, CURLOPT_URL, url.c_str());
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Discard);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_perform(e);
         curl_easy_cleanup(e);
-    }
+    };
 }
 
-BENCHMARK(WsEchoScript)->Name("WsEcho/Script")->UseRealTime();
-BENCHMARK(WsEchoRaw)->Name("WsEcho/Raw")->UseRealTime();
-BENCHMARK(HttpGetScript)->Name("HttpGet/Script")->UseRealTime();
-BENCHMARK(HttpGetRaw)->Name("HttpGet/Raw")->UseRealTime();
+void Register() {
+    bench::Add("WsEcho/Script", &MakeWsEchoScript);
+    bench::Add("WsEcho/Raw", &MakeWsEchoRaw);
+    bench::Add("HttpGet/Script", &MakeHttpGetScript);
+    bench::Add("HttpGet/Raw", &MakeHttpGetRaw);
+    bench::Ratio("ws_echo", "WsEcho/Script", "WsEcho/Raw");
+    bench::Ratio("http_get", "HttpGet/Script", "HttpGet/Raw");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::Collector c;
-    bench::RunAll(argc, argv, c);
-    std::printf("\n");  // the table's last colour reset stays off the ratio lines
-    c.Ratio("ws_echo", "WsEcho/Script/real_time", "WsEcho/Raw/real_time");
-    c.Ratio("http_get", "HttpGet/Script/real_time", "HttpGet/Raw/real_time");
-    return 0;
+    Register();
+    return bench::Main(argc, argv);
 }

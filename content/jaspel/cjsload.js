@@ -43,9 +43,10 @@ function load(id, from) {
     cache.set(full, module);
     return module.exports;
   }
+  // The wrapper's head is line 0, so the module's own lines and columns stay as they are.
   const body = native.evalScript(
-    '(function (exports, require, module, __filename, __dirname) {' + text + '\n})',
-    debugPath.value || full);
+    '(function (exports, require, module, __filename, __dirname) {\n' + text + '\n})',
+    debugPath.value || full, 0);
   cache.set(full, module);
   try {
     body.call(module.exports, module.exports, (child) => load(child, full), module, full, dirname(full));

@@ -1,8 +1,10 @@
 // jaspel/timer: setTimeout, setInterval, setImmediate and their clear functions, driven by the host's tick.
-// One tick handler (registered with __kwjsRegisterTickHandler) runs, every frame, the timers due by
-// Date.now(), earliest first and in creation order for equal times. A one-shot timer is removed before its
+// One tick handler (registered with __kwjsRegisterTickHandler) runs, every frame, the timers due by the
+// host's clock (the engine's, so they follow virtual time too), earliest first and in creation order for
+// equal times. A one-shot timer is removed before its
 // callback runs; an interval is rescheduled after it (never catching up a backlog in one frame). A callback
 // that throws is logged; the other timers still run. jaspel.clearAllTimers() drops every timer.
+const clock = globalThis.__jaspelNative.now;
 const timers = new Map();
 let nextId = 1;
 
@@ -10,12 +12,12 @@ function add(fn, delay, args, repeat) {
   if (typeof fn !== 'function') throw new TypeError('timer callback must be a function');
   const ms = Math.max(0, Number(delay) || 0);
   const id = nextId++;
-  timers.set(id, { id, fn, args, due: Date.now() + ms, every: repeat ? Math.max(1, ms) : 0 });
+  timers.set(id, { id, fn, args, due: clock() + ms, every: repeat ? Math.max(1, ms) : 0 });
   return id;
 }
 
 function tick() {
-  const now = Date.now();
+  const now = clock();
   const due = [];
   for (const t of timers.values()) if (t.due <= now) due.push(t);
   due.sort((a, b) => a.due - b.due || a.id - b.id);

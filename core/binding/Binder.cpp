@@ -1,5 +1,7 @@
 #include "core/binding/Binder.h"
 
+#include "core/binding/StackTrace.h"
+
 #include <cstddef>
 #include <algorithm>
 #include <exception>
@@ -71,7 +73,7 @@ void Guarded(JaspelIsolate* iso, Body&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:");
+        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:" + ExceptionStack(e));
     } catch (...) {
         Raise(iso, "hostside exception:unknown host error,stack:");
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "core/binding/Errors.h"
 #include "core/binding/ReflectionPath.h"
@@ -54,6 +55,7 @@ template <class P>
 std::vector<P> EnvBinding::Counts<P>::TakeDropped() {
     std::vector<P> dropped;
     std::lock_guard lock(mutex);
+    if (!std::exchange(anyDropped, false)) return dropped;
     for (auto it = counts.begin(); it != counts.end();) {
         if (it->second <= 0) {
             dropped.push_back(it->first);
@@ -65,11 +67,11 @@ std::vector<P> EnvBinding::Counts<P>::TakeDropped() {
     return dropped;
 }
 
-void EnvBinding::ReleaseFunctionsAndObjects() {
+void EnvBinding::ReleaseFunctionsAndObjects(JaspelFunction* keep) {
     if (IsDisposed()) return;
     // The engine is called outside the count lock: a count may drop on another thread meanwhile.
     for (JaspelFunction* fn : funcRefCount_.TakeDropped()) {
-        if (delegates_->IsJsFunctionAlive(fn)) continue;
+        if (fn == keep || delegates_->IsJsFunctionAlive(fn)) continue;
         delegates_->RemoveGenericDelegate(fn);
         ReleaseJSFunction(isolate_, fn);
     }

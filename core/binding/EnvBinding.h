@@ -42,9 +42,10 @@ public:
     void IncJSObjRef(JaspelObject* obj);
     void DecJSObjRef(JaspelObject* obj);
     // Releases (in the engine) the functions, then the objects, whose count dropped to zero and that
-    // have no live wrapper. On the environment's thread; the count lock is not held while the engine
-    // is called.
-    void ReleaseFunctionsAndObjects();
+    // have no live wrapper, except `keep` (a function being converted right now). On the environment's
+    // thread; the count lock is not held while the engine is called. Cheap when nothing dropped: the
+    // environment's tick and every new script-function delegate call it.
+    void ReleaseFunctionsAndObjects(JaspelFunction* keep = nullptr);
 
     // Host functions of the reflection path and the script globals, reached through
     // StaticCallbacks::JsEnvCallbackWrap. The table only grows; the returned data word names the entry
@@ -90,9 +91,10 @@ private:
     struct Counts {
         std::mutex mutex;
         std::unordered_map<P, int> counts;
+        bool anyDropped = false;  // a count reached zero since the last TakeDropped
         void Add(P p, int d) {
             std::lock_guard lock(mutex);
-            counts[p] += d;
+            if ((counts[p] += d) <= 0) anyDropped = true;
         }
         std::vector<P> TakeDropped();
     };

@@ -1,39 +1,59 @@
 #pragma once
 // Host exceptions of the binding layer. Callbacks entered from the engine turn them into script
 // exceptions; none crosses an engine callback.
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "core/binding/StackTrace.h"
 
 namespace Jaspel {
 
-// A value of one host type used where another was required.
-class InvalidCastException : public std::runtime_error {
+// An error of the host that records the stack it was made on, for the ",stack:" part of its script text.
+class HostError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HostError(const std::string& message) : std::runtime_error(message), stack_(CaptureStack(1)) {}
+    const std::vector<uintptr_t>& Stack() const { return stack_; }
+
+private:
+    std::vector<uintptr_t> stack_;
+};
+
+// A value of one host type used where another was required.
+class InvalidCastException : public HostError {
+public:
+    using HostError::HostError;
 };
 
 // A member used through a reference that names no object.
-class NullReferenceException : public std::runtime_error {
+class NullReferenceException : public HostError {
 public:
-    NullReferenceException() : std::runtime_error("null reference: the object does not exist") {}
-    using std::runtime_error::runtime_error;
+    NullReferenceException() : HostError("null reference: the object does not exist") {}
+    using HostError::HostError;
+};
+
+// A required argument that is null.
+class ArgumentNullException : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 // Use of an environment (or of a function bound to one) after its disposal.
-class InvalidOperationException : public std::runtime_error {
+class InvalidOperationException : public HostError {
 public:
-    using std::runtime_error::runtime_error;
+    using HostError::HostError;
 };
 
 // A script exception seen by the host: carries the engine's exception text.
-class JsException : public std::runtime_error {
+class JsException : public HostError {
 public:
-    using std::runtime_error::runtime_error;
+    using HostError::HostError;
 };
 
-// A host exception as a script or log text: prefix + message + ",stack:" + what is known of where it
-// came from (C++ exceptions carry no stack: the exception's type).
+// A host exception as a script or log text: prefix + message + ",stack:" + the exception's type, then where
+// it was thrown (or, for one that did not record that, where it is reported), with file and line.
 std::string HostExceptionText(const std::string& prefix, const std::exception& e);
 
 }  // namespace Jaspel

@@ -13,6 +13,8 @@ GenericDelegate::~GenericDelegate() {
 }
 
 std::shared_ptr<GenericDelegate> GenericDelegateFactory::ToGenericDelegate(JaspelFunction* fn) {
+    // A script that keeps rebinding a host callback must not pile up the functions it replaced.
+    env_.ReleaseFunctionsAndObjects(fn);
     return map_.GetOrCreate(fn, [&] { return std::make_shared<GenericDelegate>(env_.shared_from_this(), fn); });
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/binding/EnvBinding.h"
+#include "core/binding/StackTrace.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/Translate.h"
 #include "core/binding/Trampolines.h"
@@ -25,8 +26,8 @@ std::unordered_map<const TypeInfo*, const ArrayOps*>& OpsMap() {
 // The array class stands for every array type; its host type is this marker.
 struct ArrayMarker {};
 
-void Raise(JaspelIsolate* iso, const char* prefix, const std::string& what) {
-    std::string text = std::string(prefix) + what + ",stack:";
+void Raise(JaspelIsolate* iso, const char* prefix, const std::string& what, const std::string& stack = {}) {
+    std::string text = std::string(prefix) + what + ",stack:" + stack;
     ThrowException(iso, text.data(), static_cast<int32_t>(text.size()));
 }
 
@@ -39,7 +40,7 @@ void ArrayCall(JaspelIsolate* iso, const char* prefix, intptr_t self, int64_t da
         if (!ops) throw InvalidCastException("the receiver is not an array");
         body(env, array, *ops);
     } catch (const std::exception& e) {
-        Raise(iso, prefix, e.what());
+        Raise(iso, prefix, e.what(), ExceptionStack(e));
     } catch (...) {
         Raise(iso, prefix, "unknown host error");
     }

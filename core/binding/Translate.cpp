@@ -58,5 +58,21 @@ void ThrowNoDelegateBridge(const TypeInfo* delegateType) {
                                ", Please use JsEnv.UsingAction() Or JsEnv.UsingFunc() following the FAQ.");
 }
 
+void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType) {
+    const char* name = "script value";
+    switch (kind) {
+        case JsValueType::BigInt: name = "script bigint"; break;
+        case JsValueType::Number: name = "script number"; break;
+        case JsValueType::String: name = "script string"; break;
+        case JsValueType::Boolean: name = "script boolean"; break;
+        case JsValueType::JsObject: name = "script object"; break;
+        case JsValueType::Array: name = "script array"; break;
+        case JsValueType::Date: name = "script date"; break;
+        case JsValueType::ArrayBuffer: name = "script array buffer"; break;
+        default: break;
+    }
+    throw InvalidCastException(std::string("invalid cast from ") + name + " to " + delegateType->name);
+}
+
 }  // namespace detail
 }  // namespace Jaspel

@@ -58,6 +58,8 @@ DateTime DateFromMs(double ms);
 // A box holding a copy of a copied value type's bytes (all zero for none).
 HostObject BoxBytes(const TypeInfo* type, const void* bytes);
 [[noreturn]] void ThrowNoDelegateBridge(const TypeInfo* delegateType);
+// A script value of kind `kind` given where a delegate is wanted.
+[[noreturn]] void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType);
 }  // namespace detail
 
 // Numbers, bool and char.
@@ -206,8 +208,8 @@ using DelegateReader = HostObject (*)(EnvBinding& env, JaspelValue* value, bool 
 void RegisterDelegateReader(const TypeInfo* type, DelegateReader reader);
 DelegateReader FindDelegateReader(const TypeInfo* type);
 
-// A script function becomes the host delegate bound to it; a host delegate object is taken as it
-// is; anything else is null.
+// A script function becomes the host delegate bound to it; a host delegate object of this type is taken
+// as it is; null and undefined give an empty delegate; anything else is an invalid cast.
 template <class Sig>
 struct Translate<Delegate<Sig>> {
     static HostObject ReadBoxed(EnvBinding& env, JaspelValue* v, bool byRef) {
@@ -226,8 +228,13 @@ struct Translate<Delegate<Sig>> {
             if (!d) detail::ThrowNoDelegateBridge(TypeOf<Delegate<Sig>>());
             return d;
         }
-        if (k == JsValueType::NativeObject) return Delegate<Sig>::FromHostObject(detail::PooledObject<R>(env, v, byRef));
-        return {};
+        if (k == JsValueType::NullOrUndefined) return {};
+        if (k == JsValueType::NativeObject) {
+            HostObject o = detail::PooledObject<R>(env, v, byRef);
+            if (o && o.Type() != TypeOf<Delegate<Sig>>()) HostObject::ThrowInvalidCast(o.Type(), TypeOf<Delegate<Sig>>());
+            return Delegate<Sig>::FromHostObject(o);
+        }
+        detail::ThrowNotAFunction(k, TypeOf<Delegate<Sig>>());
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const Delegate<Sig>& d) {
@@ -276,7 +283,8 @@ struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::stri
 // Host classes, by shared pointer: a native object whose pooled object is a T, else null.
 template <class T>
 struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
-                                                      !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate>>> {
+                                                      !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate> &&
+                                                      !detail::IsVector<T>::value>> {
     template <class R>
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
         if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
@@ -309,7 +317,8 @@ struct Translate<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
-// Host arrays cross by handle, as a pooled copy of the elements.
+// Host arrays cross by handle. An array passed by value becomes a pooled copy of the elements; one the host
+// keeps by shared pointer crosses as itself (see below).
 template <class T, class A>
 struct Translate<std::vector<T, A>> {
     template <class R>
@@ -320,9 +329,13 @@ struct Translate<std::vector<T, A>> {
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const std::vector<T, A>& v) {
+        RegisterOps();
+        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
+    }
+    // The element access of this array type ("Length", "get_Item", "set_Item"), registered once.
+    static void RegisterOps() {
         static const bool registered = (RegisterArrayOps(TypeOf<std::vector<T, A>>(), &kOps), true);
         (void)registered;
-        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<std::vector<T, A>>(v)));
     }
 
 private:
@@ -337,6 +350,23 @@ private:
             (*a.template As<V>())[i] = Translate<T>::template Get<ArgumentReader>(env, value, false);
         },
     };
+};
+
+// A host array the host keeps: scripts get that very array (one script object for it), so what set_Item
+// writes is what the host reads, and an array from a script is the host's own object, not a copy.
+template <class T, class A>
+struct Translate<std::shared_ptr<std::vector<T, A>>> {
+    using V = std::vector<T, A>;
+    template <class R>
+    static std::shared_ptr<V> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
+        return detail::PooledObject<R>(env, v, byRef).template As<V>();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<V>& p) {
+        Translate<V>::RegisterOps();
+        detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
 };
 
 namespace detail {
@@ -470,7 +500,12 @@ R GenericDelegate::Invoke(const A&... args) {
     std::shared_ptr<EnvBinding> env = env_.lock();
     if (!env || env->IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");
     if (!fn_) throw NullReferenceException("null reference: the script function was closed");
-    (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    try {
+        (Translate<std::remove_cvref_t<A>>::template Set<ArgumentPusher>(*env, fn_, args), ...);
+    } catch (...) {
+        ClearJSFunctionArguments(fn_);  // else they would lead the function's next call
+        throw;
+    }
     JaspelResult* result = InvokeJSFunction(fn_, !std::is_void_v<R>);
     if (!result) {
         int32_t len = 0;

@@ -19,8 +19,8 @@ void JsBehaviour::CallIfAlive(const Jaspel::Action<A...>& cb, A... args) {
 }
 
 void JsBehaviour::Awake() {
-    EngineLog::Info("OBX1B666 >>>>>>>>>>>>>>>>>>>>>>>>>> Hostside JSBehaviour Awake,the name = " + ModuleName + ":" +
-                    ExportName);
+    EngineLog::Info("OBX1B666 >>>>>>>>>>>>>>>>>>>>>>>>>> Hostside JSBehaviour Awake,the name = " +
+                    ModuleName.value_or("") + ":" + ExportName.value_or(""));
     Init();
     CallIfAlive(m_jsAwake);
 }
@@ -34,7 +34,7 @@ void JsBehaviour::Init() {
         EngineLog::Error("Create Function Error");
         return;
     }
-    EngineLog::Info("[ModuleName]" + ModuleName);
+    EngineLog::Info("[ModuleName]" + ModuleName.value_or(""));
     mJsObject = creator(ModuleName, ExportName, Node());
 }
 
@@ -77,8 +77,11 @@ cp::engine::RoutineId JsBehaviour::Scheduler(Jaspel::Action<> callback, int time
 }
 
 cp::engine::Scenode* JsBehaviour::FindUIItem(const std::string& name) const {
-    for (const auto& entry : m_lstObj2JS)
-        if (entry && entry->name == name) return entry->obj.Get();
+    if (!m_lstObj2JS) throw Jaspel::NullReferenceException("null reference: m_lstObj2JS is null");
+    for (const auto& entry : *m_lstObj2JS) {
+        if (!entry) throw Jaspel::NullReferenceException("null reference: m_lstObj2JS holds a null entry");
+        if (entry->name == name) return entry->obj.Get();
+    }
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // lifecycle hook calls its callback only while the environment is alive. Base of the application root and of
 // script-driven UI components.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace VozIrarozari {
 
 // A named scene object listed on a component for FindUIItem (editor data).
 struct Obj2JS {
-    std::string name;
+    std::optional<std::string> name;
     cp::engine::Ref<cp::engine::Scenode> obj;
 };
 
@@ -45,8 +46,8 @@ public:
     // First listed scene object of that name (exact), or null.
     cp::engine::Scenode* FindUIItem(const std::string& name) const;
 
-    std::string ModuleName;
-    std::string ExportName;
+    std::optional<std::string> ModuleName;  // null until named
+    std::optional<std::string> ExportName;
     std::shared_ptr<Jaspel::JSObject> mJsObject;
     Jaspel::Action<> m_jsAwake;
     Jaspel::Action<> m_jsStart;
@@ -56,7 +57,9 @@ public:
     Jaspel::Action<> m_jsOnDisable;
     Jaspel::Action<> m_jsOnDestroy;
     Jaspel::Action<std::string> m_jsAnimationEvent;
-    std::vector<std::shared_ptr<Obj2JS>> m_lstObj2JS;
+    // Shared with scripts: what a script writes into the list is what FindUIItem reads.
+    std::shared_ptr<std::vector<std::shared_ptr<Obj2JS>>> m_lstObj2JS =
+        std::make_shared<std::vector<std::shared_ptr<Obj2JS>>>();
     std::shared_ptr<Jaspel::JsEnv> m_jsEnv;
     bool m_isInit = false;
 

@@ -9,6 +9,7 @@
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/TypeLookup.h"
 #include "core/host/ScopeExit.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
 namespace Jaspel {
@@ -248,6 +249,8 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
     std::call_once(processWide, [] {
         SetEnvBindingLookup(&BindingOf);
         // The engine's own lines (console output of scripts among them) go to the engine log.
+        // Script timers run on the engine's clock, virtual time included.
+        SetClockCallback([] { return cp::engine::Engine::Get().GetClock().RealtimeSinceStartup() * 1000.0; });
         SetLogCallback([](const char* t, int32_t n) { EngineLog::Info(TakeText(t, n)); },
                        [](const char* t, int32_t n) { EngineLog::Warning(TakeText(t, n)); },
                        [](const char* t, int32_t n) { EngineLog::Error(TakeText(t, n)); });
@@ -444,6 +447,7 @@ void JsEnv::Tick() {
         source.set_value(true);
     }
     LogicTick(isolate);
+    binding->ReleaseFunctionsAndObjects();
     // A handler may register another one: index, not iterator.
     for (size_t i = 0; i < tickHandler.size(); ++i) {
         JaspelFunction* fn = tickHandler[i];

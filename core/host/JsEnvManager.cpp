@@ -81,7 +81,7 @@ void JsEnvManager::Init(int debugPort, const std::optional<std::string>& debugRo
 }
 
 std::shared_ptr<JsEnv> JsEnvManager::GetJSEnv() {
-    if (!m_init) Init(-1, std::nullopt);
+    if (!m_init) Init(-1, JsLoader::DevelopmentSourceFolder());
     return m_jsEnv;
 }
 

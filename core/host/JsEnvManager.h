@@ -22,7 +22,7 @@ public:
     // Creates the environment once; does nothing while the flag is set. Creation failures propagate and leave
     // no environment behind, so the next GetJSEnv tries again.
     void Init(int debugPort, const std::optional<std::string>& debugRoot);
-    // The environment, created with Init(-1, none) when the flag is clear.
+    // The environment, created with Init(-1, the development source folder or none) when the flag is clear.
     std::shared_ptr<Jaspel::JsEnv> GetJSEnv();
     bool IsEnvValid() const { return m_init; }
     void Tick();
@@ -57,4 +57,5 @@ public:
 
 }  // namespace VozIrarozari
 
-JASPEL_CLASS(VozIrarozari::JsEnvManager, "VozIrarozari.JsEnvManager");
+JASPEL_CLASS(VozIrarozari::Singleton<VozIrarozari::JsEnvManager>, "VozIrarozari.Singleton`1[VozIrarozari.JsEnvManager]");
+JASPEL_CLASS(VozIrarozari::JsEnvManager, "VozIrarozari.JsEnvManager", VozIrarozari::Singleton<VozIrarozari::JsEnvManager>);

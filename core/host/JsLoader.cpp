@@ -1,5 +1,6 @@
 #include "core/host/JsLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/assets/SafePath.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {
@@ -26,7 +28,39 @@ fs::path SourceFile(const std::string& srcRoot, const std::string& filepath) {
     if (!path) throw std::invalid_argument("module path '" + filepath + "' is outside the source folder");
     return *path;
 }
+std::optional<std::string>& DevelopmentFolder() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+bool SameOrBeneath(const fs::path& path, const fs::path& folder) {
+    auto [end, at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+fs::path Canonical(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? fs::path() : p;
+}
 }  // namespace
+
+void JsLoader::SetDevelopmentSourceFolder(std::optional<std::string> folder) { DevelopmentFolder() = std::move(folder); }
+
+std::optional<std::string> JsLoader::DevelopmentSourceFolder() { return DevelopmentFolder(); }
+
+void JsLoader::SetGameSrcRoot(std::optional<std::string> folder) {
+    if (folder && !folder->empty()) {
+        fs::path wanted = Canonical(*folder);
+        bool allowed = false;
+        for (const std::optional<std::string>& base : {std::optional(cp::engine::Application::ContentPath()), DevelopmentFolder()})
+            if (base && !base->empty() && !wanted.empty()) allowed = allowed || SameOrBeneath(wanted, Canonical(*base));
+        if (!allowed)
+            throw std::invalid_argument("GameSrcRoot '" + *folder +
+                                        "' is not beneath the content folder or the development source folder");
+    }
+    gameSrcRoot_ = std::move(folder);
+}
 
 std::string JsLoader::TrimExt(const std::string& path) {
     auto sep = path.find_last_of("/\\");
@@ -41,13 +75,14 @@ bool JsLoader::IsESM(const std::string& specifier) {
 
 bool JsLoader::FileExists(const std::string& filepath) {
     if (IsBuiltin(filepath)) return true;
-    if (gameSrcRoot_.empty()) return true;  // a missing asset is found out when it is read
+    if (!gameSrcRoot_ || gameSrcRoot_->empty()) return true;  // a missing asset is found out when it is read
     std::error_code ec;
-    return fs::is_regular_file(SourceFile(gameSrcRoot_, filepath), ec);
+    return fs::is_regular_file(SourceFile(*gameSrcRoot_, filepath), ec);
 }
 
 std::optional<std::string> JsLoader::ReadFile(const std::string& filepath, std::string& debugPath) {
-    debugPath = Jaspel::PathJoin(root, filepath);
+    if (!root) throw Jaspel::ArgumentNullException("argument null: the loader's debug root is null");
+    debugPath = Jaspel::PathJoin(*root, filepath);
     if (IsBuiltin(filepath)) {
         auto asset = cp::assets::BuiltinResources::Instance().Load(TrimExt(filepath));
         if (!asset) return std::nullopt;
@@ -55,8 +90,8 @@ std::optional<std::string> JsLoader::ReadFile(const std::string& filepath, std::
         if (!text) throw Jaspel::InvalidCastException("built-in resource '" + TrimExt(filepath) + "' is not a text asset");
         return text->text();
     }
-    if (gameSrcRoot_.empty()) return LoadJsSync(filepath + ".js.txt");
-    fs::path file = SourceFile(gameSrcRoot_, filepath);
+    if (!gameSrcRoot_ || gameSrcRoot_->empty()) return LoadJsSync(filepath + ".js.txt");
+    fs::path file = SourceFile(*gameSrcRoot_, filepath);
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;

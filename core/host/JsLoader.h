@@ -12,25 +12,34 @@ namespace VozIrarozari {
 
 class JsLoader : public Jaspel::ILoader, public Jaspel::IModuleChecker {
 public:
-    JsLoader() = default;
-    explicit JsLoader(std::string root) : root(std::move(root)) {}
+    JsLoader() : root(std::string()) {}
+    explicit JsLoader(std::optional<std::string> root) : root(std::move(root)) {}
 
     bool FileExists(const std::string& filepath) override;
+    // A null debug root cannot form the debug path: an argument-null exception before anything is read.
     std::optional<std::string> ReadFile(const std::string& filepath, std::string& debugPath) override;
     bool IsESM(const std::string& specifier) override;
 
-    const std::string& GameSrcRoot() const { return gameSrcRoot_; }
-    void SetGameSrcRoot(std::string folder) { gameSrcRoot_ = std::move(folder); }
+    const std::optional<std::string>& GameSrcRoot() const { return gameSrcRoot_; }
+    // Null or empty: modules come from the asset-delivery system. A folder must lie beneath the content folder
+    // or the development source folder (else std::invalid_argument), so a script cannot open the rest of the
+    // disk through it.
+    void SetGameSrcRoot(std::optional<std::string> folder);
+
+    // The development source folder the player was given (none by default): GameSrcRoot may point beneath
+    // it, and the environment manager makes it the debug root of the environment it creates on demand.
+    static void SetDevelopmentSourceFolder(std::optional<std::string> folder);
+    static std::optional<std::string> DevelopmentSourceFolder();
 
     // The path without its extension: the part from the last "." after the last directory separator.
     static std::string TrimExt(const std::string& path);
     // Loads the text asset of `address` and waits for it; null (with a log line) when there is none.
     static std::optional<std::string> LoadJsSync(const std::string& address);
 
-    std::string root;  // debug root: only used to build debug paths
+    std::optional<std::string> root;  // debug root: only used to build debug paths
 
 private:
-    std::string gameSrcRoot_;
+    std::optional<std::string> gameSrcRoot_ = std::string();
 };
 
 }  // namespace VozIrarozari

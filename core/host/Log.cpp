@@ -1,11 +1,10 @@
 #include "core/host/Log.h"
 
-#include <execinfo.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "core/binding/StackTrace.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -21,20 +20,10 @@ std::shared_ptr<Log::PrintHook> CurrentHook() {
   return gHook;
 }
 
-// The call stack from the code that logged outwards: the log's own frames (however many the compiler kept)
-// are left out.
+// The call stack from the code that logged outwards, with file and line: the log's own frames (however many
+// the compiler kept) are left out.
 [[gnu::noinline]] void AppendStack(std::string& out) {
-  void* frames[64];
-  int n = backtrace(frames, 64);
-  char** names = backtrace_symbols(frames, n);
-  if (!names) return;
-  int i = 2;  // this function and EndLine
-  while (i < n && std::strstr(names[i], "_ZN9Framework3Log")) ++i;
-  for (; i < n; ++i) {
-    out += "\n  at ";
-    out += names[i];
-  }
-  std::free(names);
+  out += Jaspel::FormatStack(Jaspel::CaptureStack(), "\n  at ", {"Framework::Log::", "AppendStack"});
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ inline constexpr const char* kActorletCreatorExport = "CreateJsActorletDelegate"
 inline constexpr const char* kLogModule = "DirIvuZIV";
 inline constexpr const char* kWriteLogExport = "writeLog";
 
-// (module name, export name, scene object) -> script object of that class for the component.
-using BehaviourCreator =
-    Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::string, std::string, cp::engine::Scenode*)>;
+// (module name, export name, scene object) -> script object of that class for the component; a name that was
+// never set reaches the script as null.
+using BehaviourCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(
+    std::optional<std::string>, std::optional<std::string>, cp::engine::Scenode*)>;
 // (module name, export name, component) -> script object; a name that was never set reaches the script as null.
 using ActorletCreator = Jaspel::Delegate<std::shared_ptr<Jaspel::JSObject>(std::optional<std::string>,
                                                                           std::optional<std::string>, JsActorlet*)>;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <random>
 
+#include "core/binding/StackTrace.h"
 #include "core/host/WebSocketEvents.h"
 #include "core/services/ScriptWork.h"
 #include "platform/engine/Engine.h"
@@ -83,7 +84,10 @@ std::string Charset(const std::string& contentType) {
     return v;
 }
 
-void LogFailure(const std::string& message) { EngineLog::Error(message + "\n"); }
+// The failure's text, a line break and the call stack, as an error line.
+void LogFailure(const std::string& message, const std::string& stack = Jaspel::FormatStack(Jaspel::CaptureStack(1), "  at ")) {
+    EngineLog::Error(message + "\n" + stack);
+}
 
 // The script's side of one request: its callback and the environment it came from. Passed from thread to thread
 // by moving it, so only the main thread ever holds it last.
@@ -161,7 +165,7 @@ void SendBinary(HttpMethod method, std::int32_t seq, const HttpRequest::Text& ur
                     try {
                         mine->onRsp(mine->seq, r.Code, std::make_shared<Jaspel::ArrayBuffer>(std::move(r.Bytes)));
                     } catch (const std::exception& e) {
-                        if (logCallbackError) LogFailure(e.what());
+                        if (logCallbackError) LogFailure(e.what(), Jaspel::ExceptionStack(e));
                     } catch (...) {
                         if (logCallbackError) LogFailure("unknown error");
                     }

@@ -1,6 +1,7 @@
 #include "core/services/WebSocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "core/host/JsEnvManager.h"
@@ -33,6 +34,8 @@ struct SendBuffer {
 struct WebSocket::Channel : std::enable_shared_from_this<Channel> {
     std::mutex eventQueueLock;
     std::deque<Event> eventQueue;
+    // How many events wait, readable without the lock: a pump that finds none never contends with the I/O thread.
+    std::atomic<size_t> queued{0};
     std::mutex sendQueueLock;
     std::deque<SendBuffer> sendQueue;
     bool isSendTaskRunning = false;
@@ -51,13 +54,21 @@ struct WebSocket::Channel : std::enable_shared_from_this<Channel> {
     void Queue(std::initializer_list<Event> events) {
         std::lock_guard lock(eventQueueLock);
         for (const Event& e : events) eventQueue.push_back(e);
+        queued.store(eventQueue.size(), std::memory_order_release);
     }
     bool Take(Event& e) {
+        if (queued.load(std::memory_order_acquire) == 0) return false;
         std::lock_guard lock(eventQueueLock);
         if (eventQueue.empty()) return false;
         e = std::move(eventQueue.front());
         eventQueue.pop_front();
+        queued.store(eventQueue.size(), std::memory_order_release);
         return true;
+    }
+    void ClearEvents() {
+        std::lock_guard lock(eventQueueLock);
+        eventQueue.clear();
+        queued.store(0, std::memory_order_release);
     }
     // The connection ended: queued sends go, and the slot is free for the next ConnectAsync (before the close
     // event is queued, so a handler of it may connect again).
@@ -184,10 +195,7 @@ void WebSocket::CloseAsync() {
     OnError.Clear();
     OnMessage.Clear();
     OnOpen.Clear();
-    {
-        std::lock_guard lock(channel_->eventQueueLock);
-        channel_->eventQueue.clear();
-    }
+    channel_->ClearEvents();
     {
         std::lock_guard lock(channel_->sendQueueLock);
         channel_->sendQueue.clear();
@@ -259,10 +267,7 @@ void WebSocket::DeliverEvents() {
 }
 
 void WebSocket::Abandon() {
-    {
-        std::lock_guard lock(channel_->eventQueueLock);
-        channel_->eventQueue.clear();
-    }
+    channel_->ClearEvents();
     if (auto client = channel_->Client()) {
         client->Abort();
         channel_->Dispose(client.get());

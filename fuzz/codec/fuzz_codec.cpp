@@ -1,5 +1,4 @@
-// Decodes records of several shapes from arbitrary bytes. Whatever a decode makes of the input must encode,
-// and decoding that encoding must give the same bytes again.
+// Decodes records of several shapes from arbitrary bytes and checks each round trip (fuzz/RoundTrip.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +11,10 @@
 
 #include "cloud/codec/Result.h"
 #include "cloud/core/NubrexRecords.h"
+#include "fuzz/RoundTrip.h"
 
 using namespace Nubrex;
+using cpfuzz::CheckStable;
 
 namespace {
 
@@ -66,27 +67,6 @@ struct Mixed : ActionBufferBase {
     r.Read(leaf);
   }
 };
-
-template <class R>
-void CheckStable(std::span<const uint8_t> input) {
-  R first;
-  (void)first.Decode(input);
-  Bytes once;
-  if (!first.Encode(once)) {
-    std::fprintf(stderr, "a decoded record failed to encode\n");
-    std::abort();
-  }
-  R second;
-  if (!second.Decode(once)) {
-    std::fprintf(stderr, "an encoding failed to decode\n");
-    std::abort();
-  }
-  Bytes twice;
-  if (!second.Encode(twice) || twice != once) {
-    std::fprintf(stderr, "encode(decode(x)) is not stable\n");
-    std::abort();
-  }
-}
 
 }  // namespace
 

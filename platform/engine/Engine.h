@@ -96,7 +96,17 @@ class Engine {
   void Touch() { ++generation_; }
   void RunActivation(Scenode* node);
   void RunDeactivation(Scenode* node);
-  static void CallHook(Component* c, const char* hook, const std::function<void()>& fn);
+  // Calls `fn`; an exception from it becomes an engine exception line naming the component and the hook.
+  template <class F>
+  static void CallHook(Component* c, const char* hook, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      ReportHookException(c, hook);
+    }
+  }
+  // Inside a catch block: logs the exception being handled.
+  static void ReportHookException(Component* c, const char* hook);
   RoutineId StartRoutine(Component* owner, Routine routine);
   void StopRoutine(Component* owner, RoutineId id);
   void StopRoutines(Component* owner);
@@ -110,7 +120,8 @@ class Engine {
   struct Message;
 
   void DeliverMessages();
-  void ForEachComponent(const std::function<void(Component*)>& fn) const;
+  template <class F>
+  void ForEachComponent(F&& fn) const;
   void ResumeRoutines(bool endOfFrame);
   void RunQueue();
   void FlushDestroys();
@@ -122,13 +133,21 @@ class Engine {
   void DestroyComponent(Component* c);
   void RunOnDestroy(Component* c);
 
-  using ComponentList = std::vector<std::shared_ptr<Component>>;
-  std::shared_ptr<const ComponentList> Snapshot() const;
+  // Every component in frame order (`keep` holds them alive while hooks run); `unstarted` counts those not
+  // started when the list was made (only the Start pass starts components, so at 0 it has nothing to do).
+  struct ComponentList {
+    std::vector<std::shared_ptr<Component>> keep;
+    std::vector<Component*> components;
+    std::size_t unstarted = 0;
+  };
+  std::shared_ptr<ComponentList> Snapshot() const;
+  template <class Hook>
+  void RunPass(const ComponentList& list, const char* name, Hook hook);
 
   std::atomic<std::thread::id> mainThread_;
   std::uint64_t generation_ = 0;
   mutable std::uint64_t snapshotGeneration_ = ~0ull;
-  mutable std::shared_ptr<const ComponentList> snapshot_;
+  mutable std::shared_ptr<ComponentList> snapshot_;
   std::unique_ptr<Clock> clock_;
   double fixedAccumulator_ = 0;
   std::atomic<bool> quit_{false};

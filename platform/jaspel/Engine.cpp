@@ -1,6 +1,8 @@
 // Engine instances, classes, host callbacks and the wrapper identity cache.
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
+#include <js/GCAPI.h>
+#include <js/Interrupt.h>
 #include <js/Initialization.h>
 #include <js/Modules.h>
 #include <js/Object.h>
@@ -8,9 +10,15 @@
 #include <js/SourceText.h>
 #include <js/WeakMap.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/jaspel/Internal.h"
 #include "platform/jaspel/Modules.h"
@@ -21,6 +29,42 @@ namespace {
 JSContext* gCx = nullptr;
 std::vector<JaspelIsolate*> gEngines;  // by serial (from 1); null once destroyed
 JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
+uint64_t gHeapLimit = 0;  // 0: the default
+JaspelClockCallback gClock = nullptr;
+// Read by other threads (RequestInterrupt): the context once it exists, and the host's check.
+std::atomic<JSContext*> gInterruptCx{nullptr};
+std::atomic<JaspelInterruptCallback> gInterruptCheck{nullptr};
+std::atomic<bool> gInterruptWanted{false};
+bool gStopped = false;  // the last script ended because the host stopped it
+
+constexpr uint64_t kMaxHeapLimit = 0xffffffffu;  // the engine's limit is a 32-bit byte count
+
+uint32_t HeapLimitInForce() {
+  return static_cast<uint32_t>(std::min<uint64_t>(gHeapLimit ? gHeapLimit : GetDefaultHeapLimit(), kMaxHeapLimit));
+}
+
+// The engine also interrupts itself (for collections): only a host request asks the host.
+bool InterruptTrampoline(JSContext*) {
+  if (!gInterruptWanted.exchange(false)) return true;
+  JaspelInterruptCallback check = gInterruptCheck.load();
+  if (!check) return true;
+  bool goOn = true;
+  try {
+    goOn = check();
+  } catch (...) {
+    goOn = false;
+  }
+  if (!goOn) gStopped = true;
+  return goOn;
+}
+
+// A FinalizationRegistry with dead targets: its cleanup runs at the owning engine's next tick.
+void QueueRegistryCleanup(JSFunction* doCleanup, JSObject* incumbentGlobal, void*) {
+  JS::Realm* realm = incumbentGlobal ? JS::GetObjectRealmOrNull(incumbentGlobal) : nullptr;
+  auto* e = realm ? static_cast<JaspelIsolate*>(JS::GetRealmPrivate(realm)) : nullptr;
+  if (!e || e->destroying) return;
+  e->registryCleanups.push_back(std::make_unique<JS::PersistentRootedObject>(gCx, JS_GetFunctionObject(doCleanup)));
+}
 
 const JSClassOps kGlobalOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, JS_GlobalObjectTraceHook};
@@ -249,7 +293,7 @@ bool NativeClearModuleCache(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// evalScript(code, name): a classic script evaluated under a file name (the CommonJS loader wraps module
+// evalScript(code, name[, line]): a classic script evaluated under a file name (the CommonJS loader wraps module
 // texts in a function this way so stacks show the module's own path).
 bool NativeEvalScript(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -261,11 +305,29 @@ bool NativeEvalScript(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!AppendUtf8(cx, name, nameUtf8)) return false;
   std::u16string chars(JS_GetStringLength(code), u'\0');
   if (!JS_CopyStringChars(cx, mozilla::Range<char16_t>(chars.data(), chars.size()), code)) return false;
+  // An optional first line number: a wrapper of its own line numbered 0 keeps the wrapped text's lines.
+  uint32_t line = 1;
+  if (args.length() > 2 && !JS::ToUint32(cx, args[2], &line)) return false;
   JS::CompileOptions opts(cx);
-  opts.setFileAndLine(nameUtf8.c_str(), 1);
+  opts.setFileAndLine(nameUtf8.c_str(), line);
   JS::SourceText<char16_t> src;
   if (!src.init(cx, chars.data(), chars.size(), JS::SourceOwnership::Borrowed)) return false;
   return JS::Evaluate(cx, opts, src, args.rval());
+}
+
+// now(): the scripts' clock in milliseconds.
+bool NativeNow(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  double ms = 0;
+  if (gClock) {
+    ms = gClock();
+  } else {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    ms = std::chrono::duration<double, std::milli>(since).count();
+  }
+  args.rval().setDouble(ms);
+  (void)cx;
+  return true;
 }
 
 bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
@@ -273,7 +335,8 @@ bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
   if (!natives) return false;
   static const JSFunctionSpec kFns[] = {JS_FN("newRef", NativeNewRef, 1, 0), JS_FN("log", NativeLog, 2, 0),
                                         JS_FN("clearModuleCache", NativeClearModuleCache, 0, 0),
-                                        JS_FN("evalScript", NativeEvalScript, 2, 0), JS_FS_END};
+                                        JS_FN("evalScript", NativeEvalScript, 3, 0),
+                                        JS_FN("now", NativeNow, 0, 0), JS_FS_END};
   if (!JS_DefineFunctions(cx, natives, kFns)) return false;
   if (!JS_DefineProperty(cx, e->global, "__jaspelNative", natives, 0)) return false;
   e->natives.init(cx, natives);
@@ -288,6 +351,7 @@ bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
 void ShutDown() {
   for (JaspelIsolate* e : std::vector<JaspelIsolate*>(gEngines))
     if (e) DestroyJSEngine(e);
+  gInterruptCx.store(nullptr);
   JS_DestroyContext(gCx);
   gCx = nullptr;
   JS_ShutDown();
@@ -336,14 +400,18 @@ void ReportRejections(JSContext* cx, JaspelIsolate* e) {
 bool EnsureContext() {
   if (gCx) return true;
   if (!JS_Init()) return false;
-  gCx = JS_NewContext(JS::DefaultHeapMaxBytes);
+  gCx = JS_NewContext(HeapLimitInForce());
   if (!gCx) return false;
+  JS_SetGCParameter(gCx, JSGC_MAX_BYTES, HeapLimitInForce());
   if (!js::UseInternalJobQueues(gCx)) return false;
   if (!JS::InitSelfHostedCode(gCx)) return false;
   // Collections are atomic for the wrapper cache: a wrapper is either live or already finalised.
   JS_SetGCParameter(gCx, JSGC_INCREMENTAL_GC_ENABLED, 0);
   InstallModuleHooks(gCx);
   JS::SetPromiseRejectionTrackerCallback(gCx, TrackRejection);
+  JS::SetHostCleanupFinalizationRegistryCallback(gCx, QueueRegistryCleanup, nullptr);
+  if (!JS_AddInterruptCallback(gCx, InterruptTrampoline)) return false;
+  gInterruptCx.store(gCx);
   std::atexit(ShutDown);
   return true;
 }
@@ -356,6 +424,7 @@ JaspelIsolate* NewEngine() {
   JSContext* cx = gCx;
   auto e = std::make_unique<JaspelIsolate>();
   JS::RealmOptions options;
+  options.creationOptions().setWeakRefsEnabled(JS::WeakRefSpecifier::EnabledWithoutCleanupSome);
   JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
   if (!global) {
     JS_ClearPendingException(cx);
@@ -391,6 +460,8 @@ const JSClass kWrapperClass = {"JaspelNative", JSCLASS_HAS_RESERVED_SLOTS(kWrapp
 const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps, nullptr, nullptr, nullptr};
 
 JSContext* Cx() { return gCx; }
+
+bool TakeStopped() { return std::exchange(gStopped, false); }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
   return serial > 0 && static_cast<size_t>(serial) < gEngines.size() ? gEngines[static_cast<size_t>(serial)] : nullptr;
@@ -597,6 +668,18 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
   });
 }
 
+void RunRegistryCleanups(JSContext* cx, JaspelIsolate* e) {
+  while (!e->registryCleanups.empty()) {
+    auto batch = std::move(e->registryCleanups);
+    e->registryCleanups.clear();
+    for (auto& fn : batch) {
+      JS::RootedValue callee(cx, JS::ObjectValue(**fn)), ignored(cx);
+      if (!JS::Call(cx, JS::UndefinedHandleValue, callee, JS::HandleValueArray::empty(), &ignored))
+        Log(LogLevel::Error, "FinalizationRegistry cleanup: " + TakeException(cx));
+    }
+  }
+}
+
 void DeliverDestructors(JaspelIsolate* e) {
   while (!e->pendingDestructors.empty()) {
     std::vector<PendingDestructor> batch;
@@ -664,6 +747,7 @@ void DestroyJSEngine(JaspelIsolate* e) {
   e->refProto.reset();
   e->natives.reset();
   e->unhandledRejections.clear();
+  e->registryCleanups.clear();
   e->functionIds.reset();
   e->objectIds.reset();
   {
@@ -683,6 +767,9 @@ void LogicTick(JaspelIsolate* e) {
     js::RunJobs(Cx());
     if (JS_IsExceptionPending(Cx())) Log(LogLevel::Error, "LogicTick: " + TakeException(Cx()));
     ReportRejections(Cx(), e);
+    RunRegistryCleanups(Cx(), e);
+    // A WeakRef target read during this tick may die from now on.
+    JS::ClearKeptObjects(Cx());
   }
   DeliverDestructors(e);
 }
@@ -717,6 +804,31 @@ void RequestMinorGarbageCollectionForTesting(JaspelIsolate* e) {
 void RequestFullGarbageCollectionForTesting(JaspelIsolate* e) {
   if (e && Cx()) JS_GC(Cx());
 }
+
+uint64_t GetDefaultHeapLimit(void) {
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  uint64_t memory = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
+                                              : uint64_t{1} << 31;
+  return std::min<uint64_t>(memory / 2, kMaxHeapLimit);
+}
+
+void SetHeapLimit(uint64_t bytes) {
+  gHeapLimit = bytes;
+  if (gCx) JS_SetGCParameter(gCx, JSGC_MAX_BYTES, HeapLimitInForce());
+}
+
+uint64_t GetHeapLimit(void) { return HeapLimitInForce(); }
+
+void SetInterruptCallback(JaspelInterruptCallback callback) { gInterruptCheck.store(callback); }
+
+void RequestInterrupt(void) {
+  gInterruptWanted.store(true);
+  if (JSContext* cx = gInterruptCx.load()) JS_RequestInterruptCallback(cx);
+}
+
+void SetClockCallback(JaspelClockCallback clock) { gClock = clock; }
+
+int32_t GetHeldFunctionCount(JaspelIsolate* e) { return e ? static_cast<int32_t>(e->functions.size()) : 0; }
 
 void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelLogCallback logError) {
   gLog[0] = log;

@@ -19,6 +19,7 @@
 namespace cp::jaspel {
 
 JSContext* Cx();  // the process's one context (created by the first engine)
+bool TakeStopped();  // whether the script that just failed was stopped by the host (and forgets it)
 
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
@@ -104,6 +105,7 @@ struct JaspelIsolate {
   JS::PersistentRootedObject refProto;
   JS::PersistentRootedObject natives;  // the `__jaspelNative` object of the built-in modules
   std::vector<std::unique_ptr<JS::PersistentRootedObject>> unhandledRejections;
+  std::vector<std::unique_ptr<JS::PersistentRootedObject>> registryCleanups;  // FinalizationRegistry work
   std::vector<std::unique_ptr<cp::jaspel::ClassRecord>> classes;
   std::deque<cp::jaspel::FunctionRecord> functionRecords;
   std::unordered_map<intptr_t, cp::jaspel::LiveWrapper> wrappers;

@@ -88,7 +88,23 @@ void InstallModuleHooks(JSContext* cx) {
   JS::SetModuleDynamicImportHook(rt, DynamicImportHook);
 }
 
-JSObject* LoadModule(JSContext* cx, JaspelIsolate* e, const std::string& id) {
+namespace {
+// The built-in modules have one id each: "jaspel/init", "jaspel/init.js" and "jaspel/init.mjs" are one module.
+std::string CanonicalId(const std::string& id) {
+  if (id.rfind("jaspel/", 0) != 0) return id;
+  auto endsWith = [&](std::string_view tail) {
+    return id.size() >= tail.size() && id.compare(id.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (endsWith(".mjs")) return id;
+  if (endsWith(".js")) return id.substr(0, id.size() - 3) + ".mjs";
+  size_t slash = id.rfind('/'), dot = id.rfind('.');
+  return dot == std::string::npos || dot < slash ? id + ".mjs" : id;
+}
+
+}  // namespace
+
+JSObject* LoadModule(JSContext* cx, JaspelIsolate* e, const std::string& requested) {
+  const std::string id = CanonicalId(requested);
   auto cached = e->modules.find(id);
   if (cached != e->modules.end()) return *cached->second;
   const char* text = nullptr;

@@ -64,19 +64,24 @@ int32_t KindOf(JSContext* cx, const JS::Value& value) {
 }
 
 std::string TakeException(JSContext* cx) {
-  if (!JS_IsExceptionPending(cx)) return "uncatchable exception (out of memory or a terminated script)";
+  if (!JS_IsExceptionPending(cx))
+    return TakeStopped() ? "script stopped by the host" : "uncatchable exception (a terminated script)";
   JS::ExceptionStack exn(cx);
   if (!JS::StealPendingExceptionStack(cx, &exn)) {
     JS_ClearPendingException(cx);
     return "an exception that could not be read";
   }
-  std::string out;
+  std::string out, where;
   {
     JS::ErrorReportBuilder report(cx);
     if (report.init(cx, exn, JS::ErrorReportBuilder::NoSideEffects) && report.toStringResult())
       out = report.toStringResult().c_str();
     else
       out = "uncaught exception";
+    // A syntax error has no frame of its own: the place comes from the report, shaped as a stack line.
+    const JSErrorReport* r = report.report();
+    if (r && r->exnType == JSEXN_SYNTAXERR && r->filename)
+      where = std::string("@") + r->filename + ":" + std::to_string(r->lineno) + ":" + std::to_string(r->column + 1);
   }
   JS_ClearPendingException(cx);
   // An error's own creation stack (kept when a module's failure is rethrown), else the throw site's.
@@ -86,6 +91,7 @@ std::string TakeException(JSContext* cx) {
     stack = JS::ExceptionStackOrNull(err);
   }
   if (!stack) stack = exn.stack();
+  if (!where.empty()) out += "\n" + where;
   if (stack) {
     JS::RootedString text(cx);
     std::string s;
@@ -655,6 +661,10 @@ const char* GetFunctionLastExceptionInfo(JaspelFunction* fn, int32_t* len) {
   }
   if (len) *len = static_cast<int32_t>(fn->lastException.size());
   return fn->lastException.c_str();
+}
+
+void ClearJSFunctionArguments(JaspelFunction* fn) {
+  if (fn) fn->args.clear();
 }
 
 void ReleaseJSFunction(JaspelIsolate* e, JaspelFunction* fn) {

@@ -104,6 +104,21 @@ bool IdleNotificationDeadline(JaspelIsolate* isolate, double seconds);  // an in
 void RequestMinorGarbageCollectionForTesting(JaspelIsolate* isolate);  // a nursery collection
 void RequestFullGarbageCollectionForTesting(JaspelIsolate* isolate);   // a full non-incremental collection
 void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelLogCallback logError);  // null = stderr
+// The script heap's limit in bytes, for every engine of the process (0: the default). The engine keeps at
+// most 4 GiB - 1; larger values are capped. An allocation beyond it fails the running script with "out of
+// memory" (uncatchable); the next call runs normally once the garbage is collected.
+void SetHeapLimit(uint64_t bytes);
+uint64_t GetHeapLimit(void);         // the limit in force (the default until set)
+uint64_t GetDefaultHeapLimit(void);  // half the machine's memory, capped as above
+// Interrupts: RequestInterrupt (any thread) makes a running script call the interrupt callback soon, on the
+// engine's thread. The callback returns true to let the script go on; false ends it (not catchable by the
+// script): its caller's exception text then says "script stopped by the host". Null: scripts always go on.
+typedef bool (*JaspelInterruptCallback)(void);
+void SetInterruptCallback(JaspelInterruptCallback callback);
+void RequestInterrupt(void);
+// The scripts' clock in milliseconds (`__jaspelNative.now()`, which the timers run on). Null: wall clock.
+typedef double (*JaspelClockCallback)(void);
+void SetClockCallback(JaspelClockCallback clock);
 
 // ---- registration ----
 void SetGlobalFunction(JaspelIsolate* isolate, const char* name, JaspelFunctionCallback callback, int64_t data);
@@ -211,6 +226,9 @@ void PushArrayBufferForJSFunction(JaspelFunction* function, const void* bytes, i
 // (GetFunctionLastExceptionInfo). With hasResult false the slot holds undefined.
 JaspelResult* InvokeJSFunction(JaspelFunction* function, bool hasResult);
 const char* GetFunctionLastExceptionInfo(JaspelFunction* function, int32_t* len);
+// Drops the arguments pushed so far without calling (a host whose pushing failed part-way).
+void ClearJSFunctionArguments(JaspelFunction* function);
+int32_t GetHeldFunctionCount(JaspelIsolate* isolate);  // function handles the host holds
 void ReleaseJSFunction(JaspelIsolate* isolate, JaspelFunction* function);  // drops the handle (once)
 void ReleaseJSObject(JaspelIsolate* isolate, JaspelObject* object);        // drops the handle (once)
 

@@ -95,11 +95,11 @@ TEST_F(WrappedEnvTest, CopiedValuesAreIndependentAndCheckTheirClass) {
     // No value (a zero pointer) arrives as the zero vector; an object of another class is a bad cast.
     EXPECT_EQ(Eval<std::string>("String(echoVector3(undefined).x)"), "0");
     EXPECT_EQ(Block("const C = type('cp.engine.Color'); try { echoVector3(new C(1, 1, 1, 1)); } "
-                                "catch (e) { e.message }"),
+                                "catch (e) { e.message.split('\\n')[0] }"),
               "hostside exception:invalid cast from cp.engine.Color to cp.engine.Vector3,stack:");
     // Its bytes are no pool handle: given where a class is expected it is a bad cast too.
     EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'), V = type('cp.engine.Vector3');"
-                    "try { new O().obj = new V(1, 2, 3); 'no error' } catch (e) { e.message }"),
+                    "try { new O().obj = new V(1, 2, 3); 'no error' } catch (e) { e.message.split('\\n')[0] }"),
               "hostside exception:invalid cast from cp.engine.Vector3 to cp.engine.Scenode,stack:");
 }
 
@@ -149,6 +149,43 @@ TEST_F(WrappedEnvTest, HostArraysShareOneClass) {
     for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
 }
 
+TEST_F(WrappedEnvTest, AnArrayTheHostKeepsIsSharedWithScripts) {
+    auto kept = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{1, 2});
+    std::shared_ptr<std::vector<int32_t>> back;
+    Global("kept", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, kept); });
+    Global("giveBack", [&](JaspelCallInfo* info, int32_t) {
+        back = Translate<std::shared_ptr<std::vector<int32_t>>>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+    });
+    EXPECT_EQ(Block("const a = kept(); a.set_Item(0, 9); giveBack(a); [a === kept(), a.Length, kept().get_Item(0)].join()"),
+              "true,2,9");
+    EXPECT_EQ((*kept)[0], 9);
+    EXPECT_EQ(back, kept);
+    kept->push_back(3);
+    EXPECT_EQ(Block("String(kept().Length)"), "3");
+}
+
+TEST_F(WrappedEnvTest, ObjectsListedThroughTheComponentsOwnListAreFound) {
+    auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();
+    auto* node = cp::engine::Scenode::Create("button");
+    behaviour->m_lstObj2JS->push_back(nullptr);  // a slot for the script to fill
+    Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
+    Global("node", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
+    EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'); const b = behaviour(), o = new O(); o.name = 'ok'; o.obj = node();"
+                    "b.m_lstObj2JS.set_Item(0, o); String(b.FindUIItem('ok') === node())"),
+              "true");
+    EXPECT_EQ(behaviour->FindUIItem("ok"), node);
+}
+
+TEST_F(WrappedEnvTest, HostExceptionsCarryTheStackWhereTheyWereThrown) {
+    auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();
+    behaviour->m_lstObj2JS = nullptr;
+    Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
+    std::string message = Eval<std::string>("try { behaviour().FindUIItem('x'); '' } catch (e) { e.message }");
+    EXPECT_EQ(message.rfind("hostside exception:null reference: m_lstObj2JS is null,stack:\n  at ", 0), 0u) << message;
+    EXPECT_NE(message.find("VozIrarozari::JsBehaviour::FindUIItem"), std::string::npos) << message;
+    EXPECT_NE(message.find("JsBehaviour.cpp:"), std::string::npos) << message;
+}
+
 TEST_F(WrappedEnvTest, ClassesNameTheirHostTypeAndEnumerationsSaySo) {
     Global("buttons", [this](JaspelCallInfo* info, int32_t) {
         ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<cp::ui::PointerButton>()));
@@ -179,11 +216,13 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.JsBehaviourDrag", {0, 6, 6, 0, 0, 0}},
         {"VozIrarozari.JsDropDown", {0, 4, 1, 0, 0, 0}},
         {"VozIrarozari.JsActorlet", {0, 3 - 1, 11, 0, 0, 0}},
-        {"VozIrarozari.JsEnvManager", {1, 10, 1, 0, 0, 1}},
-        {"VozIrarozari.JsLoader", {0, 3, 1, 0, 0, 0}},
+        {"VozIrarozari.JsEnvManager", {2, 10, 1, 0, 0, 1}},
+        {"VozIrarozari.Singleton`1[VozIrarozari.JsEnvManager]", {0, 0, 1, 1, 0, 1}},
+        {"VozIrarozari.JsLoader", {1, 3, 1, 0, 0, 0}},
         {"VozIrarozari.Obj2JS", {0, 0, 2, 0, 0, 0}},
         {"VozIrarozari.UniApplicationHelper", {0, 0, 0, 0, 0, 0}},
         {"VozIrarozari.UniApplication", {3, 0, 2, 0, 0, 0}},
+        {"VozIrarozari.DebugPluginControl", {4, 0, 0, 0, 0, 0}},
         {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
         {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
         {"VozIrarozari.MessageEventArgs", {0, 1, 4, 4, 0, 0}},

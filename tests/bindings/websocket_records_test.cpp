@@ -58,8 +58,9 @@ TEST_F(WebSocketRecordsTest, AMessageMadeByAScriptReadsItsTextAndBytes) {
 TEST_F(WebSocketRecordsTest, ErrorsAreScriptExceptions) {
     const std::pair<const char*, const char*> cases[] = {
         {"try { new O(); 'made' } catch (e) { e.message }", "invalid arguments to VozIrarozari.OpenEventArgs constructor"},
-        {"try { new M(1, null).Data } catch (e) { e.message }",
-         "hostside exception:the message holds no byte array to decode,stack:"},
+        {"try { new M(1, null).Data } catch (e) { e.message.startsWith("
+         "'hostside exception:the message holds no byte array to decode,stack:') }",
+         "true"},
         {"const m = new M(1, bytes('a')); try { Object.getOwnPropertyDescriptor(Object.getPrototypeOf(m), 'IsText')"
          ".get.call(hostArray()) } catch (e) { e.message.startsWith('hostside exception:') }",
          "true"},

@@ -59,8 +59,10 @@ TEST(BaseLog, ErrorAddsColonAndStack) {
   const std::string& line = c.lines[0].second;
   auto first = line.find("\n  at ");
   ASSERT_NE(first, std::string::npos);
-  // The stack starts outside the log itself.
-  EXPECT_EQ(line.find("Framework3Log", first), std::string::npos) << line;
+  // The stack starts outside the log itself, and names function, file and line.
+  EXPECT_EQ(line.find("Framework::Log::", first), std::string::npos) << line;
+  EXPECT_EQ(line.find("\n  at BaseLog_ErrorAddsColonAndStack_Test::TestBody() ("), first) << line;
+  EXPECT_NE(line.find("base_log_test.cpp:", first), std::string::npos) << line;
 }
 
 TEST(BaseLog, LongLineGrowsBufferThenNextLineShrinksIt) {

@@ -150,11 +150,16 @@ TEST_F(BehaviourTest, FindUIItemTakesTheFirstEntryOfThatName) {
     auto* b = Add<VozIrarozari::JsBehaviour>();
     auto* first = Scenode::Create("first");
     auto* second = Scenode::Create("second");
-    b->m_lstObj2JS = {nullptr, std::make_shared<VozIrarozari::Obj2JS>(VozIrarozari::Obj2JS{"btn", first}),
-                      std::make_shared<VozIrarozari::Obj2JS>(VozIrarozari::Obj2JS{"btn", second})};
+    *b->m_lstObj2JS = {std::make_shared<VozIrarozari::Obj2JS>(VozIrarozari::Obj2JS{"btn", first}),
+                       std::make_shared<VozIrarozari::Obj2JS>(VozIrarozari::Obj2JS{"btn", second})};
     EXPECT_EQ(b->FindUIItem("btn"), first);
-    EXPECT_EQ(b->FindUIItem("BTN"), nullptr);
-    EXPECT_EQ(b->FindUIItem("none"), nullptr);
+    EXPECT_EQ(b->FindUIItem("BTN"), nullptr) << "names are case-sensitive";
+    // Reaching a null entry, or a null list, is a null reference.
+    b->m_lstObj2JS->push_back(nullptr);
+    EXPECT_EQ(b->FindUIItem("btn"), first);
+    EXPECT_THROW(b->FindUIItem("none"), Jaspel::NullReferenceException);
+    b->m_lstObj2JS = nullptr;
+    EXPECT_THROW(b->FindUIItem("btn"), Jaspel::NullReferenceException);
 }
 
 TEST_F(BehaviourTest, ThrowingDestroyHookStillClearsTheCallbacks) {

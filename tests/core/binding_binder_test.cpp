@@ -143,7 +143,7 @@ public:
             ReturnNull(isolate, info);
         });
         Run("globalThis.Widget = type('Test.Widget'); globalThis.Cfg = type('Test.Cfg');"
-            "globalThis.w = new Widget(); globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };");
+            "globalThis.w = new Widget(); globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split('\\n')[0]; } };");
     }
     std::shared_ptr<Widget> HostWidget() { return Eval<std::shared_ptr<Widget>>("w"); }
 };

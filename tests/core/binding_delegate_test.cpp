@@ -95,5 +95,52 @@ TEST_F(DelegateTest, DroppedFunctionsAreReleasedOnRequest) {
     Eval<Action<>>("g")();
 }
 
+// Registering it fails, so pushing one as an argument fails.
+struct Unloadable {};
+
+TEST_F(DelegateTest, AFailedPushLeavesNothingForTheNextCall) {
+    env->Types().AddLazyStaticWrapLoader(TypeOf<Unloadable>(), []() -> TypeRegisterInfo {
+        throw std::runtime_error("no wrapper");
+    });
+    env->Delegates().RegisterAction<int32_t, std::shared_ptr<Unloadable>>();
+    env->Delegates().RegisterFunc<int32_t, std::string>();
+    Run("globalThis.f = (...a) => a.join();");
+    auto failing = Eval<Action<int32_t, std::shared_ptr<Unloadable>>>("f");
+    EXPECT_THROW(failing(1, std::make_shared<Unloadable>()), std::runtime_error);
+    EXPECT_EQ(Eval<Delegate<std::string(int32_t)>>("f")(2), "2");
+}
+
+TEST_F(DelegateTest, OnlyFunctionsNullAndDelegatesBecomeDelegates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5", "invalid cast from script number to Action"},
+        {"'f'", "invalid cast from script string to Action"},
+        {"({})", "invalid cast from script object to Action"},
+        {"[]", "invalid cast from script array to Action"},
+    };
+    for (auto [code, want] : cases) {
+        try {
+            Eval<Action<>>(code);
+            ADD_FAILURE() << code << " became a delegate";
+        } catch (const InvalidCastException& e) {
+            EXPECT_STREQ(e.what(), want);
+        }
+    }
+    EXPECT_FALSE(Eval<Action<>>("null"));
+    EXPECT_FALSE(Eval<Action<>>("undefined"));
+}
+
+// A callback rebound again and again keeps only the functions the host still holds.
+TEST_F(DelegateTest, ReplacedFunctionsAreReleasedWithoutARequest) {
+    Action<> hook;
+    Global("setHook", [&](JaspelCallInfo* info, int32_t) {
+        hook = Translate<Action<>>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+    });
+    for (int i = 0; i < 400; ++i) {
+        Run("{ const big = new Array(1000).fill(" + std::to_string(i) + "); setHook(() => big.length); }");
+        ASSERT_LE(GetHeldFunctionCount(isolate), 2) << "after " << i << " rebinds";
+    }
+    hook();
+}
+
 }  // namespace
 }  // namespace Jaspel::testing

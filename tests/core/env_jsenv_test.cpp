@@ -6,6 +6,7 @@
 #include "core/binding/EngineTypes.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
+#include "platform/engine/Engine.h"
 
 using Jaspel::JsEnv;
 using cp::engine::LogType;
@@ -314,4 +315,32 @@ TEST_F(JsEnvTest, HostErrorInAGlobalFunctionIsLoggedAndRaisedInTheScript) {
     )"),
              "check");
     EXPECT_TRUE(log.Contains(LogType::Error, "JsEnvCallbackWrap hostside exception:failing"));
+}
+
+// An out-of-memory in a timer fails that frame once; the next frame's timers and the clock still run.
+TEST_F(JsEnvTest, AnOutOfMemoryFailsOneFrameAndTheNextRuns) {
+    JsEnv env(loader, -1);
+    SetHeapLimit(uint64_t{8} << 20);
+    env.Eval(std::string("globalThis.ran = 0;"
+                         "setTimeout(() => { const a = []; for (;;) a.push({ n: a.length }); }, 0);"
+                         "setTimeout(() => ++ran, 0);"
+                         "setInterval(() => ++ran, 0);"));
+    env.Tick();
+    EXPECT_TRUE(log.Contains(LogType::Error, "out of memory")) << "the failing timer is reported";
+    for (int frame = 0; frame < 3; ++frame) env.Tick();
+    env.Eval(std::string("if (ran < 2) throw new Error('timers stopped after the out-of-memory: ' + ran)"));
+    SetHeapLimit(0);
+}
+
+TEST_F(JsEnvTest, TimersFollowTheEngineClockSoVirtualTimeMovesThem) {
+    auto clock = std::make_unique<cp::engine::VirtualClock>(30);
+    auto* virtualClock = clock.get();
+    cp::engine::Engine::Get().SetClock(std::move(clock));
+    JsEnv env(loader, -1);
+    env.Eval(std::string("globalThis.fired = false; setTimeout(() => { fired = true; }, 5000);"));
+    env.Tick();
+    env.Eval(std::string("if (fired) throw new Error('too early');"));
+    virtualClock->AdvanceRealtime(5.0);  // no real time passes
+    env.Tick();
+    env.Eval(std::string("if (!fired) throw new Error('virtual time did not move the timer');"));
 }

@@ -4,9 +4,11 @@
 #include "core/host/JsEnv.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
+#include "platform/engine/Application.h"
 
 using VozIrarozari::JsLoader;
 using cp::engine::LogType;
+namespace fs = std::filesystem;
 
 TEST(JsLoaderNames, TrimExtAndModuleKind) {
     struct Case {
@@ -26,7 +28,14 @@ TEST(JsLoaderNames, TrimExtAndModuleKind) {
     }
 }
 
-class JsLoaderTest : public envtest::EnvTest {};
+class JsLoaderTest : public envtest::EnvTest {
+protected:
+    void SetUp() override {
+        EnvTest::SetUp();
+        JsLoader::SetDevelopmentSourceFolder(game.path().string());
+    }
+    void TearDown() override { JsLoader::SetDevelopmentSourceFolder(std::nullopt); }
+};
 
 TEST_F(JsLoaderTest, GameModulesComeFromTheCatalogueByKey) {
     game.Module("DirIvuZIV", "export const a = 1;");
@@ -54,6 +63,31 @@ TEST_F(JsLoaderTest, BuiltinModulesComeFromBuiltinResources) {
     EXPECT_EQ(loader.ReadFile("jaspel/fake.mjs", debugPath).value_or(""), "builtin");
     EXPECT_FALSE(loader.ReadFile("jaspel/none.mjs", debugPath));
     EXPECT_THROW(loader.ReadFile("jaspel/pic.mjs", debugPath), Jaspel::InvalidCastException);
+    JsLoader nullRoot(std::nullopt);
+    EXPECT_THROW(nullRoot.ReadFile("jaspel/fake.mjs", debugPath), Jaspel::ArgumentNullException);
+}
+
+TEST_F(JsLoaderTest, SourceRootOnlyBeneathTheContentOrDevelopmentFolder) {
+    game.File("content/game/x", "");
+    game.File("dev/x", "");
+    fs::create_symlink("/", game.path() / "dev" / "out");
+    cp::engine::Application::SetContentPath((game.path() / "content").string());
+    JsLoader::SetDevelopmentSourceFolder((game.path() / "dev").string());
+    JsLoader loader;
+    for (const auto& good : {game.path() / "content", game.path() / "content" / "game", game.path() / "dev"}) {
+        loader.SetGameSrcRoot(good.string());
+        EXPECT_EQ(loader.GameSrcRoot(), good.string());
+    }
+    loader.SetGameSrcRoot(std::nullopt);
+    EXPECT_TRUE(loader.FileExists("anything"));
+    for (const auto& bad : {fs::path("/"), game.path(), game.path() / "dev" / ".." / "content2", game.path() / "dev" / "out",
+                            game.path() / "dev" / "out" / "etc"}) {
+        EXPECT_THROW(loader.SetGameSrcRoot(bad.string()), std::invalid_argument) << bad;
+        EXPECT_FALSE(loader.GameSrcRoot()) << "kept as it was";
+    }
+    JsLoader::SetDevelopmentSourceFolder(std::nullopt);
+    EXPECT_THROW(loader.SetGameSrcRoot((game.path() / "dev").string()), std::invalid_argument);
+    cp::engine::Application::SetContentPath("");
 }
 
 TEST_F(JsLoaderTest, SourceFolderServesFilesBeneathIt) {

@@ -200,3 +200,15 @@ TEST_F(JsEnvManagerTest, ModuleThatResetsTheEnvironmentWhileTheManagerRunsIt) {
     mgr.Tick();
     ExpectScript("globalThis.after === undefined");
 }
+
+TEST_F(JsEnvManagerTest, TheDevelopmentSourceFolderIsTheDebugRootOfTheEnvironmentMadeOnDemand) {
+    VozIrarozari::JsLoader::SetDevelopmentSourceFolder(game.path().string());
+    auto& manager = JsEnvManager::Instance();
+    manager.GetJSEnv();
+    ASSERT_TRUE(manager.GetJsLoader());
+    EXPECT_EQ(manager.GetJsLoader()->root, game.path().string());
+    std::string debugPath;
+    manager.GetJsLoader()->ReadFile("DirIvuZIV", debugPath);
+    EXPECT_EQ(debugPath, (game.path() / "DirIvuZIV").string());
+    VozIrarozari::JsLoader::SetDevelopmentSourceFolder(std::nullopt);
+}

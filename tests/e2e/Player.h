@@ -27,9 +27,10 @@ inline std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-inline Run Play(const std::string& args) {
+// Runs a shell command (at most 60 s).
+inline Run Shell(const std::string& command) {
   Run r;
-  std::string cmd = "timeout 60 " + Quote(CP_PLAYER) + " " + args + " 2>&1";
+  std::string cmd = "timeout 60 " + command + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -39,5 +40,7 @@ inline Run Play(const std::string& args) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
 }
+
+inline Run Play(const std::string& args) { return Shell(Quote(CP_PLAYER) + " " + args); }
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/Player.h"
 
@@ -33,7 +34,8 @@ TEST(Player, BadOptionsExitTwoWithAClearMessage) {
     const char* says;
   } cases[] = {{"--frames -1", "--frames"},     {"--fps 0", "--fps"},
                {"--time fast", "real or virtual"}, {"--until '('", "regular expression"},
-               {"--bogus", "unknown option"},   {"--frames", "needs a value"}};
+               {"--bogus", "unknown option"},   {"--frames", "needs a value"},
+               {"--script-heap-mb 8", "--script-heap-mb wants 16 to 4095"}};
   for (auto& c : cases) {
     auto r = Play(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
@@ -48,5 +50,42 @@ TEST(Player, LaunchArgumentsPassAndHelpExplains) {
   auto help = Play("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--until REGEX"), std::string::npos);
+  std::filesystem::remove_all(data);
+}
+
+// The sample content with a game component that loops for ever from its third frame.
+std::string BusyContent(const std::string& name) {
+  namespace fs = std::filesystem;
+  auto dir = e2e::TempData(name);
+  fs::copy(CP_SOURCE_DIR "/content", dir, fs::copy_options::recursive);
+  std::ofstream(fs::path(dir) / "game/app/FrameCounter.js.txt") << R"(
+export class FrameCounter {
+  constructor(node) {
+    let frames = 0;
+    const behaviour = node.GetComponent('VozIrarozari.JsBehaviour');
+    behaviour.m_jsUpdate = () => { if (++frames === 3) { console.log('busy from now on'); for (;;) {} } };
+  }
+})";
+  return dir;
+}
+
+TEST(Player, ABusyScriptIsStoppedByTheTimeLimitAndBySigterm) {
+  auto content = BusyContent("busy-content");
+  auto data = e2e::TempData("busy");
+  const std::string common = "--splash-seconds 0 --content " + Quote(content) + " --data " + Quote(data);
+  struct Case {
+    const char* name;
+    std::string command;
+  } cases[] = {
+      {"--seconds", Quote(CP_PLAYER) + " --seconds 5 " + common},
+      {"SIGTERM", "timeout --preserve-status -s TERM 5 " + Quote(CP_PLAYER) + " " + common},
+  };
+  for (const auto& c : cases) {
+    auto r = e2e::Shell(c.command);
+    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find("busy from now on"), std::string::npos) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find("script stopped by the host"), std::string::npos) << c.name << "\n" << r.output;
+  }
+  std::filesystem::remove_all(content);
   std::filesystem::remove_all(data);
 }

@@ -266,4 +266,42 @@ TEST_F(BuiltinModules, DisposeClearsTimers) {
   EXPECT_EQ(Run("String(fired)"), "false");
 }
 
+TEST_F(BuiltinModules, BuiltinsHaveOneIdAndTheJaspelGlobalStaysAsItIs) {
+  Run("globalThis.imported = ''; import('jaspel/init').then(() => imported += 'init,', (e) => imported += e);"
+      "import('jaspel/timer.js').then(() => imported += 'timer', (e) => imported += e); 0");
+  LogicTick(e);
+  EXPECT_EQ(Run("imported"), "init,timer");
+  EXPECT_EQ(host.tickHandlers.size(), 1u) << "the timer module ran once";
+  EXPECT_EQ(Run("jaspel.require = null; jaspel.getLoader = 1; jaspel.mine = 2;"
+                "[typeof jaspel.require, typeof jaspel.getLoader, typeof jaspel.mine].join()"),
+            "function,function,undefined");
+  EXPECT_NE(Run("'use strict'; jaspel.require = null").find("TypeError"), std::string::npos);
+}
+
+TEST_F(BuiltinModules, CommonJsErrorsNameTheirFileLineAndColumn) {
+  host.files["lib/first.cjs"] = "null.boom;";
+  host.files["lib/syntax.cjs"] = "exports.a = 1;\nexports.b = (;";
+  std::string first = Run("jaspel.require('lib/first.cjs')");
+  EXPECT_NE(first.find("@src/lib/first.cjs:1:1\n"), std::string::npos) << "line 1 is not shifted: " << first;
+  std::string syntax = Run("jaspel.require('lib/syntax.cjs')");
+  EXPECT_NE(syntax.find("SyntaxError"), std::string::npos) << syntax;
+  EXPECT_NE(syntax.find("\n@src/lib/syntax.cjs:2:"), std::string::npos) << syntax;
+}
+
+double gNow = 0;
+
+TEST_F(BuiltinModules, TimersFollowTheHostClock) {
+  SetClockCallback([] { return gNow; });
+  Run("globalThis.fired = []; setTimeout(() => fired.push('a'), 1000); setInterval(() => fired.push('i'), 400)");
+  Tick();
+  EXPECT_EQ(Run("fired.join()"), "");
+  gNow = 999;
+  Tick();
+  EXPECT_EQ(Run("fired.join()"), "i");
+  gNow = 1000;
+  Tick();
+  EXPECT_EQ(Run("fired.join()"), "i,a,i");
+  SetClockCallback(nullptr);
+}
+
 }  // namespace

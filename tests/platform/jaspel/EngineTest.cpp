@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Fixture.h"
@@ -277,7 +280,7 @@ TEST_F(EngineFeatures, AThrowingOrMissingModuleFailsWithItsMessageAndStack) {
   modules.texts["bad.mjs"] = "export const x = 1;\nthrow new Error('module broke');";
   modules.texts["uses-bad.mjs"] = "import { x } from 'bad.mjs'; export default x;";
   modules.texts["uses-missing.mjs"] = "import 'nowhere.mjs';";
-  modules.texts["syntax.mjs"] = "export default (;";
+  modules.texts["syntax.mjs"] = "export const ok = 1;\nexport default (;";
   EXPECT_EQ(ExecuteModule(engine, "uses-bad.mjs", "default"), nullptr);
   int32_t n = 0;
   const char* t = GetLastExceptionInfo(engine, &n);
@@ -293,6 +296,7 @@ TEST_F(EngineFeatures, AThrowingOrMissingModuleFailsWithItsMessageAndStack) {
   EXPECT_EQ(ExecuteModule(engine, "syntax.mjs", nullptr), nullptr);
   t = GetLastExceptionInfo(engine, &n);
   EXPECT_NE(Str(t, n).find("SyntaxError"), std::string::npos) << Str(t, n);
+  EXPECT_NE(Str(t, n).find("\n@syntax.mjs:2:"), std::string::npos) << "file and line: " << Str(t, n);
   // The engine stays usable.
   EXPECT_EQ(Run("'fine'"), "fine");
 }
@@ -365,6 +369,84 @@ TEST_F(EngineFeatures, EnginesAreSeparateGlobals) {
   ResetResult(r);
   DestroyJSEngine(other);
   EXPECT_EQ(Run("String(mine)"), "1");
+}
+
+TEST_F(EngineFeatures, WeakRefsAndFinalizationRegistriesWork) {
+  Run("globalThis.cleaned = []; globalThis.reg = new FinalizationRegistry((v) => cleaned.push(v));"
+      "(function () { const o = {}; reg.register(o, 'gone'); globalThis.ref = new WeakRef(o); })(); 0");
+  EXPECT_EQ(Run("typeof ref.deref()"), "object");  // kept until the end of the tick
+  LogicTick(engine);
+  Collect();
+  LogicTick(engine);
+  EXPECT_EQ(Run("[String(ref.deref()), cleaned.join()].join()"), "undefined,gone");
+}
+
+TEST_F(EngineFeatures, ClearedArgumentsNeverReachTheNextCall) {
+  JaspelFunction* f = Function("(function (...a) { return a.join(); })");
+  ASSERT_NE(f, nullptr);
+  PushNumberForJSFunction(f, 1);
+  PushStringForJSFunction(f, "left over", 9);
+  ClearJSFunctionArguments(f);
+  PushNumberForJSFunction(f, 2);
+  JaspelResult* r = InvokeJSFunction(f, true);
+  ASSERT_NE(r, nullptr);
+  int32_t n = 0;
+  const char* s = GetStringFromResult(r, &n);
+  EXPECT_EQ(Str(s, n), "2");
+  EXPECT_EQ(GetHeldFunctionCount(engine), 1);
+  ReleaseJSFunction(engine, f);
+  EXPECT_EQ(GetHeldFunctionCount(engine), 0);
+}
+
+std::atomic<bool> gLetRun{true};
+
+TEST_F(EngineFeatures, AnInterruptStopsABusyScriptAndTheNextOneRuns) {
+  SetInterruptCallback([] { return gLetRun.load(); });
+  // Asked, but told to go on: the script finishes.
+  std::thread asker([] {
+    for (int i = 0; i < 20; ++i) {
+      RequestInterrupt();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(Run("let i = 0; while (i < 3e7) ++i; String(i)"), "30000000");
+  asker.join();
+  gLetRun = false;
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done) {
+      RequestInterrupt();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::string busy = Run("try { for (;;) {} } catch (e) { 'caught' }");
+  done = true;
+  stopper.join();
+  EXPECT_EQ(busy, "<exception> script stopped by the host");
+  gLetRun = true;
+  EXPECT_EQ(Run("'next'"), "next");
+  SetInterruptCallback(nullptr);
+}
+
+TEST_F(EngineFeatures, OutOfMemoryFailsOneCallAndTheNextRuns) {
+  EXPECT_GE(GetDefaultHeapLimit(), uint64_t{256} << 20);
+  EXPECT_EQ(GetHeapLimit(), GetDefaultHeapLimit());
+  SetHeapLimit(uint64_t{8} << 20);
+  EXPECT_EQ(GetHeapLimit(), uint64_t{8} << 20);
+  JaspelFunction* grow = Function("(function () { const a = []; for (;;) a.push({ n: a.length }); })");
+  ASSERT_NE(grow, nullptr);
+  Run("globalThis.ticks = 0; Promise.resolve().then(() => ++ticks); 0");
+  EXPECT_EQ(InvokeJSFunction(grow, false), nullptr);
+  int32_t n = 0;
+  const char* t = GetFunctionLastExceptionInfo(grow, &n);
+  EXPECT_NE(Str(t, n).find("out of memory"), std::string::npos) << Str(t, n);
+  LogicTick(engine);
+  EXPECT_EQ(Run("Promise.resolve().then(() => ++ticks); String(ticks)"), "1");
+  LogicTick(engine);
+  EXPECT_EQ(Run("String(ticks)"), "2");
+  // A large keep fits a large limit.
+  SetHeapLimit(0);
+  EXPECT_EQ(Run("globalThis.keep = []; for (let i = 0; i < 3e6; ++i) keep.push({ i }); String(keep.length)"), "3000000");
 }
 
 TEST(JaspelLibrary, ReportsItsLevelBackendAndNoInspector) {

@@ -1,0 +1,44 @@
+#pragma once
+// Ends a script that keeps a frame from finishing once the run has to end: after SIGINT or SIGTERM, or once
+// the frame has run past what is left of the player's --seconds or --frames limit. A thread of its own asks
+// the script engine to interrupt; the engine then stops the running script (its caller logs the failure), the
+// frame finishes and the player ends as it does at its limits.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace cp::app {
+
+class ScriptWatchdog {
+ public:
+  ScriptWatchdog();
+  ~ScriptWatchdog();
+  ScriptWatchdog(const ScriptWatchdog&) = delete;
+  ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
+
+  // Before each frame: scripts of this frame may run `budgetSeconds` of real time (negative: no limit).
+  void FrameStarting(double budgetSeconds);
+  // After each frame: no deadline until the next one.
+  void FrameEnded();
+  // From a signal handler (only an atomic store): every running script is stopped from now on.
+  static void StopAll();
+  // Whether a script was stopped because the run had to end: the player ends after this frame.
+  bool Stopped() const { return stopped_.load(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Watch();
+  bool StopWanted() const;
+  static bool GoOn();  // the engine's interrupt callback
+
+  std::atomic<bool> stopped_{false};
+  std::atomic<Clock::rep> deadline_{0};  // steady-clock ticks; 0: none
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  std::thread thread_;
+};
+
+}  // namespace cp::app

@@ -1,0 +1,41 @@
+#include "cloud/update/MarlovoFactory.h"
+
+#include <mutex>
+
+#include "cloud/core/ADebug.h"
+
+namespace Nubrex::Marlovo {
+
+namespace {
+std::mutex g_makerMutex;
+MarlovoFactory::Maker g_maker;
+}  // namespace
+
+void MarlovoFactory::SetManagerMaker(Maker maker) {
+  std::lock_guard lock(g_makerMutex);
+  g_maker = std::move(maker);
+}
+
+std::shared_ptr<MarlovoMgrInterface> MarlovoFactory::CreateMarlovoMgr(
+    std::shared_ptr<MarlovoCallBackInterface> callBackImp, std::shared_ptr<MarlovoDateInterface> dateMgr) {
+  if (!callBackImp || !dateMgr) return nullptr;
+  if (mMarlovoMgr) return mMarlovoMgr;
+  Maker maker;
+  {
+    std::lock_guard lock(g_makerMutex);
+    maker = g_maker;
+  }
+  if (!maker) {
+    ADebug::LogError("MarlovoFactory: no update manager is installed");
+    return nullptr;
+  }
+  mMarlovoMgr = maker();
+  if (!mMarlovoMgr) return nullptr;
+  mCallBackImp = std::move(callBackImp);
+  mDateMgr = std::move(dateMgr);
+  mMarlovoMgr->SetCallBack(mCallBackImp);
+  mMarlovoMgr->SetDateMgr(mDateMgr);
+  return mMarlovoMgr;
+}
+
+}  // namespace Nubrex::Marlovo

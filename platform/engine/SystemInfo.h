@@ -1,0 +1,38 @@
+#pragma once
+// Device, graphics and screen facts of the desktop player. Any thread may read; the player (or a test) sets
+// them before the first frame.
+#include <string>
+
+namespace cp::engine {
+
+struct GraphicsFacts {
+  std::string deviceName = "CardPlexa Desktop Renderer";
+  std::string deviceVendor = "CardPlexa";
+  std::string deviceVersion = "OpenGL 4.5 (desktop)";
+  int deviceType = 17;  // the engine's graphics API numbering: 8 OpenGL ES 2, 11 OpenGL ES 3, 17 desktop OpenGL
+  int memorySize = 1024;  // MB
+  bool multiThreaded = false;
+  int supportedRenderTargetCount = 8;
+};
+
+class SystemInfo {
+ public:
+  static GraphicsFacts Graphics();
+  static void SetGraphics(GraphicsFacts facts);
+  // The engine's version text, the system language's name and the current culture's name.
+  static std::string EngineVersion();
+  static std::string SystemLanguage();
+  static std::string CultureName();
+  static void SetLanguage(std::string language, std::string culture);
+  static bool IsDevelopmentBuild();
+  static void SetDevelopmentBuild(bool on);
+};
+
+class Screen {
+ public:
+  static int Width();
+  static int Height();
+  static void SetResolution(int width, int height);
+};
+
+}  // namespace cp::engine
