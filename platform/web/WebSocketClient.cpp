@@ -239,6 +239,9 @@ class Connection : public WebSocketClient::Session::Io {
       tcpStream.expires_after(std::chrono::milliseconds(s_->options.connectTimeoutMs));
       tcpStream.async_connect(results, [this, self](beast::error_code ec, const tcp::endpoint&) {
         if (ec) return s_->Fail(ec.message());
+        // Messages go out as they are sent, not held back for the peer's acknowledgement.
+        beast::error_code ignored;
+        beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
         if constexpr (Tls) {
           SSL* h = ws_->next_layer().native_handle();
           beast::error_code addrEc;
