@@ -6,6 +6,7 @@
 // match is last, a property get and set, against the library's native callbacks doing the same reads and
 // writes; the `_fair` figures against bare engine natives, getter and setter on the same prototype that find
 // the same host object, and a value-type argument against the same struct declared copied.
+// The same method through the reflection path, against its static wrapper.
 
 #include "bench/Ratios.h"
 
@@ -60,6 +61,15 @@ struct Target {
 }  // namespace
 JASPEL_CLASS(Target, "Bench.Target");
 
+namespace {
+// The same method, declared for the reflection path only.
+struct ReflectedTarget {
+    double Echo(double v) { return v; }
+};
+}  // namespace
+JASPEL_CLASS(ReflectedTarget, "Bench.ReflectedTarget");
+JASPEL_REFLECT(ReflectedTarget) { return Jaspel::bind::Class<ReflectedTarget>().method("Echo", &ReflectedTarget::Echo); }
+
 JASPEL_WRAP(Bench_Target_Wrap, Target) {
     using namespace Jaspel::bind;
     return Class<Target>()
@@ -91,6 +101,7 @@ struct Env {
         binding->Delegates().RegisterAction<Pair>();
         binding->Delegates().RegisterAction<CopiedPair>();
         binding->Delegates().RegisterFunc<std::shared_ptr<Target>, double>();
+        binding->Delegates().RegisterFunc<std::shared_ptr<ReflectedTarget>, double>();
         binding->Types().AddLazyStaticWrapLoader(TypeOf<Target>(), &JaspelStaticWrap::Bench_Target_Wrap::GetRegisterInfo);
         // The raw baselines: native callbacks on the same class that read and write the same values.
         int32_t id = binding->Types().GetTypeId(TypeOf<Target>());
@@ -216,8 +227,18 @@ void AddScriptLoop(const char* name, const char* body) {
     });
 }
 
+void AddReflectionLoop() {
+    bench::Add("ReflectionMethod", [] {
+        auto loop = Env::Get().Eval<Delegate<double(std::shared_ptr<ReflectedTarget>)>>(
+            "(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { s += o.Echo(i); } return s; })");
+        if (!loop) std::abort();
+        return [loop, target = std::make_shared<ReflectedTarget>()] { benchmark::DoNotOptimize(loop(target)); };
+    });
+}
+
 void Register() {
     for (int n : {0, 2, 4}) AddRaw(n);
+    AddReflectionLoop();
     AddScriptLoop("RawMethod", "s += o.RawEcho(i);");
     AddScriptLoop("EngineMethod", "s += o.EngineEcho(i);");
     AddScriptLoop("StaticMethod", "s += o.Echo(i);");
@@ -248,6 +269,7 @@ void Register() {
     bench::Ratio("static_overload5_fair", "StaticOverload5", "EngineMethod");
     bench::Ratio("static_property_get_fair", "StaticPropertyGet", "EnginePropertyGet");
     bench::Ratio("static_property_set_fair", "StaticPropertySet", "EnginePropertySet");
+    bench::Ratio("reflection_method", "ReflectionMethod", "StaticMethod");
 }
 
 }  // namespace

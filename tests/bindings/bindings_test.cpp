@@ -255,6 +255,22 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
 }
 
 }  // namespace
+// This program links every object file of the bindings (see its CMakeLists), so every JASPEL_WRAP of
+// them is noted; a declared wrapper missing from the list in bindings/Wrappers.cpp would compile and
+// leave its type "not a constructor" in every script.
+TEST(RegistrationRecords, EveryDeclaredWrapperIsInstalled) {
+    const auto wrapped = JaspelStaticWrap::WrappedRecords();
+    const std::set<const bind::ClassRecord*> installed(wrapped.begin(), wrapped.end());
+    std::set<const bind::ClassRecord*> declared;
+    for (const auto& d : bind::DeclaredWrappers()) {
+        declared.insert(&d.record());
+        EXPECT_TRUE(installed.count(&d.record()))
+            << d.name << " is declared but missing from JASPEL_WRAPPERS in bindings/Wrappers.cpp";
+    }
+    for (const auto* r : installed) EXPECT_TRUE(declared.count(r)) << r->type->name << " is installed but never noted";
+    EXPECT_EQ(declared.size(), installed.size());
+}
+
 }  // namespace Jaspel::testing
 
 namespace Jaspel::testing {
@@ -275,8 +291,9 @@ TEST_F(WrappedEnvTest, ReflectionDeclarationsOfEveryFolderAreFoundByName) {
          T('Nubrex.NetworkState').ReachableViaWiFi,
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'id'),
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'nope'),
-         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild].join())"),
-              "InvalidHotResVersion,function,7,2,0,0,function");
+         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild,
+         String(T('VozIrarozari.UpdateConfigManager').Instance.GetConfig())].join())"),
+              "InvalidHotResVersion,function,7,2,0,0,function,null");
 }
 
 }  // namespace
