@@ -6,6 +6,7 @@
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
 #include "core/host/WebSocketEvents.h"
+#include "core/services/Bridges.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {
@@ -49,6 +50,11 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<int32_t, cp::engine::Vector2>();
     env.UsingAction<std::shared_ptr<LaunchParameter>>();
     env.UsingAction<ObjectLoadHandle>();
+    env.UsingAction<std::shared_ptr<ShareResult>>();
+    env.UsingAction<std::shared_ptr<ScreenShotResult>>();
+    env.UsingAction<std::shared_ptr<VoiceReportResult>>();
+    env.UsingAction<std::shared_ptr<VoiceReportCallBackParam>>();
+    env.UsingAction<std::shared_ptr<ADVResult>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<OpenEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<MessageEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();

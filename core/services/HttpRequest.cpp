@@ -7,8 +7,8 @@
 #include <random>
 
 #include "core/binding/StackTrace.h"
-#include "core/host/WebSocketEvents.h"
-#include "core/services/ScriptWork.h"
+#include "core/services/EnvGeneration.h"
+#include "core/services/FileSystemManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/WorkerPool.h"
@@ -28,50 +28,6 @@ std::optional<cp::web::Options> g_options;
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void AppendCodePoint(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string FromUtf16(const std::string& b, size_t from, bool bigEndian) {
-    std::u16string wide;
-    for (size_t i = from; i + 1 < b.size(); i += 2) {
-        const auto hi = static_cast<unsigned char>(b[i + (bigEndian ? 0 : 1)]);
-        const auto lo = static_cast<unsigned char>(b[i + (bigEndian ? 1 : 0)]);
-        wide += static_cast<char16_t>(hi << 8 | lo);
-    }
-    std::string out;
-    cp::jaspel::AppendUtf16AsUtf8(wide.data(), wide.size(), out);
-    if ((b.size() - from) % 2) AppendCodePoint(out, 0xFFFD);
-    return out;
-}
-
-std::string FromUtf32(const std::string& b, size_t from, bool bigEndian) {
-    std::string out;
-    for (size_t i = from; i + 3 < b.size(); i += 4) {
-        char32_t c = 0;
-        for (int k = 0; k < 4; ++k)
-            c |= static_cast<char32_t>(static_cast<unsigned char>(b[i + (bigEndian ? k : 3 - k)])) << (8 * (3 - k));
-        AppendCodePoint(out, c);
-    }
-    if ((b.size() - from) % 4) AppendCodePoint(out, 0xFFFD);
-    return out;
 }
 
 std::string Charset(const std::string& contentType) {
@@ -95,7 +51,7 @@ template <class Callback>
 struct Pending {
     std::int32_t seq;
     Callback onRsp;
-    EnvTicket ticket = EnvTicket::Current();
+    EnvGeneration env = EnvGeneration::Current();
 };
 
 // The shared GET/POST routine; `then` runs on the main thread with the result.
@@ -145,7 +101,7 @@ void SendText(HttpMethod method, std::int32_t seq, const HttpRequest::Text& url,
     auto p = std::make_shared<Pending<HttpTextCallback>>(Pending<HttpTextCallback>{seq, onRsp});
     SendRequest(method, url, cookie, content, refer, contentType, false, [p = std::move(p)](HttpResponse r) mutable {
         auto mine = std::move(p);
-        if (!mine->onRsp || !mine->ticket.IsCurrent()) return;
+        if (!mine->onRsp || !mine->env.Alive()) return;
         try {
             mine->onRsp(mine->seq, r.Code, r.Content);
         } catch (...) {
@@ -161,7 +117,7 @@ void SendBinary(HttpMethod method, std::int32_t seq, const HttpRequest::Text& ur
     SendRequest(method, url, cookie, content, refer, contentType, true,
                 [p = std::move(p), logCallbackError](HttpResponse r) mutable {
                     auto mine = std::move(p);
-                    if (!mine->onRsp || !mine->ticket.IsCurrent()) return;
+                    if (!mine->onRsp || !mine->env.Alive()) return;
                     try {
                         mine->onRsp(mine->seq, r.Code, std::make_shared<Jaspel::ArrayBuffer>(std::move(r.Bytes)));
                     } catch (const std::exception& e) {
@@ -190,20 +146,17 @@ cp::web::Options HttpRequest::GetOptions() {
 std::string DecodeHttpText(const std::string& b, const std::string& contentType) {
     auto starts = [&](std::string_view bom) { return b.compare(0, bom.size(), bom) == 0; };
     using namespace std::string_view_literals;
-    if (starts("\xEF\xBB\xBF"sv)) return DecodeUtf8(reinterpret_cast<const std::uint8_t*>(b.data()) + 3, b.size() - 3);
-    if (starts("\xFF\xFE\0\0"sv)) return FromUtf32(b, 4, false);
-    if (starts("\0\0\xFE\xFF"sv)) return FromUtf32(b, 4, true);
-    if (starts("\xFF\xFE"sv)) return FromUtf16(b, 2, false);
-    if (starts("\xFE\xFF"sv)) return FromUtf16(b, 2, true);
+    const bool marked = starts("\xEF\xBB\xBF"sv) || starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv) || starts("\0\0\xFE\xFF"sv);
     const std::string cs = Charset(contentType);
-    if (cs == "utf-16" || cs == "utf-16le" || cs == "unicode") return FromUtf16(b, 0, false);
-    if (cs == "utf-16be") return FromUtf16(b, 0, true);
-    if (cs == "iso-8859-1" || cs == "latin1" || cs == "us-ascii" || cs == "ascii") {
+    // A byte-order mark decides first; a declared UTF-16 without one gets the mark it implies.
+    if (!marked && (cs == "utf-16" || cs == "utf-16le" || cs == "unicode")) return FileSystemManager::DecodeText("\xFF\xFE" + b);
+    if (!marked && cs == "utf-16be") return FileSystemManager::DecodeText("\xFE\xFF" + b);
+    if (!marked && (cs == "iso-8859-1" || cs == "latin1" || cs == "us-ascii" || cs == "ascii")) {
         std::string out;
         cp::jaspel::AppendLatin1AsUtf8(reinterpret_cast<const unsigned char*>(b.data()), b.size(), out);
         return out;
     }
-    return DecodeUtf8(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+    return FileSystemManager::DecodeText(b);
 }
 
 std::string BuildFileForm(const std::string& fileName, const std::string& bytes, std::string& boundary) {
@@ -258,7 +211,7 @@ void HttpRequest::UploadFile(std::int32_t seq, const Text& url, const Text& cook
     auto deliver = [](std::shared_ptr<Pending<HttpTextCallback>> pending, HttpResponse r) {
         Engine::Get().Post([pending = std::move(pending), r = std::move(r)]() mutable {
             auto mine = std::move(pending);
-            if (mine->onRsp && mine->ticket.IsCurrent()) mine->onRsp(mine->seq, r.Code, r.Content);
+            if (mine->onRsp && mine->env.Alive()) mine->onRsp(mine->seq, r.Code, r.Content);
         });
     };
     cp::web::Options options = GetOptions();
@@ -276,8 +229,12 @@ void HttpRequest::UploadFile(std::int32_t seq, const Text& url, const Text& cook
         if (!refer->empty()) x.headers.emplace_back("Referer", *refer);
         for (const auto& [header, value] : x.headers)
             if (!cp::web::IsHeaderValueSafe(value)) return fail("refused the " + header + " header: it holds a line break or NUL");
-        const auto path = ResolveScriptFile(*filePath);
-        if (!path) return fail("refused a file outside the app's data folders");
+        std::optional<std::filesystem::path> path;
+        try {
+            path = FileSystemManager::Resolve(*filePath);  // the file API's confinement, with its error line
+        } catch (const std::invalid_argument&) {
+            return fail("");
+        }
         std::error_code ec;
         const auto size = std::filesystem::file_size(*path, ec);
         if (ec || !std::filesystem::is_regular_file(*path, ec)) return fail("");

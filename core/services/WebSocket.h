@@ -11,7 +11,7 @@
 
 #include "core/binding/Delegate.h"
 #include "core/host/WebSocketEvents.h"
-#include "core/services/ScriptWork.h"
+#include "core/services/EnvGeneration.h"
 
 namespace VozIrarozari {
 
@@ -123,7 +123,7 @@ public:
     void DeliverEvents();
     // The environment that made the socket is gone: drop what is queued and the connection.
     void Abandon();
-    bool BelongsToCurrentEnv() const { return ticket_.IsCurrent(); }
+    bool BelongsToCurrentEnv() const { return env_.Alive(); }
 
     struct Channel;
 
@@ -141,7 +141,7 @@ private:
     EventHandlerList<MessageEventHandler> OnMessage;
     // The queues and the client, shared with the I/O thread.
     std::shared_ptr<Channel> channel_;
-    EnvTicket ticket_ = EnvTicket::Current();
+    EnvGeneration env_ = EnvGeneration::Current();
 };
 
 class WebSocketManager {

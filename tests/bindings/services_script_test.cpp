@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "bindings/Wrappers.h"
-#include "core/services_fixture.h"
+#include "core/net_fixture.h"
 #include "platform/web/support/WsServer.h"
 
 using namespace std::chrono_literals;
@@ -13,7 +13,7 @@ namespace {
 
 // The script under test: `start(url)` begins, `frame()` is the game's per-frame step, `state()` tells what
 // it saw so far.
-class ServicesScriptTest : public servicestest::ServicesTest {
+class ServicesScriptTest : public nettest::ServicesTest {
 protected:
     void SetUp() override {
         JaspelStaticWrap::InstallWrappers();  // as the player does at start, before the environment

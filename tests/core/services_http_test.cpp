@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/services/HttpRequest.h"
-#include "services_fixture.h"
+#include "net_fixture.h"
 
 using namespace std::chrono_literals;
 using cp::engine::LogType;
@@ -29,7 +29,7 @@ struct SeenRequest {
     bool hasContentType = false;
 };
 
-class HttpRequestTest : public servicestest::ServicesTest {
+class HttpRequestTest : public nettest::ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();

@@ -4,7 +4,7 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSocketClient.h"
 #include "platform/web/support/WsServer.h"
-#include "services_fixture.h"
+#include "net_fixture.h"
 
 using namespace std::chrono_literals;
 using cp::engine::LogType;
@@ -48,7 +48,7 @@ struct Recorder {
     };
 };
 
-class WebSocketTest : public servicestest::ServicesTest {
+class WebSocketTest : public nettest::ServicesTest {
 protected:
     void TearDown() override {
         for (auto s : std::vector<std::shared_ptr<WebSocket>>(WebSocketManager::Sockets())) WebSocketManager::Remove(s);
