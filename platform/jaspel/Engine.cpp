@@ -113,6 +113,7 @@ template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
   JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, false, {}};
   e->frame = &frame;
+  GcStressPoint();
   try {
     call(&frame);
   } catch (const std::exception& ex) {
@@ -213,6 +214,7 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
     SetPendingError(cx, cls->name + " has no constructor", JSProto_TypeError);
     return false;
   }
+  GcStressPoint();
   JS::RootedObject obj(cx, JS_NewObjectForConstructor(cx, &kWrapperClass, args));
   if (!obj) return false;
   JaspelIsolate* e = cls->engine;
@@ -397,8 +399,14 @@ void ReportRejections(JSContext* cx, JaspelIsolate* e) {
   }
 }
 
+bool GcStressWanted() {
+  const char* v = std::getenv("CP_GC_STRESS");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 bool EnsureContext() {
   if (gCx) return true;
+  gGcStress = GcStressWanted();
   if (!JS_Init()) return false;
   gCx = JS_NewContext(HeapLimitInForce());
   if (!gCx) return false;
@@ -461,6 +469,19 @@ const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps,
 
 JSContext* Cx() { return gCx; }
 
+bool gGcStress = false;
+
+// Every full collection empties the nursery, which moves what it holds; every sixteenth also compacts, which
+// moves tenured objects (the wrappers) and so runs the move hooks. Compacting at every point would be five
+// times slower for little more.
+void CollectForStress() {
+  static uint32_t points = 0;
+  if (!gCx) return;
+  JS::PrepareForFullGC(gCx);
+  JS::NonIncrementalGC(gCx, ++points % 16 == 0 ? JS::GCOptions::Shrink : JS::GCOptions::Normal,
+                       JS::GCReason::DEBUG_GC);
+}
+
 bool TakeStopped() { return std::exchange(gStopped, false); }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
@@ -505,6 +526,7 @@ ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
 }
 
 bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  GcStressPoint();
   JSContext* cx = gCx;
   ClassRecord* cls = ClassById(e, classId);
   if (handle == 0 || !cls) {

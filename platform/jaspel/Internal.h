@@ -21,6 +21,16 @@ namespace cp::jaspel {
 JSContext* Cx();  // the process's one context (created by the first engine)
 bool TakeStopped();  // whether the script that just failed was stopped by the host (and forgets it)
 
+// GC stress: with CP_GC_STRESS=1 in the environment (read once, when the context is made) a full compacting
+// collection runs at every host callback, wrapper allocation and argument push, so a value left unrooted, or a
+// weak reference whose move hook is missing, fails in the test that reaches it instead of one day in a game.
+extern bool gGcStress;
+void CollectForStress();
+inline void GcStressPoint() {
+  if (gGcStress) [[unlikely]]
+    CollectForStress();
+}
+
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
 

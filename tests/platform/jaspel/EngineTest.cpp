@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,24 @@ TEST_F(EngineFeatures, OneWrapperPerHandleAndOneDestructorPerDeadHandle) {
   EXPECT_EQ(gDestroyed.size(), 100000u);
   std::set<intptr_t> all(gDestroyed.begin(), gDestroyed.end());
   EXPECT_EQ(all.size(), 100000u);
+}
+
+// The GC-stress run (CP_GC_STRESS=1) is only worth its time if the switch works: there a wrapper dropped by a
+// script dies at the next host callback or argument push, with no collection asked for.
+TEST_F(EngineFeatures, StressSwitchCollectsAtHostCallbacksAndPushes) {
+  const char* stress = std::getenv("CP_GC_STRESS");
+  if (!stress || std::string(stress) != "1") GTEST_SKIP() << "runs in the GC-stress run only";
+  Run("wrap(2); 0");
+  Run("wrap(4); 0");
+  LogicTick(engine);
+  EXPECT_EQ(gDestroyed, std::vector<intptr_t>{2});
+  JaspelFunction* fn = Function("(function () {})");
+  ASSERT_NE(fn, nullptr);
+  PushNumberForJSFunction(fn, 1);
+  LogicTick(engine);
+  EXPECT_EQ(gDestroyed, (std::vector<intptr_t>{2, 4}));
+  ClearJSFunctionArguments(fn);
+  ReleaseJSFunction(engine, fn);
 }
 
 TEST_F(EngineFeatures, DestructorsWaitForTheTickAndSkipRewrappedHandles) {
