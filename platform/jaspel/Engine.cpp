@@ -196,6 +196,16 @@ bool AttachBytes(JSContext* cx, JSObject* obj, ClassRecord* cls, const void* src
   return true;
 }
 
+// The wrapper scripts already hold for `handle` as `classId`, or null. Every read of the wrapper cache goes
+// through here: the entry is weak, and the read barrier makes it strong again before it is handed out.
+JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId) {
+  auto it = e->wrappers.find(handle);
+  JSObject* wrapper = it != e->wrappers.end() ? it->second.current : nullptr;
+  if (!wrapper || WrapperClassId(wrapper) != classId) return nullptr;
+  JS::ExposeObjectToActiveJS(wrapper);
+  return wrapper;
+}
+
 void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
   LiveWrapper& w = e->wrappers[handle];
   w.current = obj;
@@ -228,11 +238,10 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   } else {
     SetWrapperSlots(obj, cls, handle);
     if (handle != 0) {
-      auto it = e->wrappers.find(handle);
-      if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == cls->id) {
+      if (JSObject* cached = CachedWrapper(e, handle, cls->id)) {
         // The host handed back an object that already has a wrapper: keep one wrapper per handle.
         SetWrapperSlots(obj, cls, 0);
-        args.rval().setObject(*it->second.current);
+        args.rval().setObject(*cached);
         return true;
       }
       Remember(e, obj, handle);
@@ -534,10 +543,8 @@ bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableH
     return true;
   }
   if (cls->size == 0) {
-    auto it = e->wrappers.find(handle);
-    if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == classId) {
-      JS::ExposeObjectToActiveJS(it->second.current);
-      out.setObject(*it->second.current);
+    if (JSObject* cached = CachedWrapper(e, handle, classId)) {
+      out.setObject(*cached);
       return true;
     }
   }

@@ -1,4 +1,18 @@
 // The engine's inner state, shared by the entry files. Not part of the C interface.
+//
+// How the library holds engine values. A collection can run at any allocation, any call into JS and every host
+// callback, and it moves objects, so a raw JSObject* or JS::Value lives only between two calls that cannot
+// collect. Pick the kind by who decides the value's life:
+// - Rooted: what the host keeps alive. Engine-owned objects (the global, the id WeakMaps, the natives, class
+//   constructors and prototypes, compiled modules) and what the host was handed (JaspelFunction, JaspelObject,
+//   results, pushed arguments) are JS::PersistentRooted; values on the C++ stack are JS::Rooted. A JaspelValue*
+//   given to the host points into rooted storage (a call's arguments, a result).
+// - Weak with a move hook: what the scripts keep alive and the host only finds again, the wrapper of a host
+//   handle (LiveWrapper::current). The wrapper class's finaliser clears it, its moved hook updates it, and it is
+//   read only through CachedWrapper() in Engine.cpp, which applies the read barrier before handing it out.
+// - Traced: values inside engine objects (a wrapper's reserved slots, a reference holder's slot, a host function's
+//   reserved slots, WeakMap entries) are the engine's to trace; the host reads them there and keeps no copy.
+// The GC-stress run (CP_GC_STRESS=1) collects at the host callbacks, wrapper allocations and argument pushes.
 #pragma once
 
 #include <jsapi.h>
@@ -58,7 +72,7 @@ struct ClassRecord {
   std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
 };
 
-// Wrappers alive for one host handle. `current` is the one scripts get back; `live` counts every wrapper
+// Wrappers alive for one host handle. `current` (weak, see the top) is the one scripts get back; `live` counts every wrapper
 // not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
 // destructor waits for the tick (the entry stays until then, so a handle that dies twice is queued once).
 struct LiveWrapper {

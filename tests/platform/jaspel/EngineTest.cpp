@@ -139,8 +139,9 @@ TEST_F(EngineFeatures, ClassesHaveConstructorsMethodsPropertiesAndBases) {
                    "[d instanceof B, d.self(), d.handle, B.count(1, 2), D.count(), new B().self(),"
                    " (() => { try { B(); return 'called'; } catch (e) { return e instanceof TypeError; } })(),"
                    " (() => { 'use strict'; try { delete d.handle; delete B.prototype.handle; return 'deleted'; }"
-                   "          catch (e) { return 'kept'; } })()].join()";
-  EXPECT_EQ(Run(js), "true,64,64,2005,5,102,true,kept");
+                   "          catch (e) { return 'kept'; } })(), new D(64) === d].join()";
+  // The last: a constructor that hands back a wrapped handle gives the one wrapper of it.
+  EXPECT_EQ(Run(js), "true,64,64,2005,5,102,true,kept,true");
 }
 
 TEST_F(EngineFeatures, PromiseJobsRunInTheTick) {
