@@ -10,6 +10,7 @@
 #include "platform/engine/Application.h"
 #include "platform/web/WebRequest.h"
 #include "startup/DialogPolicy.h"
+#include "startup/MarlovoRes.h"
 #include "startup/StartupScene.h"
 #include "startup/UpdateConfigManager.h"
 
@@ -25,6 +26,7 @@ const std::map<std::string, std::string> kOptions = {
     {"connectTimeoutMs", "--connect-timeout-ms"}, {"lowSpeedTimeS", "--low-speed-time"},
     {"splashSeconds", "--splash-seconds"}, {"streamingAssets", "--streaming-assets"},
     {"configMaxBytes", "--config-max-bytes"}, {"configTimeoutMs", "--config-timeout-ms"},
+    {"resUpdateUrl", "--res-update-url"},
 };
 
 // Deeper settings are refused: nothing needs them, and walking them could exhaust the stack.
@@ -33,7 +35,7 @@ constexpr int kMaxSettingsDepth = 16;
 struct Settings {
   std::string settingsFile;
   std::map<std::string, std::string> fromCommandLine;  // option -> value
-  std::string configUrl, caFile, streamingAssets;
+  std::string configUrl, caFile, streamingAssets, resUpdateUrl;
   std::vector<VozIrarozari::DialogAnswer> dialogs{VozIrarozari::DialogAnswer::Cancel};
   std::string dialogsText = "cancel";
   double splashSeconds = 2;
@@ -59,6 +61,9 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
   if (option == "--config-url") {
     if (value.rfind("https://", 0) != 0) return "--config-url wants an https address, not '" + value + "'";
     s.configUrl = value;
+  } else if (option == "--res-update-url") {
+    if (value.rfind("https://", 0) != 0) return "--res-update-url wants an https address, not '" + value + "'";
+    s.resUpdateUrl = value;
   } else if (option == "--ca-file") {
     fs::path p = value;
     if (p.is_relative()) p = base / p;
@@ -151,6 +156,11 @@ std::optional<std::string> ApplyStartupSettings() {
 
   VozIrarozari::UpdateConfigManager::SetConfigUrl(s.configUrl);
   VozIrarozari::UpdateConfigManager::SetConfigLimits(s.configMaxBytes, s.configTimeoutMs);
+  if (!s.resUpdateUrl.empty()) {
+    VozIrarozari::MarlovoConfig::Deployment d;
+    d.downloadUrl = d.downloadUrlTest = s.resUpdateUrl;
+    VozIrarozari::MarlovoConfig::Configure(d);
+  }
   // The packaged files ship with the content unless a folder is given.
   if (s.streamingAssets.empty()) {
     const fs::path packaged = fs::path(engine::Application::ContentPath()) / "startup" / "streaming";
@@ -179,6 +189,8 @@ Start-up options (also settings of the same name in the settings file, e.g. {"co
   --config-timeout-ms N    an attempt to download the configuration fails after N ms in all
                            (configTimeoutMs, default 15000)
   --splash-seconds S       length of the splash clip, 0 to 60 (splashSeconds, default 2)
+  --res-update-url URL     https address of the resource update service (resUpdateUrl); without one the
+                           resource update fails and the start-up goes on with the content it has
   --streaming-assets DIR   the packaged files the first-package stage copies (streamingAssets);
                            default: the content folder's startup/streaming
 )";

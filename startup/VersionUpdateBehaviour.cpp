@@ -221,16 +221,4 @@ void VersionUpdateBehaviour::HideVersionUpdateProgress() {
   if (versionUpdateProgressBar) versionUpdateProgressBar->Hide(false);
 }
 
-// ResUpdateBehaviour ----------------------------------------------------------------------------------------------
-
-ResUpdateBehaviour* ResUpdateBehaviour::Create(cp::engine::Scenode* goRoot) {
-  return cp::engine::Scenode::Create("ResUpdate", goRoot)->AddComponent<ResUpdateBehaviour>();
-}
-
-void ResUpdateBehaviour::StartResUpdate(UpdateConfirm*, UpdateConfirm*, UpdateProgressBar*,
-                                        std::function<void()> onResUpdateFinishCB) {
-  LogSink::WriteLog("ResUpdateBehaviour StartResUpdate: no resource update service, continue");
-  if (onResUpdateFinishCB) onResUpdateFinishCB();
-}
-
 }  // namespace VozIrarozari

@@ -35,7 +35,8 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
   ASSERT_FALSE(base.empty()) << "the sample server did not start";
 
   auto r = Play("--data " + Quote((work / "data").string()) + " --config-url " + Quote(base + "/Plexa_ResourceVerUpdate.pb.json") +
-                " --ca-file " + Quote(ca) + " --dialogs confirm,cancel --splash-seconds 0.5 --until 'Scene loaded: AppMain'");
+                " --ca-file " + Quote(ca) + " --res-update-url " + Quote(base + "/marlovo") +
+                " --dialogs confirm,cancel --splash-seconds 0.5 --until 'Scene loaded: AppMain'");
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -44,7 +45,9 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
                            "正在为您下载全新版本", "[android] currentActivity.UpdateChannelInfo",
                            "[android] currentActivity.InstallApk", "[dialog] ConfirmDialog",
                            "ChangeStage CopyFirstSource", "CopyFirstSourceRes all files copied", "ChangeStage ResUpdating",
-                           "ChangeStage CheckResIntegrity", "ChangeStage SwitchToLogin", "Scene loaded: AppMain"}) {
+                           "ResUpdate NeedUpdate 1.0.0.0 1.0.1.0", "ResUpdate OnMarlovoNoticeStringEvent 1.0.1.0",
+                           "ChangeStage CheckResIntegrity", "ChangeStage SwitchToLogin",
+                           "[game] JSApplication awake, resources 1.0.1.0"}) {
     const auto found = r.output.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << r.output;
     if (found != std::string::npos) at = found;
