@@ -5,9 +5,7 @@
 
 namespace Jaspel {
 
-bool BackendV8::IdleNotificationDeadline(double seconds) {
-    return ::IdleNotificationDeadline(env->Isolate(), seconds);
-}
+bool BackendV8::IdleNotificationDeadline(double seconds) { return ::IdleNotificationDeadline(env->Isolate(), seconds); }
 void BackendV8::LowMemoryNotification() { ::LowMemoryNotification(env->Isolate()); }
 void BackendV8::RequestMinorGarbageCollectionForTesting() { ::RequestMinorGarbageCollectionForTesting(env->Isolate()); }
 void BackendV8::RequestFullGarbageCollectionForTesting() { ::RequestFullGarbageCollectionForTesting(env->Isolate()); }

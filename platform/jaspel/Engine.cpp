@@ -487,8 +487,7 @@ void CollectForStress() {
   static uint32_t points = 0;
   if (!gCx) return;
   JS::PrepareForFullGC(gCx);
-  JS::NonIncrementalGC(gCx, ++points % 16 == 0 ? JS::GCOptions::Shrink : JS::GCOptions::Normal,
-                       JS::GCReason::DEBUG_GC);
+  JS::NonIncrementalGC(gCx, ++points % 16 == 0 ? JS::GCOptions::Shrink : JS::GCOptions::Normal, JS::GCReason::DEBUG_GC);
 }
 
 bool TakeStopped() { return std::exchange(gStopped, false); }

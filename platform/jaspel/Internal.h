@@ -72,8 +72,8 @@ struct ClassRecord {
   std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
 };
 
-// Wrappers alive for one host handle. `current` (weak, see the top) is the one scripts get back; `live` counts every wrapper
-// not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
+// Wrappers alive for one host handle. `current` (weak, see the top) is the one scripts get back; `live` counts every
+// wrapper not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
 // destructor waits for the tick (the entry stays until then, so a handle that dies twice is queued once).
 struct LiveWrapper {
   JSObject* current = nullptr;
