@@ -12,7 +12,7 @@
 //   read only through CachedWrapper() in Engine.cpp, which applies the read barrier before handing it out.
 // - Traced: values inside engine objects (a wrapper's reserved slots, a reference holder's slot, a host function's
 //   reserved slots, WeakMap entries) are the engine's to trace; the host reads them there and keeps no copy.
-// The GC-stress run (CP_GC_STRESS=1) collects at the host callbacks, wrapper allocations and argument pushes.
+// The GC-stress run (CP_GC_STRESS=1, below) collects at the host callbacks, wrapper allocations and pushes.
 #pragma once
 
 #include <jsapi.h>
@@ -35,9 +35,10 @@ namespace cp::jaspel {
 JSContext* Cx();  // the process's one context (created by the first engine)
 bool TakeStopped();  // whether the script that just failed was stopped by the host (and forgets it)
 
-// GC stress: with CP_GC_STRESS=1 in the environment (read once, when the context is made) a full compacting
-// collection runs at every host callback, wrapper allocation and argument push, so a value left unrooted, or a
-// weak reference whose move hook is missing, fails in the test that reaches it instead of one day in a game.
+// GC stress: with CP_GC_STRESS=1 in the environment (read once, when the context is made) a full collection runs
+// at every host callback (the module resolver's too), wrapper allocation and argument push, and every sixteenth
+// compacts, so a value left unrooted, or a weak reference whose move hook is missing, fails in the test that
+// reaches it instead of one day in a game.
 extern bool gGcStress;
 void CollectForStress();
 inline void GcStressPoint() {
