@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "cloud/connector/NubrexConnector.h"
+#include "core/host/JsEnv.h"
+#include "core/host/JsLoader.h"
+#include "platform/assets/BuiltinResources.h"
 #include "cloud/core/Nubrex.h"
 #include "platform/sdk/ConnectorControl.h"
 #include "platform/sdk/NubrexControl.h"
@@ -367,4 +370,50 @@ TEST(ConnectorRecords, InitRecordDefaultsEncodeAsTheNativeSideExpects) {
   EXPECT_EQ(Encoded(FenrowInitInfo()), with({0, 0, 0, 23}));
   EXPECT_EQ(Encoded(PellwireInitInfo(2, "s")), with({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 's'}));
   EXPECT_EQ(Encoded(ZoneRouteInfo()), (Bytes{0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// A script reaches a game server on the loopback through the gateway connector, by the reflection path.
+TEST(ConnectorScript, AScriptConnectsSendsAndReadsThroughTheGateway) {
+  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
+  BringUp();
+  Peer peer;
+  Jaspel::JsEnv env(std::make_shared<VozIrarozari::JsLoader>(), -1);
+  env.Eval("globalThis.url = '" + peer.Url() + "';", "url");
+  env.Eval(std::string(R"(
+    const N = hostside.Nubrex;
+    globalThis.log = [];
+    const c = N.INubrex.Instance.CreateConnector(N.ConnectorType.Wirelo, false, false, 0);
+    c.add_ConnectEvent((r) => {
+      log.push('connect ' + r.ToString());
+      c.Write(new Uint8Array([104, 105]).buffer, -1);
+    });
+    c.add_RecvedDataEvent(() => {
+      const buf = jaspel.$ref(new ArrayBuffer(8));
+      const len = jaspel.$ref(0);
+      if (c.Read(buf, len)) log.push('read ' + Array.from(new Uint8Array(jaspel.$unref(buf), 0, jaspel.$unref(len))).join(','));
+    });
+    const init = new N.WireloInitInfo();
+    log.push('init ' + c.Initialize(init).ToString());
+    log.push('connect call ' + c.Connect(0, url, false).ToString());
+    globalThis.connector = c;
+  )"), "game");
+  auto logHas = [&](int n) {
+    try {
+      env.Eval("if (log.length < " + std::to_string(n) + ") throw new Error('waiting');", "wait");
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
+  peer.Accept();
+  ASSERT_TRUE(PumpUntil([&] { return logHas(3); }));
+  EXPECT_EQ(peer.ReadFrame(), (std::pair<char, Bytes>{'D', Bytes{'h', 'i'}}));
+  peer.Send(Frame('D', {7, 8, 9}));
+  ASSERT_TRUE(PumpUntil([&] { return logHas(4); }));
+  env.Eval(std::string(R"(
+    const want = ['init Success, 0, 0, 0', 'connect call Success, 0, 0, 0', 'connect Success, 0, 0, 0', 'read 7,8,9'];
+    if (log.join(' | ') !== want.join(' | ')) throw new Error(log.join(' | '));
+    if (!connector.Connected) throw new Error('not connected');
+    hostside.Nubrex.INubrex.Instance.DestroyConnector(connector);
+  )"), "verify");
 }
