@@ -52,6 +52,35 @@ JASPEL_REFLECT(ConnectorErrorCode) {
         VALUE(PkgNotCompleted) VALUE(SendError) VALUE(RecvError) VALUE(StayInQueue) VALUE(SvrIsFull)
         VALUE(TokenSvrError) VALUE(AuthFailed) VALUE(Overflow) VALUE(DNSError);
 }
+JASPEL_REFLECT(FenrowAuthType) {
+    using E = FenrowAuthType;
+    return Class<E>() VALUE(None) VALUE(Pravik) VALUE(Mirsk) VALUE(Tivane) VALUE(Oversa);
+}
+JASPEL_REFLECT(FenrowChannel) {
+    using E = FenrowChannel;
+    return Class<E>() VALUE(None) VALUE(Drovel) VALUE(Marrek) VALUE(Guest) VALUE(Facebook) VALUE(GameCenter)
+        VALUE(GooglePlay) VALUE(Twitter) VALUE(Garena) VALUE(Line) VALUE(Apple) VALUE(Kwai) VALUE(Tivane);
+}
+JASPEL_REFLECT(FenrowPlatformType) {
+    using E = FenrowPlatformType;
+    return Class<E>() VALUE(InvaildPlatform) VALUE(Android) VALUE(IOS) VALUE(Web) VALUE(Linux) VALUE(Windows) VALUE(Switch);
+}
+JASPEL_REFLECT(FenrowEncryptMethod) {
+    using E = FenrowEncryptMethod;
+    return Class<E>() VALUE(Default) VALUE(None) VALUE(Aes);
+}
+JASPEL_REFLECT(FenrowCompressionType) {
+    using E = FenrowCompressionType;
+    return Class<E>() VALUE(Default) VALUE(Plain) VALUE(LZ4);
+}
+JASPEL_REFLECT(FenrowMsgType) {
+    using E = FenrowMsgType;
+    return Class<E>() VALUE(Client) VALUE(IRPCReq) VALUE(IRPCRsp);
+}
+JASPEL_REFLECT(FenrowMsgFlag) {
+    using E = FenrowMsgFlag;
+    return Class<E>() VALUE(UnReliable);
+}
 #undef VALUE
 
 JASPEL_REFLECT(ConnectorResult) {
@@ -159,13 +188,19 @@ std::shared_ptr<ConnectorResult> Shared(ConnectorResult r) { return std::make_sh
             {arg("value")})                                                                                   \
     .method("remove_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})
 
+// The shared events of both connectors.
+template <class C>
+Class<C> SessionMembers(Class<C>&& k) {
+    return std::move(k)
+        EVENT(ConnectEvent) EVENT(DisconnectEvent) EVENT(RelayConnectEvent) EVENT(StateChangedEvent) EVENT(RecvedDataEvent)
+        .property("Connected", member(+[](C* c) { return c->Connected(); }));
+}
+
 // The interface's members, declared on the interface and again on each class that implements it.
 template <class C>
 Class<C> ConnectorMembers(Class<C>&& k) {
-    return std::move(k)
-        EVENT(ConnectEvent) EVENT(DisconnectEvent) EVENT(RelayConnectEvent) EVENT(RecvedDataEvent)
-        EVENT(RecvedUDPDataEvent) EVENT(RouteChangedEvent) EVENT(StateChangedEvent) EVENT(PingEvent)
-        .property("Connected", &C::Connected)
+    return SessionMembers(std::move(k))
+        EVENT(RecvedUDPDataEvent) EVENT(RouteChangedEvent) EVENT(PingEvent)
         .method("Initialize", member(+[](C* c, std::shared_ptr<ConnectorInitInfo> i) { return Shared(c->Initialize(i.get())); }),
                 {arg("initInfo")})
         .method("Connect", member(+[](C* c, int32_t ch, std::string url, bool clear) { return Shared(c->Connect(ch, url, clear)); }),
@@ -213,7 +248,6 @@ Class<C> ConnectorMembers(Class<C>&& k) {
         .method("GetConnectedInfo", member(+[](C* c, std::shared_ptr<ConnectedInfo>& info) { return c->GetConnectedInfo(info.get()); }),
                 {arg("info")});
 }
-#undef EVENT
 
 JASPEL_REFLECT(IConnector) { return ConnectorMembers(Class<IConnector>().noConstructor()); }
 
@@ -229,3 +263,59 @@ JASPEL_REFLECT(TarnicPlugin) {
         .property("Instance", +[] { return &TarnicPlugin::Instance(); })
         .method("GetConnectorFactory", member(+[](TarnicPlugin* t) { return static_cast<uint64_t>(t->GetConnectorFactory()); }));
 }
+
+JASPEL_REFLECT(FenrowConnectorInitInfo) {
+    using I = FenrowConnectorInitInfo;
+    return Class<I>()
+        .ctor<>()
+        .field("GameID", &I::GameID)
+        .field("OpenID", &I::OpenID)
+        .field("RealmURL", &I::RealmURL)
+        .field("AuthType", &I::AuthType)
+        .field("Channel", &I::Channel)
+        .field("PlatformType", &I::PlatformType)
+        .field("Token", &I::Token)
+        .field("TokenExpire", &I::TokenExpire)
+        .field("LoginService", &I::LoginService)
+        .field("MaxMessageSize", &I::MaxMessageSize)
+        .field("EncMethod", &I::EncMethod)
+        .field("CompType", &I::CompType);
+}
+
+JASPEL_REFLECT(FenrowConnMessage) {
+    using M = FenrowConnMessage;
+    return Class<M>()
+        .ctor<>()
+        .ctor<int32_t>({arg("bufSize")})
+        .field("Len", &M::Len)
+        .field("MsgType", &M::MsgType)
+        .field("MsgFlag", &M::MsgFlag)
+        .field("ServiceName", &M::ServiceName)
+        .field("ServiceID", &M::ServiceID)
+        .property("Msg",
+                  member(+[](M* m) { return m->Msg ? std::make_shared<ArrayBuffer>(*m->Msg) : std::shared_ptr<ArrayBuffer>(); }),
+                  member(+[](M* m, std::shared_ptr<ArrayBuffer> b) { m->Msg = b ? std::make_shared<Bytes>(b->Bytes) : nullptr; }));
+}
+
+template <class C>
+Class<C> FenrowMembers(Class<C>&& k) {
+    return SessionMembers(std::move(k))
+        .method("Initialize", member(+[](C* c, std::shared_ptr<FenrowConnectorInitInfo> i) { return Shared(c->Initialize(i.get())); }),
+                {arg("initInfo")})
+        .method("Connect", member(+[](C* c, std::string url, bool clear) { return Shared(c->Connect(url, clear)); }),
+                {arg("url"), arg("clearBuffer")})
+        .method("RelayConnect", member(+[](C* c, bool force, bool clear) { return Shared(c->RelayConnect(force, clear)); }),
+                {arg("force"), arg("clearBuffer")})
+        .method("Disconnect", member(+[](C* c) { return Shared(c->Disconnect()); }))
+        .method("CanRelayConnect", member(+[](C* c) { return c->CanRelayConnect(); }))
+        .method("Write", member(+[](C* c, std::shared_ptr<FenrowConnMessage> m) { return c->Write(m.get()); }), {arg("msg")})
+        .method("Read", member(+[](C* c, std::shared_ptr<FenrowConnMessage>& m) { return c->Read(m.get()); }), {arg("msg")});
+}
+
+JASPEL_REFLECT(IFenrowConnector) { return FenrowMembers(Class<IFenrowConnector>().noConstructor()); }
+
+JASPEL_REFLECT(NubrexFenrowConnector) {
+    return FenrowMembers(Class<NubrexFenrowConnector>().ctor<bool>({arg("manualUpdate")}))
+        .method("Destroy", &NubrexFenrowConnector::Destroy);
+}
+#undef EVENT

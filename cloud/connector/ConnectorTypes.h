@@ -2,6 +2,7 @@
 // The script names of the gateway connectors' types (for the reflection path).
 
 #include "cloud/connector/NubrexConnector.h"
+#include "cloud/connector/NubrexFenrowConnector.h"
 #include "core/binding/HostType.h"
 
 JASPEL_ENUM(Nubrex::ConnectorType, "Nubrex.ConnectorType");
@@ -28,3 +29,14 @@ JASPEL_CLASS(Nubrex::NameDataRouteInfo, "Nubrex.NameDataRouteInfo", Nubrex::Rout
 JASPEL_INTERFACE(Nubrex::IConnector, "Nubrex.IConnector");
 JASPEL_CLASS(Nubrex::NubrexConnector, "Nubrex.NubrexConnector", Nubrex::IConnector);
 JASPEL_CLASS(Nubrex::TarnicPlugin, "Nubrex.TarnicPlugin");
+JASPEL_ENUM(Nubrex::FenrowAuthType, "Nubrex.FenrowAuthType");
+JASPEL_ENUM(Nubrex::FenrowChannel, "Nubrex.FenrowChannel");
+JASPEL_ENUM(Nubrex::FenrowPlatformType, "Nubrex.FenrowPlatformType");
+JASPEL_ENUM(Nubrex::FenrowEncryptMethod, "Nubrex.FenrowEncryptMethod");
+JASPEL_ENUM(Nubrex::FenrowCompressionType, "Nubrex.FenrowCompressionType");
+JASPEL_ENUM(Nubrex::FenrowMsgType, "Nubrex.FenrowMsgType");
+JASPEL_ENUM(Nubrex::FenrowMsgFlag, "Nubrex.FenrowMsgFlag");
+JASPEL_CLASS(Nubrex::FenrowConnectorInitInfo, "Nubrex.FenrowConnectorInitInfo");
+JASPEL_CLASS(Nubrex::FenrowConnMessage, "Nubrex.FenrowConnMessage");
+JASPEL_INTERFACE(Nubrex::IFenrowConnector, "Nubrex.IFenrowConnector");
+JASPEL_CLASS(Nubrex::NubrexFenrowConnector, "Nubrex.NubrexFenrowConnector", Nubrex::IFenrowConnector);

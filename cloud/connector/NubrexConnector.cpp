@@ -178,7 +178,7 @@ void NubrexConnector::Destroy() {
 
 void NubrexConnector::PerformVoidMethodWithId(int32_t methodId) {
   if (methodId == kDataReady) {
-    if (RecvedDataEvent.HasSubscribers()) RecvedDataEvent.Raise();
+    NotifyDataReady();
   } else if (methodId == kUdpDataReady) {
     if (RecvedUDPDataEvent.HasSubscribers()) RecvedUDPDataEvent.Raise();
   }
@@ -194,28 +194,32 @@ void NubrexConnector::PerformVoidMethodWithBuffer(int32_t methodId, const uint8_
   if (PingEvent.HasSubscribers()) PingEvent.Raise(static_cast<int32_t>(pingResult_.Sequence), pingResult_.RTT);
 }
 
-void NubrexConnector::OnConnected(const Bytes& data) {
+void ConnectorSession::NotifyConnected(const Bytes& data) {
   auto result = NotifiedResult(data);
   connected_ = result->IsSuccess();
   if (ConnectEvent.HasSubscribers()) ConnectEvent.Raise(result);
 }
 
-void NubrexConnector::OnRelayConnectedProc(const Bytes& data) {
+void ConnectorSession::NotifyRelayConnected(const Bytes& data) {
   auto result = NotifiedResult(data);
   connected_ = result->IsSuccess();
   if (RelayConnectEvent.HasSubscribers()) RelayConnectEvent.Raise(result);
 }
 
-void NubrexConnector::OnDisconnectProc(const Bytes& data) {
+void ConnectorSession::NotifyDisconnected(const Bytes& data) {
   auto result = NotifiedResult(data);
   if (result->IsSuccess()) connected_ = false;
   if (DisconnectEvent.HasSubscribers()) DisconnectEvent.Raise(result);
 }
 
-void NubrexConnector::OnStateChangedProc(int32_t state, const Bytes& data) {
+void ConnectorSession::NotifyStateChanged(int32_t state, const Bytes& data) {
   auto result = NotifiedResult(data);
   connected_ = state == static_cast<int32_t>(ConnectorState::Reconnected) && result->IsSuccess();
   if (StateChangedEvent.HasSubscribers()) StateChangedEvent.Raise(static_cast<ConnectorState>(state), result);
+}
+
+void ConnectorSession::NotifyDataReady() {
+  if (RecvedDataEvent.HasSubscribers()) RecvedDataEvent.Raise();
 }
 
 void NubrexConnector::OnRouteChangedProc(const std::string& msg) {

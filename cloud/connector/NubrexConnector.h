@@ -20,18 +20,34 @@ using RouteChangedEventHandler = ConnectorEvent<uint64_t>;
 using StateChangedEventHandler = ConnectorEvent<ConnectorState, std::shared_ptr<ConnectorResult>>;
 using PingEventHandler = ConnectorEvent<int32_t, uint64_t>;
 
-class IConnector {
+// What both gateway connectors share: the connected flag and the events that their notifications raise.
+class ConnectorSession {
 public:
-  virtual ~IConnector() = default;
+  virtual ~ConnectorSession() = default;
 
   ResultEventHandler ConnectEvent, DisconnectEvent, RelayConnectEvent;
   RecvedDataEventHandler RecvedDataEvent;
+  StateChangedEventHandler StateChangedEvent;
+
+  virtual bool Connected() const { return connected_; }
+
+protected:
+  // The notifications: each sets the flag from its result, then raises its event.
+  void NotifyConnected(const Bytes& data);
+  void NotifyRelayConnected(const Bytes& data);
+  void NotifyDisconnected(const Bytes& data);
+  void NotifyStateChanged(int32_t state, const Bytes& data);
+  void NotifyDataReady();
+
+  bool connected_ = false;
+};
+
+class IConnector : public ConnectorSession {
+public:
   RecvedUDPDataEventHandler RecvedUDPDataEvent;
   RouteChangedEventHandler RouteChangedEvent;
-  StateChangedEventHandler StateChangedEvent;
   PingEventHandler PingEvent;
 
-  virtual bool Connected() const = 0;
   // Throws std::invalid_argument for an absent record.
   virtual ConnectorResult Initialize(const ConnectorInitInfo* initInfo) = 0;
   virtual ConnectorResult Connect(int32_t channel, const std::string& url, bool clearBuffer) = 0;
@@ -62,7 +78,6 @@ public:
 
   NubrexConnector(ConnectorType type, bool manualUpdate, bool autoReconnect, int32_t modeMask);
 
-  bool Connected() const override { return connected_; }
   ConnectorResult Initialize(const ConnectorInitInfo* initInfo) override;
   ConnectorResult Connect(int32_t channel, const std::string& url, bool clearBuffer) override;
   ConnectorResult Connect(int32_t channel, const std::vector<std::string>* srvUrls, bool clearBuffer) override;
@@ -91,14 +106,13 @@ public:
   bool NativeCreated() const { return nativeCreated_; }
 
 private:
-  void OnConnected(const Bytes& data);
-  void OnRelayConnectedProc(const Bytes& data);
-  void OnDisconnectProc(const Bytes& data);
-  void OnStateChangedProc(int32_t state, const Bytes& data);
+  void OnConnected(const Bytes& data) { NotifyConnected(data); }
+  void OnRelayConnectedProc(const Bytes& data) { NotifyRelayConnected(data); }
+  void OnDisconnectProc(const Bytes& data) { NotifyDisconnected(data); }
+  void OnStateChangedProc(int32_t state, const Bytes& data) { NotifyStateChanged(state, data); }
   void OnRouteChangedProc(const std::string& msg);
   bool ReadInto(Bytes* buffer, int32_t& length, bool rawUdp);
 
-  bool connected_ = false;
   ConnectorType connectorType_;
   bool manualUpdate_, autoReconnect_;
   int32_t modeMask_;

@@ -129,6 +129,12 @@ JASPEL_REFLECT(INubrex) {
                 {arg("type"), arg("manualUpdate"), arg("autoReconnect"), arg("modeMask")})
         .method("DestroyConnector",
                 member(+[](INubrex*, std::shared_ptr<IConnector> connector) { DestroyConnector(connector); }),
+                {arg("connector")})
+        .method("CreateFenrowConnector",
+                member(+[](INubrex*, bool manualUpdate) { return CreateFenrowConnector(manualUpdate); }),
+                {arg("manualUpdate")})
+        .method("DestroyFenrowConnector",
+                member(+[](INubrex*, std::shared_ptr<IFenrowConnector> connector) { DestroyFenrowConnector(connector); }),
                 {arg("connector")});
 }
 

@@ -97,6 +97,7 @@ struct Conn {
   uint32_t pingSeq = 0;
   uint64_t serverId = 0;
   std::optional<std::string> openId;
+  std::deque<std::pair<Bytes, Bytes>> messages;  // framed messages of the newer connector: metadata, payload
 };
 using ConnPtr = std::shared_ptr<Conn>;
 
@@ -248,6 +249,15 @@ void Deliver(const ConnPtr& c, uint8_t kind, Bytes payload) {
         if (c->observer) QueueSendMessage(c->id, std::string("OnRouteChangedProc"), std::to_string(c->serverId));
       }
       break;
+    case 'F':
+      if (payload.size() >= 4) {
+        const std::size_t metaLength = GetBE(payload.data(), 4);
+        if (metaLength > payload.size() - 4) break;
+        c->messages.emplace_back(Bytes(payload.begin() + 4, payload.begin() + 4 + static_cast<std::ptrdiff_t>(metaLength)),
+                                 Bytes(payload.begin() + 4 + static_cast<std::ptrdiff_t>(metaLength), payload.end()));
+        if (c->observer) QueueSendVoidMethod(c->id, 1001);
+      }
+      break;
     default: break;  // kinds this side does not know are skipped
   }
 }
@@ -320,6 +330,7 @@ int32_t BeginConnect(const ConnPtr& c, const std::string& url, bool clear) {
   if (clear) {
     c->tcpIn.clear();
     c->udpIn.clear();
+    c->messages.clear();
     c->tcpOffset = c->udpOffset = 0;
   }
   c->purpose = Conn::Purpose::Connect;
@@ -569,6 +580,79 @@ int32_t nubrex_connector_clear_observer(uint64_t id) {
   auto c = Find(id);
   if (!c) return 0;
   c->observer = false;
+  return 1;
+}
+
+int32_t nubrex_fenrowconnector_create(uint64_t id, int32_t manualUpdate) {
+  Record(__func__, {std::to_string(id), std::to_string(manualUpdate)});
+  std::lock_guard lock(N().mutex);
+  if (N().createResult != 0) return N().createResult;
+  if (auto old = Find(id)) Close(*old);
+  auto c = std::make_shared<Conn>(N().io);
+  c->id = id;
+  N().conns[id] = c;
+  return 0;
+}
+
+int32_t nubrex_fenrowconnector_initialize(uint64_t id, const uint8_t* data, int32_t length) {
+  // The record carries the player's token: the journal keeps its length only.
+  Record(__func__, {std::to_string(id), std::to_string(length)});
+  std::lock_guard lock(N().mutex);
+  auto c = Find(id);
+  if (!c) return kNotInitialized;
+  if (!data || length < 8) return kInvalidArgument;
+  c->initialized = true;
+  return 0;
+}
+
+int32_t nubrex_fenrowconnector_connect(uint64_t id, const char* url, int32_t clearBuffer) {
+  return nubrex_connector_connect(id, 0, url, clearBuffer);
+}
+
+int32_t nubrex_fenrowconnector_relayconnect(uint64_t id, int32_t force, int32_t clearBuffer) {
+  Record(__func__, {std::to_string(id), std::to_string(force), std::to_string(clearBuffer)});
+  return nubrex_connector_relayconnect(id);
+}
+
+int32_t nubrex_fenrowconnector_disconnect(uint64_t id) { return nubrex_connector_disconnect(id); }
+
+int32_t nubrex_fenrowconnector_canRelayconnect(uint64_t id) {
+  Record(__func__, {std::to_string(id)});
+  std::lock_guard lock(N().mutex);
+  auto c = Find(id);
+  return c && !c->host.empty() && !c->connecting ? 1 : 0;
+}
+
+int32_t nubrex_fenrowconnector_writeData(uint64_t id, const uint8_t* payload, const uint8_t* meta, int32_t metaLength) {
+  Record(__func__, {std::to_string(id), std::to_string(metaLength)}, meta && metaLength > 0 ? Bytes(meta, meta + metaLength) : Bytes{});
+  if (!meta || metaLength < 4) return 0;
+  const auto size = static_cast<int32_t>(GetBE(meta, 4));
+  std::lock_guard lock(N().mutex);
+  auto c = Find(id);
+  if (!c || !c->connected || size < 0 || (size > 0 && !payload) || static_cast<uint32_t>(size) > c->maxSend) return 0;
+  Bytes body;
+  PutU32(body, static_cast<uint32_t>(metaLength));
+  body.insert(body.end(), meta, meta + metaLength);
+  if (size) body.insert(body.end(), payload, payload + size);
+  Send(c, 'F', body.data(), body.size());
+  return 1;
+}
+
+// A metadata record larger than the caller's buffer cannot be handed over whole: that message is dropped.
+int32_t nubrex_fenrowconnector_readData(uint64_t id, uint8_t* payload, int32_t* payloadSize, uint8_t* meta,
+                                        int32_t* metaSize) {
+  Record(__func__, {std::to_string(id)});
+  std::lock_guard lock(N().mutex);
+  auto c = Find(id);
+  if (!c || !payloadSize || !meta || !metaSize || c->messages.empty()) return 0;
+  auto [m, p] = std::move(c->messages.front());
+  c->messages.pop_front();
+  if (m.size() > static_cast<std::size_t>(std::max(*metaSize, 0))) return 0;
+  const std::size_t n = std::min<std::size_t>(p.size(), static_cast<std::size_t>(std::max(*payloadSize, 0)));
+  if (n && payload) std::memcpy(payload, p.data(), n);
+  std::memcpy(meta, m.data(), m.size());
+  *payloadSize = static_cast<int32_t>(payload ? n : 0);
+  *metaSize = static_cast<int32_t>(m.size());
   return 1;
 }
 

@@ -32,6 +32,17 @@ int32_t nubrex_connector_get_connectedInfo(uint64_t id, uint8_t* buffer, int32_t
 int32_t nubrex_connector_clear_observer(uint64_t id);
 void* tarnic_connector_get_factory_instance(void);
 
+int32_t nubrex_fenrowconnector_create(uint64_t id, int32_t manualUpdate);
+int32_t nubrex_fenrowconnector_initialize(uint64_t id, const uint8_t* data, int32_t length);
+int32_t nubrex_fenrowconnector_connect(uint64_t id, const char* url, int32_t clearBuffer);
+int32_t nubrex_fenrowconnector_relayconnect(uint64_t id, int32_t force, int32_t clearBuffer);
+int32_t nubrex_fenrowconnector_disconnect(uint64_t id);
+int32_t nubrex_fenrowconnector_canRelayconnect(uint64_t id);
+/* The payload's length is the Len field of the metadata record. */
+int32_t nubrex_fenrowconnector_writeData(uint64_t id, const uint8_t* payload, const uint8_t* meta, int32_t metaLength);
+int32_t nubrex_fenrowconnector_readData(uint64_t id, uint8_t* payload, int32_t* payloadSize, uint8_t* meta,
+                                        int32_t* metaSize);
+
 #ifdef __cplusplus
 }
 #endif
