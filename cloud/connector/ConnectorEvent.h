@@ -1,7 +1,7 @@
 #pragma once
-// An event of the gateway connectors: handlers are delegates, so a script can remove the one it added. Adding
-// and removing replace the handler list whole; a raise calls a snapshot, and a handler's exception is dropped
-// so that the notification that raised it ends normally.
+// An event of the game-cloud clients: handlers are delegates, so a script can remove the one it added. Adding
+// and removing replace the handler list whole; a raise calls a snapshot. Raise drops a handler's exception so
+// that the notification that raised it ends normally; RaiseUnguarded lets it reach the bridge's dispatch.
 
 #include <memory>
 #include <mutex>
@@ -51,6 +51,15 @@ public:
         // a subscriber's fault stays with the subscriber
       }
     }
+  }
+
+  void RaiseUnguarded(A... args) const {
+    std::shared_ptr<const List> snapshot;
+    {
+      std::lock_guard lock(mutex_);
+      snapshot = list_;
+    }
+    for (const auto& h : *snapshot) h(args...);
   }
 
 private:
