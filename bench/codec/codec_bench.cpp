@@ -13,7 +13,7 @@
 
 #include "bench/Ratios.h"
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 // Counting replacement of the global allocator.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -307,6 +307,28 @@ std::vector<const TypeInfo*> ReflectedTypes() {
     return out;
 }
 
+namespace {
+std::mutex& WrapperListLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<DeclaredWrapper>& WrapperList() {
+    static std::vector<DeclaredWrapper> v;
+    return v;
+}
+}  // namespace
+
+bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)()) {
+    std::lock_guard lock(WrapperListLock());
+    WrapperList().push_back({name, record});
+    return true;
+}
+
+std::vector<DeclaredWrapper> DeclaredWrappers() {
+    std::lock_guard lock(WrapperListLock());
+    return WrapperList();
+}
+
 std::vector<const ClassRecord*> AllRecords() {
     std::lock_guard lock(RecordsLock());
     std::vector<const ClassRecord*> out;

@@ -1,13 +1,18 @@
 #pragma once
 // The template binder: each script-reachable type is declared once, one line per member, and the
-// compiler checks the declaration against the type.
+// compiler checks the declaration against the type. From bindings/HostWraps.cpp:
 //
-//   JASPEL_BIND(HttpRequest) {
-//       return bind::Class<HttpRequest>()
+//   JASPEL_WRAP(VozIrarozari_JsLoader_Wrap, JsLoader) {
+//       return Class<JsLoader>()
+//           .ctor<std::string>({arg("root")})
 //           .ctor<>()
-//           .method("Get", &HttpRequest::Get, {arg("url"), arg("callback"), opt("timeout", 10)})
-//           .property("Timeout", &HttpRequest::GetTimeout, &HttpRequest::SetTimeout);
+//           .method("ReadFile", &JsLoader::ReadFile, {arg("filepath"), arg("debugPath")})
+//           .property("GameSrcRoot", &JsLoader::GameSrcRoot, &JsLoader::SetGameSrcRoot);
 //   }
+//
+// (with `using namespace Jaspel::bind;`; `opt("time", 0)` declares a parameter with a default, `params("args")` a
+// tail of the remaining arguments). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
+// appended; its line in the list of bindings/Wrappers.cpp installs it (a test fails while it is missing).
 //
 // The member pointer gives the C++ types; the declaration adds the script name, defaults, params
 // tails and, by the member pointer's kind, static or not. Several declarations under one name form
@@ -994,6 +999,17 @@ const ClassRecord* FindReflected(const TypeInfo* type);
 std::vector<const TypeInfo*> ReflectedTypes();
 const TypeInfo* FindReflectedByName(const std::string& name);  // null when none is declared so
 
+// Every static wrapper the program declares with JASPEL_WRAP, noted as the program starts. Noting is not
+// installing: the linker drops an object file of a static library that nothing references, so a
+// declaration cannot install itself, and the wrappers a program installs come from its own list (the
+// bindings' Wrappers.cpp). A test links every declaration and checks that the list holds them all.
+struct DeclaredWrapper {
+    const char* name;
+    const ClassRecord& (*record)();
+};
+std::vector<DeclaredWrapper> DeclaredWrappers();
+bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)());
+
 }  // namespace Jaspel::bind
 
 #define JASPEL_CAT_(A, B) A##B
@@ -1027,4 +1043,6 @@ const TypeInfo* FindReflectedByName(const std::string& name);  // null when none
         return r;                                                                                         \
     }                                                                                                     \
     ::Jaspel::TypeRegisterInfo JaspelStaticWrap::WRAP::GetRegisterInfo() { return Record().GetRegisterInfo(); } \
+    [[maybe_unused]] static const bool Noted_##WRAP =                                                     \
+        ::Jaspel::bind::NoteDeclaredWrapper(#WRAP, &JaspelStaticWrap::WRAP::Record);                      \
     static ::Jaspel::bind::Class<T> Declare_##WRAP()

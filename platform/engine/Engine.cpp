@@ -4,7 +4,9 @@
 #include <exception>
 #include <type_traits>
 
+#include "platform/engine/CanvasUpdate.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/WorkerPool.h"
 
 namespace cp::engine {
@@ -148,9 +150,11 @@ void Engine::RunFrame() {
   if (steps == 8) fixedAccumulator_ = 0;  // a long stall does not replay forever
 
   RunPass(current(), "Update", [](Component* c) { c->Update(); });
+  Tweens::Tick(static_cast<float>(clock_->DeltaTime()));
   ResumeRoutines(false);
   RunQueue();
   RunPass(current(), "LateUpdate", [](Component* c) { c->LateUpdate(); });
+  CanvasUpdate::Perform();
   RunPass(current(), "OnRenderObject", [](Component* c) { c->OnRenderObject(); });
   ResumeRoutines(true);
   FlushDestroys();

@@ -6,10 +6,11 @@
 //   2. messages by name sent since the last frame are delivered;
 //   3. Start for components that have not started;
 //   4. FixedUpdate, once per fixed step that fits in the scaled time that passed;
-//   5. Update;
+//   5. Update, then the tweens advance (Tweens::Tick);
 //   6. routines waiting for the next frame, seconds or an operation resume;
 //   7. the main-thread queue: items posted before this step runs (items they post wait for the next frame);
-//   8. LateUpdate, then OnRenderObject;
+//   8. LateUpdate, then the UI phases (CanvasUpdate: rect-dimension callbacks, layout, graphics), then
+//      OnRenderObject;
 //   9. end of frame: routines waiting for it resume, deferred destroys happen, requested scene loads finish.
 // Each hook, routine step, message handler and queued item is caught; an exception becomes an engine exception
 // line and the frame goes on.

@@ -10,6 +10,7 @@ struct Sprite {
     std::string texture;  // the texture's name
     float x = 0, y = 0, width = 0, height = 0;
     float pivotX = 0.5f, pivotY = 0.5f;
+    float pixelsPerUnit = 100;
 };
 
 }  // namespace cp::ui

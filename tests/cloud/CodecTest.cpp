@@ -7,7 +7,7 @@
 
 #include "cloud/codec/QuadrinBuffer.h"
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 using namespace Nubrex;
 
