@@ -182,17 +182,12 @@ const Bytes* BytesOf(const std::shared_ptr<ArrayBuffer>& b) { return b ? &b->Byt
 std::shared_ptr<ConnectorResult> Shared(ConnectorResult r) { return std::make_shared<ConnectorResult>(std::move(r)); }
 }  // namespace
 
-// The add and remove accessors of one event.
-#define EVENT(NAME)                                                                                          \
-    .method("add_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Add(std::move(h)); }),    \
-            {arg("value")})                                                                                   \
-    .method("remove_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})
 
 // The shared events of both connectors.
 template <class C>
 Class<C> SessionMembers(Class<C>&& k) {
     return std::move(k)
-        EVENT(ConnectEvent) EVENT(DisconnectEvent) EVENT(RelayConnectEvent) EVENT(StateChangedEvent) EVENT(RecvedDataEvent)
+        NUBREX_EVENT(ConnectEvent) NUBREX_EVENT(DisconnectEvent) NUBREX_EVENT(RelayConnectEvent) NUBREX_EVENT(StateChangedEvent) NUBREX_EVENT(RecvedDataEvent)
         .property("Connected", member(+[](C* c) { return c->Connected(); }));
 }
 
@@ -200,7 +195,7 @@ Class<C> SessionMembers(Class<C>&& k) {
 template <class C>
 Class<C> ConnectorMembers(Class<C>&& k) {
     return SessionMembers(std::move(k))
-        EVENT(RecvedUDPDataEvent) EVENT(RouteChangedEvent) EVENT(PingEvent)
+        NUBREX_EVENT(RecvedUDPDataEvent) NUBREX_EVENT(RouteChangedEvent) NUBREX_EVENT(PingEvent)
         .method("Initialize", member(+[](C* c, std::shared_ptr<ConnectorInitInfo> i) { return Shared(c->Initialize(i.get())); }),
                 {arg("initInfo")})
         .method("Connect", member(+[](C* c, int32_t ch, std::string url, bool clear) { return Shared(c->Connect(ch, url, clear)); }),
@@ -318,4 +313,3 @@ JASPEL_REFLECT(NubrexFenrowConnector) {
     return FenrowMembers(Class<NubrexFenrowConnector>().ctor<bool>({arg("manualUpdate")}))
         .method("Destroy", &NubrexFenrowConnector::Destroy);
 }
-#undef EVENT

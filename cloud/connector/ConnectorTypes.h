@@ -40,3 +40,9 @@ JASPEL_CLASS(Nubrex::FenrowConnectorInitInfo, "Nubrex.FenrowConnectorInitInfo");
 JASPEL_CLASS(Nubrex::FenrowConnMessage, "Nubrex.FenrowConnMessage");
 JASPEL_INTERFACE(Nubrex::IFenrowConnector, "Nubrex.IFenrowConnector");
 JASPEL_CLASS(Nubrex::NubrexFenrowConnector, "Nubrex.NubrexFenrowConnector", Nubrex::IFenrowConnector);
+
+// The add_ and remove_ accessors of an event member NAME of the class C being declared.
+#define NUBREX_EVENT(NAME)                                                                                        \
+    .method("add_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Add(std::move(h)); }),       \
+            {arg("value")})                                                                                      \
+    .method("remove_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})

@@ -1,6 +1,7 @@
 // Name resolution as scripts reach it through the reflection path.
 #include <memory>
 
+#include "cloud/connector/ConnectorTypes.h"
 #include "cloud/dns/NubrexDNS.h"
 #include "core/binding/Binder.h"
 
@@ -33,15 +34,12 @@ JASPEL_REFLECT(NubrexDNSIPVersion) {
     return Class<V>().noConstructor().constant("UNSPEC", V::UNSPEC).constant("V4", V::V4).constant("V6", V::V6);
 }
 JASPEL_REFLECT(NubrexDNS) {
-    using D = NubrexDNS;
-    return Class<D>()
+    using C = NubrexDNS;
+    return Class<C>()
         .noConstructor()
-        .property("Instance", +[] { return &D::Instance(); })
-        .method("LocalDNS", &D::LocalDNS, {arg("proto"), arg("version"), arg("domain")})
-        .method("add_OnLocalDNSEvent", member(+[](D* d, LocalDNSNotify::Handler h) { d->OnLocalDNSEvent.Add(std::move(h)); }),
-                {arg("value")})
-        .method("remove_OnLocalDNSEvent", member(+[](D* d, LocalDNSNotify::Handler h) { d->OnLocalDNSEvent.Remove(h); }),
-                {arg("value")});
+        .property("Instance", +[] { return &C::Instance(); })
+        .method("LocalDNS", &C::LocalDNS, {arg("proto"), arg("version"), arg("domain")})
+        NUBREX_EVENT(OnLocalDNSEvent);
 }
 JASPEL_REFLECT(HttpDns) {
     return Class<HttpDns>()

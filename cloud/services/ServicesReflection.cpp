@@ -73,10 +73,6 @@ JASPEL_REFLECT(ZonmapType) {
 }
 #undef VALUE
 
-#define EVENT(NAME)                                                                                          \
-    .method("add_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Add(std::move(h)); }),    \
-            {arg("value")})                                                                                   \
-    .method("remove_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})
 
 JASPEL_REFLECT(QueueInitInfo) {
     using I = QueueInitInfo;
@@ -104,7 +100,7 @@ JASPEL_REFLECT(WaitingInfo) {
 
 template <class C>
 Class<C> QueueMembers(Class<C>&& k) {
-    return std::move(k) EVENT(QueueStatusEvent) EVENT(QueueFinishedEvent)
+    return std::move(k) NUBREX_EVENT(QueueStatusEvent) NUBREX_EVENT(QueueFinishedEvent)
         .method("Initialize", member(+[](C* c, std::shared_ptr<QueueInitInfo> i) { return c->Initialize(i.get()); }), {arg("initInfo")})
         .method("JoinQueue", member(+[](C* c, std::string zone, std::string flag) { return c->JoinQueue(zone, flag); }),
                 {arg("zoneId"), arg("queflag")})
@@ -178,7 +174,7 @@ JASPEL_REFLECT(OpenIdList) { return Class<OpenIdList>().ctor<>().field("openIds"
 
 template <class C>
 Class<C> ZonmapMembers(Class<C>&& k) {
-    return std::move(k) EVENT(QueryAllEvent) EVENT(QueryTreeEvent) EVENT(QueryLeafEvent) EVENT(GetAccountBatchEvent)
+    return std::move(k) NUBREX_EVENT(QueryAllEvent) NUBREX_EVENT(QueryTreeEvent) NUBREX_EVENT(QueryLeafEvent) NUBREX_EVENT(GetAccountBatchEvent)
         .method("Initialize", member(+[](C* c, std::shared_ptr<ZonmapInitInfo> i) { return c->Initialize(i.get()); }), {arg("initInfo")})
         .method("QueryTree", member(+[](C* c, int32_t tree) { return c->QueryTree(tree); }), {arg("treeId")})
         .method("QueryLeaf", member(+[](C* c, int32_t tree, int32_t leaf) { return c->QueryLeaf(tree, leaf); }),
@@ -199,4 +195,3 @@ JASPEL_REFLECT(Zonmap) {
 JASPEL_REFLECT(ZonmapFactory) {
     return Class<ZonmapFactory>().noConstructor().method("CreateInstance", +[] { return &ZonmapFactory::CreateInstance(); });
 }
-#undef EVENT

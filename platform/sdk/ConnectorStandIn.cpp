@@ -14,6 +14,7 @@
 
 #include "platform/sdk/ConnectorControl.h"
 #include "platform/sdk/NubrexControl.h"
+#include "platform/sdk/WireBytes.h"
 #include "platform/sdk/nubrex_connector.h"
 
 namespace cp::sdk::nubrex {
@@ -40,21 +41,10 @@ enum State : int32_t { kReconnecting = 1, kReconnected = 2, kError = 4 };
 constexpr uint32_t kDefaultLimit = 1u << 20;
 constexpr int kReconnectAttempts = 3;
 
-void PutU32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-void PutU64(Bytes& b, uint64_t v) {
-  for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-void PutText(Bytes& b, const std::string& t) {
-  PutU32(b, static_cast<uint32_t>(t.size()));
-  b.insert(b.end(), t.begin(), t.end());
-}
-uint64_t GetBE(const uint8_t* p, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
+using wire::GetBE;
+using wire::PutText;
+using wire::PutU32;
+using wire::PutU64;
 
 // An encoded connector result: code, reason, three extension values.
 Bytes ResultBytes(int32_t code, const std::string& reason = {}) {
@@ -439,7 +429,7 @@ int32_t nubrex_connector_connectIPs(uint64_t id, int32_t channel, const uint8_t*
   std::lock_guard lock(N().mutex);
   auto c = Find(id);
   if (!c) return kNotInitialized;
-  return BeginConnect(c, urls.front(), clearBuffer != 0);  // the first address; the rest are fall-backs
+  return BeginConnect(c, urls.front(), clearBuffer != 0);  // the stand-in dials the first address only
 }
 
 int32_t nubrex_connector_relayconnect(uint64_t id) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/HttpDnsService.h"
 #include "platform/sdk/NubrexControl.h"
+#include "platform/sdk/WireBytes.h"
 #include "platform/sdk/nubrex_dns.h"
 #include "platform/web/WebRequest.h"
 
@@ -25,13 +27,8 @@ namespace {
 
 std::atomic<int32_t> g_sequence{0};
 
-void PutU32(nubrex::Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-void PutText(nubrex::Bytes& b, const std::string& t) {
-  PutU32(b, static_cast<uint32_t>(t.size()));
-  b.insert(b.end(), t.begin(), t.end());
-}
+using wire::PutText;
+using wire::PutU32;
 
 // The addresses of `domain`, in the resolver's order without repeats; the error code of getaddrinfo on failure.
 int Resolve(const std::string& domain, int proto, int version, std::vector<std::string>& out) {
