@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
+#include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
@@ -76,7 +77,9 @@
     X(VozIrarozari_List_MemberInfo_Wrap, VozIrarozari::List::MemberInfo)     \
     X(VozIrarozari_List_FieldInfo_Wrap, VozIrarozari::List::FieldInfo)       \
     X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
-    X(cp_ui_Image_Wrap, cp::ui::Image)
+    X(cp_ui_Image_Wrap, cp::ui::Image)                                       \
+    X(VozIrarozari_List_GridAndLoopBase_Wrap, VozIrarozari::List::GridAndLoopBase) \
+    X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -438,10 +438,10 @@ void GridAndLoop::SlideContent(int32_t sourceIndex, AlignType alignType, bool an
     WrapContent();
 }
 
-std::vector<cp::engine::RectTransform*> GridAndLoop::GetListItems() {
-    std::vector<cp::engine::RectTransform*> out;
-    out.reserve(childList.size());
-    for (auto& r : childList) out.push_back(r ? r->RectTrans() : nullptr);
+std::shared_ptr<std::vector<cp::engine::RectTransform*>> GridAndLoop::GetListItems() {
+    auto out = std::make_shared<std::vector<cp::engine::RectTransform*>>();
+    out->reserve(childList.size());
+    for (auto& r : childList) out->push_back(r ? r->RectTrans() : nullptr);
     return out;
 }
 

@@ -6,6 +6,7 @@
 //
 // ConstraintCount below 1 or a cell size of 0 set after initialisation is treated as 1 (cells) and skipped
 // (the wrap does nothing), so no division by zero reaches the index arithmetic.
+#include <memory>
 #include <vector>
 
 #include "ui/List/GridAndLoopBase.h"
@@ -47,7 +48,8 @@ public:
     void UpdateGrid();
     void SetCellSize(float x, float y);
     Vector2 GetItemPosByDataIndex(int32_t dataIndex);
-    std::vector<cp::engine::RectTransform*> GetListItems();
+    // A new list on every call.
+    std::shared_ptr<std::vector<cp::engine::RectTransform*>> GetListItems();
     int32_t GetRowsOrLines();
 
     int32_t minIndex = 0;
