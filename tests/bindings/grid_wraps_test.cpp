@@ -33,6 +33,7 @@ public:
     void TearDown() override {
         VozIrarozari::JsEnvManager::Instance().m_init = false;
         E::Tweens::KillAll();
+        if (scene) E::Engine::Get().DestroyImmediate(scene->root);
         WrappedEnvTest::TearDown();
     }
     void Table(std::initializer_list<std::pair<const char*, const char*>> cases) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -24,7 +26,11 @@ protected:
         s = ListScene::Make();
         grid = s.content->Node()->AddComponent<GridAndLoop>();
     }
-    void TearDown() override { Tweens::KillAll(); }
+    // The scene goes with the test: a grid left running would call the next fixture's callbacks.
+    void TearDown() override {
+        Tweens::KillAll();
+        Engine::Get().DestroyImmediate(s.root);
+    }
     void Refresh(int count) {
         grid->InitList();
         grid->RequestRefresh(count, Jaspel::Action<>([this] { ++refreshed; }));
@@ -106,6 +112,32 @@ TEST_F(GridTest, IndexArithmeticRoundsHalvesToEven) {
     EXPECT_EQ(grid->GetRowsOrLines(), 10);
     grid->cell_y = 0;
     grid->UpdateGrid();
+}
+
+TEST(ListMathTest, ConversionsSaturateAndTheSentinelsStayFloat) {
+    struct Case { double v; int round, ceil; } cases[] = {
+        {2.5, 2, 3}, {3.5, 4, 4}, {-2.5, -2, -2}, {-0.5, 0, 0}, {1e300, INT32_MAX, INT32_MAX},
+        {-1e300, INT32_MIN, INT32_MIN}, {std::nan(""), 0, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(RoundHalfEven(c.v), c.round) << c.v;
+        EXPECT_EQ(CeilUp(c.v), c.ceil) << c.v;
+    }
+    static_assert(std::is_same_v<decltype(kListMax), const float>);
+    EXPECT_EQ(kListMax, 3.4028235e38f);
+}
+
+TEST_F(GridTest, ExpandedCellsStretchAcrossTheContent) {
+    grid->childForceExpand = true;
+    grid->ConstraintCount = 2;
+    grid->childSpacing = 20;
+    grid->paddingLeft = 10;
+    grid->paddingRight = 10;
+    Refresh(10);
+    EXPECT_EQ(grid->cell_x, 180);  // (400 - 10 - 10 - 20) / 2
+    EXPECT_EQ(grid->startX, 100);
+    EXPECT_EQ(grid->childList[1]->GetLocPos().x, 300);
+    EXPECT_EQ(grid->childList[1]->RectTrans()->Size(), (Vector2{180, 100}));
+    EXPECT_EQ(grid->GetRealIndexByLocPos({300, -150, 0}), 3);
 }
 
 TEST_F(GridTest, SlideContentAlignsTheIndexAndRelaysOut) {

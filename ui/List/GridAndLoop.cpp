@@ -227,7 +227,7 @@ void GridAndLoop::OnResetListItemPosition() {
         if (m_horizontal) {
             x = dis + startX + cell_x * line * Dir();
             if (childForceExpand) {
-                if (auto* rt = r->RectTrans()) rt->SetSizeDelta({rt->Size().x, cell_y});
+                if (auto* rt = r->RectTrans()) RectTransformExtensions::SetRealSize(rt, {rt->Size().x, cell_y});
                 y = startY - (cell_y + childSpacing) * slot;
             } else {
                 y = forceControlChildPos ? startY - cell_y * slot : cur.y;
@@ -235,7 +235,7 @@ void GridAndLoop::OnResetListItemPosition() {
         } else {
             y = startY - cell_y * line * Dir() - dis;
             if (childForceExpand) {
-                if (auto* rt = r->RectTrans()) rt->SetSizeDelta({cell_x, rt->Size().y});
+                if (auto* rt = r->RectTrans()) RectTransformExtensions::SetRealSize(rt, {cell_x, rt->Size().y});
                 x = startX + (cell_x + childSpacing) * slot;
             } else {
                 x = forceControlChildPos ? startX + cell_x * slot : cur.x;
@@ -261,8 +261,8 @@ void GridAndLoop::WrapContent() {
 void GridAndLoop::WarpItems() {
     float L = 2 * m_extents;
     float along = CellAlong();
-    if (L <= 0 || along == 0) return;  // no cells, or a cell size of 0: nothing can wrap
     ResetFirstChildPos();
+    if (L <= 0 || along == 0) return;  // no cells, or a cell size of 0: nothing can wrap
     float c = m_horizontal ? m_scrCenterToContent.x : m_scrCenterToContent.y;
     float h = m_horizontal ? m_halfScrollRectSize.x : m_halfScrollRectSize.y;
     bool culling = cullContent && !_isOverOut;
