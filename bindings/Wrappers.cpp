@@ -8,6 +8,7 @@
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
+#include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
@@ -77,7 +78,9 @@
     X(VozIrarozari_List_MemberInfo_Wrap, VozIrarozari::List::MemberInfo)     \
     X(VozIrarozari_List_FieldInfo_Wrap, VozIrarozari::List::FieldInfo)       \
     X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
-    X(cp_ui_Image_Wrap, cp::ui::Image)                                       \
+    X(cp_ui_Image_Wrap, cp::ui::Image) \
+    X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
+    X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)          \
     X(VozIrarozari_List_GridAndLoopBase_Wrap, VozIrarozari::List::GridAndLoopBase) \
     X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop)
 
