@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
+#include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
@@ -79,7 +80,9 @@
     X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
     X(cp_ui_Image_Wrap, cp::ui::Image) \
     X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
-    X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)
+    X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)          \
+    X(VozIrarozari_List_GridAndLoopBase_Wrap, VozIrarozari::List::GridAndLoopBase) \
+    X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -8,6 +8,7 @@
 #include "platform/engine/Scenode.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerEvents.h"
+#include "platform/ui/ScrollRect.h"
 
 JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
 JASPEL_CLASS(cp::engine::Component, "cp.engine.Component", cp::engine::Object);
@@ -27,3 +28,4 @@ JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
 JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
 JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::engine::Component);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");
+JASPEL_CLASS(cp::ui::ScrollRect, "cp.ui.ScrollRect", cp::engine::Component);

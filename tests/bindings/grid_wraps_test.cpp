@@ -1,0 +1,96 @@
+// The scroll lists' script API, driven from real scripts on the canonical list scene.
+#include <memory>
+#include <string>
+
+#include "bindings/wrapped_env.h"
+#include "core/host/JsEnvManager.h"
+#include "helpers/ListFixture.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Tween.h"
+#include "ui/List/GridAndLoop.h"
+
+namespace Jaspel::testing {
+namespace {
+
+using namespace VozIrarozari::List;
+namespace E = cp::engine;
+
+class GridApiTest : public WrappedEnvTest {
+public:
+    void SetUp() override {
+        WrappedEnvTest::SetUp();
+        if (!isolate) return;
+        E::Engine::Get().SetClock(std::make_unique<E::VirtualClock>(30));
+        env->Delegates().RegisterAction<std::shared_ptr<GridLoopItem>, int32_t, int32_t>();
+        env->Delegates().RegisterAction<int32_t, std::shared_ptr<GridLoopItem>>();
+        scene = std::make_shared<cp::testing::ListScene>(cp::testing::ListScene::Make());
+        grid = scene->content->Node()->AddComponent<GridAndLoop>();
+        auto* g = grid;
+        Global("grid", [this, g](JaspelCallInfo* info, int32_t) { ResultHelper::Set<GridAndLoop*>(*env, info, g); });
+        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split('\\n')[0]; } };"
+            "globalThis.L = (n) => type('VozIrarozari.List.' + n); globalThis.g = grid();");
+    }
+    void TearDown() override {
+        VozIrarozari::JsEnvManager::Instance().m_init = false;
+        E::Tweens::KillAll();
+        if (scene) E::Engine::Get().DestroyImmediate(scene->root);
+        WrappedEnvTest::TearDown();
+    }
+    void Table(std::initializer_list<std::pair<const char*, const char*>> cases) {
+        for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
+    }
+    std::shared_ptr<cp::testing::ListScene> scene;
+    GridAndLoop* grid = nullptr;
+};
+
+TEST_F(GridApiTest, AScriptFillsTheCellsAndScrolls) {
+    VozIrarozari::JsEnvManager::Instance().m_init = true;
+    Run("globalThis.filled = []; g.onInitializeItem = (item, k, i) => filled.push(i);"
+        "g.InitList(); let done = 0; g.RequestRefresh(50, () => done++); globalThis.doneRef = () => done;");
+    EXPECT_EQ(Block("filled.join()"), "0,1,2,3,4,5,6,7");
+    E::Engine::Get().RunFrame();
+    EXPECT_EQ(Block("String(doneRef())"), "1");
+    Run("filled.length = 0; g.RectTransform.anchoredPosition = new (type('cp.engine.Vector2'))(0, 350);");
+    E::Engine::Get().RunFrame();  // the scroll rect reports the move from its late update
+    Table({
+        {"filled.join()", "8,9"},
+        {"const r = g.GetViewRangeIndex(); [r.Item1, r.Item2].join()", "2,9"},
+        {"g.SlideContent(5, 0); String(g.RectTransform.anchoredPosition.y)", "500"},
+        {"g.SlideContent(7); const a = g.RectTransform.anchoredPosition.y; g.SlideContent(7, 1, false, 0);"
+         "String(a === g.RectTransform.anchoredPosition.y)", "true"},
+        {"g.SlideContent(0, 0, true); String(g.RectTransform.anchoredPosition.y)", "0"},  // duration 0: at once
+        {"const p = g.GetItemPosByDataIndex(3); [p.x, p.y, g.GetRowsOrLines(), g.GetProspectivedCount(), g.GetProspectivedCount(true)].join()",
+         "50,-350,50,8,8"},
+        {"const a = g.GetListItems(), b = g.GetListItems(); [a !== b, a.Length, a.get_Item(0) === b.get_Item(0)].join()",
+         "true,8,true"},
+    });
+}
+
+TEST_F(GridApiTest, LaddersFieldsAndListeners) {
+    Table({
+        {"[err(() => g.SlideContent()), err(() => g.SlideContent(1, 1, false, 0, 0)), err(() => g.SlideContent('7')),"
+         " err(() => g.SlideContent(7, 1, 1))].join('|')",
+         "invalid arguments to SlideContent|invalid arguments to SlideContent|invalid arguments to SlideContent|"
+         "invalid arguments to SlideContent"},
+        {"[err(() => g.MoveContent(1, 1, 1)), err(() => g.GetProspectivedCount(1)), err(() => L('GridAndLoopBase').ResetLocal(null))].join('|')",
+         "invalid arguments to MoveContent|invalid arguments to GetProspectivedCount|no error"},
+        {"L('GridAndLoopBase').LOOP_RFLESH_COMPLETE", "LOOP_RFLESH_COMPLETE"},
+        {"g.arrangeDir = -1; g.ConstraintCount = 2.9; [g.arrangeDir, g.ConstraintCount].join()", "-1,2"},
+        {"let n = 0; const f = () => n++, h = () => {}; g.showItemAction_AddListener(f); g.showItemAction_AddListener(f);"
+         "g.showItemAction_RemoveListener(f); g.showItemAction_RemoveListener(h); g.pauseListRefresh = true;"
+         "globalThis.count = () => n; 'ok'", "ok"},
+    });
+    E::Engine::Get().RunFrame();
+    Table({
+        {"String(count())", "1"},
+        {"g.showItemAction = null; g.pauseListRefresh = false; String(g.showItemAction)", "null"},
+        {"g.InitList(); g.ArrangeType = 0; g.m_arrangeType = 1; [g.ScrollRect !== null, g.m_arrangeType].join()", "true,1"},
+    });
+    EXPECT_TRUE(scene->scroll->horizontal);  // the field alone leaves the scroll axes
+    Table({
+        {"const b = new (L('GridAndLoopBase'))(); [b.GetProspectivedCount(), b.GetViewRangeIndex().Item1].join()", "0,0"},
+    });
+}
+
+}  // namespace
+}  // namespace Jaspel::testing
