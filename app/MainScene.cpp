@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "bindings/Wrappers.h"
+#include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
+#include "platform/assets/Fetchables.h"
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
 
@@ -23,6 +25,13 @@ void SetUpScriptContent() {
     std::string persistent = engine::Application::PersistentDataPath();
     if (!persistent.empty()) assets::Catalogue::Instance().AddLocation(fs::path(persistent) / "game");
     assets::Catalogue::Instance().AddLocation(content / "game");
+    // Bundles listed by a content folder's index are loaded through their providers; their assets come first.
+    engine::Scenode::Create("CryptFetchableInitializer")
+        ->AddComponent<ResourceManagement::ResourceProviders::CryptFetchableInitializer>();
+    std::error_code ec;
+    for (const auto& folder : assets::Catalogue::Instance().Locations())
+        if (fs::is_regular_file(folder / "catalog.json", ec))
+            assets::Fetchables::LoadContentIndex((folder / "catalog.json").string());
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
     JaspelStaticWrap::InstallWrappers();
