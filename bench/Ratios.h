@@ -13,6 +13,8 @@ namespace bench {
 
 class Collector : public benchmark::ConsoleReporter {
  public:
+  // No colour: the closing ratio lines must be plain text.
+  Collector() : ConsoleReporter(OO_Tabular) {}
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();

@@ -160,7 +160,7 @@ void CryptAssetBundleResource::LoadLocalAssetBundle(const std::string& path, std
   }
   auto bytes = plain->TakeBuffer();
   m_RequestOperation = cp::assets::LoadFromMemoryAsync(
-      key, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), crc);
+      key, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), crc);
 }
 
 void CryptAssetBundleResource::CompleteBundleLoad(std::shared_ptr<AssetBundle> bundle) {

@@ -143,7 +143,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (unloadAllLoadedObjects) assets_.clear();
 }
 
-std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::string name, std::string bytes,
+std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::string name, std::string_view bytes,
                                                               std::uint32_t crc) {
   auto req = std::make_shared<AssetBundleCreateRequest>();
   req->assetBundle = AssetBundle::Parse(std::move(name), bytes, crc, req->error);

@@ -62,8 +62,8 @@ class AssetBundleCreateRequest : public cp::engine::AsyncOperation {
   std::string error;
 };
 
-// Loads a bundle from its plain bytes (taken over, not copied). `name` is the bundle's name (its file name).
-std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::string name, std::string bytes,
+// Loads a bundle from its plain bytes (read, not kept: the assets hold their own copies). `name` is the bundle's name (its file name).
+std::shared_ptr<AssetBundleCreateRequest> LoadFromMemoryAsync(std::string name, std::string_view bytes,
                                                               std::uint32_t crc);
 
 }  // namespace cp::assets
