@@ -7,6 +7,7 @@
 #include "core/host/JsDropDown.h"
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
@@ -56,7 +57,10 @@
     X(Jaspel_Type_Wrap, Jaspel::Type)                                        \
     X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
     X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>) \
-    X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl)
+    X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl) \
+    X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
+    X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
+    X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -101,6 +101,11 @@ cp::engine::Routine ResourceManager::EnginexWebRequestGetData(BaseImage* _imageC
   target->sprite(sprite);
 }
 
+std::shared_ptr<RoutineObject> ResourceManager::EnginexWebRequestGetDataObject(BaseImage* _imageComp,
+                                                                              std::optional<std::string> _url) {
+  return std::make_shared<RoutineObject>(EnginexWebRequestGetData(_imageComp, std::move(_url)));
+}
+
 void ResourceManager::ChangeImgColor(BaseImage* _imageComp, cp::engine::Color _color) {
   if (!cp::engine::Alive(_imageComp)) throw Jaspel::NullReferenceException();
   _imageComp->color(_color);

@@ -116,7 +116,7 @@ void ResourceManager::LoadGamesJson(const std::optional<std::string>& filepath, 
     if (text) {
       cp::engine::EngineLog::Info("OBX1B429, Success to Load Games Json");
       nlohmann::json j = nlohmann::json::parse(text->text(), nullptr, false);
-      std::vector<Game> parsed;
+      GameList parsed;
       bool ok = j.is_object() && j.contains("datas") && j["datas"].is_array();
       if (ok) {
         for (const auto& d : j["datas"]) {
@@ -125,7 +125,7 @@ void ResourceManager::LoadGamesJson(const std::optional<std::string>& filepath, 
             ok = false;
             break;
           }
-          parsed.push_back({d.value("name", ""), d.value("gameid", "")});
+          parsed.push_back(std::make_shared<Game>(Game{d.value("name", ""), d.value("gameid", "")}));
         }
       }
       if (ok) {
@@ -182,6 +182,10 @@ std::shared_ptr<Tweener> ResourceManager::TransformAnimLocalMove(cp::engine::Sce
   auto t = std::make_shared<Tweener>(target, endValue, duration);
   t->Play();
   return t;
+}
+
+ResourceManager::ImageType ResourceManager::GetImgType(const std::shared_ptr<std::vector<std::uint8_t>>& header) {
+  return GetImgType(header.get());
 }
 
 ResourceManager::ImageType ResourceManager::GetImgType(const std::vector<std::uint8_t>* header) {

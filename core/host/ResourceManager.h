@@ -69,6 +69,17 @@ class TextAssetListHandle {
   std::shared_ptr<State> s_;
 };
 
+// A routine not yet started, as scripts hold it; starting it hands it to the component once.
+class RoutineObject {
+ public:
+  explicit RoutineObject(cp::engine::Routine r) : routine_(std::move(r)) {}
+  // Empty after the first take.
+  cp::engine::Routine Take() { return std::move(routine_); }
+
+ private:
+  cp::engine::Routine routine_;
+};
+
 class ResourceManager : public Singleton<ResourceManager> {
  public:
   struct Game {
@@ -85,9 +96,10 @@ class ResourceManager : public Singleton<ResourceManager> {
 
   using OperationHandle = cp::assets::AsyncOperationHandle<cp::assets::Asset>;
 
-  std::shared_ptr<std::map<std::string, std::string>> JSTextAssetsDic =
-      std::make_shared<std::map<std::string, std::string>>();
-  std::shared_ptr<std::vector<Game>> games = std::make_shared<std::vector<Game>>();
+  using StringMap = std::map<std::string, std::string>;
+  std::shared_ptr<StringMap> JSTextAssetsDic = std::make_shared<StringMap>();
+  using GameList = std::vector<std::shared_ptr<Game>>;
+  std::shared_ptr<GameList> games = std::make_shared<GameList>();
 
   const TextAssetListHandle& JSHandle() const { return JSHandle_; }
   void SetJsScriptSniffer(std::shared_ptr<IJSScriptSniffer> _sniffer) { jsScriptSniffer = std::move(_sniffer); }
@@ -109,9 +121,13 @@ class ResourceManager : public Singleton<ResourceManager> {
   static void AnimSetKill(const std::shared_ptr<Tweener>& t);
   static std::shared_ptr<Tweener> TransformAnimLocalMove(cp::engine::Scenode* target, cp::engine::Vector3 endValue,
                                                          float duration);
+  static ImageType GetImgType(const std::shared_ptr<std::vector<std::uint8_t>>& header);
   static ImageType GetImgType(const std::vector<std::uint8_t>* header);
   // Defined in the UI library.
   static cp::engine::Routine EnginexWebRequestGetData(BaseImage* _imageComp, std::optional<std::string> _url);
+  // The same routine as an object scripts hold until they start it (Component.StartCoroutine).
+  static std::shared_ptr<class RoutineObject> EnginexWebRequestGetDataObject(BaseImage* _imageComp,
+                                                                              std::optional<std::string> _url);
   static void ChangeImgColor(BaseImage* _imageComp, cp::engine::Color _color);
   static void CallJsEnvReleaseFunctionsAndObjects();
   static void FlipTexture(std::shared_ptr<cp::engine::Texture>& texture);
@@ -125,3 +141,15 @@ class ResourceManager : public Singleton<ResourceManager> {
 }  // namespace VozIrarozari
 
 JASPEL_CLASS(VozIrarozari::ResourceManager, "VozIrarozari.ResourceManager");
+JASPEL_INTERFACE(VozIrarozari::IJSScriptSniffer, "VozIrarozari.IJSScriptSniffer");
+JASPEL_CLASS(VozIrarozari::Tweener, "VozIrarozari.Tweener");
+JASPEL_CLASS(VozIrarozari::RoutineObject, "System.Collections.IEnumerator");
+JASPEL_NESTED_CLASS(VozIrarozari::ResourceManager::Game, VozIrarozari::ResourceManager, "Game");
+JASPEL_NESTED_ENUM(VozIrarozari::ResourceManager::ImageType, VozIrarozari::ResourceManager, "ImageType");
+JASPEL_STRUCT(VozIrarozari::ResourceManager::OperationHandle, "cp.assets.AsyncOperationHandle`1[cp.assets.Asset]");
+JASPEL_STRUCT(VozIrarozari::TextAssetListHandle,
+              "cp.assets.AsyncOperationHandle`1[System.Collections.Generic.IList`1[cp.assets.TextAsset]]");
+JASPEL_CLASS(cp::engine::Texture, "cp.engine.Texture", cp::engine::Object);
+JASPEL_CLASS(cp::engine::Texture2D, "cp.engine.Texture2D", cp::engine::Texture);
+JASPEL_CLASS(cp::ui::RawImage, "cp.ui.RawImage", cp::engine::Component);
+JASPEL_CLASS(VozIrarozari::ResourceManager::StringMap, "System.Collections.Generic.Dictionary`2[System.String,System.String]");

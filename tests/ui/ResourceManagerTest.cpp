@@ -204,8 +204,8 @@ TEST_F(ResourceLoads, GamesJsonParsesOrCallsBackFalse) {
   LogCapture log;
   EXPECT_TRUE(load("games.json"));
   ASSERT_EQ(rm.games->size(), 2u);
-  EXPECT_EQ((*rm.games)[0].name, "牌局");
-  EXPECT_EQ((*rm.games)[1].gameid, "8");
+  EXPECT_EQ((*rm.games)[0]->name, "牌局");
+  EXPECT_EQ((*rm.games)[1]->gameid, "8");
   EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B429, Success to Parse Games Json, Count = 2"));
   for (const char* key : {"bad.json", "broken.json", "missing.json"}) {
     EXPECT_FALSE(load(key)) << key;
