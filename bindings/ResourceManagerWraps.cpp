@@ -1,5 +1,6 @@
 // The script resource service, its sub-game record, and the script-text table's dictionary.
 #include "core/binding/Binder.h"
+#include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "ui/BaseImage.h"
 
@@ -52,4 +53,13 @@ JASPEL_WRAP(VozIrarozari_ResourceManager_StringMap_Wrap, ResourceManager::String
                 }), {arg("key")})
         .method("set_Item", member(+[](M* m, const std::string& key, const std::string& value) { (*m)[key] = value; }),
                 {arg("key"), arg("value")});
+}
+
+JASPEL_WRAP(VozIrarozari_PlexaLauncherWrapper_Wrap, PlexaLauncherWrapper) {
+    return Class<PlexaLauncherWrapper>()
+        .ctor<>()
+        .method("LeavePlexa", &PlexaLauncherWrapper::LeavePlexa, {arg("plexa")})
+        .method("EnterParse", &PlexaLauncherWrapper::EnterParse, {arg("actionType"), arg("lockSceneid")})
+        .method("setUIProfile", &PlexaLauncherWrapper::setUIProfile, {arg("name"), arg("toggle")})
+        .method("getUIProfile", &PlexaLauncherWrapper::getUIProfile, {arg("name")});
 }

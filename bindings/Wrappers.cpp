@@ -7,6 +7,7 @@
 #include "core/host/JsDropDown.h"
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/BaseImage.h"
@@ -60,7 +61,8 @@
     X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl) \
     X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
-    X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap)
+    X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
+    X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)
