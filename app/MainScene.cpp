@@ -4,6 +4,7 @@
 
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
+#include "core/host/DevHost.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
@@ -47,6 +48,30 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+}
+
+namespace {
+// Headless, nobody presses the test host's launch button: this does, once the content is ready.
+class HeadlessLaunch : public engine::Component {
+public:
+    void Update() override {
+        auto hot = std::dynamic_pointer_cast<VozIrarozari::DefaultHotPublishComponent>(
+            VozIrarozari::DefaultCardPlexaLauncher::Instance().HotComponent);
+        if (pressed_ || !hot || !hot->HostReady || !hot->JSCodeReady) return;
+        pressed_ = true;
+        if (auto* node = engine::Engine::Get().FindNode("LaunchButton"))
+            if (auto* button = node->GetComponent<ui::Button>()) button->Click();
+    }
+
+private:
+    bool pressed_ = false;
+};
+}  // namespace
+
+void BuildHostEmulator(engine::Scene& scene) {
+    SetUpScriptContent();
+    VozIrarozari::BuildHostEmulatorScene(scene);
+    engine::Scenode::Create("HeadlessLaunch")->AddComponent<HeadlessLaunch>();
 }
 
 }  // namespace cp::app

@@ -6,6 +6,7 @@
 
 #include "core/binding/Errors.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/DevHost.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/UniApplication.h"
 #include "env_fixture.h"
@@ -231,6 +232,55 @@ TEST_F(LauncherTest, LaunchAsksInOrderCallsTheScriptThenTheHostAndLogsNoCredenti
   EXPECT_FALSE(launcher.uniObj.Get());
   PlexaLauncherWrapper::EnterParse(4, 5);
   EXPECT_EQ(j.calls.back(), "EnterParse 4,5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherTest, TestHostStartsInOrderAndLaunchesWithItsTexts) {
+  Settings("1.5");
+  auto* node = cp::engine::Scenode::Create("host");
+  node->SetActive(false);
+  auto* host = node->AddComponent<LaunchGame>();
+  host->PlexaIDText = node->AddComponent<cp::ui::Text>();
+  host->BundleDirText = cp::engine::Scenode::Create("dir", node)->AddComponent<cp::ui::Text>();
+  node->SetActive(true);
+  Engine::Get().RunFrame();  // Start
+  auto& launcher = DefaultCardPlexaLauncher::Instance();
+  auto hot = std::dynamic_pointer_cast<DefaultHotPublishComponent>(launcher.HotComponent);
+  ASSERT_TRUE(hot);
+  EXPECT_TRUE(hot->HostReady);
+  EXPECT_EQ(hot->GetPlexaVersion(), "1.5");
+  EXPECT_EQ(hot->AssetPath, cp::engine::Application::PersistentDataPath());
+  EXPECT_EQ(launcher.GetHostControl().get(), static_cast<IHostControlChanel*>(host));
+  EXPECT_EQ(host->PlexaIDText->GetText(), "511");
+  EXPECT_EQ(host->BundleDirText->GetText(), "1.9");
+  EXPECT_EQ(LaunchGame::TranslateToInt(std::nullopt), 0);
+  EXPECT_EQ(LaunchGame::TranslateToInt("42"), 42);
+  EXPECT_THROW(LaunchGame::TranslateToInt("4x"), std::invalid_argument);
+  EXPECT_EQ(host->GetNickName(), "HostEmulator");
+  EXPECT_EQ(host->GetClientType(), 136);
+  EXPECT_EQ(host->GetBean(), 50000u);
+  EXPECT_EQ(host->GetGameID(), 243);
+
+  // Not ready yet (no script modules): the click stores the version and the launch is refused.
+  host->onLauncClick();
+  EXPECT_TRUE(log.Contains(LogType::Info, "Launch Game Click"));
+  EXPECT_EQ(cp::assets::Fetchables::GetResourceVersionNumber(), "1.9");
+  EXPECT_TRUE(log.Contains(LogType::Error, "CardPlexa is not ready"));
+}
+
+TEST_F(LauncherTest, TestButtonSetsTheVersionAndLoadsTheTable) {
+  game.File("TableQuillet", "rows");
+  auto* node = cp::engine::Scenode::Create("test");
+  auto* button = node->AddComponent<TESTBUTTON>();
+  button->_text = node->AddComponent<cp::ui::Text>();
+  button->_text->SetText("2.1");
+  button->TESTResourceManager();
+  EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 TESTResourceManager FUNCTION"));
+  EXPECT_EQ(cp::assets::Fetchables::GetResourceVersionNumber(), "2.1");
+  ASSERT_TRUE(RunUntil([&] { return log.Contains(LogType::Info, "OBX1B429 the object = TableQuillet"); }));
 }
 
 }  // namespace
