@@ -63,3 +63,13 @@ JASPEL_WRAP(VozIrarozari_PlexaLauncherWrapper_Wrap, PlexaLauncherWrapper) {
         .method("setUIProfile", &PlexaLauncherWrapper::setUIProfile, {arg("name"), arg("toggle")})
         .method("getUIProfile", &PlexaLauncherWrapper::getUIProfile, {arg("name")});
 }
+
+// The asset system's resource-version members that scripts read.
+JASPEL_WRAP(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) {
+    using F = cp::assets::Fetchables;
+    return Class<F>()
+        .noConstructor()
+        .method("SetResourceVersionNumber", &F::SetResourceVersionNumber, {arg("value")})
+        .property("GetResourceVersionNumber", &F::GetResourceVersionNumber)
+        .property("PersistenRuntimePath", &F::PersistenRuntimePath);
+}

@@ -23,6 +23,7 @@
 #include "core/binding/Errors.h"
 #include "platform/engine/Log.h"
 #include "core/host/ResourceManager.h"
+#include "platform/assets/Fetchables.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/web/WebRequest.h"
 #include "ui/BaseImage.h"
@@ -30,8 +31,6 @@
 namespace VozIrarozari {
 
 namespace {
-bool IsHttp(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
-
 // Decodes an image within the caps; null when it is too large or does not decode.
 std::shared_ptr<cp::engine::Texture2D> Decode(const std::string& bytes, int width, int height) {
   int w = 0, h = 0, channels = 0;
@@ -62,7 +61,7 @@ cp::engine::Routine ResourceManager::EnginexWebRequestGetData(BaseImage* _imageC
   cp::engine::Ref<BaseImage> image(_imageComp);
   const std::string url = _url.value_or("");
   // Only web addresses: the web stand-in would also read local files by path.
-  std::unique_ptr<cp::web::WebRequest> request = cp::web::WebRequest::Get(IsHttp(url) ? url : "refused:" + url);
+  std::unique_ptr<cp::web::WebRequest> request = cp::web::WebRequest::Get(cp::assets::Fetchables::ShouldUseWebRequest(url) ? url : "refused:" + url);
   auto options = cp::web::DefaultOptions();
   options.maxMemoryBody = kMaxImageBytes;
   request->SetOptions(options);

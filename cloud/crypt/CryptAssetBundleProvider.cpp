@@ -220,7 +220,8 @@ void CryptAssetBundleResource::PollWebRequest() {
     if (StepTimeout(cp::engine::Engine::Get().GetClock().UnscaledDeltaTime(), m_DownloadedBytes)) {
       m_WebRequest->Abort();
       m_WebRequest.reset();
-      Fail("Unable to load asset bundle from : " + m_TransformedInternalId + "\nRequest timeout");
+      EngineLog::Warning("Request timeout");
+      Fail("Unable to load asset bundle from : " + m_TransformedInternalId);
       return;
     }
     auto self = shared_from_this();
@@ -250,7 +251,8 @@ void CryptAssetBundleResource::WebRequestDone() {
     return;
   }
   m_WebRequest.reset();
-  Fail("Unable to load asset bundle from : " + m_TransformedInternalId + "\n" + error);
+  if (!error.empty()) EngineLog::Warning(error);
+  Fail("Unable to load asset bundle from : " + m_TransformedInternalId);
 }
 
 bool CryptAssetBundleResource::WaitForCompletionHandler() {

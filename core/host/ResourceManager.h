@@ -14,6 +14,7 @@
 #include "core/binding/HostType.h"
 #include "core/host/Singleton.h"
 #include "platform/assets/Catalogue.h"
+#include "platform/assets/Fetchables.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Scenode.h"
@@ -152,4 +153,5 @@ JASPEL_STRUCT(VozIrarozari::TextAssetListHandle,
 JASPEL_CLASS(cp::engine::Texture, "cp.engine.Texture", cp::engine::Object);
 JASPEL_CLASS(cp::engine::Texture2D, "cp.engine.Texture2D", cp::engine::Texture);
 JASPEL_CLASS(cp::ui::RawImage, "cp.ui.RawImage", cp::engine::Component);
+JASPEL_CLASS(cp::assets::Fetchables, "cp.assets.Fetchables");
 JASPEL_CLASS(VozIrarozari::ResourceManager::StringMap, "System.Collections.Generic.Dictionary`2[System.String,System.String]");

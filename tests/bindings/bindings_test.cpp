@@ -296,6 +296,7 @@ TEST_F(WrappedEnvTest, ResourceManagerSingletonInstancesAndStaticHelpers) {
         {"try { type('VozIrarozari.ResourceManager').ChangeImgColor(null, undefined); 'no' } catch (e) { e.message.includes('hostside exception:') }", "true"},
         {"try { type('VozIrarozari.ResourceManager').GetRawImageTextureID(null); 'no' } catch (e) { e.message.includes('null reference') }", "true"},
         {"const r = behaviour().GetResourceManager().JSHandle; String(r !== null)", "true"},
+        {"const F = type('cp.assets.Fetchables'); F.SetResourceVersionNumber('1.5'); F.GetResourceVersionNumber", "1.5"},
     };
     for (auto [code, want] : cases) EXPECT_EQ(Eval<std::string>("{" + std::string(code) + "}"), want) << code;
 }
