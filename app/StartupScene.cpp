@@ -1,6 +1,7 @@
 #include "app/StartupScene.h"
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 #include "platform/engine/Application.h"
 #include "platform/web/WebRequest.h"
 #include "startup/DialogPolicy.h"
+#include "startup/MarlovoRes.h"
 #include "startup/StartupScene.h"
 #include "startup/UpdateConfigManager.h"
 
@@ -23,15 +25,22 @@ const std::map<std::string, std::string> kOptions = {
     {"configUrl", "--config-url"}, {"caFile", "--ca-file"},         {"dialogs", "--dialogs"},
     {"connectTimeoutMs", "--connect-timeout-ms"}, {"lowSpeedTimeS", "--low-speed-time"},
     {"splashSeconds", "--splash-seconds"}, {"streamingAssets", "--streaming-assets"},
+    {"configMaxBytes", "--config-max-bytes"}, {"configTimeoutMs", "--config-timeout-ms"},
+    {"resUpdateUrl", "--res-update-url"},
 };
+
+// Deeper settings are refused: nothing needs them, and walking them could exhaust the stack.
+constexpr int kMaxSettingsDepth = 16;
 
 struct Settings {
   std::string settingsFile;
   std::map<std::string, std::string> fromCommandLine;  // option -> value
-  std::string configUrl, caFile, streamingAssets;
+  std::string configUrl, caFile, streamingAssets, resUpdateUrl;
   std::vector<VozIrarozari::DialogAnswer> dialogs{VozIrarozari::DialogAnswer::Cancel};
   std::string dialogsText = "cancel";
   double splashSeconds = 2;
+  std::uint64_t configMaxBytes = VozIrarozari::UpdateConfigManager::kDefaultMaxConfigBytes;
+  long configTimeoutMs = VozIrarozari::UpdateConfigManager::kDefaultConfigTimeoutMs;
 };
 
 Settings& S() {
@@ -52,6 +61,9 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
   if (option == "--config-url") {
     if (value.rfind("https://", 0) != 0) return "--config-url wants an https address, not '" + value + "'";
     s.configUrl = value;
+  } else if (option == "--res-update-url") {
+    if (value.rfind("https://", 0) != 0) return "--res-update-url wants an https address, not '" + value + "'";
+    s.resUpdateUrl = value;
   } else if (option == "--ca-file") {
     fs::path p = value;
     if (p.is_relative()) p = base / p;
@@ -68,6 +80,14 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
     auto o = web::DefaultOptions();
     (option == "--connect-timeout-ms" ? o.connectTimeoutMs : o.lowSpeedTimeS) = n;
     web::SetDefaultOptions(o);
+  } else if (option == "--config-max-bytes") {
+    std::uint64_t n = 0;
+    if (!Number(value, n) || n < 1) return option + " wants a positive whole number of bytes, not '" + value + "'";
+    s.configMaxBytes = n;
+  } else if (option == "--config-timeout-ms") {
+    long n = 0;
+    if (!Number(value, n) || n < 1) return option + " wants a positive whole number, not '" + value + "'";
+    s.configTimeoutMs = n;
   } else if (option == "--streaming-assets") {
     fs::path p = value;
     if (p.is_relative()) p = base / p;
@@ -110,7 +130,17 @@ std::optional<std::string> ApplyStartupSettings() {
   }
   if (!file.empty()) {
     std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    bool tooDeep = false;
+    nlohmann::json j = nlohmann::json::parse(
+        in,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+          tooDeep = tooDeep || depth > kMaxSettingsDepth;
+          return !tooDeep;  // stop building once too deep; the parse itself needs no stack
+        },
+        false);
+    if (tooDeep)
+      return "settings file " + file.string() + " is nested too deeply (more than " +
+             std::to_string(kMaxSettingsDepth) + " levels)";
     if (j.is_discarded() || !j.is_object()) return "settings file " + file.string() + " is not a JSON object";
     for (const auto& [key, value] : j.items()) {
       auto it = kOptions.find(key);
@@ -125,6 +155,12 @@ std::optional<std::string> ApplyStartupSettings() {
     if (auto error = Apply(option, value, fs::current_path())) return error;
 
   VozIrarozari::UpdateConfigManager::SetConfigUrl(s.configUrl);
+  VozIrarozari::UpdateConfigManager::SetConfigLimits(s.configMaxBytes, s.configTimeoutMs);
+  if (!s.resUpdateUrl.empty()) {
+    VozIrarozari::MarlovoConfig::Deployment d;
+    d.downloadUrl = d.downloadUrlTest = s.resUpdateUrl;
+    VozIrarozari::MarlovoConfig::Configure(d);
+  }
   // The packaged files ship with the content unless a folder is given.
   if (s.streamingAssets.empty()) {
     const fs::path packaged = fs::path(engine::Application::ContentPath()) / "startup" / "streaming";
@@ -149,7 +185,12 @@ Start-up options (also settings of the same name in the settings file, e.g. {"co
                            or a list such as confirm,cancel answering them in order (the last repeats)
   --connect-timeout-ms N   connect time-out of downloads (connectTimeoutMs, default 10000)
   --low-speed-time S       a download with no progress for S seconds fails (lowSpeedTimeS, default 20)
+  --config-max-bytes N     largest update configuration accepted, as decoded (configMaxBytes, default 1048576)
+  --config-timeout-ms N    an attempt to download the configuration fails after N ms in all
+                           (configTimeoutMs, default 15000)
   --splash-seconds S       length of the splash clip, 0 to 60 (splashSeconds, default 2)
+  --res-update-url URL     https address of the resource update service (resUpdateUrl); without one the
+                           resource update fails and the start-up goes on with the content it has
   --streaming-assets DIR   the packaged files the first-package stage copies (streamingAssets);
                            default: the content folder's startup/streaming
 )";

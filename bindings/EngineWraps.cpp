@@ -5,10 +5,12 @@
 #include "core/binding/Binder.h"
 #include "core/host/ResourceManager.h"
 #include "platform/engine/Scenode.h"
+#include "ui/List/RectTransformExtensions.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
 namespace E = cp::engine;
+using X = VozIrarozari::List::RectTransformExtensions;
 
 namespace {
 // A component of the node by its registered type name (null when it has none).
@@ -30,6 +32,16 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .method("SetActive", &E::Scenode::SetActive)
         .method("GetComponent", member(+[](E::Scenode* n, const std::string& t) { return n ? GetComponentByName(*n, t) : nullptr; }))
         .method("Find", member(+[](E::Scenode* n, const std::string& p) { return n ? FindChild(*n, p) : nullptr; }))
+        // The list framework's transform helpers, with this node as their first argument.
+        .method("GetNodePath", member(+[](E::Scenode* n, E::Scenode* root, bool includeRoot) { return X::GetNodePath(n, root, includeRoot); }),
+                {opt("root", nullptr), opt("includeRoot", true)})
+        .method("GetNodeTransIndexes", member(+[](E::Scenode* n, E::Scenode* root) { return X::GetNodeTransIndexes(n, root); }),
+                {opt("root", nullptr)})
+        .method("GetDeepChildCount", member(+[](E::Scenode* n) { return X::GetDeepChildCount(n); }))
+        .method("GetDeepChildList", member(+[](E::Scenode* n, const std::shared_ptr<std::vector<E::Scenode*>>& list, bool includeInactive) {
+                    X::GetDeepChildList(n, list, includeInactive);
+                }),
+                {arg("refChildList"), opt("includeInactive", false)})
         .property("name", &E::Scenode::Name, &E::Scenode::SetName)
         .property("activeSelf", &E::Scenode::ActiveSelf)
         .property("activeInHierarchy", &E::Scenode::ActiveInHierarchy)

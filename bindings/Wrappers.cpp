@@ -10,9 +10,13 @@
 #include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
+#include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
+#include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
+#include "ui/List/ObjectTypeUtil.h"
+#include "ui/List/RectTransformExtensions.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -59,6 +63,22 @@
     X(Jaspel_JsEnv_Wrap, Jaspel::JsEnv)                                      \
     X(VozIrarozari_SingletonOfJsEnvManager_Wrap, VozIrarozari::Singleton<VozIrarozari::JsEnvManager>) \
     X(VozIrarozari_DebugPluginControl_Wrap, VozIrarozari::DebugPluginControl) \
+    X(VozIrarozari_List_ScrollLayoutInfo_Wrap, VozIrarozari::List::ScrollLayoutInfo) \
+    X(VozIrarozari_List_IDataCompare_Wrap, VozIrarozari::List::IDataCompare) \
+    X(VozIrarozari_List_IElement_Wrap, VozIrarozari::List::IElement)         \
+    X(VozIrarozari_List_IListItemAnim_Wrap, VozIrarozari::List::IListItemAnim) \
+    X(VozIrarozari_List_Element_Wrap, VozIrarozari::List::Element)           \
+    X(VozIrarozari_List_ListObjectBehaviour_Wrap, VozIrarozari::List::ListObjectBehaviour) \
+    X(VozIrarozari_List_IndexTuple_Wrap, VozIrarozari::List::IndexTuple)     \
+    X(VozIrarozari_List_ObjectFactory_Wrap, VozIrarozari::List::ObjectFactory) \
+    X(VozIrarozari_List_BaseObjectPool_Wrap, VozIrarozari::List::BaseObjectPool) \
+    X(VozIrarozari_List_ObjectTypeUtil_Wrap, VozIrarozari::List::ObjectTypeUtil) \
+    X(VozIrarozari_List_RectTransformExtensions_Wrap, VozIrarozari::List::RectTransformExtensions) \
+    X(cp_engine_RectTransform_Wrap, cp::engine::RectTransform)               \
+    X(VozIrarozari_List_MemberInfo_Wrap, VozIrarozari::List::MemberInfo)     \
+    X(VozIrarozari_List_FieldInfo_Wrap, VozIrarozari::List::FieldInfo)       \
+    X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
+    X(cp_ui_Image_Wrap, cp::ui::Image) \
     X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \

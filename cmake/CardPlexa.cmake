@@ -26,7 +26,7 @@ add_library(cp_httplib INTERFACE)
 target_link_libraries(cp_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 add_library(cp_warnings INTERFACE)
-target_compile_options(cp_warnings INTERFACE -Wall -Wextra)
+target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
 if(CARDPLEXA_SANITIZE)
   # vptr checks need RTTI, which the script engine's library is built without.

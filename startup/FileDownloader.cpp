@@ -16,7 +16,7 @@ std::string FileDownloader::GetSaveFullPath(const std::string& savePath) {
 }
 
 void FileDownloader::StartDownloadFile(const std::string& downloadUrl, const std::string& savePath,
-                                       ResultCallback onResult, ProgressCallback onProgress, bool httpsOnly) {
+                                       ResultCallback onResult, ProgressCallback onProgress, DownloadLimits limits) {
   const std::string fullPath = GetSaveFullPath(savePath);
   LogSink::WriteLog("FileDownloader Download file url " + downloadUrl + " save path " + fullPath);
   lastBytesReceived = 0;
@@ -24,18 +24,22 @@ void FileDownloader::StartDownloadFile(const std::string& downloadUrl, const std
   OnDownloadResult = std::move(onResult);
   OnDownloadProgress = std::move(onProgress);
   const unsigned generation = ++generation_;
-  if (!StartRoutine(Download(downloadUrl, fullPath, httpsOnly, generation))) {
+  if (!StartRoutine(Download(downloadUrl, fullPath, limits, generation))) {
     // The object is inactive: report the failure rather than leave the caller waiting.
     LogSink::WriteLog("FileDownloader File downloaded error inactive downloader");
     if (auto cb = OnDownloadResult) cb(false, fullPath);
   }
 }
 
-cp::engine::Routine FileDownloader::Download(std::string url, std::string fullPath, bool httpsOnly,
+cp::engine::Routine FileDownloader::Download(std::string url, std::string fullPath, DownloadLimits limits,
                                              unsigned generation) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(fullPath).parent_path(), ec);
   auto request = cp::web::WebRequest::Get(url);
   request->SetDownloadToFile(fullPath);
-  request->SetHttpsOnly(httpsOnly);
+  request->SetHttpsOnly(limits.httpsOnly);
+  request->SetMaxBodyBytes(limits.maxBytes);
+  request->SetTotalTimeoutMs(limits.totalTimeoutMs);
   request->Send();
   for (;;) {
     if (generation != generation_) co_return;  // replaced by a newer download; the request is aborted

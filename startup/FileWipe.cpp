@@ -1,6 +1,9 @@
 #include "startup/FileWipe.h"
 
 #include <system_error>
+
+#include "platform/engine/Log.h"
+#include "platform/web/WebRequest.h"
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -59,6 +62,11 @@ void WipeTree(const fs::path& folder, const WipeLog& log) {
 
 }  // namespace
 
+WipeLog EngineWipeLog() {
+  return {[](const std::string& s) { cp::engine::EngineLog::Info(s); },
+          [](const std::string& s) { cp::engine::EngineLog::Error(s); }};
+}
+
 bool IsInsideFolder(const fs::path& root, const fs::path& path) {
   std::error_code ec;
   const fs::path r = fs::weakly_canonical(root, ec);
@@ -114,6 +122,16 @@ bool DeletePatternFilesInDirectory(const fs::path& root, const fs::path& folder,
     RemoveEntry(e.path(), log);
   }
   return true;
+}
+
+void DeleteStalePartialDownloads(const fs::path& folder, const WipeLog& log) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return;
+  for (const auto& e : List(folder, log))
+    if (!IsFolderNoFollow(e) && cp::web::IsStalePartialDownload(e.path().filename().string())) {
+      Info(log, "Deleting file " + e.path().string());
+      RemoveEntry(e.path(), log);
+    }
 }
 
 void DeleteFile(const fs::path& file, const WipeLog& log) {

@@ -13,6 +13,9 @@ struct WipeLog {
   std::function<void(const std::string&)> error;
 };
 
+// Lines to the engine log, which takes them from any thread.
+WipeLog EngineWipeLog();
+
 // True when `path` is `root` or lies below it, after resolving links and "..".
 bool IsInsideFolder(const std::filesystem::path& root, const std::filesystem::path& path);
 
@@ -27,6 +30,9 @@ bool DeleteFilesInDirectory(const std::filesystem::path& root, const std::filesy
 // Deletes the files directly in `folder` whose names match `pattern`, logging "Deleting file " for each.
 bool DeletePatternFilesInDirectory(const std::filesystem::path& root, const std::filesystem::path& folder,
                                    std::string_view pattern, const WipeLog& log);
+
+// Deletes the partial downloads that another run left directly in `folder` (a run killed mid-download).
+void DeleteStalePartialDownloads(const std::filesystem::path& folder, const WipeLog& log);
 
 // Deletes one file (or link) when it exists, logging "Deleting file " first.
 void DeleteFile(const std::filesystem::path& file, const WipeLog& log);

@@ -6,16 +6,15 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 
-#ifndef CP_BUILD_STAMP
-#define CP_BUILD_STAMP "000000000000"
-#endif
+// The player links a definition written at every build; programs without one (tests, tools) get zeros.
+extern "C" [[gnu::weak]] const char* cp_build_stamp() { return "000000000000"; }
 
 namespace VozIrarozari {
 
 using cp::engine::Prefs;
 
 namespace {
-std::string g_stamp = CP_BUILD_STAMP;
+std::string g_stamp = cp_build_stamp();
 }  // namespace
 
 const std::string& MarlovoVersionHelper::appVersion() {
@@ -40,9 +39,9 @@ std::string MarlovoVersionHelper::GetResVersion() {
   return resVersion();
 }
 
-void MarlovoVersionHelper::SetResVersion(const std::string& version) {
+bool MarlovoVersionHelper::SetResVersion(const std::string& version) {
   cp::engine::EngineLog::Info("SetResVersion: " + version);
-  Prefs::SetString(GetResVersionKey(), version);
+  return Prefs::SetString(GetResVersionKey(), version);
 }
 
 bool MarlovoVersionHelper::IsFirstRunAfterInstall() {
@@ -58,7 +57,7 @@ void MarlovoVersionHelper::SetNotFirstRunAfterInstall() { Prefs::SetInt(GetFirst
 
 bool MarlovoVersionHelper::NeedFirstPackageExtract() { return !Prefs::HasKey(GetFirstPackageSign()); }
 void MarlovoVersionHelper::SetFirstPackageSign() { Prefs::SetString(GetFirstPackageSign(), "NotFirst"); }
-void MarlovoVersionHelper::ClearFirstPackageSign() { Prefs::DeleteKey(GetFirstPackageSign()); }
+bool MarlovoVersionHelper::ClearFirstPackageSign() { return Prefs::DeleteKey(GetFirstPackageSign()); }
 
 bool MarlovoVersionHelper::IsOverrideInstallAppOrApkUpdate(const std::string& scriptAppVersion) {
   if (Prefs::GetInt(INSTALL_NEW_APP, 0) == 1) return true;

@@ -17,7 +17,7 @@ class MarlovoVersionHelper {
   // The engine's application version followed by ".0"; read once.
   static const std::string& appVersion();
   static const std::string& resVersion() { return appVersion(); }
-  // Twelve digits fixed when the app is built (yyMMddHHmmss, UTC).
+  // Twelve digits written when the player is built (yyMMddHHmmss, UTC), new with every build.
   static std::string gitTimeStamp();
   static void SetBuildStamp(std::string stamp);  // for tests and tools
 
@@ -27,14 +27,14 @@ class MarlovoVersionHelper {
   static std::string GetFirstRunKey();
 
   static std::string GetResVersion();
-  static void SetResVersion(const std::string& version);
+  static bool SetResVersion(const std::string& version);  // false (logged) when the store cannot be written
 
   static bool IsFirstRunAfterInstall();
   static void SetNotFirstRunAfterInstall();
 
   static bool NeedFirstPackageExtract();
   static void SetFirstPackageSign();
-  static void ClearFirstPackageSign();
+  static bool ClearFirstPackageSign();
 
   static std::string GetAppVersion() { return appVersion(); }
   static void SetAppVersion(const std::string&) {}

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <memory>
 
@@ -17,6 +19,13 @@ std::optional<std::string> PackageFileNameFromUrl(std::string_view url) {
   for (unsigned char c : name)
     if (c == '\\' || c < 0x20 || c == 0x7f) return std::nullopt;
   return std::string(name);
+}
+
+std::uint64_t PackageByteLimit(std::string_view fileSizeMb) {
+  double mb = 0;
+  const auto [end, ec] = std::from_chars(fileSizeMb.data(), fileSizeMb.data() + fileSizeMb.size(), mb);
+  if (ec != std::errc() || end != fileSizeMb.data() + fileSizeMb.size() || !(mb > 0) || mb > 1e6) return 0;
+  return static_cast<std::uint64_t>(std::ceil((2 * mb + 1) * 1048576));
 }
 
 std::optional<std::string> Sha256OfFile(const std::string& path) {

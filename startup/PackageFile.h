@@ -1,5 +1,6 @@
 #pragma once
 // Rules for the downloaded application package: its file name and its digest.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,14 @@ namespace VozIrarozari {
 // segment is empty, "." or "..", or holds a backslash or a control character, so a download can never
 // land outside the persistent folder.
 std::optional<std::string> PackageFileNameFromUrl(std::string_view url);
+
+// Packages download into this subfolder of the persistent folder, so no package name can replace one of
+// the start-up's own files (the preference store, the configuration).
+inline constexpr const char* kPackageFolder = "packages";
+
+// The most bytes a package announced as `fileSizeMb` megabytes may have: twice that plus 1 MB, since the
+// announced size is rounded. 0 (no bound) when the text is not a positive number.
+std::uint64_t PackageByteLimit(std::string_view fileSizeMb);
 
 // Lower-case hex SHA-256 of a file's bytes, or none when it cannot be read.
 std::optional<std::string> Sha256OfFile(const std::string& path);

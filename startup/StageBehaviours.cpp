@@ -8,6 +8,7 @@
 #include "platform/web/WebRequest.h"
 #include "startup/FileWipe.h"
 #include "startup/MarlovoVersionHelper.h"
+#include "startup/PackageFile.h"
 
 namespace VozIrarozari {
 
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The worker's log: the engine log takes lines from any thread.
-WipeLog EngineWipeLog() {
-  return {[](const std::string& s) { EngineLog::Info(s); }, [](const std::string& s) { EngineLog::Error(s); }};
-}
-
 // The update service's files directly in the persistent folder.
 void DeleteMarlovoFiles(const fs::path& root) {
   const WipeLog log = EngineWipeLog();
@@ -29,6 +25,7 @@ void DeleteMarlovoFiles(const fs::path& root) {
   DeleteFile(root / "filelist.json", log);
   for (const char* pattern : {"*.res", "*.cures", "*.flist", "*.filelist", "*.apk"})
     DeletePatternFilesInDirectory(root, root, pattern, log);
+  DeleteFilesInDirectory(root, root / kPackageFolder, log);  // downloaded packages
 }
 
 void Join(std::thread& t) {
@@ -60,9 +57,16 @@ void LauchCheckBehaviour::DeleteOldRes() {
     return;
   }
   // Preference writes stay on the main thread, before the worker starts. The clean-up deletes the
-  // first-package files, so their mark goes too: the copy stage then brings them back.
-  MarlovoVersionHelper::SetResVersion("");
-  MarlovoVersionHelper::ClearFirstPackageSign();
+  // first-package files, so their mark goes first: the copy stage then brings them back. Files are only
+  // deleted once both marks are cleared, so a store that cannot be written leaves files and marks as
+  // they were.
+  if (!MarlovoVersionHelper::ClearFirstPackageSign() || !MarlovoVersionHelper::SetResVersion("")) {
+    EngineLog::Error("LauchCheckBehaviour first-run clean-up postponed to the next start: the preference store "
+                     "cannot be written");
+    m_cleanUpPostponed = true;
+    m_isFinish = true;
+    return;
+  }
   Join(m_thread);
   m_thread = std::thread([this, root = Application::PersistentDataPath(), resDir = m_resDir] {
     DeleteFilesInDirectory(root, resDir, EngineWipeLog());
@@ -75,7 +79,7 @@ void LauchCheckBehaviour::DeleteMarlovoConfig() { DeleteMarlovoFiles(Application
 
 void LauchCheckBehaviour::Update() {
   if (!m_isFinish.load(std::memory_order_acquire) || !m_onCheckFinishCB || !m_allowCallback) return;
-  MarlovoVersionHelper::SetNotFirstRunAfterInstall();
+  if (!m_cleanUpPostponed) MarlovoVersionHelper::SetNotFirstRunAfterInstall();
   auto cb = std::exchange(m_onCheckFinishCB, nullptr);
   m_allowCallback = false;
   cb();

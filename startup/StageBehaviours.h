@@ -29,6 +29,9 @@ class LauchCheckBehaviour : public cp::engine::Component {
   bool m_isChecked = false;
   std::atomic<bool> m_isFinish{false};
   bool m_allowCallback = false;
+  // The marks could not be cleared, so the clean-up was left for the next start, which must still see
+  // a first run.
+  bool m_cleanUpPostponed = false;
 
  private:
   std::function<void()> m_onCheckFinishCB;

@@ -15,6 +15,9 @@ JASPEL_CLASS(VozIrarozari::UpdateConfigManager, "VozIrarozari.UpdateConfigManage
 JASPEL_CLASS(VozIrarozari::UpdateAPPWrapper, "VozIrarozari.UpdateAPPWrapper");
 JASPEL_CLASS(VozIrarozari::LauchCheckBehaviour, "VozIrarozari.LauchCheckBehaviour", cp::engine::Component);
 JASPEL_ENUM(VozIrarozari::EStartupState, "VozIrarozari.EStartupState");
+JASPEL_STRUCT(VozIrarozari::VersionInfo, "VozIrarozari.VersionInfo");
+JASPEL_STRUCT(VozIrarozari::ResourceUpdateInfo, "VozIrarozari.ResourceUpdateInfo");
+JASPEL_STRUCT(VozIrarozari::Plexa_VersionUpdate, "VozIrarozari.Plexa_VersionUpdate");
 
 using namespace Jaspel::bind;
 using namespace VozIrarozari;
@@ -54,6 +57,7 @@ JASPEL_REFLECT(UpdateConfigManager) {
     return Class<M>()
         .noConstructor()
         .property("Instance", +[] { return &M::Instance(); })
+        .method("GetConfig", &M::GetConfig)
         .method("SetAllowUiInteraction", &M::SetAllowUiInteraction, {arg("allow")})
         .method("IsDownloading", &M::IsDownloading)
         .method("FailCount", &M::FailCount)
@@ -89,4 +93,41 @@ JASPEL_REFLECT(EStartupState) {
         .constant("CheckResIntegrity", E::CheckResIntegrity)
         .constant("SwitchToLogin", E::SwitchToLogin)
         .constant("StartupStateMax", E::StartupStateMax);
+}
+
+// The configuration records, as GetConfig hands out a copy of them.
+JASPEL_REFLECT(VersionInfo) {
+    return Class<VersionInfo>()
+        .method("IsEnableWhiteList", &VersionInfo::IsEnableWhiteList)
+        .method("IsForceUpdate", &VersionInfo::IsForceUpdate)
+        .field("platform", &VersionInfo::platform)
+        .field("forceupdate", &VersionInfo::forceupdate)
+        .field("content", &VersionInfo::content)
+        .field("minVersion", &VersionInfo::minVersion)
+        .field("maxVersion", &VersionInfo::maxVersion)
+        .field("jumpaddress", &VersionInfo::jumpaddress)
+        .field("fileSize", &VersionInfo::fileSize)
+        .field("whitelist", &VersionInfo::whitelist)
+        .field("enableWhitelist", &VersionInfo::enableWhitelist)
+        .field("sha256", &VersionInfo::sha256);
+}
+
+JASPEL_REFLECT(ResourceUpdateInfo) {
+    return Class<ResourceUpdateInfo>()
+        .method("IsEnableWhiteList", &ResourceUpdateInfo::IsEnableWhiteList)
+        .method("IsForcePopTips", &ResourceUpdateInfo::IsForcePopTips)
+        .field("platform", &ResourceUpdateInfo::platform)
+        .field("content", &ResourceUpdateInfo::content)
+        .field("minVersion", &ResourceUpdateInfo::minVersion)
+        .field("maxVersion", &ResourceUpdateInfo::maxVersion)
+        .field("resVersion", &ResourceUpdateInfo::resVersion)
+        .field("whitelist", &ResourceUpdateInfo::whitelist)
+        .field("enableWhitelist", &ResourceUpdateInfo::enableWhitelist)
+        .field("forcePopTips", &ResourceUpdateInfo::forcePopTips);
+}
+
+JASPEL_REFLECT(Plexa_VersionUpdate) {
+    return Class<Plexa_VersionUpdate>()
+        .field("versionInfo", &Plexa_VersionUpdate::versionInfo)
+        .field("resUpdateInfo", &Plexa_VersionUpdate::resUpdateInfo);
 }

@@ -5,6 +5,8 @@
 #include "core/host/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "startup/FileWipe.h"
+#include "startup/PackageFile.h"
 #include "startup/UpdateConfigManager.h"
 
 namespace VozIrarozari {
@@ -42,7 +44,11 @@ void StartupSceneBehaviour::OnStart() {
     splashScreen->PlaySplash([self] {
       if (self) self->OnPlaySplashComplete();
     });
-  m_resDir = (std::filesystem::path(cp::engine::Application::PersistentDataPath()) / "aa").string();
+  const std::filesystem::path persistent = cp::engine::Application::PersistentDataPath();
+  m_resDir = (persistent / "aa").string();
+  // Before this run's downloads start, so only files of earlier runs can match.
+  for (const auto& folder : {persistent, persistent / kPackageFolder})
+    DeleteStalePartialDownloads(folder, EngineWipeLog());
   StartLauchCheck(false);
   auto& config = UpdateConfigManager::Instance();
   config.Init(Node(), confirmDialog.Get(), [self] {

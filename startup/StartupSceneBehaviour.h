@@ -6,6 +6,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
+#include "startup/ResUpdateBehaviour.h"
 #include "startup/SplashScreen.h"
 #include "startup/StageBehaviours.h"
 #include "startup/StartupUi.h"

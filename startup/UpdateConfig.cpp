@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <variant>
 
 namespace VozIrarozari {
 
@@ -11,104 +11,112 @@ namespace {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-struct BadField : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// One row per key of an entry, in file order: it drives both reading and writing the entry.
+template <class Entry>
+struct Field {
+  const char* key;
+  std::variant<std::string Entry::*, int Entry::*> member;
+  bool writtenWhenEmpty = true;
 };
 
-void ReadText(const Json& obj, const char* key, std::string& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return;
-  if (!it->is_string()) throw BadField(std::string("\"") + key + "\" is not a text");
-  out = it->get<std::string>();
-}
+const Field<VersionInfo> kVersionInfoFields[] = {
+    {"platform", &VersionInfo::platform},       {"forceupdate", &VersionInfo::forceupdate},
+    {"content", &VersionInfo::content},         {"minVersion", &VersionInfo::minVersion},
+    {"maxVersion", &VersionInfo::maxVersion},   {"jumpaddress", &VersionInfo::jumpaddress},
+    {"fileSize", &VersionInfo::fileSize},       {"whitelist", &VersionInfo::whitelist},
+    {"enableWhitelist", &VersionInfo::enableWhitelist}, {"sha256", &VersionInfo::sha256, false},
+};
 
-void ReadInt(const Json& obj, const char* key, int& out) {
-  auto it = obj.find(key);
-  if (it == obj.end() || it->is_null()) return;
-  if (it->is_number_integer()) {
-    const auto v = it->get<std::int64_t>();
-    if (v < INT32_MIN || v > INT32_MAX) throw BadField(std::string("\"") + key + "\" is out of range");
-    out = static_cast<int>(v);
-    return;
+const Field<ResourceUpdateInfo> kResourceUpdateInfoFields[] = {
+    {"platform", &ResourceUpdateInfo::platform},     {"content", &ResourceUpdateInfo::content},
+    {"minVersion", &ResourceUpdateInfo::minVersion}, {"maxVersion", &ResourceUpdateInfo::maxVersion},
+    {"resVersion", &ResourceUpdateInfo::resVersion}, {"whitelist", &ResourceUpdateInfo::whitelist},
+    {"enableWhitelist", &ResourceUpdateInfo::enableWhitelist},
+    {"forcePopTips", &ResourceUpdateInfo::forcePopTips},
+};
+
+struct Warnings {
+  std::vector<std::string>* out;
+  void Add(const std::string& where, const char* key, const char* what) const {
+    if (out) out->push_back(where + ": \"" + key + "\" " + what + "; read as absent");
   }
-  throw BadField(std::string("\"") + key + "\" is not an integer");
+};
+
+// A value of the wrong type is read as absent, as the engine's JSON-to-record reader does, so one bad
+// field does not cost the whole configuration.
+template <class Entry, std::size_t N>
+Entry ReadEntry(const Json& obj, const Field<Entry> (&fields)[N], const std::string& where, const Warnings& warn) {
+  Entry e;
+  for (const auto& f : fields) {
+    auto it = obj.find(f.key);
+    if (it == obj.end() || it->is_null()) continue;
+    if (auto* text = std::get_if<std::string Entry::*>(&f.member)) {
+      if (it->is_string())
+        e.*(*text) = it->template get<std::string>();
+      else
+        warn.Add(where, f.key, "is not a text");
+    } else {
+      auto number = std::get<int Entry::*>(f.member);
+      if (!it->is_number_integer())
+        warn.Add(where, f.key, "is not an integer");
+      else if (const auto v = it->template get<std::int64_t>(); v < INT32_MIN || v > INT32_MAX ||
+                                                                (it->is_number_unsigned() && v < 0))
+        warn.Add(where, f.key, "is out of range");
+      else
+        e.*number = static_cast<int>(v);
+    }
+  }
+  return e;
 }
 
-template <typename Entry, typename ReadEntry>
-void ReadArray(const Json& root, const char* key, std::vector<Entry>& out, ReadEntry read) {
+template <class Entry, std::size_t N>
+void ReadArray(const Json& root, const char* key, const Field<Entry> (&fields)[N], std::vector<Entry>& out,
+               const Warnings& warn) {
   auto it = root.find(key);
   if (it == root.end() || it->is_null()) return;
-  if (!it->is_array()) throw BadField(std::string("\"") + key + "\" is not an array");
-  for (const auto& item : *it) {
-    if (!item.is_object()) throw BadField(std::string("an entry of \"") + key + "\" is not an object");
-    Entry e;
-    read(item, e);
-    out.push_back(std::move(e));
+  if (!it->is_array()) return warn.Add("the configuration", key, "is not an array");
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+    const Json& item = (*it)[i];
+    if (!item.is_object()) {
+      if (warn.out) warn.out->push_back(where + " is not an object; skipped");
+      continue;
+    }
+    out.push_back(ReadEntry(item, fields, where, warn));
   }
+}
+
+template <class Entry, std::size_t N>
+std::string WriteEntry(const Entry& e, const Field<Entry> (&fields)[N]) {
+  OrderedJson j;
+  for (const auto& f : fields) {
+    if (auto* text = std::get_if<std::string Entry::*>(&f.member)) {
+      if (f.writtenWhenEmpty || !(e.*(*text)).empty()) j[f.key] = e.*(*text);
+    } else {
+      j[f.key] = e.*std::get<int Entry::*>(f.member);
+    }
+  }
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
 
-std::string VersionInfo::ToJson() const {
-  OrderedJson j;
-  j["platform"] = platform;
-  j["forceupdate"] = forceupdate;
-  j["content"] = content;
-  j["minVersion"] = minVersion;
-  j["maxVersion"] = maxVersion;
-  j["jumpaddress"] = jumpaddress;
-  j["fileSize"] = fileSize;
-  j["whitelist"] = whitelist;
-  j["enableWhitelist"] = enableWhitelist;
-  if (!sha256.empty()) j["sha256"] = sha256;
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string VersionInfo::ToJson() const { return WriteEntry(*this, kVersionInfoFields); }
 
-std::string ResourceUpdateInfo::ToJson() const {
-  OrderedJson j;
-  j["platform"] = platform;
-  j["content"] = content;
-  j["minVersion"] = minVersion;
-  j["maxVersion"] = maxVersion;
-  j["resVersion"] = resVersion;
-  j["whitelist"] = whitelist;
-  j["enableWhitelist"] = enableWhitelist;
-  j["forcePopTips"] = forcePopTips;
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string ResourceUpdateInfo::ToJson() const { return WriteEntry(*this, kResourceUpdateInfoFields); }
 
-std::optional<Plexa_VersionUpdate> Plexa_VersionUpdate::Parse(std::string_view json, std::string* error) {
-  try {
-    const Json root = Json::parse(json.begin(), json.end());
-    if (!root.is_object()) throw BadField("the root is not an object");
-    Plexa_VersionUpdate config;
-    ReadArray(root, "versionInfo", config.versionInfo, [](const Json& o, VersionInfo& e) {
-      ReadText(o, "platform", e.platform);
-      ReadInt(o, "forceupdate", e.forceupdate);
-      ReadText(o, "content", e.content);
-      ReadText(o, "minVersion", e.minVersion);
-      ReadText(o, "maxVersion", e.maxVersion);
-      ReadText(o, "jumpaddress", e.jumpaddress);
-      ReadText(o, "fileSize", e.fileSize);
-      ReadText(o, "whitelist", e.whitelist);
-      ReadInt(o, "enableWhitelist", e.enableWhitelist);
-      ReadText(o, "sha256", e.sha256);
-    });
-    ReadArray(root, "resUpdateInfo", config.resUpdateInfo, [](const Json& o, ResourceUpdateInfo& e) {
-      ReadText(o, "platform", e.platform);
-      ReadText(o, "content", e.content);
-      ReadText(o, "minVersion", e.minVersion);
-      ReadText(o, "maxVersion", e.maxVersion);
-      ReadText(o, "resVersion", e.resVersion);
-      ReadText(o, "whitelist", e.whitelist);
-      ReadInt(o, "enableWhitelist", e.enableWhitelist);
-      ReadInt(o, "forcePopTips", e.forcePopTips);
-    });
-    return config;
-  } catch (const std::exception& ex) {
-    if (error) *error = ex.what();
+std::optional<Plexa_VersionUpdate> Plexa_VersionUpdate::Parse(std::string_view json, std::string* error,
+                                                              std::vector<std::string>* warnings) {
+  const Json root = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded() || !root.is_object()) {
+    if (error) *error = root.is_discarded() ? "not valid JSON" : "the root is not an object";
     return std::nullopt;
   }
+  const Warnings warn{warnings};
+  Plexa_VersionUpdate config;
+  ReadArray(root, "versionInfo", kVersionInfoFields, config.versionInfo, warn);
+  ReadArray(root, "resUpdateInfo", kResourceUpdateInfoFields, config.resUpdateInfo, warn);
+  return config;
 }
 
 std::uint32_t VersionStringToUint(std::string_view version) {

@@ -46,9 +46,11 @@ struct Plexa_VersionUpdate {
   std::vector<VersionInfo> versionInfo;
   std::vector<ResourceUpdateInfo> resUpdateInfo;
 
-  // None when the text is not a JSON object of this layout (an HTML error page, a cut-off file).
-  // Absent keys leave their field empty or 0; unknown keys are ignored.
-  static std::optional<Plexa_VersionUpdate> Parse(std::string_view json, std::string* error = nullptr);
+  // None when the text is not a JSON object (an HTML error page, a cut-off file). Absent keys leave their
+  // field empty or 0; unknown keys are ignored; a field of the wrong type is read as absent and an entry
+  // that is not an object is skipped, each with a line in `warnings`.
+  static std::optional<Plexa_VersionUpdate> Parse(std::string_view json, std::string* error = nullptr,
+                                                  std::vector<std::string>* warnings = nullptr);
 };
 
 // (part0 << 24) | (part1 << 16) | part2 of a "a.b.c" text; fewer than three parts give 0, a part that is

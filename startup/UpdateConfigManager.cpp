@@ -14,7 +14,29 @@ namespace VozIrarozari {
 namespace {
 std::mutex g_urlMutex;
 std::string g_configUrl;
+DownloadLimits g_limits{/*httpsOnly=*/true, UpdateConfigManager::kDefaultMaxConfigBytes,
+                        UpdateConfigManager::kDefaultConfigTimeoutMs};
+
+DownloadLimits ConfigLimits() {
+  std::lock_guard lock(g_urlMutex);
+  return g_limits;
+}
+
+// The first `limit` bytes of `text`, not cutting a UTF-8 sequence, with a note of what was left out.
+std::string LoggedPrefix(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes in all, the first " +
+         std::to_string(cut) + " shown)";
+}
 }  // namespace
+
+void UpdateConfigManager::SetConfigLimits(std::uint64_t maxBytes, long totalTimeoutMs) {
+  std::lock_guard lock(g_urlMutex);
+  g_limits.maxBytes = maxBytes;
+  g_limits.totalTimeoutMs = totalTimeoutMs;
+}
 
 void UpdateConfigManager::SetConfigUrl(std::string url) {
   std::lock_guard lock(g_urlMutex);
@@ -60,7 +82,7 @@ void UpdateConfigManager::DownloadConfigFile() {
   m_downloader->StartDownloadFile(
       GetConfigUrl(), m_configFileName,
       [](bool ok, const std::string& path) { UpdateConfigManager::Instance().OnDownloadResult(ok, path); }, nullptr,
-      /*httpsOnly=*/true);
+      ConfigLimits());
 }
 
 void UpdateConfigManager::OnDownloadResult(bool result, const std::string& fullPath) {
@@ -115,9 +137,11 @@ void UpdateConfigManager::OnAttemptFailed() {
 bool UpdateConfigManager::ParseConfig(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LogSink::WriteLog("ParseConfig original json:\n" + json);
+  LogSink::WriteLog("ParseConfig original json:\n" + LoggedPrefix(json, kLoggedConfigBytes));
   std::string error;
-  auto parsed = Plexa_VersionUpdate::Parse(json, &error);
+  std::vector<std::string> warnings;
+  auto parsed = Plexa_VersionUpdate::Parse(json, &error, &warnings);
+  for (const auto& w : warnings) cp::engine::EngineLog::Warning("ParseConfig " + w);
   if (!parsed) {
     LogSink::WriteLog("ParseConfig failed: " + error);
     return false;

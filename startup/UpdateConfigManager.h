@@ -23,6 +23,13 @@ class UpdateConfigManager : public Singleton<UpdateConfigManager> {
   // The download address is a deployment setting (the player's option or settings file).
   static void SetConfigUrl(std::string url);
   static std::string GetConfigUrl();
+  // Deployment settings too: the largest configuration accepted (as decoded) and the longest an attempt may
+  // take in all; beyond either the attempt fails.
+  static constexpr std::uint64_t kDefaultMaxConfigBytes = 1u << 20;
+  static constexpr long kDefaultConfigTimeoutMs = 15000;
+  static void SetConfigLimits(std::uint64_t maxBytes, long totalTimeoutMs);
+  // At most this much of the configuration's text goes to the log.
+  static constexpr std::size_t kLoggedConfigBytes = 4096;
 
   void Init(cp::engine::Scenode* goRoot, UpdateConfirm* confirmDialog, std::function<void()> onFinishCB);
   void DownloadConfigFile();

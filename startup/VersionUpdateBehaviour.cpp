@@ -105,16 +105,19 @@ void VersionUpdateBehaviour::StartDownloadApk() {
     WriteLog("StartDownloadApk refused url = " + url);
     return OnUpdateFinish();
   }
+  DownloadLimits limits;
+  limits.httpsOnly = true;
+  limits.maxBytes = PackageByteLimit(curUpdateInfo->fileSize);
   cp::engine::Ref<VersionUpdateBehaviour> self(this);
   fileDownloader->StartDownloadFile(
-      url, *fileName,
+      url, std::string(kPackageFolder) + "/" + *fileName,
       [self](bool ok, const std::string& path) {
         if (self) self->OnDownloadResult(ok, path);
       },
       [self](float p, float bytes, float speed) {
         if (self) self->OnDownloadProgress(p, bytes, speed);
       },
-      /*httpsOnly=*/true);
+      limits);
 }
 
 void VersionUpdateBehaviour::OnDownloadProgress(float progress, float curDownloadSize, float speed) {
@@ -138,6 +141,8 @@ void VersionUpdateBehaviour::OnDownloadResult(bool result, const std::string& fu
   std::string line = "OnDownloadResult result = ";
   text::Append(line, result);
   WriteLog(line + " fullPath = " + fullPath);
+  if (result && curUpdateInfo && curUpdateInfo->sha256.empty())
+    WriteLog("OnDownloadResult package not verified: the configuration gives no sha256 digest for it");
   if (result && curUpdateInfo && !curUpdateInfo->sha256.empty()) {
     const auto digest = Sha256OfFile(fullPath);
     if (!digest || !DigestEquals(*digest, curUpdateInfo->sha256)) {
@@ -214,18 +219,6 @@ void VersionUpdateBehaviour::HideConfirmDialog() {
 
 void VersionUpdateBehaviour::HideVersionUpdateProgress() {
   if (versionUpdateProgressBar) versionUpdateProgressBar->Hide(false);
-}
-
-// ResUpdateBehaviour ----------------------------------------------------------------------------------------------
-
-ResUpdateBehaviour* ResUpdateBehaviour::Create(cp::engine::Scenode* goRoot) {
-  return cp::engine::Scenode::Create("ResUpdate", goRoot)->AddComponent<ResUpdateBehaviour>();
-}
-
-void ResUpdateBehaviour::StartResUpdate(UpdateConfirm*, UpdateConfirm*, UpdateProgressBar*,
-                                        std::function<void()> onResUpdateFinishCB) {
-  LogSink::WriteLog("ResUpdateBehaviour StartResUpdate: no resource update service, continue");
-  if (onResUpdateFinishCB) onResUpdateFinishCB();
 }
 
 }  // namespace VozIrarozari

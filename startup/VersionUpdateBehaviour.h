@@ -61,12 +61,4 @@ class VersionUpdateBehaviour : public cp::engine::Component {
   std::string curApkFullPath;
 };
 
-// Until the update service is built, the resource update has nothing to do and finishes at once.
-class ResUpdateBehaviour : public cp::engine::Component {
- public:
-  static ResUpdateBehaviour* Create(cp::engine::Scenode* goRoot);
-  void StartResUpdate(UpdateConfirm* updateConfirm, UpdateConfirm* confirmDialog, UpdateProgressBar* updateProgressBar,
-                      std::function<void()> onResUpdateFinishCB);
-};
-
 }  // namespace VozIrarozari

@@ -3,9 +3,15 @@
 // Host -> script: delegates with 0, 2 and 4 number arguments, and a value-type argument (a new pool
 // slot per crossing) against a reference-type one (the object's existing handle).
 // Script -> host, through static wrappers: a single-signature method, a 5-candidate overload whose
-// match is last, a property get and set, against raw native callbacks doing the same reads and writes.
+// match is last, a property get and set, against the library's native callbacks doing the same reads and
+// writes; the `_fair` figures against bare engine natives, getter and setter on the same prototype that find
+// the same host object, and a value-type argument against the same struct declared copied.
+// The same method through the reflection path, against its static wrapper.
 
 #include "bench/Ratios.h"
+
+#include <js/Conversions.h>
+#include <js/PropertyAndElement.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +25,14 @@
 #include "core/binding/EnvBinding.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/Translate.h"
+#include "platform/jaspel/Internal.h"
 
 namespace {
 
 struct Pair {
+    int32_t a = 1, b = 2;
+};
+struct CopiedPair {
     int32_t a = 1, b = 2;
 };
 struct Thing {
@@ -32,6 +42,7 @@ struct Thing {
 }  // namespace
 
 JASPEL_STRUCT(Pair, "Bench.Pair");
+JASPEL_COPIED_STRUCT(CopiedPair, "Bench.CopiedPair");
 JASPEL_CLASS(Thing, "Bench.Thing");
 
 namespace {
@@ -49,6 +60,15 @@ struct Target {
 };
 }  // namespace
 JASPEL_CLASS(Target, "Bench.Target");
+
+namespace {
+// The same method, declared for the reflection path only.
+struct ReflectedTarget {
+    double Echo(double v) { return v; }
+};
+}  // namespace
+JASPEL_CLASS(ReflectedTarget, "Bench.ReflectedTarget");
+JASPEL_REFLECT(ReflectedTarget) { return Jaspel::bind::Class<ReflectedTarget>().method("Echo", &ReflectedTarget::Echo); }
 
 JASPEL_WRAP(Bench_Target_Wrap, Target) {
     using namespace Jaspel::bind;
@@ -79,7 +99,9 @@ struct Env {
         binding->Delegates().RegisterAction<double, double>();
         binding->Delegates().RegisterAction<double, double, double, double>();
         binding->Delegates().RegisterAction<Pair>();
+        binding->Delegates().RegisterAction<CopiedPair>();
         binding->Delegates().RegisterFunc<std::shared_ptr<Target>, double>();
+        binding->Delegates().RegisterFunc<std::shared_ptr<ReflectedTarget>, double>();
         binding->Types().AddLazyStaticWrapLoader(TypeOf<Target>(), &JaspelStaticWrap::Bench_Target_Wrap::GetRegisterInfo);
         // The raw baselines: native callbacks on the same class that read and write the same values.
         int32_t id = binding->Types().GetTypeId(TypeOf<Target>());
@@ -89,8 +111,57 @@ struct Env {
         target = std::make_shared<Target>();
         int64_t handle = binding->Pool().FindOrAddObject(HostObject::Ref(target));
         (void)handle;
+        DefineEngineNatives(id);
     }
     std::shared_ptr<Target> target;
+    // Bare engine natives on the class's prototype: they find the receiver's host object as the binding does
+    // (wrapper class, handle slots, pool slot, type) and make the same read or write.
+    void DefineEngineNatives(int32_t classId) {
+        JSContext* cx = cp::jaspel::Cx();
+        cp::jaspel::EnterEngine enter(isolate);
+        JS::RootedObject proto(cx, *cp::jaspel::ClassById(isolate, classId)->proto);
+        if (!JS_DefineFunction(cx, proto, "EngineEcho", &EngineEcho, 1, 0) ||
+            !JS_DefineProperty(cx, proto, "EngineCount", &EngineGet, &EngineSet, 0))
+            std::abort();
+    }
+    static Target* Receiver(JSContext* cx, const JS::CallArgs& args) {
+        ::JSObject* o = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
+        const HostObject* h = nullptr;
+        if (o && JS::GetClass(o) == &cp::jaspel::kWrapperClass) {
+            JS::Value lo = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleLo);
+            JS::Value hi = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleHi);
+            if (lo.isInt32() && hi.isInt32())
+                h = Get().binding->Pool().Peek(static_cast<int64_t>(static_cast<uint32_t>(lo.toInt32()) |
+                                                                    uint64_t(uint32_t(hi.toInt32())) << 32));
+        }
+        if (h && h->Type() == TypeOf<Target>()) return static_cast<Target*>(h->Get());
+        JS_ReportErrorASCII(cx, "not a Bench.Target");
+        return nullptr;
+    }
+    static bool EngineEcho(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        Target* t = Receiver(cx, args);
+        double v = 0;
+        if (!t || !JS::ToNumber(cx, args.get(0), &v)) return false;
+        args.rval().setNumber(t->Echo(v));
+        return true;
+    }
+    static bool EngineGet(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        Target* t = Receiver(cx, args);
+        if (!t) return false;
+        args.rval().setInt32(t->GetCount());
+        return true;
+    }
+    static bool EngineSet(JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        Target* t = Receiver(cx, args);
+        int32_t v = 0;
+        if (!t || !JS::ToInt32(cx, args.get(0), &v)) return false;
+        t->SetCount(v);
+        args.rval().setUndefined();
+        return true;
+    }
     static inline double rawCount = 0;
     static void RawEcho(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
         ReturnNumber(iso, info, GetNumberFromValue(iso, GetArgumentValue(info, 0), false));
@@ -120,99 +191,94 @@ void Tick(Env& env, int64_t i) {
     if ((i & 1023) == 0) LogicTick(env.isolate);
 }
 
-void Raw(benchmark::State& state) {
-    Env& env = Env::Get();
-    auto gd = env.Eval<std::shared_ptr<GenericDelegate>>(kSink);
-    JaspelFunction* fn = gd->getJsFuncPtr();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        for (int i = 0; i < n; ++i) PushNumberForJSFunction(fn, i);
-        JaspelResult* r = InvokeJSFunction(fn, false);
-        benchmark::DoNotOptimize(r);
-        ResetResult(r);
-    }
+// Host -> script bodies: each step is one call of a delegate of the sink function.
+template <class D, class Call>
+void AddDelegate(const char* name, Call call) {
+    bench::Add(name, [call] {
+        return [d = Env::Get().Eval<D>(kSink), call, i = int64_t(0)]() mutable {
+            call(d);
+            Tick(Env::Get(), ++i);
+        };
+    });
 }
 
-void Delegate0(benchmark::State& state) {
-    auto d = Env::Get().Eval<Action<>>(kSink);
-    for (auto _ : state) d();
-}
-void Delegate2(benchmark::State& state) {
-    auto d = Env::Get().Eval<Action<double, double>>(kSink);
-    for (auto _ : state) d(1, 2);
-}
-void Delegate4(benchmark::State& state) {
-    auto d = Env::Get().Eval<Action<double, double, double, double>>(kSink);
-    for (auto _ : state) d(1, 2, 3, 4);
+void AddRaw(int n) {
+    bench::Add("Raw/" + std::to_string(n), [n] {
+        auto gd = Env::Get().Eval<std::shared_ptr<GenericDelegate>>(kSink);
+        return [gd, n] {
+            JaspelFunction* fn = gd->getJsFuncPtr();
+            for (int i = 0; i < n; ++i) PushNumberForJSFunction(fn, i);
+            JaspelResult* r = InvokeJSFunction(fn, false);
+            benchmark::DoNotOptimize(r);
+            ResetResult(r);
+        };
+    });
 }
 
-void ValueTypeArg(benchmark::State& state) {
-    Env& env = Env::Get();
-    auto d = env.Eval<Action<Pair>>(kSink);
-    int64_t i = 0;
-    for (auto _ : state) {
-        d(Pair{});
-        Tick(env, ++i);
-    }
+// Script -> host bodies: each step is a script loop of 1000 uses of a member of the host object, compiled once.
+void AddScriptLoop(const char* name, const char* body) {
+    bench::Add(name, [body] {
+        Env& env = Env::Get();
+        std::string code = std::string("(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { ") + body +
+                           " } return s; })";
+        auto loop = env.Eval<Delegate<double(std::shared_ptr<Target>)>>(code.c_str());
+        if (!loop) std::abort();
+        return [loop, target = env.target] { benchmark::DoNotOptimize(loop(target)); };
+    });
 }
-void ReferenceTypeArg(benchmark::State& state) {
-    Env& env = Env::Get();
-    auto d = env.Eval<Action<std::shared_ptr<Thing>>>(kSink);
-    auto thing = std::make_shared<Thing>();
-    int64_t i = 0;
-    for (auto _ : state) {
-        d(thing);
-        Tick(env, ++i);
-    }
+
+void AddReflectionLoop() {
+    bench::Add("ReflectionMethod", [] {
+        auto loop = Env::Get().Eval<Delegate<double(std::shared_ptr<ReflectedTarget>)>>(
+            "(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { s += o.Echo(i); } return s; })");
+        if (!loop) std::abort();
+        return [loop, target = std::make_shared<ReflectedTarget>()] { benchmark::DoNotOptimize(loop(target)); };
+    });
+}
+
+void Register() {
+    for (int n : {0, 2, 4}) AddRaw(n);
+    AddReflectionLoop();
+    AddScriptLoop("RawMethod", "s += o.RawEcho(i);");
+    AddScriptLoop("EngineMethod", "s += o.EngineEcho(i);");
+    AddScriptLoop("StaticMethod", "s += o.Echo(i);");
+    AddScriptLoop("StaticOverload5", "s += o.Take(i);");
+    AddScriptLoop("RawPropertyGet", "s += o.RawCount;");
+    AddScriptLoop("EnginePropertyGet", "s += o.EngineCount;");
+    AddScriptLoop("StaticPropertyGet", "s += o.Count;");
+    AddScriptLoop("RawPropertySet", "o.RawCount = i;");
+    AddScriptLoop("EnginePropertySet", "o.EngineCount = i;");
+    AddScriptLoop("StaticPropertySet", "o.Count = i;");
+    AddDelegate<Action<>>("Delegate0", [](auto& d) { d(); });
+    AddDelegate<Action<double, double>>("Delegate2", [](auto& d) { d(1, 2); });
+    AddDelegate<Action<double, double, double, double>>("Delegate4", [](auto& d) { d(1, 2, 3, 4); });
+    AddDelegate<Action<Pair>>("ValueTypeArg", [](auto& d) { d(Pair{}); });
+    AddDelegate<Action<CopiedPair>>("CopiedValueTypeArg", [](auto& d) { d(CopiedPair{}); });
+    AddDelegate<Action<std::shared_ptr<Thing>>>("ReferenceTypeArg",
+                                                [thing = std::make_shared<Thing>()](auto& d) { d(thing); });
+    bench::Ratio("delegate_call_0", "Delegate0", "Raw/0");
+    bench::Ratio("delegate_call_2", "Delegate2", "Raw/2");
+    bench::Ratio("delegate_call_4", "Delegate4", "Raw/4");
+    bench::Ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
+    bench::Ratio("static_method", "StaticMethod", "RawMethod");
+    bench::Ratio("static_overload5", "StaticOverload5", "RawMethod");
+    bench::Ratio("static_property_get", "StaticPropertyGet", "RawPropertyGet");
+    bench::Ratio("static_property_set", "StaticPropertySet", "RawPropertySet");
+    bench::Ratio("value_type_arg_fair", "ValueTypeArg", "CopiedValueTypeArg");
+    bench::Ratio("static_method_fair", "StaticMethod", "EngineMethod");
+    bench::Ratio("static_overload5_fair", "StaticOverload5", "EngineMethod");
+    bench::Ratio("static_property_get_fair", "StaticPropertyGet", "EnginePropertyGet");
+    bench::Ratio("static_property_set_fair", "StaticPropertySet", "EnginePropertySet");
+    bench::Ratio("reflection_method", "ReflectionMethod", "StaticMethod");
 }
 
 }  // namespace
 
-// One benchmark iteration is a script loop of kCalls calls of `member` on a host object.
-constexpr int kCalls = 1000;
-void ScriptLoop(benchmark::State& state, const char* body) {
-    Env& env = Env::Get();
-    std::string code = std::string("(function(o) { let s = 0; for (let i = 0; i < 1000; i++) { ") + body +
-                       " } return s; })";
-    auto loop = env.Eval<Delegate<double(std::shared_ptr<Target>)>>(code.c_str());
-    if (!loop) std::abort();
-    for (auto _ : state) benchmark::DoNotOptimize(loop(env.target));
-    state.SetItemsProcessed(state.iterations() * kCalls);
-}
-void RawMethod(benchmark::State& s) { ScriptLoop(s, "s += o.RawEcho(i);"); }
-void StaticMethod(benchmark::State& s) { ScriptLoop(s, "s += o.Echo(i);"); }
-void StaticOverload5(benchmark::State& s) { ScriptLoop(s, "s += o.Take(i);"); }
-void RawPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.RawCount;"); }
-void StaticPropertyGet(benchmark::State& s) { ScriptLoop(s, "s += o.Count;"); }
-void RawPropertySet(benchmark::State& s) { ScriptLoop(s, "o.RawCount = i;"); }
-void StaticPropertySet(benchmark::State& s) { ScriptLoop(s, "o.Count = i;"); }
-
-// Brings the engine and the caches up before the measured runs.
-BENCHMARK(Raw)->Name("WarmUp")->Arg(0)->MinTime(0.1);
-BENCHMARK(Raw)->Arg(0)->Arg(2)->Arg(4);
-BENCHMARK(RawMethod);
-BENCHMARK(StaticMethod);
-BENCHMARK(StaticOverload5);
-BENCHMARK(RawPropertyGet);
-BENCHMARK(StaticPropertyGet);
-BENCHMARK(RawPropertySet);
-BENCHMARK(StaticPropertySet);
-BENCHMARK(Delegate0);
-BENCHMARK(Delegate2);
-BENCHMARK(Delegate4);
-BENCHMARK(ValueTypeArg);
-BENCHMARK(ReferenceTypeArg);
-
 int main(int argc, char** argv) {
-    bench::Collector c;
-    bench::RunAll(argc, argv, c);
-    c.Ratio("delegate_call_0", "Delegate0", "Raw/0");
-    c.Ratio("delegate_call_2", "Delegate2", "Raw/2");
-    c.Ratio("delegate_call_4", "Delegate4", "Raw/4");
-    c.Ratio("value_type_arg", "ValueTypeArg", "ReferenceTypeArg");
-    c.Ratio("static_method", "StaticMethod", "RawMethod");
-    c.Ratio("static_overload5", "StaticOverload5", "RawMethod");
-    c.Ratio("static_property_get", "StaticPropertyGet", "RawPropertyGet");
-    c.Ratio("static_property_set", "StaticPropertySet", "RawPropertySet");
-    return 0;
+    Register();
+    bench::BeforeInstructionCount() = [] {
+        Env::Get();
+        JS_SetOffthreadIonCompilationEnabled(cp::jaspel::Cx(), false);
+    };
+    return bench::Main(argc, argv);
 }

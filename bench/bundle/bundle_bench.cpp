@@ -2,6 +2,7 @@
 // and loading a 64 MiB bundle file through the provider against reading the file.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,28 +27,6 @@ Bytes Payload() {
   return b;
 }
 
-void Memcpy(benchmark::State& state) {
-  const Bytes src = Payload();
-  Bytes dst(src.size() + 8);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data() + 8, src.size() - 8);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-}
-
-void Descramble(benchmark::State& state) {
-  Bytes data = CryptUtility::Encrypt(Payload(), "bench.bundle");
-  const auto len = static_cast<std::int32_t>(data.size() - 8);
-  const auto key = CryptUtility::ccHash("bench.bundle");
-  for (auto _ : state) {
-    // The same in-place pass Decrypt makes: the payload descrambled to the front of its own storage.
-    CryptUtility::ccDecrypt(&data, len, key, 8);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
-}
-
 struct BundleFile {
   fs::path path = fs::temp_directory_path() / ("cp-bench-" + std::to_string(::getpid())) / "bench.bundle";
   BundleFile() {
@@ -67,40 +46,49 @@ BundleFile& File() {
   return f;
 }
 
-void ReadFile(benchmark::State& state) {
-  for (auto _ : state) {
-    ZyQuillet::Crypt::FileStream f(File().path.string());
-    auto bytes = ZyQuillet::Crypt::StreamProcessor::ReadAll(f);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-}
-
-void LoadBundle(benchmark::State& state) {
-  cp::assets::Fetchables::Reset();
-  cp::assets::Fetchables::AddResourceProvider(
-      std::make_shared<ResourceManagement::ResourceProviders::CryptAssetBundleProvider>());
-  cp::assets::ResourceLocation loc;
-  loc.InternalId = File().path.string();
-  loc.ProviderId = ResourceManagement::ResourceProviders::CryptAssetBundleProvider::kProviderId;
-  loc.Data = cp::assets::AssetBundleRequestOptions{};
-  for (auto _ : state) {
-    auto h = cp::assets::Fetchables::LoadBundle(loc);
-    if (!h.Succeeded()) state.SkipWithError("bundle load failed");
-    cp::assets::Fetchables::UnloadAllAssetBundles(true);
-  }
-}
 }  // namespace
-
-BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(Descramble)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadBundle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   File();  // made once, outside every timing
-  bench::Collector collector;
-  bench::RunAll(argc, argv, collector);
-  collector.Ratio("descramble_64mib", "Descramble", "Memcpy");
-  collector.Ratio("bundle_load_64mib", "LoadBundle", "ReadFile");
-  return 0;
+  bench::Add("Memcpy", [] {
+    auto src = std::make_shared<Bytes>(Payload());
+    auto dst = std::make_shared<Bytes>(src->size());
+    return [src, dst] {
+      std::memcpy(dst->data(), src->data() + 8, src->size() - 8);
+      benchmark::ClobberMemory();
+    };
+  });
+  bench::Add("Descramble", [] {
+    auto data = std::make_shared<Bytes>(CryptUtility::Encrypt(Payload(), "bench.bundle"));
+    const auto key = CryptUtility::ccHash("bench.bundle");
+    // The same in-place pass Decrypt makes: the payload descrambled to the front of its own storage.
+    return [data, key] {
+      CryptUtility::ccDecrypt(data.get(), static_cast<std::int32_t>(data->size() - 8), key, 8);
+      benchmark::ClobberMemory();
+    };
+  });
+  bench::Add("ReadFile", [] {
+    return [] {
+      ZyQuillet::Crypt::FileStream f(File().path.string());
+      auto bytes = ZyQuillet::Crypt::StreamProcessor::ReadAll(f);
+      benchmark::DoNotOptimize(bytes.data());
+    };
+  });
+  bench::Add("LoadBundle", [] {
+    cp::assets::Fetchables::Reset();
+    cp::assets::Fetchables::AddResourceProvider(
+        std::make_shared<ResourceManagement::ResourceProviders::CryptAssetBundleProvider>());
+    cp::assets::ResourceLocation loc;
+    loc.InternalId = File().path.string();
+    loc.ProviderId = ResourceManagement::ResourceProviders::CryptAssetBundleProvider::kProviderId;
+    loc.Data = cp::assets::AssetBundleRequestOptions{};
+    return [loc] {
+      auto h = cp::assets::Fetchables::LoadBundle(loc);
+      if (!h.Succeeded()) std::abort();
+      cp::assets::Fetchables::UnloadAllAssetBundles(true);
+    };
+  });
+  bench::Ratio("descramble_64mib", "Descramble", "Memcpy");
+  bench::Ratio("bundle_load_64mib", "LoadBundle", "ReadFile");
+  return bench::Main(argc, argv);
 }

@@ -1,7 +1,8 @@
-// The frame loop's cost per component against a hand-written loop over the same components, and a tagged log
-// line against building the same text by hand.
-#include <benchmark/benchmark.h>
-
+// The frame loop's cost over 1000 components against a hand-written loop over the same components (the `_fair`
+// figure: against a hand loop doing the frame's passes), and a tagged log line against building the same text by
+// hand.
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -36,48 +37,84 @@ std::vector<Component*>& World() {
   return comps;
 }
 
-void HandLoop(benchmark::State& state) {
-  auto& comps = World();
-  for (auto _ : state) {
-    // What a frame does at the least: the hooks of every component.
-    for (int pass = 0; pass < 3; ++pass)
-      for (Component* c : comps)
-        if (c->IsActiveAndEnabled()) c->Update();
+// The passes of a frame written by hand: Start for components not started yet, FixedUpdate once per fixed step
+// that fits in the frame's time, then Update, LateUpdate and OnRenderObject; each hook of each live, enabled
+// component is called with its exceptions caught.
+class HandFrame {
+ public:
+  HandFrame() : comps_(World()), started_(comps_.size(), 1) {}
+  void operator()() {
+    for (size_t i = 0; i < comps_.size(); ++i)
+      if (!started_[i] && Live(comps_[i])) {
+        started_[i] = 1;
+        Call([](Component* c) { c->Start(); }, comps_[i]);
+      }
+    const Clock& clock = Engine::Get().GetClock();
+    accumulator_ += clock.DeltaTime();
+    while (accumulator_ >= clock.FixedDeltaTime()) {
+      accumulator_ -= clock.FixedDeltaTime();
+      Pass([](Component* c) { c->FixedUpdate(); });
+    }
+    Pass([](Component* c) { c->Update(); });
+    Pass([](Component* c) { c->LateUpdate(); });
+    Pass([](Component* c) { c->OnRenderObject(); });
   }
-}
 
-void EngineFrame(benchmark::State& state) {
-  World();
-  for (auto _ : state) Engine::Get().RunFrame();
-}
-
-void HandText(benchmark::State& state) {
-  for (auto _ : state) {
-    std::string s = "Net";
-    s += "$";
-    s += "code=";
-    s += std::to_string(3);
-    benchmark::DoNotOptimize(s);
+ private:
+  static bool Live(const Component* c) { return !c->IsDestroyed() && c->Enabled(); }
+  template <class F>
+  static void Call(F hook, Component* c) {
+    try {
+      hook(c);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "hook: %s\n", e.what());
+    }
   }
-}
+  template <class F>
+  void Pass(F hook) {
+    for (Component* c : comps_)
+      if (Live(c)) Call(hook, c);
+  }
+  std::vector<Component*> comps_;
+  std::vector<char> started_;
+  double accumulator_ = 0;
+};
 
-void TaggedLog(benchmark::State& state) {
-  Framework::Log::Log::SetPrintHook([](int, const std::string& m) { benchmark::DoNotOptimize(m.data()); });
-  for (auto _ : state) Framework::Log::Log::Info("Net", "code=", 3);
-  Framework::Log::Log::SetPrintHook(nullptr);
+void Register() {
+  // The hooks of every component, three times: what a frame does at the least.
+  bench::Add("HandLoop", [] {
+    return [&comps = World()] {
+      for (int pass = 0; pass < 3; ++pass)
+        for (Component* c : comps)
+          if (c->IsActiveAndEnabled()) c->Update();
+    };
+  });
+  bench::Add("HandFrame", [] { return HandFrame(); });
+  bench::Add("EngineFrame", [] {
+    World();
+    return [] { Engine::Get().RunFrame(); };
+  });
+  bench::Add("HandText", [] {
+    return [] {
+      std::string s = "Net";
+      s += "$";
+      s += "code=";
+      s += std::to_string(3);
+      benchmark::DoNotOptimize(s);
+    };
+  });
+  bench::Add("TaggedLog", [] {
+    Framework::Log::Log::SetPrintHook([](int, const std::string& m) { benchmark::DoNotOptimize(m.data()); });
+    return [] { Framework::Log::Log::Info("Net", "code=", 3); };
+  });
+  bench::Ratio("engine_frame_1000_components", "EngineFrame", "HandLoop");
+  bench::Ratio("engine_frame_1000_components_fair", "EngineFrame", "HandFrame");
+  bench::Ratio("tagged_log_line", "TaggedLog", "HandText");
 }
 
 }  // namespace
 
-BENCHMARK(HandLoop);
-BENCHMARK(EngineFrame);
-BENCHMARK(HandText);
-BENCHMARK(TaggedLog);
-
 int main(int argc, char** argv) {
-  bench::Collector collector;
-  bench::RunAll(argc, argv, collector);
-  collector.Ratio("engine_frame_1000_components", "EngineFrame", "HandLoop");
-  collector.Ratio("tagged_log_line", "TaggedLog", "HandText");
-  return 0;
+  Register();
+  return bench::Main(argc, argv);
 }

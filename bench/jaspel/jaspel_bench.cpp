@@ -1,8 +1,10 @@
 // Calls across the jaspel boundary, each as a ratio to the raw engine call measured in the same run:
-// JS -> host (plain call, method with an identity-cache hit, string in and out) against a bare native
-// function, and host -> JS through push/invoke against a bare JS::Call.
+// JS -> host (plain call, method with an identity-cache hit, string in and out) against a bare native function
+// (the `_fair` figures: against a bare native method returning `this`, and a bare native converting the same
+// string), and host -> JS through push/invoke against a bare JS::Call.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bench/Ratios.h"
 #include "platform/jaspel/Internal.h"
@@ -18,6 +20,29 @@ int32_t gClass = -1;
 bool RawNumber(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setNumber(args.get(0).isNumber() ? args.get(0).toNumber() + 1 : 0);
+  return true;
+}
+
+bool RawSelf(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  args.rval().set(args.thisv());
+  return true;
+}
+
+// The text to UTF-8 and back, with the library's own converters.
+bool RawEcho(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  static std::string text;
+  text.clear();
+  if (!args.get(0).isString()) {
+    args.rval().setNull();
+    return true;
+  }
+  JS::RootedString in(cx, args[0].toString());
+  if (!cp::jaspel::AppendUtf8(cx, in, text)) return false;
+  JSString* out = cp::jaspel::NewStringUtf8(cx, text.data(), text.size());
+  if (!out) return false;
+  args.rval().setString(out);
   return true;
 }
 
@@ -57,92 +82,85 @@ void Setup() {
   SetGlobalFunction(gEngine, "hostEcho", HostEcho, 0);
   SetGlobalFunction(gEngine, "hostObject", HostObject, 0);
   JSContext* cx = cp::jaspel::Cx();
-  JSAutoRealm ar(cx, gEngine->global);
-  JS_DefineFunction(cx, gEngine->global, "rawNumber", RawNumber, 1, 0);
-}
-
-// Runs `loop` (a JS function looping kLoop times) once per benchmark iteration.
-void RunLoop(benchmark::State& state, const char* code) {
-  Setup();
-  JaspelFunction* loop = Compile(code);
-  for (auto _ : state) {
-    JaspelResult* r = InvokeJSFunction(loop, true);
-    benchmark::DoNotOptimize(GetNumberFromResult(r));
+  {
+    JSAutoRealm ar(cx, gEngine->global);
+    JS_DefineFunction(cx, gEngine->global, "rawNumber", RawNumber, 1, 0);
+    JS_DefineFunction(cx, gEngine->global, "rawSelf", RawSelf, 0, 0);
+    JS_DefineFunction(cx, gEngine->global, "rawEcho", RawEcho, 1, 0);
   }
-  state.SetItemsProcessed(state.iterations() * kLoop);
-  ReleaseJSFunction(gEngine, loop);
-  LogicTick(gEngine);
+  // The raw method sits on a prototype, as a host class's members do.
+  ReleaseJSFunction(gEngine, Compile("globalThis.rawThing = Object.create({ self: rawSelf }); (() => 0)"));
 }
 
-void RawNativeCall(benchmark::State& state) {
-  RunLoop(state, "(() => { let s = 0; for (let i = 0; i < 1000; i++) s += rawNumber(i); return s; })");
+// A body whose step runs `code` (a JS function looping kLoop times), compiled once.
+void AddLoop(const char* name, const char* code) {
+  bench::Add(name, [code] {
+    Setup();
+    return [loop = Compile(code)] {
+      JaspelResult* r = InvokeJSFunction(loop, true);
+      benchmark::DoNotOptimize(GetNumberFromResult(r));
+    };
+  });
 }
 
-void JaspelCall(benchmark::State& state) {
-  RunLoop(state, "(() => { let s = 0; for (let i = 0; i < 1000; i++) s += hostNumber(i); return s; })");
-}
-
-void JaspelMethod(benchmark::State& state) {
-  RunLoop(state,
+void Register() {
+  AddLoop("RawNativeCall", "(() => { let s = 0; for (let i = 0; i < 1000; i++) s += rawNumber(i); return s; })");
+  AddLoop("JaspelCall", "(() => { let s = 0; for (let i = 0; i < 1000; i++) s += hostNumber(i); return s; })");
+  AddLoop("RawMethod",
+          "(() => { const o = rawThing; let s = 0;"
+          " for (let i = 0; i < 1000; i++) s += o.self() === o ? 1 : 0; return s; })");
+  AddLoop("JaspelMethod",
           "(() => { const o = hostObject(); let s = 0;"
           " for (let i = 0; i < 1000; i++) s += o.self() === o ? 1 : 0; return s; })");
-}
-
-void JaspelString(benchmark::State& state) {
-  RunLoop(state,
+  AddLoop("RawString",
+          "(() => { const t = 'card-' + 'name'; let s = 0;"
+          " for (let i = 0; i < 1000; i++) s += rawEcho(t).length; return s; })");
+  AddLoop("JaspelString",
           "(() => { const t = 'card-' + 'name'; let s = 0;"
           " for (let i = 0; i < 1000; i++) s += hostEcho(t).length; return s; })");
+  bench::Add("RawJsCall", [] {
+    Setup();
+    JaspelFunction* f = Compile("((x) => x + 1)");
+    return [f, i = 0.0]() mutable {
+      JSContext* cx = cp::jaspel::Cx();
+      JSAutoRealm ar(cx, gEngine->global);
+      JS::RootedValue callee(cx, JS::ObjectValue(*f->function));
+      JS::RootedValue arg(cx, JS::NumberValue(++i)), rval(cx);
+      JS::Call(cx, JS::UndefinedHandleValue, callee, JS::HandleValueArray(arg), &rval);
+      benchmark::DoNotOptimize(rval.toNumber());
+    };
+  });
+  bench::Add("HostToJsCall", [] {
+    Setup();
+    return [f = Compile("((x) => x + 1)"), i = 0.0]() mutable {
+      PushNumberForJSFunction(f, ++i);
+      JaspelResult* r = InvokeJSFunction(f, true);
+      benchmark::DoNotOptimize(GetNumberFromResult(r));
+    };
+  });
+  bench::Ratio("jaspel_call", "JaspelCall", "RawNativeCall");
+  bench::Ratio("jaspel_method", "JaspelMethod", "RawNativeCall");
+  bench::Ratio("jaspel_string", "JaspelString", "RawNativeCall");
+  bench::Ratio("host_to_js_call", "HostToJsCall", "RawJsCall");
+  bench::Ratio("jaspel_method_fair", "JaspelMethod", "RawMethod");
+  bench::Ratio("jaspel_string_fair", "JaspelString", "RawString");
 }
 
-void RawJsCall(benchmark::State& state) {
-  Setup();
-  JaspelFunction* f = Compile("((x) => x + 1)");
-  JSContext* cx = cp::jaspel::Cx();
-  JSAutoRealm ar(cx, gEngine->global);
-  JS::RootedValue callee(cx, JS::ObjectValue(*f->function));
-  double i = 0;
-  for (auto _ : state) {
-    JS::RootedValue arg(cx, JS::NumberValue(++i)), rval(cx);
-    JS::Call(cx, JS::UndefinedHandleValue, callee, JS::HandleValueArray(arg), &rval);
-    benchmark::DoNotOptimize(rval.toNumber());
-  }
-  ReleaseJSFunction(gEngine, f);
-}
-
-void HostToJsCall(benchmark::State& state) {
-  Setup();
-  JaspelFunction* f = Compile("((x) => x + 1)");
-  double i = 0;
-  for (auto _ : state) {
-    PushNumberForJSFunction(f, ++i);
-    JaspelResult* r = InvokeJSFunction(f, true);
-    benchmark::DoNotOptimize(GetNumberFromResult(r));
-  }
-  ReleaseJSFunction(gEngine, f);
+void PrintPerCall(bench::Collector& collector) {
+  auto& ns = collector.ns;
+  for (const char* name : {"RawNativeCall", "JaspelCall", "RawMethod", "JaspelMethod", "RawString", "JaspelString"})
+    if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name] / kLoop);
+  for (const char* name : {"RawJsCall", "HostToJsCall"})
+    if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name]);
 }
 
 }  // namespace
 
-BENCHMARK(RawNativeCall);
-BENCHMARK(JaspelCall);
-BENCHMARK(JaspelMethod);
-BENCHMARK(JaspelString);
-BENCHMARK(RawJsCall);
-BENCHMARK(HostToJsCall);
-
 int main(int argc, char** argv) {
-  bench::Collector collector;
-  bench::RunAll(argc, argv, collector);
-
-  auto& ns = collector.ns;
-  const char* loops[] = {"RawNativeCall", "JaspelCall", "JaspelMethod", "JaspelString"};
-  for (const char* name : loops)
-    if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name] / kLoop);
-  for (const char* name : {"RawJsCall", "HostToJsCall"})
-    if (ns.count(name)) std::printf("%s %.1f ns per call\n", name, ns[name]);
-  collector.Ratio("jaspel_call", "JaspelCall", "RawNativeCall");
-  collector.Ratio("jaspel_method", "JaspelMethod", "RawNativeCall");
-  collector.Ratio("jaspel_string", "JaspelString", "RawNativeCall");
-  collector.Ratio("host_to_js_call", "HostToJsCall", "RawJsCall");
-  return 0;
+  Register();
+  bench::BeforeInstructionCount() = [] {
+    Setup();
+    JS_SetOffthreadIonCompilationEnabled(cp::jaspel::Cx(), false);
+  };
+  return bench::Main(argc, argv, &PrintPerCall);
 }

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "cloud/bridge/QuadrinObject.h"
-#include "cloud/core/NubrexEvent.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexEvent.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 namespace Nubrex {
 

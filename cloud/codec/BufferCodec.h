@@ -202,7 +202,9 @@ public:
   template <class T, class A>
   void Write(const std::vector<T, A>& list) {
     Write(CheckedCount(list.size()));
-    for (const auto& element : list) WriteObject(element);
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) WriteTexts(list);
+    else
+      for (const auto& element : list) WriteObject(element);
   }
   // A map: count, then key and value of each entry in the map's enumeration order.
   template <class M>
@@ -269,6 +271,52 @@ private:
     Reserve(sizeof(T));
     PutRaw(ByteConverter::ReverseEndian(value));
   }
+  // The texts of a list, written as text by text would write them, in one pass when they fit the free capacity
+  // (the usual case for a reused writer); a text that fails still fails after the texts before it are written.
+  template <class List>
+  void WriteTexts(const List& list) {
+    std::size_t total = 0;
+    for (const auto& text : list) total += text.size() + 4;
+    std::size_t fit = list.size();
+    const char* failure = nullptr;
+    // The capacity never exceeds 31 bits, so a text too long to count always takes the careful way.
+    if (total > buffer_.size() - length_) fit = GrowForTexts(list, failure);
+    uint8_t* out = buffer_.data() + length_;
+    for (auto it = list.begin(), end = it + static_cast<std::ptrdiff_t>(fit); it != end; ++it) {
+      const std::string_view text(*it);
+      const auto count = ByteConverter::ReverseEndian(static_cast<int32_t>(text.size()));
+      std::memcpy(out, &count, 4);
+      if (!text.empty()) std::memcpy(out + 4, text.data(), text.size());
+      out += 4 + text.size();
+    }
+    length_ = static_cast<std::size_t>(out - buffer_.data());
+    if (failure) throw BufferError(failure);
+  }
+  // Grows the capacity as writing the texts one by one would; returns how many of them fit before one fails.
+  template <class List>
+  std::size_t GrowForTexts(const List& list, const char*& failure) {
+    auto capacity = static_cast<int64_t>(buffer_.size());
+    auto length = static_cast<int64_t>(length_);
+    std::size_t fit = 0;
+    for (const auto& text : list) {
+      if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
+        failure = "value too large for a record";
+        break;
+      }
+      const int64_t n = static_cast<int64_t>(text.size()) + 4;
+      if (capacity - length < n) {
+        if ((capacity + n) * 2 > INT32_MAX) {
+          failure = "record too large";
+          break;
+        }
+        capacity = (capacity + n) * 2;
+      }
+      length += n;
+      ++fit;
+    }
+    if (capacity > static_cast<int64_t>(buffer_.size())) buffer_.resize(static_cast<std::size_t>(capacity));
+    return fit;
+  }
   void WriteBytes(const uint8_t* data, std::size_t n) {
     const int32_t count = CheckedCount(n);
     Write(count);
@@ -331,11 +379,9 @@ public:
   // A text: a count below 1 leaves the target as it was (and returns an empty text).
   const std::string& Read(std::string& target) {
     static const std::string kNone;
-    const uint8_t* data = nullptr;
-    const int32_t n = TakeCounted(data);
-    if (n < 1) return kNone;
-    const std::string_view raw(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
-    if (IsAscii(raw) || ValidUtf8Prefix(raw) == raw.size()) target.assign(raw);
+    std::string_view raw;
+    if (!TakeText(raw)) return kNone;
+    if (IsValidText(raw)) target.assign(raw);
     else target = ToValidUtf8(raw);
     return target;
   }
@@ -374,7 +420,17 @@ public:
     if (count < 1) return 0;
     CheckCount(count);
     list.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) ReadObject(list.emplace_back(BasicClassTypeUtil::CreateObject<T>()));
+    if constexpr (std::is_same_v<T, std::string>) {
+      // Each text is made from its bytes in place.
+      for (int32_t i = 0; i < count; ++i) {
+        std::string_view raw;
+        if (!TakeText(raw)) list.emplace_back();
+        else if (IsValidText(raw)) list.emplace_back(raw);
+        else list.push_back(ToValidUtf8(raw));
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) ReadObject(list.emplace_back(BasicClassTypeUtil::CreateObject<T>()));
+    }
     return count;
   }
   // Decodes into the list's existing elements, at most as many as it holds.
@@ -450,6 +506,15 @@ private:
     target = value;
     return value;
   }
+  static bool IsValidText(std::string_view raw) noexcept { return IsAscii(raw) || ValidUtf8Prefix(raw) == raw.size(); }
+  // A text's bytes; false for an absent text (at the end, or a count below 1).
+  bool TakeText(std::string_view& raw) {
+    const uint8_t* data = nullptr;
+    const int32_t n = TakeCounted(data);
+    if (n < 1) return false;
+    raw = std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
+    return true;
+  }
   // Reads a count and points at that many bytes; a count below 1 takes nothing more.
   int32_t TakeCounted(const uint8_t*& data) {
     int32_t n = 0;
@@ -481,16 +546,21 @@ public:
 
   // False, with no bytes, when anything fails.
   bool Encode(Bytes& bytes) const noexcept {
-    try {
-      Writer writer(Writer::kDefaultCapacity);
-      BeforeEncode(writer);
-      WriteTo(writer);
-      bytes = writer.TakeBufferData();
-      return true;
-    } catch (...) {
-      bytes = Bytes();
-      return false;
+    // One writer per thread, reused, so that its buffer grows once rather than several times a record (writers
+    // made here start empty: every allocation happens inside the try); a record encoded from inside another's
+    // encoding gets a writer of its own.
+    thread_local Writer shared(0);
+    thread_local bool busy = false;
+    if (busy) {
+      Writer own(0);
+      return EncodeInto(own, bytes);
     }
+    busy = true;
+    shared.Reset();
+    const bool ok = EncodeInto(shared, bytes);
+    if (shared.Capacity() > kKeptCapacity) shared = Writer(0);
+    busy = false;
+    return ok;
   }
   // Appends to the writer; bytes written before a failure stay there.
   bool Encode(Writer& writer) const noexcept {
@@ -523,6 +593,22 @@ protected:
   BufferBase& operator=(const BufferBase&) = default;
   BufferBase(BufferBase&&) = default;
   BufferBase& operator=(BufferBase&&) = default;
+
+private:
+  // A per-thread writer that grew beyond this gives its memory back after the record.
+  static constexpr int32_t kKeptCapacity = 64 * 1024;
+  bool EncodeInto(Writer& writer, Bytes& bytes) const noexcept {
+    try {
+      BeforeEncode(writer);
+      WriteTo(writer);
+      const auto data = writer.Data();
+      bytes.assign(data.begin(), data.end());
+      return true;
+    } catch (...) {
+      bytes = Bytes();
+      return false;
+    }
+  }
 };
 
 template <class Rules>

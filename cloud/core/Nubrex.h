@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexEvent.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexEvent.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 namespace Nubrex {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "cloud/core/NubrexEvent.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexEvent.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 namespace Nubrex {
 

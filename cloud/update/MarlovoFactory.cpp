@@ -3,17 +3,19 @@
 #include <mutex>
 
 #include "cloud/core/ADebug.h"
+#include "cloud/update/MarlovoMgrImp.h"
 
 namespace Nubrex::Marlovo {
 
 namespace {
 std::mutex g_makerMutex;
-MarlovoFactory::Maker g_maker;
+std::shared_ptr<MarlovoMgrInterface> MakeMgrImp() { return std::make_shared<MarlovoMgrImp>(); }
+MarlovoFactory::Maker g_maker = MakeMgrImp;
 }  // namespace
 
 void MarlovoFactory::SetManagerMaker(Maker maker) {
   std::lock_guard lock(g_makerMutex);
-  g_maker = std::move(maker);
+  g_maker = maker ? std::move(maker) : Maker(MakeMgrImp);
 }
 
 std::shared_ptr<MarlovoMgrInterface> MarlovoFactory::CreateMarlovoMgr(
@@ -31,9 +33,9 @@ std::shared_ptr<MarlovoMgrInterface> MarlovoFactory::CreateMarlovoMgr(
   }
   mMarlovoMgr = maker();
   if (!mMarlovoMgr) return nullptr;
-  mCallBackImp = std::move(callBackImp);
+  mCallBackImp = callBackImp;
   mDateMgr = std::move(dateMgr);
-  mMarlovoMgr->SetCallBack(mCallBackImp);
+  mMarlovoMgr->SetCallBack(std::move(callBackImp));
   mMarlovoMgr->SetDateMgr(mDateMgr);
   return mMarlovoMgr;
 }

@@ -9,7 +9,7 @@ namespace Nubrex::Marlovo {
 
 class MarlovoFactory {
 public:
-  // Makes the manager type; the update manager installs itself here, so this layer does not depend on it.
+  // Replaces the maker of managers (for tests); none restores the update manager MarlovoMgrImp.
   using Maker = std::function<std::shared_ptr<MarlovoMgrInterface>()>;
   static void SetManagerMaker(Maker maker);
 
@@ -20,7 +20,8 @@ public:
   std::shared_ptr<MarlovoMgrInterface> GetMarlovoMgr() const { return mMarlovoMgr; }
 
   std::shared_ptr<MarlovoMgrInterface> mMarlovoMgr;
-  std::shared_ptr<MarlovoCallBackInterface> mCallBackImp;
+  // Weak: the host holds its factory, so a strong reference back would keep both alive for ever.
+  std::weak_ptr<MarlovoCallBackInterface> mCallBackImp;
   std::shared_ptr<MarlovoDateInterface> mDateMgr;
 };
 

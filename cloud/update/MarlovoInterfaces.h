@@ -79,6 +79,16 @@ public:
   virtual std::string GetUpdateQuadrinPath() = 0;
 };
 
+// The extra folders of the QTS jobs; the host's date object may implement it beside MarlovoDateInterface.
+class QtsMarlovoDateInterface {
+public:
+  virtual ~QtsMarlovoDateInterface() = default;
+  virtual std::string GetQtsUpdateSourcePatchExtractPath() = 0;
+  virtual std::string GetQtsUpdateSourceDiffExtractPath() = 0;
+  virtual std::string GetQtsFixSourceFileJsonPath() = 0;
+  virtual std::string GetQtsPreDownloadPath() = 0;
+};
+
 class MarlovoMgrInterface {
 public:
   virtual ~MarlovoMgrInterface() = default;

@@ -166,8 +166,9 @@ public:
     Api::PoolVersionManager(mVersionMgr);
     return true;
   }
-  void MgrSetIOSBGDownloadAttribute(bool bEnableCellularAccess, bool bEnableResumeData, uint32_t nSessionTimeout,
-                                    uint32_t nRetry) {
+  // Not every manager interface has this call, so it is a helper that an interface's override forwards to.
+  void SetIOSBGDownloadAttribute(bool bEnableCellularAccess, bool bEnableResumeData, uint32_t nSessionTimeout,
+                                 uint32_t nRetry) {
     if (mVersionMgr)
       Api::VersionManagerSetIOSBGDownloadAttribute(mVersionMgr, bEnableCellularAccess ? 1 : 0, bEnableResumeData ? 1 : 0,
                                                    nSessionTimeout, nRetry);

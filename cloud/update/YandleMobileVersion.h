@@ -293,7 +293,7 @@ public:
   using VersionMgrT::VersionMgrT;
   void MgrSetIOSBGDownloadAttribute(bool bEnableCellularAccess, bool bEnableResumeData, uint32_t nSessionTimeout,
                                     uint32_t nRetry) override {
-    VersionMgrT::MgrSetIOSBGDownloadAttribute(bEnableCellularAccess, bEnableResumeData, nSessionTimeout, nRetry);
+    SetIOSBGDownloadAttribute(bEnableCellularAccess, bEnableResumeData, nSessionTimeout, nRetry);
   }
   void MgrDynamicAdjustMarlovoSystemParameter(int32_t key, uint32_t bufferSize, const uint8_t* configBuffer) override;
 };

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/binding/Trampolines.h"
+#include "core/binding/TypeExtensions.h"
 
 namespace Jaspel::bind {
 
@@ -186,7 +187,7 @@ void RunSetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, int32_t argc, int64_t data) {
     const auto& cls = *static_cast<const ClassRecord*>(ctx);
     intptr_t handle = 0;
-    const std::string refused = "invalid arguments to " + cls.type->name + " constructor";
+    const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
         switch (cls.ctorKind) {
@@ -248,11 +249,15 @@ struct Declared {
     std::mutex lock;
     std::vector<std::pair<const TypeInfo* (*)(), ReflectedBuilder>> pending;
     std::map<const TypeInfo*, ReflectedBuilder> builders;
-    // Under the lock: the declarations made since the last lookup join the map.
+    std::map<std::string, const TypeInfo*> byName;
+    // Under the lock: the declarations made since the last lookup join the maps.
     void Resolve() {
-        for (const auto& [type, build] : pending)
-            if (!builders.emplace(type(), build).second)
-                throw std::logic_error("a second reflection declaration of " + type()->name);
+        for (const auto& [type, build] : pending) {
+            const TypeInfo* t = type();
+            if (!builders.emplace(t, build).second)
+                throw std::logic_error("a second reflection declaration of " + t->name);
+            byName.emplace(t->name, t);
+        }
         pending.clear();
     }
 };
@@ -282,6 +287,14 @@ const ClassRecord* FindReflected(const TypeInfo* type) {
     return &build();
 }
 
+const TypeInfo* FindReflectedByName(const std::string& name) {
+    Declared& d = DeclaredTypes();
+    std::lock_guard lock(d.lock);
+    d.Resolve();
+    auto it = d.byName.find(name);
+    return it == d.byName.end() ? nullptr : it->second;
+}
+
 std::vector<const TypeInfo*> ReflectedTypes() {
     Declared& d = DeclaredTypes();
     std::vector<const TypeInfo*> out;
@@ -292,6 +305,28 @@ std::vector<const TypeInfo*> ReflectedTypes() {
     }
     std::sort(out.begin(), out.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
     return out;
+}
+
+namespace {
+std::mutex& WrapperListLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<DeclaredWrapper>& WrapperList() {
+    static std::vector<DeclaredWrapper> v;
+    return v;
+}
+}  // namespace
+
+bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)()) {
+    std::lock_guard lock(WrapperListLock());
+    WrapperList().push_back({name, record});
+    return true;
+}
+
+std::vector<DeclaredWrapper> DeclaredWrappers() {
+    std::lock_guard lock(WrapperListLock());
+    return WrapperList();
 }
 
 std::vector<const ClassRecord*> AllRecords() {

@@ -1,13 +1,18 @@
 #pragma once
 // The template binder: each script-reachable type is declared once, one line per member, and the
-// compiler checks the declaration against the type.
+// compiler checks the declaration against the type. From bindings/HostWraps.cpp:
 //
-//   JASPEL_BIND(HttpRequest) {
-//       return bind::Class<HttpRequest>()
+//   JASPEL_WRAP(VozIrarozari_JsLoader_Wrap, JsLoader) {
+//       return Class<JsLoader>()
+//           .ctor<std::string>({arg("root")})
 //           .ctor<>()
-//           .method("Get", &HttpRequest::Get, {arg("url"), arg("callback"), opt("timeout", 10)})
-//           .property("Timeout", &HttpRequest::GetTimeout, &HttpRequest::SetTimeout);
+//           .method("ReadFile", &JsLoader::ReadFile, {arg("filepath"), arg("debugPath")})
+//           .property("GameSrcRoot", &JsLoader::GameSrcRoot, &JsLoader::SetGameSrcRoot);
 //   }
+//
+// (with `using namespace Jaspel::bind;`; `opt("time", 0)` declares a parameter with a default, `params("args")` a
+// tail of the remaining arguments). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
+// appended; its line in the list of bindings/Wrappers.cpp installs it (a test fails while it is missing).
 //
 // The member pointer gives the C++ types; the declaration adds the script name, defaults, params
 // tails and, by the member pointer's kind, static or not. Several declarations under one name form
@@ -435,20 +440,32 @@ using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 template <class T, class Body>
 decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
-        T copy;
-        if (f.copied) {
-            if (!f.self) throw NullReferenceException();
-            std::memcpy(&copy, reinterpret_cast<const void*>(f.self), sizeof(T));
-        } else {
+        // Only a copied value type (plain bytes) travels as its bytes.
+        constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
+        auto load = [&]() -> T {
+            if constexpr (kBytes) {
+                if (f.copied) {
+                    if (!f.self) throw NullReferenceException();
+                    T bytes;
+                    std::memcpy(&bytes, reinterpret_cast<const void*>(f.self), sizeof(T));
+                    return bytes;
+                }
+            }
             if (!f.receiver) throw NullReferenceException();
-            copy = *static_cast<const T*>(f.receiver);
-        }
+            return *static_cast<const T*>(f.receiver);
+        };
+        T copy = load();
         struct WriteBack {
             CallFrame& f;
             T& v;
             ~WriteBack() {
-                if (f.copied) std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
-                else f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
+                if constexpr (kBytes) {
+                    if (f.copied) {
+                        std::memcpy(reinterpret_cast<void*>(f.self), &v, sizeof(T));
+                        return;
+                    }
+                }
+                f.env.Pool().ReplaceValueType(f.self, HostObject::Box<T>(v));
             }
         } writeBack{f, copy};
         // A result that refers into the copy is taken by value before the copy goes.
@@ -980,6 +997,18 @@ bool DeclareReflected(const TypeInfo* (*type)(), ReflectedBuilder build);
 const ClassRecord* FindReflected(const TypeInfo* type);
 // The declared types, by name.
 std::vector<const TypeInfo*> ReflectedTypes();
+const TypeInfo* FindReflectedByName(const std::string& name);  // null when none is declared so
+
+// Every static wrapper the program declares with JASPEL_WRAP, noted as the program starts. Noting is not
+// installing: the linker drops an object file of a static library that nothing references, so a
+// declaration cannot install itself, and the wrappers a program installs come from its own list (the
+// bindings' Wrappers.cpp). A test links every declaration and checks that the list holds them all.
+struct DeclaredWrapper {
+    const char* name;
+    const ClassRecord& (*record)();
+};
+std::vector<DeclaredWrapper> DeclaredWrappers();
+bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)());
 
 }  // namespace Jaspel::bind
 
@@ -1014,4 +1043,6 @@ std::vector<const TypeInfo*> ReflectedTypes();
         return r;                                                                                         \
     }                                                                                                     \
     ::Jaspel::TypeRegisterInfo JaspelStaticWrap::WRAP::GetRegisterInfo() { return Record().GetRegisterInfo(); } \
+    [[maybe_unused]] static const bool Noted_##WRAP =                                                     \
+        ::Jaspel::bind::NoteDeclaredWrapper(#WRAP, &JaspelStaticWrap::WRAP::Record);                      \
     static ::Jaspel::bind::Class<T> Declare_##WRAP()

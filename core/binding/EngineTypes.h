@@ -4,12 +4,15 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/PointerEvents.h"
 
 JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
 JASPEL_CLASS(cp::engine::Component, "cp.engine.Component", cp::engine::Object);
 JASPEL_CLASS(cp::engine::Scenode, "cp.engine.Scenode", cp::engine::Object);
+JASPEL_CLASS(cp::engine::RectTransform, "cp.engine.RectTransform", cp::engine::Component);
 
 // The engine's value types cross as copies of their bytes.
 JASPEL_COPIED_STRUCT(cp::engine::Vector2, "cp.engine.Vector2");
@@ -22,4 +25,5 @@ JASPEL_COPIED_STRUCT(cp::engine::Bounds, "cp.engine.Bounds");
 JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
 
 JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
+JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::engine::Component);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");

@@ -6,6 +6,7 @@
 // report that it is gone.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,8 +110,9 @@ private:
     Counts<JaspelFunction*> funcRefCount_;
     Counts<JaspelObject*> jsObjRefCount_;
     std::function<void(const std::string&)> exceptionLog_;
-    std::vector<JSConstructorCallback> constructorCallbacks_;
-    std::vector<JSFunctionCallback> callbacks_;
+    // Deques: an entry may add entries while it runs (a call that registers a type), and must not move.
+    std::deque<JSConstructorCallback> constructorCallbacks_;
+    std::deque<JSFunctionCallback> callbacks_;
     std::unique_ptr<ReflectionState> reflection_;
 };
 

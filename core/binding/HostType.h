@@ -65,6 +65,7 @@ struct TypeInfo {
     std::string name;  // keyword for built-ins ("int", "string"), else the full dotted name
     TypeKind kind = TypeKind::Class;
     bool isAbstract = false;
+    bool isSealed = false;  // a final class
     size_t size = 0;  // sizeof the C++ type (0 for void)
     bool blittable = false;  // a value type that crosses as a copy of its bytes
     std::type_index cppType = typeid(void);
@@ -167,6 +168,7 @@ TypeInfo* MakeTypeInfo() {
     auto* info = new TypeInfo();  // lives for the process, like the type itself
     info->cppType = typeid(T);
     if constexpr (!std::is_void_v<T>) info->size = sizeof(T);
+    if constexpr (std::is_class_v<T>) info->isSealed = std::is_final_v<T>;
     if constexpr (HasTraits<T>::value) {
         using Tr = HostTypeTraits<T>;
         info->name = Tr::kName;

@@ -103,6 +103,8 @@ bool Parameters::IsMatch(JSCallInfo& call) const {
 
 OverloadReflectionWrap::OverloadReflectionWrap(HostObject (*makeZero)())
     : makeZero_(makeZero), parameters_(bind::FormRecord{}) {}
+OverloadReflectionWrap::OverloadReflectionWrap(const TypeInfo* enumType)
+    : enumType_(enumType), parameters_(bind::FormRecord{}) {}
 
 void OverloadReflectionWrap::Invoke(JSCallInfo& call) const {
     bind::ReflectCall c = call.Call();
@@ -111,6 +113,7 @@ void OverloadReflectionWrap::Invoke(JSCallInfo& call) const {
 
 HostObject OverloadReflectionWrap::Construct(JSCallInfo& call) const {
     if (makeZero_) return makeZero_();
+    if (enumType_) return detail::BoxBytes(enumType_, nullptr);  // an enumeration's bytes: its zero
     bind::ReflectCall c = call.Call();
     form_->reflect(*form_, c);
     return c.constructed;
@@ -319,6 +322,7 @@ int64_t PrepareConstructor(EnvBinding& env, const TypeInfo* type) {
     // A value type can always be made with no arguments: its all-zero value, tried last.
     if (type->IsValueType() && !parameterless) {
         if (rec && rec->makeZero) overloads.emplace_back(rec->makeZero);
+        else if (type->kind == TypeKind::Enum) overloads.emplace_back(type);
     }
     auto wrap = std::make_shared<const MethodReflectionWrap>(".ctor", std::move(overloads));
     return env.AddConstructor([e, wrap](JaspelIsolate* iso, JaspelCallInfo* info, int32_t length) {

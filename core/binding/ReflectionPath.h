@@ -84,6 +84,7 @@ class OverloadReflectionWrap {
 public:
     explicit OverloadReflectionWrap(const bind::FormRecord* form) : form_(form), parameters_(*form) {}
     explicit OverloadReflectionWrap(HostObject (*makeZero)());
+    explicit OverloadReflectionWrap(const TypeInfo* enumType);  // an undeclared enumeration's zero
     bool IsMatch(JSCallInfo& call) const { return parameters_.IsMatch(call); }
     void Invoke(JSCallInfo& call) const;
     HostObject Construct(JSCallInfo& call) const;
@@ -92,6 +93,7 @@ public:
 private:
     const bind::FormRecord* form_ = nullptr;
     HostObject (*makeZero_)() = nullptr;
+    const TypeInfo* enumType_ = nullptr;
     Parameters parameters_;
 };
 

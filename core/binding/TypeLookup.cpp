@@ -59,12 +59,11 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
         if (type->name == className) return type;
     for (const auto& [type, loader] : loaders_)
         if (type->name == className) return type;
-    for (const TypeInfo* t : bind::ReflectedTypes())
-        if (t->name == className) return t;
+    if (const TypeInfo* t = bind::FindReflectedByName(className)) return t;
     if (const TypeInfo* def = FindGenericDefinition(className)) return def;
     if (const TypeInfo* b = BuiltinByName(className)) return b;
     const size_t open = className.find('[');
-    if (isQualifiedName || open == std::string::npos || open < 1 || className.back() != ']') return nullptr;
+    if (isQualifiedName || open == std::string::npos || open < 1) return nullptr;
     // "Ns.Box`1[int, string]" -> "Ns.Box`1[[int], [string]]", each argument looked up by itself.
     const std::string prefix = className.substr(0, open + 1);
     const std::string inner = className.substr(open + 1, className.size() - open - 2);
@@ -83,29 +82,42 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
 
 namespace TypeLookup {
 
+namespace {
+// A generic definition made concrete with the classes of arguments 1.., as many as it has parameters;
+// null when they do not fit, a host exception when that combination is not declared.
+const TypeInfo* MakeConcrete(EnvBinding& env, JaspelIsolate* iso, JaspelCallInfo* info, int32_t paramLen,
+                             const TypeInfo* type) {
+    if (!type->isGenericDefinition || type->genericArgs.size() != static_cast<size_t>(paramLen - 1)) return nullptr;
+    std::vector<const TypeInfo*> args;
+    for (int32_t i = 1; i < paramLen; ++i) {
+        const TypeInfo* a = ClassArgument(env, iso, GetArgumentValue(info, i));
+        if (!a) return nullptr;
+        args.push_back(a);
+    }
+    if (const TypeInfo* made = FindInstantiation(type, args)) return made;
+    std::string names;
+    for (const TypeInfo* a : args) names += (names.empty() ? "" : ", ") + TypeExtensions::GetFriendlyName(a);
+    throw std::invalid_argument(type->name + " has no instantiation declared for <" + names + ">");
+}
+}  // namespace
+
 const TypeInfo* GetTypeFromJs(EnvBinding& env, JaspelIsolate* iso, JaspelCallInfo* info, int32_t paramLen) {
     if (paramLen < 1) return nullptr;
     JaspelValue* first = GetArgumentValue(info, 0);
+    const TypeInfo* type = nullptr;
     switch (ArgumentReader::Kind(iso, first, false)) {
-        case JsValueType::String: {
-            const TypeInfo* type = env.Types().GetType(ArgumentReader::String(iso, first, false).value_or(""), false);
-            if (!type || paramLen == 1) return type;
-            // A generic definition made concrete with classes, as many as it has parameters.
-            if (!type->isGenericDefinition || type->genericArgs.size() != static_cast<size_t>(paramLen - 1)) return nullptr;
-            std::vector<const TypeInfo*> args;
-            for (int32_t i = 1; i < paramLen; ++i) {
-                const TypeInfo* a = ClassArgument(env, iso, GetArgumentValue(info, i));
-                if (!a) return nullptr;
-                args.push_back(a);
-            }
-            if (const TypeInfo* made = FindInstantiation(type, args)) return made;
-            std::string names;
-            for (const TypeInfo* a : args) names += (names.empty() ? "" : ", ") + TypeExtensions::GetFriendlyName(a);
-            throw std::invalid_argument(type->name + " has no instantiation declared for <" + names + ">");
-        }
-        case JsValueType::NativeObject: return TypeObjectArgument(env, first);
+        case JsValueType::String:
+            type = env.Types().GetType(ArgumentReader::String(iso, first, false).value_or(""), false);
+            break;
+        case JsValueType::NativeObject:
+            type = TypeObjectArgument(env, first);
+            // A type object with classes after it is made concrete as a name is (jaspel.$generic).
+            if (type && paramLen > 1 && !type->isGenericDefinition) return type;
+            break;
         default: return nullptr;
     }
+    if (!type || paramLen == 1) return type;
+    return MakeConcrete(env, iso, info, paramLen, type);
 }
 
 void LoadType(EnvBinding& env, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t paramLen) {

@@ -38,6 +38,15 @@ void JsBehaviour::Init() {
     mJsObject = creator(ModuleName, ExportName, Node());
 }
 
+std::shared_ptr<cp::engine::Component> JsBehaviour::CloneForInstantiate() const {
+    if (typeid(*this) != typeid(JsBehaviour)) return Component::CloneForInstantiate();
+    auto copy = std::make_shared<JsBehaviour>();
+    copy->ModuleName = ModuleName;
+    copy->ExportName = ExportName;
+    copy->m_lstObj2JS = m_lstObj2JS;
+    return copy;
+}
+
 void JsBehaviour::Start() { CallIfAlive(m_jsStart); }
 void JsBehaviour::Update() { CallIfAlive(m_jsUpdate); }
 void JsBehaviour::OnEnable() { CallIfAlive(m_jsOnEnable); }

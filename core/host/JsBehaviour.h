@@ -66,6 +66,9 @@ public:
     std::shared_ptr<Jaspel::JsEnv> m_jsEnv;
     bool m_isInit = false;
 
+    // A copy made by Instantiate is bound again: it carries the module, export and listed objects only.
+    std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
+
 protected:
     void Awake() override;
     void Start() override;

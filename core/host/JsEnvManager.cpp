@@ -5,6 +5,7 @@
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
+#include "core/services/Bridges.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {
@@ -48,6 +49,11 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<int32_t, cp::engine::Vector2>();
     env.UsingAction<std::shared_ptr<LaunchParameter>>();
     env.UsingAction<ObjectLoadHandle>();
+    env.UsingAction<std::shared_ptr<ShareResult>>();
+    env.UsingAction<std::shared_ptr<ScreenShotResult>>();
+    env.UsingAction<std::shared_ptr<VoiceReportResult>>();
+    env.UsingAction<std::shared_ptr<VoiceReportCallBackParam>>();
+    env.UsingAction<std::shared_ptr<ADVResult>>();
 }
 
 }  // namespace

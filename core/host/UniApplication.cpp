@@ -1,11 +1,11 @@
 #include "core/host/UniApplication.h"
 
-#include "core/host/DeviceFactsPump.h"
 #include "core/host/JsActorlet.h"
 #include "core/host/JsDropDown.h"
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/ScopeExit.h"
+#include "core/services/DeviceInfoManager.h"
 #include "platform/engine/Analytics.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -39,7 +39,7 @@ void UniApplication::Update() {
     // current environment from being ticked: skip them.
     if (!m_jsEnv || !m_jsEnv->IsDisposed()) JsBehaviour::Update();
     JsEnvManager::Instance().GetJSEnv()->Tick();
-    DeviceFactsPump::Frame();
+    DeviceInfoManager::Instance().Update();
 }
 
 void UniApplication::OnDestroy() {

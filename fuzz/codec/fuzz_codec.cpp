@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexRecords.h"
 #include "fuzz/RoundTrip.h"
 
 using namespace Nubrex;

@@ -1,9 +1,11 @@
 #pragma once
 // Loaded assets of the asset-delivery stand-in and of the built-in resources.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/engine/Object.h"
+#include "platform/engine/Scenode.h"
 
 namespace cp::assets {
 
@@ -35,6 +37,18 @@ public:
 
 private:
     std::string bytes_;
+};
+
+// A template scene object (a prefab), made by code as scenes are: each Instantiate builds a new copy.
+class NodeTemplate : public Asset {
+public:
+    using Builder = std::function<cp::engine::Scenode*(cp::engine::Scenode* parent)>;
+    NodeTemplate(std::string name, Builder build) : Asset(std::move(name)), build_(std::move(build)) {}
+    // A new copy under `parent` (a root of the active scene when null); null when the builder makes none.
+    cp::engine::Scenode* Instantiate(cp::engine::Scenode* parent) const { return build_ ? build_(parent) : nullptr; }
+
+private:
+    Builder build_;
 };
 
 using AssetPtr = std::shared_ptr<const Asset>;

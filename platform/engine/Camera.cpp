@@ -15,4 +15,13 @@ Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
   return {(nx + 1) * 0.5f * pixelWidth, (ny + 1) * 0.5f * pixelHeight, p.z};
 }
 
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+  float aspect = pixelHeight > 0 ? static_cast<float>(pixelWidth) / pixelHeight : 1;
+  float halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 3.14159265f / 360.0f) * screen.z;
+  float nx = pixelWidth > 0 ? screen.x / pixelWidth * 2 - 1 : 0;
+  float ny = pixelHeight > 0 ? screen.y / pixelHeight * 2 - 1 : 0;
+  Vector3 local{nx * halfH * aspect, ny * halfH, screen.z};
+  return Node() ? Node()->TransformPoint(local) : local;
+}
+
 }  // namespace cp::engine

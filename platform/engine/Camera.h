@@ -16,6 +16,9 @@ class Camera : public Component {
   int pixelWidth = 1280, pixelHeight = 720;
 
   Vector3 WorldToScreenPoint(Vector3 world) const;
+  // The world point `screen.z` in front of the camera under the screen point (x, y); for an orthographic camera
+  // z only moves the point along the view direction.
+  Vector3 ScreenToWorldPoint(Vector3 screen) const;
 };
 
 }  // namespace cp::engine

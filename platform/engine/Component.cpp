@@ -36,6 +36,8 @@ void Component::OnMessage(std::string method, MessageHandler handler) {
 
 bool Component::HasMessageHandler(std::string_view method) const { return handlers_.find(method) != handlers_.end(); }
 
+std::shared_ptr<Component> Component::CloneForInstantiate() const { return ComponentTypes::Create(typeName_); }
+
 RoutineId Component::StartRoutine(Routine routine) { return Engine::Get().StartRoutine(this, std::move(routine)); }
 void Component::StopRoutine(RoutineId id) { Engine::Get().StopRoutine(this, id); }
 void Component::StopAllRoutines() { Engine::Get().StopRoutines(this); }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 
 #include "platform/engine/Object.h"
 #include "platform/engine/Routine.h"
@@ -24,6 +25,19 @@
 namespace cp::engine {
 
 class Scenode;
+class Component;
+
+// What an Instantiate copied: each original node and component to its copy.
+class InstantiateMap {
+ public:
+  // The copy of `original` when it was inside the copied tree, else `original` itself.
+  template <class T>
+  T* Find(T* original) const {
+    auto it = copies.find(original);
+    return it == copies.end() ? original : static_cast<T*>(it->second);
+  }
+  std::unordered_map<const Object*, Object*> copies;
+};
 
 class Component : public Object {
  public:
@@ -49,6 +63,13 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
   virtual void OnRectTransformDimensionsChange() {}
   virtual void OnRenderObject() {}
+
+  // What Scenode::Instantiate puts on the copy: the settings a scene stores, none of the run-time state. By
+  // default a fresh component of the same registered type (none when the type is not registered).
+  virtual std::shared_ptr<Component> CloneForInstantiate() const;
+  // Called on each copy once the whole tree is copied, before anything wakes: references to objects inside the
+  // copied tree move to their copies.
+  virtual void RemapAfterInstantiate(const InstantiateMap& /*map*/) {}
 
   // Messages by name (Engine::SendMessage) reach the handler registered under `method`.
   using MessageHandler = std::function<void(const std::string& text)>;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 
+#include "platform/engine/CanvasUpdate.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/WorkerPool.h"
 
 namespace cp::engine {
@@ -70,33 +73,49 @@ void Engine::SetClock(std::unique_ptr<Clock> clock) {
   if (clock) clock_ = std::move(clock);
 }
 
-void Engine::CallHook(Component* c, const char* hook, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (...) {
-    EngineLog::Exception(c->TypeName() + "." + hook + ": " + ExceptionText());
-  }
+void Engine::ReportHookException(Component* c, const char* hook) {
+  EngineLog::Exception(c->TypeName() + "." + hook + ": " + ExceptionText());
 }
 
-std::shared_ptr<const Engine::ComponentList> Engine::Snapshot() const {
+std::shared_ptr<Engine::ComponentList> Engine::Snapshot() const {
   if (snapshotGeneration_ != generation_ || !snapshot_) {
     std::vector<std::shared_ptr<Scenode>> nodes;
     for (Scene* s : Scenes())
       for (auto& root : s->Roots()) Collect(root, nodes);
-    auto comps = std::make_shared<ComponentList>();
+    auto list = std::make_shared<ComponentList>();
     for (auto& n : nodes)
-      for (auto& c : n->Components()) comps->push_back(c);
-    snapshot_ = std::move(comps);
+      for (auto& c : n->Components()) {
+        list->keep.push_back(c);
+        list->components.push_back(c.get());
+        if (!c->started_) ++list->unstarted;
+      }
+    snapshot_ = std::move(list);
     snapshotGeneration_ = generation_;
   }
   return snapshot_;
 }
 
-void Engine::ForEachComponent(const std::function<void(Component*)>& fn) const {
+// The hook walk: `fn` for each component not destroyed, inlined into each pass.
+template <class F>
+void Engine::ForEachComponent(F&& fn) const {
   // The list is rebuilt only after a change; hooks that change the scene get a new list, this loop keeps its own.
-  auto comps = Snapshot();
-  for (auto& c : *comps)
-    if (!c->IsDestroyed()) fn(c.get());
+  auto list = Snapshot();
+  for (Component* c : list->components)
+    if (!c->IsDestroyed()) fn(c);
+}
+
+// One update pass: `hook` for each started, enabled component of `list` not destroyed. A list without
+// unstarted components needs no start test.
+template <class Hook>
+void Engine::RunPass(const ComponentList& list, const char* name, Hook hook) {
+  auto walk = [&](auto testStart) {
+    for (Component* c : list.components) {
+      if (!c->enabledState_ || (testStart && !c->started_) || c->IsDestroyed()) continue;
+      CallHook(c, name, [c, hook] { hook(c); });
+    }
+  };
+  if (list.unstarted == 0) walk(std::false_type{});
+  else walk(std::true_type{});
 }
 
 void Engine::RunFrame() {
@@ -106,36 +125,37 @@ void Engine::RunFrame() {
   detail::DeliverMainThreadLog();
   DeliverMessages();
 
-  ForEachComponent([](Component* c) {
-    if (c->awoken_ && c->enabledState_ && !c->started_) {
-      c->started_ = true;
-      CallHook(c, "Start", [c] { c->Start(); });
-    }
-  });
-  auto updatable = [](Component* c) { return c->started_ && c->enabledState_ && !c->IsDestroyed(); };
+  // The list the passes walk, taken again only after a change; a pass keeps the list it began with alive.
+  std::shared_ptr<ComponentList> list;
+  auto current = [&]() -> ComponentList& {
+    if (list != snapshot_ || snapshotGeneration_ != generation_) list = Snapshot();
+    return *list;
+  };
+
+  if (ComponentList& all = current(); all.unstarted > 0)
+    for (Component* c : all.components)
+      if (!c->IsDestroyed() && c->awoken_ && c->enabledState_ && !c->started_) {
+        c->started_ = true;
+        --all.unstarted;
+        CallHook(c, "Start", [c] { c->Start(); });
+      }
 
   fixedAccumulator_ += clock_->DeltaTime();
   int steps = 0;
   while (fixedAccumulator_ >= clock_->FixedDeltaTime() && steps < 8) {
     fixedAccumulator_ -= clock_->FixedDeltaTime();
     ++steps;
-    ForEachComponent([&](Component* c) {
-      if (updatable(c)) CallHook(c, "FixedUpdate", [c] { c->FixedUpdate(); });
-    });
+    RunPass(current(), "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
   }
   if (steps == 8) fixedAccumulator_ = 0;  // a long stall does not replay forever
 
-  ForEachComponent([&](Component* c) {
-    if (updatable(c)) CallHook(c, "Update", [c] { c->Update(); });
-  });
+  RunPass(current(), "Update", [](Component* c) { c->Update(); });
+  Tweens::Tick(static_cast<float>(clock_->DeltaTime()));
   ResumeRoutines(false);
   RunQueue();
-  ForEachComponent([&](Component* c) {
-    if (updatable(c)) CallHook(c, "LateUpdate", [c] { c->LateUpdate(); });
-  });
-  ForEachComponent([&](Component* c) {
-    if (updatable(c)) CallHook(c, "OnRenderObject", [c] { c->OnRenderObject(); });
-  });
+  RunPass(current(), "LateUpdate", [](Component* c) { c->LateUpdate(); });
+  CanvasUpdate::Perform();
+  RunPass(current(), "OnRenderObject", [](Component* c) { c->OnRenderObject(); });
   ResumeRoutines(true);
   FlushDestroys();
   FinishLoads();

@@ -6,10 +6,11 @@
 //   2. messages by name sent since the last frame are delivered;
 //   3. Start for components that have not started;
 //   4. FixedUpdate, once per fixed step that fits in the scaled time that passed;
-//   5. Update;
+//   5. Update, then the tweens advance (Tweens::Tick);
 //   6. routines waiting for the next frame, seconds or an operation resume;
 //   7. the main-thread queue: items posted before this step runs (items they post wait for the next frame);
-//   8. LateUpdate, then OnRenderObject;
+//   8. LateUpdate, then the UI phases (CanvasUpdate: rect-dimension callbacks, layout, graphics), then
+//      OnRenderObject;
 //   9. end of frame: routines waiting for it resume, deferred destroys happen, requested scene loads finish.
 // Each hook, routine step, message handler and queued item is caught; an exception becomes an engine exception
 // line and the frame goes on.
@@ -96,7 +97,17 @@ class Engine {
   void Touch() { ++generation_; }
   void RunActivation(Scenode* node);
   void RunDeactivation(Scenode* node);
-  static void CallHook(Component* c, const char* hook, const std::function<void()>& fn);
+  // Calls `fn`; an exception from it becomes an engine exception line naming the component and the hook.
+  template <class F>
+  static void CallHook(Component* c, const char* hook, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      ReportHookException(c, hook);
+    }
+  }
+  // Inside a catch block: logs the exception being handled.
+  static void ReportHookException(Component* c, const char* hook);
   RoutineId StartRoutine(Component* owner, Routine routine);
   void StopRoutine(Component* owner, RoutineId id);
   void StopRoutines(Component* owner);
@@ -110,7 +121,8 @@ class Engine {
   struct Message;
 
   void DeliverMessages();
-  void ForEachComponent(const std::function<void(Component*)>& fn) const;
+  template <class F>
+  void ForEachComponent(F&& fn) const;
   void ResumeRoutines(bool endOfFrame);
   void RunQueue();
   void FlushDestroys();
@@ -122,13 +134,21 @@ class Engine {
   void DestroyComponent(Component* c);
   void RunOnDestroy(Component* c);
 
-  using ComponentList = std::vector<std::shared_ptr<Component>>;
-  std::shared_ptr<const ComponentList> Snapshot() const;
+  // Every component in frame order (`keep` holds them alive while hooks run); `unstarted` counts those not
+  // started when the list was made (only the Start pass starts components, so at 0 it has nothing to do).
+  struct ComponentList {
+    std::vector<std::shared_ptr<Component>> keep;
+    std::vector<Component*> components;
+    std::size_t unstarted = 0;
+  };
+  std::shared_ptr<ComponentList> Snapshot() const;
+  template <class Hook>
+  void RunPass(const ComponentList& list, const char* name, Hook hook);
 
   std::atomic<std::thread::id> mainThread_;
   std::uint64_t generation_ = 0;
   mutable std::uint64_t snapshotGeneration_ = ~0ull;
-  mutable std::shared_ptr<const ComponentList> snapshot_;
+  mutable std::shared_ptr<ComponentList> snapshot_;
   std::unique_ptr<Clock> clock_;
   double fixedAccumulator_ = 0;
   std::atomic<bool> quit_{false};

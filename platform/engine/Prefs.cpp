@@ -15,6 +15,9 @@ namespace {
 
 enum Kind { kInt = 0, kFloat = 1, kString = 2 };
 
+// Long enough for another process's short transaction, short enough not to be seen in a frame.
+constexpr int kBusyWaitMs = 50;
+
 struct Store {
   std::mutex mu;
   sqlite3* db = nullptr;
@@ -43,7 +46,7 @@ sqlite3* TryOpen(const std::string& path, std::string& why, bool& corrupt) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                            nullptr);
   if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kBusyWaitMs);
     sqlite3_stmt* st = nullptr;
     bool ok = Exec(db, "PRAGMA journal_mode=WAL") && Exec(db, "PRAGMA synchronous=NORMAL") &&
               sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK;
@@ -128,18 +131,35 @@ struct Stmt {
   explicit operator bool() const { return st != nullptr; }
 };
 
-void Put(const std::string& key, int kind, auto bindValue) {
+// Runs one writing statement on `key`; `bind` binds the rest. A single statement in autocommit mode is its own
+// transaction.
+template <class B>
+bool Write(const char* what, const std::string& key, const char* sql, B bind) {
   auto& s = S();
   std::lock_guard lock(s.mu);
-  // A single statement in autocommit mode is its own transaction.
-  Stmt q(Db(s), "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-                "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
-  if (!q) return;
+  sqlite3* db = Db(s);
+  Stmt q(db, sql);
+  if (!q) {
+    EngineLog::Error(std::string("Preference store: ") + what + " '" + key + "' failed: " +
+                     (db ? sqlite3_errmsg(db) : "the store is not open"));
+    return false;
+  }
   sqlite3_bind_text(q.st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(q.st, 2, kind);
-  bindValue(q.st);
-  if (sqlite3_step(q.st) != SQLITE_DONE)
-    EngineLog::Error("Preference store: writing '" + key + "' failed: " + sqlite3_errmsg(s.db));
+  bind(q.st);
+  if (sqlite3_step(q.st) == SQLITE_DONE) return true;
+  EngineLog::Error(std::string("Preference store: ") + what + " '" + key + "' failed: " + sqlite3_errmsg(db));
+  return false;
+}
+
+template <class B>
+bool Put(const std::string& key, int kind, B bindValue) {
+  return Write("writing", key,
+               "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+               "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+               [&](sqlite3_stmt* st) {
+                 sqlite3_bind_int(st, 2, kind);
+                 bindValue(st);
+               });
 }
 
 // Runs `read` on the row of `key` when it exists with `kind`.
@@ -156,8 +176,8 @@ T Get(const std::string& key, int kind, T fallback, R read) {
 
 }  // namespace
 
-void Prefs::SetString(const std::string& key, const std::string& value) {
-  Put(key, kString, [&](sqlite3_stmt* st) {
+bool Prefs::SetString(const std::string& key, const std::string& value) {
+  return Put(key, kString, [&](sqlite3_stmt* st) {
     sqlite3_bind_text(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
   });
 }
@@ -169,16 +189,16 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
   });
 }
 
-void Prefs::SetInt(const std::string& key, int value) {
-  Put(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, value); });
+bool Prefs::SetInt(const std::string& key, int value) {
+  return Put(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, value); });
 }
 
 int Prefs::GetInt(const std::string& key, int fallback) {
   return Get<int>(key, kInt, fallback, [](sqlite3_stmt* st) { return sqlite3_column_int(st, 0); });
 }
 
-void Prefs::SetFloat(const std::string& key, float value) {
-  Put(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, value); });
+bool Prefs::SetFloat(const std::string& key, float value) {
+  return Put(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, value); });
 }
 
 float Prefs::GetFloat(const std::string& key, float fallback) {
@@ -195,13 +215,8 @@ bool Prefs::HasKey(const std::string& key) {
   return sqlite3_step(q.st) == SQLITE_ROW;
 }
 
-void Prefs::DeleteKey(const std::string& key) {
-  auto& s = S();
-  std::lock_guard lock(s.mu);
-  Stmt q(Db(s), "DELETE FROM prefs WHERE key = ?1");
-  if (!q) return;
-  sqlite3_bind_text(q.st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_step(q.st);
+bool Prefs::DeleteKey(const std::string& key) {
+  return Write("deleting", key, "DELETE FROM prefs WHERE key = ?1", [](sqlite3_stmt*) {});
 }
 
 void Prefs::DeleteAll() {

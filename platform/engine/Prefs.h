@@ -4,21 +4,22 @@
 // checkpoints the journal into the main file. A value has one type: reading it as another type gives the default.
 // A file that is not a sound database is moved aside (with a warning line) and a fresh store is started.
 // The store opens on first use at <persistent folder>/prefs.sqlite3 (or in memory when that folder is unset).
-// Any thread may call; calls are serialised.
+// Any thread may call; calls are serialised. A store locked by another process is waited for only briefly, so a
+// write made in a frame never stalls it: such a write fails, is logged as an error, and returns false.
 #include <string>
 
 namespace cp::engine {
 
 class Prefs {
  public:
-  static void SetString(const std::string& key, const std::string& value);
+  static bool SetString(const std::string& key, const std::string& value);
   static std::string GetString(const std::string& key, const std::string& fallback = "");
-  static void SetInt(const std::string& key, int value);
+  static bool SetInt(const std::string& key, int value);
   static int GetInt(const std::string& key, int fallback = 0);
-  static void SetFloat(const std::string& key, float value);
+  static bool SetFloat(const std::string& key, float value);
   static float GetFloat(const std::string& key, float fallback = 0);
   static bool HasKey(const std::string& key);
-  static void DeleteKey(const std::string& key);
+  static bool DeleteKey(const std::string& key);
   static void DeleteAll();
   static void Save();
 

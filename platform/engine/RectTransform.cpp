@@ -1,6 +1,6 @@
 #include "platform/engine/RectTransform.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/engine/CanvasUpdate.h"
 #include "platform/engine/Scenode.h"
 
 namespace cp::engine {
@@ -21,13 +21,37 @@ Rect RectTransform::GetRect() const {
   return {-pivot_.x * w, -pivot_.y * h, w, h};
 }
 
+Vector2 RectTransform::AnchorReference() const {
+  Rect parent = ParentRect(Node());
+  return {parent.x + parent.width * Lerp(anchorMin_.x, anchorMax_.x, pivot_.x),
+          parent.y + parent.height * Lerp(anchorMin_.y, anchorMax_.y, pivot_.y)};
+}
+
 void RectTransform::Apply() {
   Scenode* n = Node();
   if (!n) return;
-  Rect parent = ParentRect(n);
-  float ax = parent.x + parent.width * Lerp(anchorMin_.x, anchorMax_.x, pivot_.x);
-  float ay = parent.y + parent.height * Lerp(anchorMin_.y, anchorMax_.y, pivot_.y);
-  n->SetLocalPosition({ax + anchored_.x, ay + anchored_.y, anchored_.z});
+  Vector2 ref = AnchorReference();
+  n->localPosition_ = {ref.x + anchored_.x, ref.y + anchored_.y, anchored_.z};
+}
+
+void RectTransform::LocalPositionChanged() {
+  Scenode* n = Node();
+  if (!n) return;
+  Vector2 ref = AnchorReference();
+  Vector3 p = n->localPosition_;
+  anchored_ = {p.x - ref.x, p.y - ref.y, p.z};
+}
+
+void RectTransform::Awake() { LocalPositionChanged(); }
+
+std::shared_ptr<Component> RectTransform::CloneForInstantiate() const {
+  auto copy = std::make_shared<RectTransform>();
+  copy->anchorMin_ = anchorMin_;
+  copy->anchorMax_ = anchorMax_;
+  copy->pivot_ = pivot_;
+  copy->sizeDelta_ = sizeDelta_;
+  copy->anchored_ = anchored_;
+  return copy;
 }
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
@@ -41,11 +65,22 @@ void RectTransform::GetWorldCorners(Vector3 out[4]) const {
 
 void RectTransform::Changed(Vector2 oldSize) {
   Apply();
-  Rect r = GetRect();
-  if ((r.width == oldSize.x && r.height == oldSize.y) || !Node()) return;
-  for (auto& c : std::vector(Node()->Components()))
-    if (!c->IsDestroyed())
-      Engine::CallHook(c.get(), "OnRectTransformDimensionsChange", [&c] { c->OnRectTransformDimensionsChange(); });
+  Vector2 size = Size();
+  if (!Node() || (size.x == oldSize.x && size.y == oldSize.y)) return;
+  SizeChanged(size - oldSize);
+}
+
+void RectTransform::SizeChanged(Vector2 delta) {
+  CanvasUpdate::DimensionsChanged(Node());
+  // Children keep their anchored positions: they move with their anchors, and stretched ones resize.
+  for (const auto& child : Node()->Children()) {
+    if (child->IsDestroyed()) continue;
+    auto* rt = child->GetComponent<RectTransform>();
+    if (!rt) continue;
+    rt->Apply();
+    Vector2 span = rt->anchorMax_ - rt->anchorMin_;
+    if ((span.x != 0 && delta.x != 0) || (span.y != 0 && delta.y != 0)) rt->SizeChanged({delta.x * span.x, delta.y * span.y});
+  }
 }
 
 #define CP_RECT_SETTER(Name, field)     \

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/RectTransform.h"
 
 namespace cp::engine {
 
@@ -43,6 +44,24 @@ void Scenode::SetActive(bool on) {
     Engine::Get().RunDeactivation(this);
 }
 
+bool Scenode::SetParent(Scenode* parent, bool worldPositionStays) {
+  if (!worldPositionStays) return SetParent(parent);
+  Vector3 pos = Position(), scale = LossyScale();
+  Quaternion rot = Rotation();
+  if (!SetParent(parent)) return false;
+  TakeWorldValues(pos, rot, scale);
+  return true;
+}
+
+void Scenode::TakeWorldValues(Vector3 pos, Quaternion rot, Vector3 scale) {
+  Quaternion parentRot = parent_ ? parent_->Rotation() : Quaternion{};
+  Vector3 parentScale = parent_ ? parent_->LossyScale() : Vector3{1, 1, 1};
+  localRotation_ = Quaternion{-parentRot.x, -parentRot.y, -parentRot.z, parentRot.w} * rot;
+  auto div = [](float a, float b) { return b != 0 ? a / b : 0; };
+  localScale_ = {div(scale.x, parentScale.x), div(scale.y, parentScale.y), div(scale.z, parentScale.z)};
+  SetPosition(pos);
+}
+
 bool Scenode::SetParent(Scenode* parent) {
   if (IsDestroyed() || parent == parent_) return !IsDestroyed();
   if (parent && parent->IsDestroyed()) return false;
@@ -68,6 +87,7 @@ bool Scenode::SetParent(Scenode* parent) {
     }
   }
   Engine::Get().Touch();
+  SyncRect();
   bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) {
     if (nowActive)
@@ -113,6 +133,81 @@ Matrix4x4 Scenode::LocalToWorld() const {
   for (const Scenode* p = parent_; p; p = p->parent_)
     m = Matrix4x4::TRS(p->localPosition_, p->localRotation_, p->localScale_) * m;
   return m;
+}
+
+void Scenode::SetLocalPosition(Vector3 p) {
+  localPosition_ = p;
+  SyncRect();
+}
+
+void Scenode::SyncRect() {
+  if (auto* rt = GetComponent<RectTransform>()) rt->LocalPositionChanged();
+}
+
+void Scenode::SetPosition(Vector3 world) {
+  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
+}
+
+Quaternion Scenode::Rotation() const {
+  Quaternion q = localRotation_;
+  for (const Scenode* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
+  return q;
+}
+
+Vector3 Scenode::LossyScale() const {
+  Vector3 s = localScale_;
+  for (const Scenode* p = parent_; p; p = p->parent_) s = Vector3::Scale(p->localScale_, s);
+  return s;
+}
+
+// Copies the subtree below `from` under `to`; components attach while the copy's root is inactive.
+void Scenode::CopyTree(const Scenode* from, Scenode* to, InstantiateMap& map, std::vector<Component*>& copies) {
+  map.copies[from] = to;
+  for (const auto& c : from->Components()) {
+    if (c->IsDestroyed()) continue;
+    if (auto copy = c->CloneForInstantiate()) {
+      Component* made = to->AddCopiedComponent(std::move(copy), *c);
+      if (!made) continue;
+      map.copies[c.get()] = made;
+      copies.push_back(made);
+    }
+  }
+  for (const auto& child : from->Children()) {
+    if (child->IsDestroyed()) continue;
+    Scenode* made = Scenode::Create(child->Name(), to);
+    made->CopyNodeValues(*child);
+    CopyTree(child.get(), made, map, copies);
+  }
+}
+
+void Scenode::CopyNodeValues(const Scenode& from) {
+  activeSelf_ = from.activeSelf_;
+  layer_ = from.layer_;
+  localPosition_ = from.localPosition_;
+  localRotation_ = from.localRotation_;
+  localScale_ = from.localScale_;
+}
+
+Component* Scenode::AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from) {
+  copy->typeName_ = from.typeName_;
+  copy->enabled_ = from.enabled_;
+  return Attach(std::move(copy), typeid(void));
+}
+
+Scenode* Scenode::Instantiate(const Scenode* original, Scenode* parent, bool worldPositionStays) {
+  if (!Alive(original)) return nullptr;
+  Scenode* root = Create(original->name_, Alive(parent) ? parent : nullptr);
+  root->CopyNodeValues(*original);
+  bool active = root->activeSelf_;
+  root->activeSelf_ = false;  // nothing wakes before the whole copy exists
+  InstantiateMap map;
+  std::vector<Component*> copies;
+  CopyTree(original, root, map, copies);
+  for (Component* c : copies) c->RemapAfterInstantiate(map);
+  if (worldPositionStays) root->TakeWorldValues(original->Position(), original->Rotation(), original->LossyScale());
+  root->SyncRect();
+  root->SetActive(active);
+  return root;
 }
 
 Vector3 Scenode::InverseTransformPoint(Vector3 world) const {

@@ -37,8 +37,16 @@ class Scenode final : public Object {
   void SetLayer(int layer) { layer_ = layer; }
 
   Scenode* Parent() const { return parent_; }
-  // Null makes the node a root of its scene. Refuses (returns false) a parent inside its own subtree.
+  // Null makes the node a root of its scene. Refuses (returns false) a parent inside its own subtree. The local
+  // position, rotation and scale stay as they were.
   bool SetParent(Scenode* parent);
+  // As above; with `worldPositionStays` the local values change so that the world position, rotation and scale
+  // stay (scale as far as the parents are not rotated).
+  bool SetParent(Scenode* parent, bool worldPositionStays);
+  // A copy of `original` and its subtree (names, active flags, layers, local values and every component that can
+  // be copied, see Component::CloneForInstantiate) under `parent`. The copy's components wake as one tree, after
+  // the whole copy exists. Null when `original` is missing.
+  static Scenode* Instantiate(const Scenode* original, Scenode* parent, bool worldPositionStays = false);
   int ChildCount() const { return static_cast<int>(children_.size()); }
   // Null when out of range.
   Scenode* GetChild(int index) const;
@@ -48,7 +56,8 @@ class Scenode final : public Object {
   Scene* GetScene() const { return scene_; }
 
   Vector3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  // Also the anchored position of the node's RectTransform, which follows its local position.
+  void SetLocalPosition(Vector3 p);
   Quaternion LocalRotation() const { return localRotation_; }
   void SetLocalRotation(Quaternion q) { localRotation_ = q; }
   Vector3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
@@ -57,7 +66,13 @@ class Scenode final : public Object {
   void SetLocalScale(Vector3 s) { localScale_ = s; }
   Matrix4x4 LocalToWorld() const;
   Vector3 Position() const { return LocalToWorld().MultiplyPoint({}); }
-  // A world point in this node's local space.
+  // Moves the node so that its world position becomes `world`.
+  void SetPosition(Vector3 world);
+  Quaternion Rotation() const;
+  // The product of the local scales up to the root (exact while no parent is rotated).
+  Vector3 LossyScale() const;
+  // A local point of this node in world space, and a world point in this node's local space.
+  Vector3 TransformPoint(Vector3 local) const { return LocalToWorld().MultiplyPoint(local); }
   Vector3 InverseTransformPoint(Vector3 world) const;
 
   // Adds a component (see Component for when Awake runs). Returns null if the node is destroyed, or if the
@@ -83,6 +98,12 @@ class Scenode final : public Object {
 
  private:
   friend class Engine;
+  friend class RectTransform;
+  void SyncRect();
+  void TakeWorldValues(Vector3 pos, Quaternion rot, Vector3 scale);
+  void CopyNodeValues(const Scenode& from);
+  Component* AddCopiedComponent(std::shared_ptr<Component> copy, const Component& from);
+  static void CopyTree(const Scenode* from, Scenode* to, InstantiateMap& map, std::vector<Component*>& copies);
   Component* Attach(std::shared_ptr<Component> c, std::type_index type);
 
   std::string name_;

@@ -12,6 +12,9 @@ struct Facts {
   std::string language = "English", culture = "en-US";
   std::atomic<bool> development{false};
   std::atomic<int> width{1280}, height{720};
+  float dpi = 160;                       // under mu, as the two below
+  Rect safe{0, 0, 1280, 720};
+  std::vector<Resolution> resolutions{{1280, 720, 60}};
 };
 
 Facts& F() {
@@ -51,6 +54,32 @@ int Screen::Height() { return F().height.load(); }
 void Screen::SetResolution(int width, int height) {
   F().width.store(width);
   F().height.store(height);
+  std::lock_guard lock(F().mu);
+  F().safe = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+}
+float Screen::Dpi() {
+  std::lock_guard lock(F().mu);
+  return F().dpi;
+}
+void Screen::SetDpi(float dpi) {
+  std::lock_guard lock(F().mu);
+  F().dpi = dpi;
+}
+Rect Screen::SafeArea() {
+  std::lock_guard lock(F().mu);
+  return F().safe;
+}
+void Screen::SetSafeArea(Rect area) {
+  std::lock_guard lock(F().mu);
+  F().safe = area;
+}
+std::vector<Resolution> Screen::Resolutions() {
+  std::lock_guard lock(F().mu);
+  return F().resolutions;
+}
+void Screen::SetResolutions(std::vector<Resolution> list) {
+  std::lock_guard lock(F().mu);
+  F().resolutions = std::move(list);
 }
 
 }  // namespace cp::engine

@@ -2,6 +2,9 @@
 // Device, graphics and screen facts of the desktop player. Any thread may read; the player (or a test) sets
 // them before the first frame.
 #include <string>
+#include <vector>
+
+#include "platform/engine/Math.h"
 
 namespace cp::engine {
 
@@ -28,11 +31,24 @@ class SystemInfo {
   static void SetDevelopmentBuild(bool on);
 };
 
+struct Resolution {
+  int width = 0, height = 0, refreshRate = 60;
+};
+
+// The screen: size in pixels, the safe area (the part not covered by notches and rounded corners, in pixels from
+// the bottom-left corner) and the resolutions the display offers. A new size resets the safe area to the whole
+// screen.
 class Screen {
  public:
   static int Width();
   static int Height();
   static void SetResolution(int width, int height);
+  static float Dpi();
+  static void SetDpi(float dpi);
+  static Rect SafeArea();
+  static void SetSafeArea(Rect area);
+  static std::vector<Resolution> Resolutions();
+  static void SetResolutions(std::vector<Resolution> list);
 };
 
 }  // namespace cp::engine

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace cp::jaspel {
@@ -11,6 +12,10 @@ bool IsAscii(const char* s, size_t n);
 
 // Decodes UTF-8 into UTF-16, replacing each maximal invalid subsequence by one U+FFFD.
 void Utf8ToUtf16(const char* s, size_t n, std::u16string& out);
+
+// Appends one code point as UTF-16 (a surrogate pair above U+FFFF); a surrogate or a value above U+10FFFF
+// becomes U+FFFD.
+void AppendCodePointAsUtf16(uint32_t cp, std::u16string& out);
 
 // Appends the UTF-8 form of Latin-1 or UTF-16 text; an unpaired surrogate becomes U+FFFD.
 void AppendLatin1AsUtf8(const unsigned char* s, size_t n, std::string& out);

@@ -49,6 +49,8 @@ struct Transfer {
   std::string filePath;
   Options options;
   bool httpsOnly = false;
+  std::uint64_t maxBody = 0;
+  long totalTimeoutMs = 0;
 
   std::atomic<bool> sent{false};
   std::atomic<bool> aborted{false};
@@ -66,6 +68,7 @@ struct Transfer {
   std::FILE* file = nullptr;
   std::string tempPath;
   bool writeFailed = false;
+  bool tooLarge = false;
   char errbuf[CURL_ERROR_SIZE] = {};
 
   mutable std::mutex waitMutex;
@@ -91,6 +94,24 @@ std::string TempPathFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
   return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
 }
+
+}  // namespace
+
+bool IsStalePartialDownload(const std::string& fileName) {
+  static const std::string suffix = ".download";
+  if (fileName.size() <= suffix.size() || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string stem = fileName.substr(0, fileName.size() - suffix.size());
+  const std::size_t dot = stem.rfind('.');
+  const std::size_t dash = stem.rfind('-');
+  if (dot == std::string::npos || dash == std::string::npos || dash < dot + 2 || dash + 1 == stem.size()) return false;
+  const std::string pid = stem.substr(dot + 1, dash - dot - 1), n = stem.substr(dash + 1);
+  auto digits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+  if (!digits(pid) || !digits(n)) return false;
+  return pid != std::to_string(::getpid());  // this process's own downloads may still be running
+}
+
+namespace {
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
@@ -138,6 +159,10 @@ class NetworkThread {
   static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    if (t->maxBody && t->received.load(std::memory_order_relaxed) + n > t->maxBody) {
+      t->tooLarge = true;
+      return 0;
+    }
     if (t->file) {
       if (std::fwrite(data, 1, n, t->file) != n) {
         t->writeFailed = true;
@@ -229,6 +254,8 @@ class NetworkThread {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t->options.lowSpeedBytesPerSec);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t->options.lowSpeedTimeS);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (t->totalTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t->totalTimeoutMs);
+    if (t->maxBody) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBody));
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &NetworkThread::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -253,8 +280,11 @@ class NetworkThread {
     if (code != CURLE_OK) {
       Close(*t, false);
       if (t->aborted) return t->Finish(Result::ConnectionError, "Request aborted");
+      t->body.clear();
+      if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return t->Finish(Result::DataProcessingError,
+                         "Response body larger than " + std::to_string(t->maxBody) + " bytes");
       if (t->writeFailed) {
-        t->body.clear();
         return t->Finish(Result::DataProcessingError, "Cannot store the response body");
       }
       std::string msg = curl_easy_strerror(code);
@@ -311,6 +341,8 @@ WebRequest::~WebRequest() { Abort(); }
 
 void WebRequest::SetDownloadToFile(std::string path) { t_->filePath = std::move(path); }
 void WebRequest::SetHttpsOnly(bool httpsOnly) { t_->httpsOnly = httpsOnly; }
+void WebRequest::SetMaxBodyBytes(std::uint64_t bytes) { t_->maxBody = bytes; }
+void WebRequest::SetTotalTimeoutMs(long ms) { t_->totalTimeoutMs = ms; }
 void WebRequest::SetOptions(const Options& options) { t_->options = options; }
 
 void WebRequest::Send() {

@@ -34,6 +34,10 @@ Options DefaultOptions();
 
 struct Transfer;
 
+// True for the temporary file of a download ("<name>.<pid>-<n>.download") left by another process, such as
+// a run that was killed before it could remove it.
+bool IsStalePartialDownload(const std::string& fileName);
+
 // One GET. Targets: an http or https address, or an absolute local path (read from disk, which is how
 // the desktop player reads packaged files). Other schemes are refused with a ConnectionError.
 class WebRequest {
@@ -47,6 +51,11 @@ class WebRequest {
   // whole body arrived and the status is a success; on failure nothing is left at either name.
   void SetDownloadToFile(std::string path);
   void SetHttpsOnly(bool httpsOnly);  // also for redirects
+  // A body (as decoded, after any content encoding) larger than this fails at once with a
+  // DataProcessingError, also when the announced length already exceeds it. 0: no limit beyond the options'.
+  void SetMaxBodyBytes(std::uint64_t bytes);
+  // The whole transfer, connection included, fails with a ConnectionError after this long. 0: no limit.
+  void SetTotalTimeoutMs(long ms);
   void SetOptions(const Options& options);
   void Send();
   void Abort();

@@ -2,6 +2,7 @@
 // difference. To accept a deliberate change: CP_UPDATE_GOLDEN=1 ./bindings_tests --gtest_filter='ApiSnapshot*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,12 +47,16 @@ std::string Describe(const ClassRecord& r) {
     if (r.reflectionOnly) out << " [reflection]";
     out << "\n";
     switch (r.ctorKind) {
-        case ConstructorKind::Refuse: out << "  new: refused\n"; break;
+        case ConstructorKind::Refuse: out << (r.reflectionOnly ? "  new: none declared\n" : "  new: refused\n"); break;
         case ConstructorKind::ZeroValue: out << "  new: zero value\n"; break;
         case ConstructorKind::Forms:
             for (const FormRecord& f : r.ctors) out << "  new" << Params(f) << "\n";
             break;
     }
+    // The reflection path also makes a value type without a parameterless constructor, as its zero value.
+    if (r.reflectionOnly && r.makeZero && r.ctorKind != ConstructorKind::ZeroValue &&
+        std::none_of(r.ctors.begin(), r.ctors.end(), [](const FormRecord& f) { return f.params.empty(); }))
+        out << "  new: zero value, last\n";
     for (const MemberRecord& m : r.members) {
         out << "  " << (m.isStatic ? "static " : "") << Kind(m.kind) << " " << m.name;
         if (m.kind == MemberKind::Method) {

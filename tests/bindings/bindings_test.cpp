@@ -4,8 +4,8 @@
 
 #include "bindings/Wrappers.h"
 #include "core/binding/AutoStaticCodeRegister.h"
+#include "bindings/wrapped_env.h"
 #include "core/binding/TypeLookup.h"
-#include "core/binding_fixture.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
@@ -13,34 +13,6 @@
 
 namespace Jaspel::testing {
 namespace {
-
-// An environment whose type register holds every wrapper's loader, and `type(name)` giving the
-// script class of a wrapped type.
-class WrappedEnvTest : public BindingEnvTest {
-public:
-    void SetUp() override {
-        BindingEnvTest::SetUp();
-        if (!isolate) return;
-        JaspelStaticWrap::InstallWrappers();
-        JaspelStaticWrap::AutoStaticCodeRegister::Register(*env);
-        Global("type", [this](JaspelCallInfo* info, int32_t) {
-            std::string name = Translate<std::string>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
-            for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords())
-                if (r->type->name == name) return ReturnClass(isolate, info, env->Types().GetTypeId(r->type));
-            ReturnNull(isolate, info);
-        });
-    }
-    // Each script in a block of its own, so its constants do not clash with the next one's.
-    std::string Block(const std::string& code) { return Eval<std::string>("{" + code + "}"); }
-    // `echo<name>(v)`: the value read by the host and handed back.
-    template <class T>
-    void Echo(const std::string& name, T* seen) {
-        Global("echo" + name, [this, seen](JaspelCallInfo* info, int32_t) {
-            *seen = Translate<T>::template Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
-            ResultHelper::Set(*env, info, *seen);
-        });
-    }
-};
 
 template <class T>
 bool SameBytes(const T& a, const T& b) {
@@ -226,6 +198,17 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.DebugPluginControl", {4, 0, 0, 0, 0, 0}},
         {"VozIrarozari.List.ListAnimCfg", {1, 0, 4, 2, 0, 2}},
         {"VozIrarozari.List.DirtyData", {0, 0, 3, 0, 0, 0}},
+        {"VozIrarozari.List.ScrollLayoutInfo", {1, 1, 4, 0, 0, 0}},
+        {"VozIrarozari.List.IDataCompare", {0, 1, 0, 0, 0, 0}},
+        {"VozIrarozari.List.IElement", {0, 4, 0, 0, 0, 0}},
+        {"VozIrarozari.List.IListItemAnim", {0, 5, 0, 0, 0, 0}},
+        {"VozIrarozari.List.Element", {0, 2, 0, 0, 0, 0}},
+        {"VozIrarozari.List.ListObjectBehaviour", {0, 4, 6, 0, 0, 0}},
+        {"VozIrarozari.List.GridLoopItem", {1, 24, 11, 2, 0, 0}},
+        {"VozIrarozari.List.ObjectFactory", {12, 0, 0, 0, 0, 0}},
+        {"VozIrarozari.List.BaseObjectPool", {0, 4, 8, 6, 0, 1}},
+        {"VozIrarozari.List.ObjectTypeUtil", {6, 0, 1, 0, 0, 1}},
+        {"VozIrarozari.List.RectTransformExtensions", {15, 0, 0, 0, 0, 0}},
     };
     std::set<std::string> seen;
     for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {
@@ -254,6 +237,22 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
 }
 
 }  // namespace
+// This program links every object file of the bindings (see its CMakeLists), so every JASPEL_WRAP of
+// them is noted; a declared wrapper missing from the list in bindings/Wrappers.cpp would compile and
+// leave its type "not a constructor" in every script.
+TEST(RegistrationRecords, EveryDeclaredWrapperIsInstalled) {
+    const auto wrapped = JaspelStaticWrap::WrappedRecords();
+    const std::set<const bind::ClassRecord*> installed(wrapped.begin(), wrapped.end());
+    std::set<const bind::ClassRecord*> declared;
+    for (const auto& d : bind::DeclaredWrappers()) {
+        declared.insert(&d.record());
+        EXPECT_TRUE(installed.count(&d.record()))
+            << d.name << " is declared but missing from JASPEL_WRAPPERS in bindings/Wrappers.cpp";
+    }
+    for (const auto* r : installed) EXPECT_TRUE(declared.count(r)) << r->type->name << " is installed but never noted";
+    EXPECT_EQ(declared.size(), installed.size());
+}
+
 }  // namespace Jaspel::testing
 
 namespace Jaspel::testing {
@@ -274,8 +273,9 @@ TEST_F(WrappedEnvTest, ReflectionDeclarationsOfEveryFolderAreFoundByName) {
          T('Nubrex.NetworkState').ReachableViaWiFi,
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'id'),
          T('Nubrex.AndroidResourceTools').GetResourceID('x', 'nope'),
-         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild].join())"),
-              "InvalidHotResVersion,function,7,2,0,0,function");
+         typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild,
+         String(T('VozIrarozari.UpdateConfigManager').Instance.GetConfig())].join())"),
+              "InvalidHotResVersion,function,7,2,0,0,function,null");
 }
 
 // The resource service: the singleton through the script-bound component, a separate instance from the

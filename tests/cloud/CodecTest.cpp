@@ -7,7 +7,7 @@
 
 #include "cloud/codec/QuadrinBuffer.h"
 #include "cloud/codec/Result.h"
-#include "cloud/core/NubrexRecords.h"
+#include "cloud/bridge/NubrexRecords.h"
 
 using namespace Nubrex;
 
@@ -168,6 +168,11 @@ TEST(Codec, DecodeTable) {
        [](const Sample& s) { EXPECT_EQ(s.text, "a\xEF\xBF\xBD" "b"); }},
       {"a text of count 0 inside a list is empty", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 'z'},
        true, [](const Sample& s) { EXPECT_EQ(s.list, (std::vector<std::string>{"", "z"})); }},
+      {"invalid UTF-8 inside a list is replaced", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0xFF, 'y'}, true,
+       [](const Sample& s) { EXPECT_EQ(s.list, (std::vector<std::string>{"\xEF\xBF\xBDy"})); }},
+      {"texts of a list past the end are empty", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 'z'}, true,
+       [](const Sample& s) { EXPECT_EQ(s.list, (std::vector<std::string>{"z", ""})); }},
+      {"a list text cut short fails", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 'z'}, false, nullptr},
       {"a list count larger than the bytes left fails", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0x10, 0, 0, 0}, false, nullptr},
       {"a map count larger than the bytes left fails", {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0, 1}, false,
        [](const Sample& s) { EXPECT_EQ(s.map.count("old"), 1u); }},
@@ -216,6 +221,34 @@ TEST(Codec, EncodeFailuresAreContained) {
   EXPECT_EQ(Encoded(outer), (Bytes{0xAA, 0xBB}));
 }
 
+// Encode reuses one writer per thread: a record encoded inside another's encoding, a failure before, and a
+// record far larger than the rest must each still give exactly their own bytes.
+TEST(Codec, EncodeGivesOwnBytesAroundReusedWriter) {
+  const Probe inner = Writes([](auto& w) { w.Write(int32_t{7}); });
+  const Probe outer = Writes([&](auto& w) {
+    w.Write(uint8_t{1});
+    Bytes nested;
+    EXPECT_TRUE(inner.Encode(nested));
+    w.Write(nested);
+    w.Write(uint8_t{2});
+  });
+  const Bytes expected{1, 0, 0, 0, 4, 0, 0, 0, 7, 2};
+  EXPECT_EQ(Encoded(outer), expected);
+
+  Bytes bytes;
+  EXPECT_FALSE(Writes([](auto& w) {
+                 w.Write(int32_t{9});
+                 w.WriteObject(1.5);
+               }).Encode(bytes));
+  EXPECT_EQ(Encoded(inner), (Bytes{0, 0, 0, 7}));
+
+  const std::string big(100000, 'x');
+  const Bytes large = Encoded(Writes([&](auto& w) { w.Write(big); }));
+  ASSERT_EQ(large.size(), big.size() + 4);
+  EXPECT_EQ(large[4], 'x');
+  EXPECT_EQ(Encoded(outer), expected);
+}
+
 TEST(Codec, WriterGrowsByTheRecordRule) {
   QuadrinBufferWriter w;
   for (int i = 0; i < 32; ++i) w.Write(int32_t{i});
@@ -228,6 +261,15 @@ TEST(Codec, WriterGrowsByTheRecordRule) {
   Bytes small(4), large(200);
   EXPECT_EQ(w.GetBufferData(small), -1);
   EXPECT_EQ(w.GetBufferData(large), 132);
+  // A list of texts grows a writer as its texts written one by one do.
+  const std::vector<std::string> texts(40, "0123456789");
+  QuadrinBufferWriter one, all;
+  one.Write(int32_t{40});
+  for (const auto& t : texts) one.Write(t);
+  all.Write(texts);
+  EXPECT_EQ(all.Capacity(), one.Capacity());
+  EXPECT_EQ(all.GetBufferData(), one.GetBufferData());
+
   w.Reset();  // a reused writer keeps its capacity
   w.Write(uint8_t{5});
   EXPECT_EQ(w.Capacity(), 264);

@@ -228,7 +228,7 @@ TEST(MarlovoFactory, MakesOneManagerAndHandsItItsHostObjects) {
   EXPECT_EQ(static_cast<FakeMgr&>(*mgr).cb, cb);
   EXPECT_EQ(static_cast<FakeMgr&>(*mgr).date, dates);
   EXPECT_EQ(factory.CreateMarlovoMgr(std::make_shared<NoCallbacks>(), dates), mgr);
-  EXPECT_EQ(factory.mCallBackImp, cb) << "the second call's arguments are ignored";
+  EXPECT_EQ(factory.mCallBackImp.lock(), cb) << "the second call's arguments are ignored";
   EXPECT_EQ(factory.GetMarlovoMgr(), mgr);
   EXPECT_EQ(made, 1);
   MarlovoFactory::SetManagerMaker(nullptr);

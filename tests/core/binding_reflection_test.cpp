@@ -299,6 +299,11 @@ TEST_F(ReflectionTest, ConstructorsAndValueTypes) {
     EXPECT_EQ(Text("const S = T('Rt.Spot'); new S().x + ',' + new S(4).x"), "0,4");  // zero value tried last
     EXPECT_EQ(Text("err(() => new (T('Rt.Point'))('a'))"), "invalid arguments to .ctor");
     EXPECT_EQ(Text("typeof new (T('Rt.Color'))()"), "object");  // a boxed zero value
+    // An enumeration that is not declared can still be made, as its zero.
+    Global("undeclared", [this](JaspelCallInfo* info, int32_t) {
+        ReturnClass(isolate, info, env->Types().GetTypeId(TypeOf<Jaspel::JsValueType>()));
+    });
+    EXPECT_EQ(Text("typeof new (undeclared())()"), "object");
 }
 
 TEST_F(ReflectionTest, DelegateConstruction) {
@@ -365,6 +370,39 @@ TEST_F(ReflectionTest, GenericMethods) {
     EXPECT_EQ(Text("const g = __kwjsGetGenericMethod(Calc.__p_innerType, 'Pick', T('int')); err(() => g.call(c, 1)) === "
                    "err(() => g.call(c, 1))"),
               "true");
+}
+
+// Members a wrapper record leaves to the reflection path are looked up by name on their first use.
+class LazyMembersTest : public ReflectionTest {
+public:
+    void SetUp() override {
+        BindingEnvTest::SetUp();
+        if (!isolate) return;
+        env->Types().AddLazyStaticWrapLoader(TypeOf<rt::Calc>(), [] {
+            TypeRegisterInfo info;
+            info.LazyMembers = {
+                {false, "Pick", LazyMemberType::Method, false, false},
+                {false, "Nope", LazyMemberType::Method, false, false},
+                {false, "count", LazyMemberType::Field, true, true},
+                {false, "nope", LazyMemberType::Field, true, true},
+                {false, "Count", LazyMemberType::Property, true, true},
+            };
+            return info;
+        });
+        Global("make", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::make_shared<rt::Calc>()); });
+        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };"
+            "globalThis.o = make();");
+    }
+};
+
+TEST_F(LazyMembersTest, BuiltOnFirstUseAndFailuresReported) {
+    EXPECT_EQ(Text("o.Pick(1) + ',' + o.Pick('a')"), "int,string");
+    EXPECT_EQ(Text("o.count = 3; o.Count + ',' + o.count"), "3,3");
+    EXPECT_EQ(Text("err(() => o.Nope())"), "invalid arguments to Nope");
+    EXPECT_TRUE(logged.empty());
+    // A lazy field that does not exist fails in the callback entry, which logs the text.
+    EXPECT_EQ(Text("err(() => o.nope).split(',')[0]"), "JsEnvCallbackWrap hostside exception:no field nope on Rt.Calc");
+    ASSERT_EQ(logged.size(), 1u);
 }
 
 TEST(FriendlyName, ComposedNames) {

@@ -299,6 +299,21 @@ TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
              "check");
 }
 
+TEST_F(JsEnvTest, GenericTypesAndMethodsThroughTheBuiltInHelpers) {
+    // Rt.Box`1 and Rt.Calc are declared for the reflection path by the reflection tests of this program.
+    JsEnv env(loader, -1);
+    env.Eval(std::string(R"(
+        const Int = jaspel.loadType('int');
+        const Box = jaspel.$generic(hostside.Rt.Box$1, Int);
+        if (Box !== jaspel.loadType('Rt.Box`1[int]')) throw new Error('not the instantiation');
+        if (new Box(4).Get() !== 4) throw new Error('box');
+        const echo = jaspel.$genericMethod(hostside.Rt.Calc, 'Echo', Int);
+        if (echo.call(new hostside.Rt.Calc(), 5) !== 'int 5') throw new Error('echo');
+        if (jaspel.getNestedTypes('Rt.Outer').Length !== 1) throw new Error('nested');
+    )"),
+             "check");
+}
+
 TEST_F(JsEnvTest, HostErrorInAGlobalFunctionIsLoggedAndRaisedInTheScript) {
     loader->modules["DirIvuZIV"] = envtest::kLogModule;
     JsEnv env(loader, -1);

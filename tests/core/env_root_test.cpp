@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/host/DeviceFactsPump.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/UniApplication.h"
+#include "core/services/DeviceInfoManager.h"
 #include "env_fixture.h"
 #include "platform/engine/Analytics.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 
 using cp::engine::Engine;
@@ -62,15 +63,18 @@ TEST_F(RootTest, BootstrapCreatesOnePersistentRootThatTicksOncePerFrame) {
 }
 
 TEST_F(RootTest, DeviceFactsPollRunsEveryNinetiethFrame) {
-    int polls = 0;
-    VozIrarozari::DeviceFactsPump::networkPoll = [&] { ++polls; };
+    using cp::engine::Application;
+    using cp::engine::NetworkReachability;
+    Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     Boot();
-    for (int i = 0; i < 89; ++i) Engine::Get().RunFrame();
-    EXPECT_EQ(polls, 0);
+    Engine::Get().RunFrame();  // the first frame's update creates the device facts (count 1)
+    std::vector<std::pair<int, int>> changes;
+    VozIrarozari::DeviceInfoManager::Instance().SetNetworkChangeOb([&](int32_t from, int32_t to) { changes.emplace_back(from, to); });
+    Application::SetInternetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+    for (int i = 2; i < 90; ++i) Engine::Get().RunFrame();
+    EXPECT_TRUE(changes.empty());
     Engine::Get().RunFrame();
-    EXPECT_EQ(polls, 1);
-    for (int i = 0; i < 90; ++i) Engine::Get().RunFrame();
-    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{1, 2}}));
 }
 
 TEST_F(RootTest, PauseForwardsWithoutTheAliveTest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -88,4 +90,26 @@ TEST(Player, ABusyScriptIsStoppedByTheTimeLimitAndBySigterm) {
   }
   std::filesystem::remove_all(content);
   std::filesystem::remove_all(data);
+}
+
+// The first-run mark carries the build stamp, so it must be the time of the build that made this player,
+// not of the configure step before it (an incremental build would keep the old stamp).
+TEST(Player, BuildStampIsTheTimeOfThisBuild) {
+  auto data = e2e::TempData("stamp");
+  auto r = Play("--frames 2 --time virtual --data " + Quote(data));
+  std::filesystem::remove_all(data);
+  const std::string marker = "IsFirstRunAfterInstall FirstRunAfterInstall_";
+  const auto at = r.output.find(marker);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const auto underscore = r.output.find('_', at + marker.size());
+  ASSERT_NE(underscore, std::string::npos);
+  const std::string stamp = r.output.substr(underscore + 1, 12);
+  ASSERT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
+  std::tm tm{};
+  ASSERT_TRUE(strptime(stamp.c_str(), "%y%m%d%H%M%S", &tm)) << stamp;
+  const auto stamped = timegm(&tm);
+  const auto built = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(
+      std::filesystem::last_write_time(CP_PLAYER)));
+  EXPECT_LE(stamped, built + 1) << stamp;
+  EXPECT_LE(built - stamped, 120) << stamp << ": stamped " << (built - stamped) << " s before the player was linked";
 }

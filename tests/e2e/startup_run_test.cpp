@@ -35,7 +35,8 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
   ASSERT_FALSE(base.empty()) << "the sample server did not start";
 
   auto r = Play("--data " + Quote((work / "data").string()) + " --config-url " + Quote(base + "/Plexa_ResourceVerUpdate.pb.json") +
-                " --ca-file " + Quote(ca) + " --dialogs confirm,cancel --splash-seconds 0.5 --until 'Scene loaded: AppMain'");
+                " --ca-file " + Quote(ca) + " --res-update-url " + Quote(base + "/marlovo") +
+                " --dialogs confirm,cancel --splash-seconds 0.5 --until 'Scene loaded: AppMain'");
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -44,7 +45,9 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
                            "正在为您下载全新版本", "[android] currentActivity.UpdateChannelInfo",
                            "[android] currentActivity.InstallApk", "[dialog] ConfirmDialog",
                            "ChangeStage CopyFirstSource", "CopyFirstSourceRes all files copied", "ChangeStage ResUpdating",
-                           "ChangeStage CheckResIntegrity", "ChangeStage SwitchToLogin", "Scene loaded: AppMain"}) {
+                           "ResUpdate NeedUpdate 1.0.0.0 1.0.1.0", "ResUpdate OnMarlovoNoticeStringEvent 1.0.1.0",
+                           "ChangeStage CheckResIntegrity", "ChangeStage SwitchToLogin",
+                           "[game] JSApplication awake, resources 1.0.1.0"}) {
     const auto found = r.output.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << r.output;
     if (found != std::string::npos) at = found;
@@ -66,7 +69,7 @@ TEST(StartupRun, SettingsFileAndOptions) {
 
   // The file's address is used; a closed port fails, the policy answers, AppMain follows.
   write(R"({"configUrl": "https://127.0.0.1:9/Plexa_ResourceVerUpdate.pb.json", "dialogs": "cancel",
-            "connectTimeoutMs": 500})");
+            "connectTimeoutMs": 500, "configMaxBytes": 65536, "configTimeoutMs": 3000})");
   auto r = Play(common);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("update configuration https://127.0.0.1:9/"), std::string::npos) << r.output;
@@ -88,7 +91,18 @@ TEST(StartupRun, SettingsFileAndOptions) {
       {"{}", " --dialogs maybe", "--dialogs"},
       {"{}", " --ca-file /nonexistent/ca.pem", "--ca-file"},
       {"{}", " --splash-seconds 99", "--splash-seconds"},
+      {"{}", " --config-max-bytes 0", "--config-max-bytes"},
+      {"{}", " --config-timeout-ms soon", "--config-timeout-ms"},
   };
+  const std::string deep(100000, '[');
+  const std::string deepFiles[] = {R"({"configUrl": )" + deep + std::string(100000, ']') + "}",
+                                   R"({"dialogs": {"a": )" + deep};
+  for (const auto& text : deepFiles) {
+    write(text);
+    auto b = Play(common);
+    EXPECT_EQ(b.status, 2) << b.output.substr(0, 300);
+    EXPECT_NE(b.output.find("is nested too deeply (more than 16 levels)"), std::string::npos) << b.output.substr(0, 300);
+  }
   for (const auto& c : bad) {
     write(c.file);
     auto b = Play(common + c.args);

@@ -45,6 +45,8 @@ class StartupHarness {
     o.connectTimeoutMs = 2000;
     o.lowSpeedTimeS = 1;
     web::SetDefaultOptions(o);
+    VozIrarozari::UpdateConfigManager::SetConfigLimits(VozIrarozari::UpdateConfigManager::kDefaultMaxConfigBytes,
+                                                       VozIrarozari::UpdateConfigManager::kDefaultConfigTimeoutMs);
   }
 
   ~StartupHarness() {
@@ -58,6 +60,27 @@ class StartupHarness {
       const int n = ++configRequests;
       if (fail && fail(n, res)) return;
       res.set_content(body, "application/json");
+    });
+  }
+
+  // Serves `bytes` as `chunks` equal pieces, a pause after each (`chunks` 0: one piece with its length).
+  void ServeSlowly(const std::string& path, std::string bytes, int chunks, std::chrono::milliseconds pause,
+                   std::atomic<int>& counter) {
+    server->http().Get(path, [this, bytes, chunks, pause, &counter](const httplib::Request&, httplib::Response& res) {
+      ++counter;
+      if (chunks == 0) return res.set_content(bytes, "application/octet-stream");
+      res.set_chunked_content_provider("application/octet-stream", [this, bytes, chunks, pause](size_t offset,
+                                                                                             httplib::DataSink& sink) {
+        const size_t piece = (bytes.size() + chunks - 1) / chunks;
+        if (offset >= bytes.size() || gateOpen) {
+          sink.done();
+          return true;
+        }
+        const size_t n = std::min(piece, bytes.size() - offset);
+        if (!sink.write(bytes.data() + offset, n)) return false;
+        std::this_thread::sleep_for(pause);
+        return true;
+      });
     });
   }
 

@@ -46,16 +46,12 @@ TEST(UpdateConfigParse, ReadsEntriesInOrderAndDefaultsMissingKeys) {
             R"({"platform":"ios","content":"","minVersion":"","maxVersion":"","resVersion":"","whitelist":"","enableWhitelist":0,"forcePopTips":0})");
 }
 
-TEST(UpdateConfigParse, RefusesWhatIsNotTheLayout) {
+TEST(UpdateConfigParse, RefusesWhatIsNotAJsonObject) {
   const char* bad[] = {
       "<html><body>Service unavailable</body></html>",
       "",
       R"({"versionInfo": [{"platform": "android")",
       R"([1, 2])",
-      R"({"versionInfo": {"platform": "android"}})",
-      R"({"versionInfo": [{"forceupdate": "yes"}]})",
-      R"({"resUpdateInfo": [{"resVersion": 5}]})",
-      R"({"resUpdateInfo": [7]})",
   };
   for (const char* text : bad) {
     std::string error;
@@ -63,6 +59,43 @@ TEST(UpdateConfigParse, RefusesWhatIsNotTheLayout) {
     EXPECT_FALSE(error.empty()) << text;
   }
   EXPECT_TRUE(Plexa_VersionUpdate::Parse("{}"));
+}
+
+// A field of the wrong type costs only that field (with a warning), never the rest of the configuration.
+TEST(UpdateConfigParse, MistypedFieldsAreReadAsAbsentWithAWarning) {
+  struct Case {
+    const char* json;
+    std::size_t versions, resources;
+    const char* warning;
+  } cases[] = {
+      {R"({"versionInfo": [{"platform": "android", "fileSize": 3, "jumpaddress": "https://h/a.apk"}]})", 1, 0,
+       R"(versionInfo[0]: "fileSize" is not a text; read as absent)"},
+      {R"({"versionInfo": [{"forceupdate": "yes", "platform": "android"}]})", 1, 0,
+       R"(versionInfo[0]: "forceupdate" is not an integer; read as absent)"},
+      {R"({"versionInfo": [{"enableWhitelist": 1.5}]})", 1, 0, R"("enableWhitelist" is not an integer)"},
+      {R"({"versionInfo": [{"forceupdate": 9999999999}]})", 1, 0, R"("forceupdate" is out of range)"},
+      {R"({"resUpdateInfo": [{"platform": "android"}, {"resVersion": 5}]})", 0, 2,
+       R"(resUpdateInfo[1]: "resVersion" is not a text)"},
+      {R"({"resUpdateInfo": [7, {"platform": "android"}], "versionInfo": [{}]})", 1, 1,
+       "resUpdateInfo[0] is not an object; skipped"},
+      {R"({"versionInfo": {"platform": "android"}, "resUpdateInfo": [{}]})", 0, 1,
+       R"(the configuration: "versionInfo" is not an array)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::vector<std::string> warnings;
+    auto config = Plexa_VersionUpdate::Parse(c.json, nullptr, &warnings);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->versionInfo.size(), c.versions);
+    EXPECT_EQ(config->resUpdateInfo.size(), c.resources);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+  }
+  auto config = Plexa_VersionUpdate::Parse(cases[0].json);
+  ASSERT_TRUE(config);
+  EXPECT_EQ(config->versionInfo[0].fileSize, "");
+  EXPECT_EQ(config->versionInfo[0].jumpaddress, "https://h/a.apk");
+  EXPECT_EQ(config->versionInfo[0].platform, "android");
 }
 
 TEST(EntrySelection, Table) {

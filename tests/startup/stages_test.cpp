@@ -1,5 +1,6 @@
 // The start-up's components one by one, under the engine's virtual clock.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -206,6 +207,39 @@ TEST_F(StageTest, LaunchCheckCallbackWaitsForCleanUpAndPermission) {
   EXPECT_FALSE(fs::exists(persistent / "first_source.ifs.res"));
   EXPECT_FALSE(fs::exists(persistent / "old.apk"));
   EXPECT_TRUE(fs::is_directory(persistent / "aa" / "sub"));
+}
+
+// Another process holding the preference store: the first-run clean-up must not delete files whose marks
+// it cannot clear, must say so, must still hand over, and must not stall the frame on every write.
+TEST_F(StageTest, LockedStorePostponesTheFirstRunCleanUpWithoutStalling) {
+  const std::string store = (persistent / "prefs.sqlite3").string();
+  ASSERT_TRUE(Prefs::Open(store));
+  MarlovoVersionHelper::SetFirstPackageSign();
+  MarlovoVersionHelper::SetResVersion("1.4.2.7");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  cp::engine::LogCapture log;
+
+  auto* check = LauchCheckBehaviour::Create(root);
+  int calls = 0;
+  check->m_allowCallback = true;
+  const auto t0 = std::chrono::steady_clock::now();
+  check->StartLauchCheck([&] { ++calls; }, resDir());
+  ASSERT_GT(RunUntil([&] { return calls == 1; }), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error, "Preference store: deleting"));
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error, "first-run clean-up postponed"));
+  for (const char* f : {"aa/a.bundle", "filelist.json", "first_source.ifs.res", "old.apk"})
+    EXPECT_TRUE(fs::exists(persistent / f)) << f;
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_FALSE(MarlovoVersionHelper::NeedFirstPackageExtract());
+  EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.4.2.7");
+  EXPECT_TRUE(MarlovoVersionHelper::IsFirstRunAfterInstall());  // the next start cleans up
+  cp::engine::DestroyImmediate(check->Node());
+  Prefs::Close();
 }
 
 TEST_F(StageTest, FirstPackageCopyFinishesOnceAndMarksOnlyAFullCopy) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "StartupHarness.h"
 #include "account/PravikTools.h"
+#include "platform/engine/Prefs.h"
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/PackageFile.h"
 
@@ -26,6 +28,30 @@ std::string PackageConfig(const StartupHarness& h, bool forced, const std::strin
                           {"fileSize", "1"}};
   if (!sha256.empty()) entry["sha256"] = sha256;
   return nlohmann::json{{"versionInfo", {entry}}}.dump();
+}
+
+// `size` zero bytes, gzip-compressed: a tiny body that decodes to a huge one.
+std::string GzipOfZeros(std::size_t size) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buf[1 << 16];
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t n = std::min(zeros.size(), size - done);
+    done += n;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
 }
 
 int Lines(const StartupHarness& h, const std::string& part) {
@@ -187,7 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
                 plain.Start();
                 UpdateConfigManager::SetConfigUrl(plain.url(cp::testing::kConfigPath));
               },
-              false, "Only https is allowed"}),
+              false, "Only https is allowed"},
+        Fault{"DrippingServer",
+              [](StartupHarness& h) {
+                h.ServeSlowly(cp::testing::kConfigPath, kNothingForUs, 100, 500ms, h.configRequests);
+                h.StartServer();
+                UpdateConfigManager::SetConfigLimits(UpdateConfigManager::kDefaultMaxConfigBytes, 800);
+              },
+              true, "Operation timed out after"},
+        Fault{"GzipBomb",
+              [](StartupHarness& h) {
+                const std::string bomb = GzipOfZeros(200u << 20);
+                h.server->http().Get(cp::testing::kConfigPath, [&h, bomb](const httplib::Request&, httplib::Response& res) {
+                  ++h.configRequests;
+                  res.set_header("Content-Encoding", "gzip");
+                  res.set_content(bomb, "application/octet-stream");
+                });
+                h.StartServer();
+              },
+              true, "Response body larger than 1048576 bytes"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // A start-up scene left while its configuration download runs: the request ends with its downloader,
@@ -264,7 +308,7 @@ TEST(StartupE2E, ForcedUpdateInstallsAndNeverLeavesTheStage) {
   EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
   EXPECT_EQ(Lines(h, "OnGetConfigFinish ignored: the start-up is at VersionUpdating"), 1);
 
-  const std::string path = (h.persistent / "game-1.3.0.apk").string();
+  const std::string path = (h.persistent / "packages" / "game-1.3.0.apk").string();
   EXPECT_EQ(cp::testing::ReadFile(path), apk);
   const auto calls = cp::android::Bridge::Journal();
   ASSERT_EQ(calls.size(), 4u);  // install dialog confirmed once: both calls again
@@ -291,7 +335,101 @@ TEST(StartupE2E, PackageWithWrongDigestIsNeverInstalled) {
   EXPECT_EQ(Lines(h, "package digest mismatch"), 1);
   EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
   EXPECT_TRUE(cp::android::Bridge::Journal().empty());
-  EXPECT_FALSE(std::filesystem::exists(h.persistent / "game-1.3.0.apk"));
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / "packages" / "game-1.3.0.apk"));
+}
+
+// A package address ending in the name of one of the start-up's own files lands in the packages
+// subfolder; a package without a digest is installed but says it was not verified.
+TEST(StartupE2E, PackageNamedLikeThePreferenceStoreLandsInItsOwnFolder) {
+  StartupHarness h;
+  cp::engine::Prefs::SetString("kept", "yes");
+  h.ServePackage("/pkg/prefs.sqlite3", std::string(5000, 'p'));
+  h.server->Bind();
+  nlohmann::json entry = {{"platform", "android"}, {"minVersion", "1.0.0"}, {"maxVersion", "1.2.9"},
+                          {"jumpaddress", h.server->url("/pkg/prefs.sqlite3")}, {"fileSize", "1"}};
+  h.ServeConfig(nlohmann::json{{"versionInfo", {entry}}}.dump());
+  h.StartServer();
+  h.Launch("confirm,cancel");  // take the update, then leave the install dialog
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.packageRequests, 1);
+  EXPECT_EQ(cp::testing::ReadFile(h.persistent / "packages" / "prefs.sqlite3"), std::string(5000, 'p'));
+  EXPECT_EQ(cp::engine::Prefs::GetString("kept"), "yes");
+  cp::engine::Prefs::Close();  // reopens from the file: still the store
+  EXPECT_EQ(cp::engine::Prefs::GetString("kept"), "yes");
+  EXPECT_EQ(Lines(h, "package not verified: the configuration gives no sha256 digest"), 1);
+  EXPECT_EQ(h.AndroidMethods(), (std::vector<std::string>{"UpdateChannelInfo", "InstallApk"}));
+}
+
+// A body far beyond the announced size fails as soon as it is seen to, whether its length is announced
+// (0 pieces: one body with its length) or not (64 chunks), and leaves nothing behind.
+class OversizedPackage : public ::testing::TestWithParam<int> {};
+
+TEST_P(OversizedPackage, FailsAtOnceAndLeavesNothing) {
+  StartupHarness h;
+  std::atomic<int> requests{0};
+  h.ServeSlowly("/pkg/game-1.3.0.apk", std::string(8u << 20, 'k'), GetParam(), 20ms, requests);
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/false));  // announces 1 MB
+  h.StartServer();
+  h.Launch("confirm,cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(Lines(h, "FileDownloader File downloaded error Response body larger than 3145728 bytes"), 1);
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(h.persistent / "packages"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartupE2E, OversizedPackage, ::testing::Values(0, 64));
+
+TEST(StartupE2E, MistypedFieldKeepsTheRestOfTheConfiguration) {
+  StartupHarness h;
+  h.ServeConfig(R"({"versionInfo": [{"platform": "android", "minVersion": "1.0.0", "maxVersion": "1.2.9",
+    "content": "新版本", "fileSize": 3}]})");
+  h.StartServer();
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(h.configRequests, 1);
+  EXPECT_TRUE(h.log.Contains(cp::engine::LogType::Warning,
+                             R"(ParseConfig versionInfo[0]: "fileSize" is not a text; read as absent)"));
+  EXPECT_EQ(Lines(h, "[dialog] VersionUpdateConfirm \"版本更新\": 新版本 -> cancel"), 1);
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog"), 0);
+}
+
+TEST(StartupE2E, LargeConfigurationIsLoggedAsABoundedPrefix) {
+  StartupHarness h;
+  nlohmann::json entries = nlohmann::json::array();
+  for (int i = 0; i < 3000; ++i)
+    entries.push_back({{"platform", "ios"}, {"content", "第" + std::to_string(i) + "条"}});
+  const std::string config = nlohmann::json{{"resUpdateInfo", entries}}.dump();
+  ASSERT_GT(config.size(), 100000u);
+  h.ServeConfig(config);
+  h.StartServer();
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  std::size_t longest = 0;
+  for (const auto& e : h.log.Entries()) longest = std::max(longest, e.text.size());
+  EXPECT_LT(longest, UpdateConfigManager::kLoggedConfigBytes + 200);
+  EXPECT_EQ(Lines(h, "bytes in all, the first"), 1);
+  EXPECT_TRUE(UpdateConfigManager::Instance().GetConfig());
+}
+
+// A run killed mid-download leaves "<name>.<pid>-<n>.download" files; the next start removes them.
+TEST(StartupE2E, PartialDownloadsOfAKilledRunAreRemovedAtTheNextStart) {
+  StartupHarness h;
+  namespace fs = std::filesystem;
+  fs::create_directories(h.persistent / "packages");
+  const fs::path stale[] = {h.persistent / "Plexa_ResourceVerUpdate.pb.json.999999-1.download",
+                            h.persistent / "packages" / "game-1.3.0.apk.4-17.download"};
+  const fs::path kept[] = {h.persistent / "notes.download", h.persistent / "a.b-c.download"};
+  for (const auto& p : stale) cp::testing::WriteFile(p, "partial");
+  for (const auto& p : kept) cp::testing::WriteFile(p, "mine");
+  h.ServeConfig(kNothingForUs);
+  h.StartServer();
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const auto& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ TEST_F(EngineTest, StartRunsOnceBeforeFirstUpdateAndLateComponentsWaitAFrame) {
                                                "late.OnEnable", "late.Start", "p.Update", "late.Update"}));
 }
 
+// Among started components, one enabled by another's Update gets no hook before its Start in the next frame.
+TEST_F(EngineTest, ComponentEnabledMidFrameWaitsForItsStart) {
+  auto* node = Scenode::Create("a");
+  auto* a = AddProbe(node, "a");
+  auto* b = AddProbe(node, "b");
+  b->SetEnabled(false);
+  Engine::Get().RunFrame();
+  a->onUpdate = [b](Probe*) { b->SetEnabled(true); };
+  journal.clear();
+  Engine::Get().RunFrame();
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.Update", "b.OnEnable"}));
+  journal.clear();
+  Engine::Get().RunFrame();
+  EXPECT_EQ(journal, (std::vector<std::string>{"b.Start", "a.Update", "b.Update"}));
+}
+
 TEST_F(EngineTest, InactiveNodeWakesOnActivationAndDisabledComponentSkipsOnEnable) {
   auto* parent = Scenode::Create("parent");
   parent->SetActive(false);

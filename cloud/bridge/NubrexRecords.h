@@ -1,5 +1,5 @@
 #pragma once
-// Records and enumerations of the game-cloud core.
+// Records and enumerations of the game-cloud layer, shared by the bridge and the core.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,33 @@
+#pragma once
+// The app services that fill the bridge facades once the account SDK has reported a successful
+// initialisation. So far the miscellaneous service; the advert, share and voice services follow with their
+// SDKs and take their places in InstallAppServices, in the order advert, share, miscellaneous, voice.
+#include <memory>
+
+#include "core/services/Bridges.h"
+
+namespace VozIrarozari {
+
+class EnginexMisc : public IMisc, public std::enable_shared_from_this<EnginexMisc> {
+public:
+    // Installs this service in its facade.
+    void Init();
+    VoidCallback GetCallBack() override { return m_callback; }
+    // Only keeps the callback: the facade calls it at once; nothing restarts.
+    void RestartGame(std::shared_ptr<MiscParam> _param, VoidCallback _callback) override;
+    // Keeps the callback and asks the engine to quit after this frame.
+    void ExitGame(VoidCallback _callback) override;
+    // The facade writes the clipboard itself.
+    void Save2Clipboard(const std::string&) override {}
+
+private:
+    VoidCallback m_callback;
+};
+
+class AccountService {
+public:
+    // The account SDK's initialisation succeeded: create the app services and install each in its facade.
+    static void InstallAppServices();
+};
+
+}  // namespace VozIrarozari

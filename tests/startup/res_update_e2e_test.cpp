@@ -1,0 +1,177 @@
+// The resource-update stage end to end: the real start-up scene, the update manager over the update-component
+// stand-in, and a loopback https server with a throw-away CA serving a resource version.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "StartupHarness.h"
+#include "platform/sdk/FileFetch.h"
+#include "platform/sdk/YandleControl.h"
+#include "startup/MarlovoRes.h"
+#include "startup/MarlovoVersionHelper.h"
+
+using cp::testing::StartupHarness;
+using VozIrarozari::MarlovoVersionHelper;
+
+namespace {
+
+const std::string kModule = "export const resources = '1.2.1.0';\n" + std::string(20000, '/');
+const char* kModulePath = "game/app/JSApplication.js.txt";
+
+int Lines(const StartupHarness& h, const std::string& part) {
+  int n = 0;
+  for (const auto& e : h.log.Entries()) n += e.text.find(part) != std::string::npos;
+  return n;
+}
+
+enum class Fault { None, WrongBytes, DropMidFile };
+
+struct ResServer {
+  std::atomic<int> versionRequests{0};
+};
+
+// Serves the configuration with a resource entry for `resVersion` and the update service under /marlovo, which
+// offers `offered` (by default the same version).
+void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Fault fault, bool forcePopTips = false,
+           std::string offered = "") {
+  if (offered.empty()) offered = resVersion;
+  h.server->Bind();
+  nlohmann::json entry = {{"platform", "android"},   {"content", "新 资源"},  {"minVersion", "1.0.0"},
+                          {"maxVersion", "1.2.9"},   {"resVersion", resVersion}, {"forcePopTips", forcePopTips ? 1 : 0}};
+  h.ServeConfig(nlohmann::json{{"versionInfo", nlohmann::json::array()}, {"resUpdateInfo", {entry}}}.dump());
+  nlohmann::json list = {{"files", {{{"path", kModulePath}, {"size", kModule.size()}, {"sha256", cp::sdk::Sha256Hex(kModule)}}}}};
+  h.server->http().Get("/marlovo/version.json", [&rs, offered](const httplib::Request&, httplib::Response& r) {
+    ++rs.versionRequests;
+    r.set_content(nlohmann::json{{"resVersion", offered}, {"resFileList", offered + "/filelist.json"}}.dump(),
+                  "application/json");
+  });
+  h.server->http().Get("/marlovo/" + offered + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
+    r.set_content(l, "application/json");
+  });
+  h.server->http().Get("/marlovo/" + offered + "/" + kModulePath, [fault](const httplib::Request&, httplib::Response& r) {
+    if (fault == Fault::DropMidFile) {
+      r.set_content_provider(kModule.size(), "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;
+        sink.write(kModule.data(), kModule.size() / 2);
+        return true;
+      });
+      return;
+    }
+    r.set_content(fault == Fault::WrongBytes ? std::string(kModule.size(), 'z') : kModule, "application/octet-stream");
+  });
+  VozIrarozari::MarlovoConfig::Deployment d;
+  d.downloadUrl = d.downloadUrlTest = h.server->url("/marlovo");
+  VozIrarozari::MarlovoConfig::Configure(d);
+  h.StartServer();
+}
+
+// Runs the start-up to "AppMain" and two frames on, when the start-up scene is gone.
+void RunToAppMain(StartupHarness& h, const std::string& policy) {
+  h.Launch(policy);
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  h.RunFrames(2);
+}
+
+void ExpectFinishedOnceAndReleased(const StartupHarness& h) {
+  EXPECT_EQ(Lines(h, "OnResUpdateFinish"), 1) << "finished once, never ignored";
+  EXPECT_FALSE(VozIrarozari::UIInterface::DialogShowAction) << "the slots are emptied with the scene";
+  EXPECT_FALSE(VozIrarozari::UIInterface::RefreshOperationAction);
+  EXPECT_EQ(cp::sdk::yandle::LiveVersionManagers(), 0u);
+}
+
+TEST(ResUpdateE2E, NewVersionIsInstalledBeforeAppMain) {
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None);
+  RunToAppMain(h, "cancel");
+  EXPECT_TRUE(cp::testing::ReadFile(h.persistent / kModulePath) == kModule);
+  EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.2.1.0");
+  EXPECT_EQ(Lines(h, "ResUpdate NeedUpdate 1.2.0.0 1.2.1.0"), 1);
+  EXPECT_EQ(Lines(h, "[dialog]"), 0) << "a small download on Wi-Fi asks nothing";
+  ExpectFinishedOnceAndReleased(h);
+}
+
+TEST(ResUpdateE2E, FaultsShowTheRetryDialogAndInstallNothing) {
+  struct Case {
+    Fault fault;
+    const char* policy;
+    int dialogs;
+  };
+  for (const Case c : {Case{Fault::WrongBytes, "cancel", 1}, Case{Fault::DropMidFile, "confirm,cancel", 2}}) {
+    cp::sdk::yandle::Reset();
+    StartupHarness h;
+    ResServer rs;
+    Serve(h, rs, "1.2.1.0", c.fault);
+    RunToAppMain(h, c.policy);
+    EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 更新遇到一点小问题，请检查网络后重试"), c.dialogs);
+    EXPECT_EQ(rs.versionRequests, c.dialogs) << "each retry runs the job again";
+    EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+    EXPECT_NE(MarlovoVersionHelper::GetResVersion(), "1.2.1.0");
+    ExpectFinishedOnceAndReleased(h);
+  }
+}
+
+TEST(ResUpdateE2E, NoUpdateDueGoesStraightOn) {
+  // Only the first three parts of the version count: 1.2.0.9 is not newer than the installed 1.2.0.0.
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.0.9", Fault::None);
+  h.Launch("cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(Lines(h, "ResUpdate not need update 1.2.0.0 1.2.0.9"), 1);
+  EXPECT_EQ(rs.versionRequests, 0);
+  EXPECT_EQ(Lines(h, "OnResUpdateFinish"), 1);
+}
+
+TEST(ResUpdateE2E, ServiceWithNothingNewerStoresItsVersionAndFinishesOnce) {
+  // The configuration promises 1.2.1.0 but the service has nothing beyond the installed version: the stage ends
+  // at the check, before the client completes, and the reported version is stored even though it is the same.
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None, false, "1.2.0.0");
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(Lines(h, "ResUpdate onMarlovoCheckUpdateEvent False"), 1);
+  EXPECT_EQ(Lines(h, "ResUpdate OnComplete True"), 1) << "the client still completes on the next frame";
+  EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), "1.2.0.0");
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+  ExpectFinishedOnceAndReleased(h);
+}
+
+TEST(ResUpdateE2E, ManagerThatCannotStartEndsTheStage) {
+  cp::sdk::yandle::Reset();
+  cp::sdk::yandle::SetInitError(cp::sdk::yandle::kInitNoServer);
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None);
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(Lines(h, "ResUpdate OnComplete False"), 1);
+  EXPECT_EQ(rs.versionRequests, 0);
+  ExpectFinishedOnceAndReleased(h);
+}
+
+TEST(ResUpdateE2E, CancelledSizePromptStopsTheUpdate) {
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None, /*forcePopTips=*/true);
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(Lines(h, "\"资源更新\""), 1);
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+  ExpectFinishedOnceAndReleased(h);
+}
+
+TEST(ResUpdateE2E, ConfirmedSizePromptDownloads) {
+  cp::sdk::yandle::Reset();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None, /*forcePopTips=*/true);
+  RunToAppMain(h, "confirm");
+  EXPECT_EQ(Lines(h, "\"资源更新\": 新\u00a0资源 -> confirm"), 1) << "the entry's text with no-break spaces";
+  EXPECT_TRUE(cp::testing::ReadFile(h.persistent / kModulePath) == kModule);
+  ExpectFinishedOnceAndReleased(h);
+}
+
+}  // namespace
