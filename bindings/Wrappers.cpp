@@ -10,6 +10,7 @@
 #include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
+#include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
 #include "ui/DebugPluginControl.h"
@@ -79,6 +80,8 @@
     X(VozIrarozari_List_FieldInfo_Wrap, VozIrarozari::List::FieldInfo)       \
     X(VozIrarozari_List_HostModule_Wrap, VozIrarozari::List::HostModule)     \
     X(cp_ui_Image_Wrap, cp::ui::Image) \
+    X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
+    X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs) \
     X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \

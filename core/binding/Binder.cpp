@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -68,57 +70,72 @@ void Raise(JaspelIsolate* iso, const std::string& text) {
     ThrowException(iso, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// The common frame: no host exception leaves a callback.
-template <class Body>
-void Guarded(JaspelIsolate* iso, Body&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        Raise(iso, std::string("hostside exception:") + e.what() + ",stack:" + ExceptionStack(e));
-    } catch (...) {
-        Raise(iso, "hostside exception:unknown host error,stack:");
-    }
-}
-
-// The receiver kept only when it is an instance of the class (or implements the interface).
-void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
-    f.copied = cls.copied;
-    if (f.copied) return;
-    const HostObject* o = f.env.Pool().Peek(f.self);
-    if (cls.type->kind == TypeKind::ValueStruct) {
-        // A value-struct receiver is unboxed at once: a missing or foreign one fails here.
-        if (!o) throw NullReferenceException();
-        if (o->Type() != cls.type) HostObject::ThrowInvalidCast(o->Type(), cls.type);
-    } else if (!o || !cls.type->IsAssignableFrom(o->Type())) {
-        return;
-    }
-    f.receiverType = o->Type();
-    f.receiver = o->Get();
-}
-
 constexpr size_t kInlineArgs = 8;
+
+// The per-position caches of the arguments given (default-constructing all eight cost more than most
+// matches).
+class ArgCaches {
+public:
+    explicit ArgCaches(size_t n) : n_(n) {
+        if (n > kInlineArgs) {
+            heap_.resize(n);
+            data_ = heap_.data();
+        } else {
+            data_ = reinterpret_cast<ArgCache*>(inline_);
+            std::uninitialized_value_construct_n(data_, n);
+        }
+    }
+    ~ArgCaches() {
+        if (heap_.empty()) std::destroy_n(data_, n_);
+    }
+    ArgCaches(const ArgCaches&) = delete;
+    ArgCaches& operator=(const ArgCaches&) = delete;
+    ArgCache* data() { return data_; }
+
+private:
+    alignas(ArgCache) unsigned char inline_[kInlineArgs * sizeof(ArgCache)];
+    std::vector<ArgCache> heap_;
+    ArgCache* data_;
+    size_t n_;
+};
+
+// A one-argument call of a kind the table answers: the form is called without testing any. False when
+// the table cannot answer (no table, or a native object); `matched` says whether a form fitted.
+bool DispatchOneArg(const std::vector<FormRecord>& forms, const MemberRecord& member, CallFrame& f, bool& matched) {
+    JaspelValue* value = GetArgumentValue(f.info, 0);
+    ArgCache cache;
+    cache.kind = ArgumentReader::Kind(f.isolate, value, false);
+    if (cache.kind == JsValueType::NativeObject || cache.kind == JsValueType::Invalid) return false;
+    const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(cache.kind)));
+    const int form = bit < MemberRecord::kKinds ? member.oneArgForm[bit] : -1;
+    matched = form >= 0;
+    if (!matched) return true;
+    f.values = &value;
+    f.caches = &cache;
+    forms[static_cast<size_t>(form)].call(forms[static_cast<size_t>(form)], f);
+    return true;
+}
 
 // Picks the first form of the arity group of `argc` whose arguments all fit, then calls it.
 // Returns false when no form fits.
-bool Dispatch(const std::vector<FormRecord>& forms, CallFrame& f, bool single) {
+bool Dispatch(const std::vector<FormRecord>& forms, CallFrame& f, bool single, const MemberRecord* member = nullptr) {
     if (single) {
         f.argc = static_cast<int32_t>(forms[0].params.size());
         forms[0].call(forms[0], f);
         return true;
     }
     const int32_t argc = f.argc;
+    bool matched = false;
+    if (argc == 1 && member && member->hasOneArgTable && DispatchOneArg(forms, *member, f, matched)) return matched;
     JaspelValue* inlineValues[kInlineArgs];
-    ArgCache inlineCaches[kInlineArgs];
     std::vector<JaspelValue*> heapValues;
-    std::vector<ArgCache> heapCaches;
     JaspelValue** values = inlineValues;
-    ArgCache* caches = inlineCaches;
     if (static_cast<size_t>(argc) > kInlineArgs) {
         heapValues.resize(static_cast<size_t>(argc));
-        heapCaches.resize(static_cast<size_t>(argc));
         values = heapValues.data();
-        caches = heapCaches.data();
     }
+    ArgCaches argCaches(static_cast<size_t>(std::max(argc, 0)));
+    ArgCache* caches = argCaches.data();
     for (int32_t i = 0; i < argc; ++i) values[i] = GetArgumentValue(f.info, i);
     f.values = values;
     f.caches = caches;
@@ -144,10 +161,28 @@ bool Dispatch(const std::vector<FormRecord>& forms, CallFrame& f, bool single) {
     return false;
 }
 
-struct MethodContext {
-    const ClassRecord* cls;
-    const MemberRecord* member;
-};
+// The one-argument table: for a kind other than a native object a form's test is its first parameter's
+// mask alone (a lone argument is the first fixed parameter or the first of the tail).
+void MakeOneArgTable(MemberRecord& m) {
+    if (m.single || m.forms.size() > 127) return;
+    m.oneArgForm.fill(-1);
+    for (size_t bit = 0; bit < MemberRecord::kKinds; ++bit) {
+        const auto kind = static_cast<JsValueType>(1u << bit);
+        if (kind == JsValueType::NativeObject) continue;
+        for (size_t i = 0; i < m.forms.size(); ++i) {
+            const FormRecord& form = m.forms[i];
+            if (form.Accepts(1) && !OutsideMask(kind, form.params[0].mask)) {
+                m.oneArgForm[bit] = static_cast<int8_t>(i);
+                break;
+            }
+        }
+    }
+    m.hasOneArgTable = true;
+}
+
+using detail::FetchReceiver;
+using detail::Guarded;
+using MethodContext = detail::MemberContext;
 
 void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
     const auto& c = *static_cast<const MethodContext*>(ctx);
@@ -156,7 +191,7 @@ void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
         CallFrame f(env, iso, info, argc);
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
-        if (!Dispatch(c.member->forms, f, c.member->single)) Raise(iso, "invalid arguments to " + c.member->name);
+        if (!Dispatch(c.member->forms, f, c.member->single, c.member)) Raise(iso, "invalid arguments to " + c.member->name);
     });
 }
 
@@ -213,13 +248,23 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
 
 }  // namespace
 
+namespace detail {
+void RaiseHostException(JaspelIsolate* iso, const std::exception* e) {
+    if (e) Raise(iso, std::string("hostside exception:") + e->what() + ",stack:" + ExceptionStack(*e));
+    else Raise(iso, "hostside exception:unknown host error,stack:");
+}
+}  // namespace detail
+
 const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRecord> methods,
                           std::vector<MemberRecord> properties, std::vector<MemberRecord> fields) {
     for (auto* list : {&methods, &properties, &fields})
         for (MemberRecord& m : *list) rec->members.push_back(std::move(m));
     ClassRecord& r = *rec;
     r.copied = r.type->kind == TypeKind::ValueStruct && r.type->blittable;
-    for (MemberRecord& m : r.members) m.single = m.SingleSignature();
+    for (MemberRecord& m : r.members) {
+        m.single = m.SingleSignature();
+        if (m.kind == MemberKind::Method) MakeOneArgTable(m);
+    }
     if (r.reflectionOnly) {
         std::lock_guard lock(RecordsLock());
         Records().push_back(std::move(rec));
@@ -230,13 +275,17 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
             if (!f.genericArgs.empty())
                 throw std::invalid_argument("generic method " + m.name + " is for the reflection path only");
     r.ctorCallback = Trampolines::Constructor(&RunConstructor, &r);
+    // A member's only form gets its direct runner; contexts live with the record, for the process.
+    auto callback = [&r](const MemberRecord& m, const FormRecord* only, Trampolines::FunctionRunner dispatching) {
+        auto* ctx = new MethodContext{&r, &m, only};
+        return Trampolines::Function(only && only->direct ? only->direct : dispatching, ctx);
+    };
     for (const MemberRecord& m : r.members) {
-        auto* ctx = new MethodContext{&r, &m};  // lives with the record, for the process
         if (m.kind == MemberKind::Method) {
-            r.methodCallbacks.push_back(Trampolines::Function(&RunMethod, ctx));
+            r.methodCallbacks.push_back(callback(m, m.single ? &m.forms[0] : nullptr, &RunMethod));
         } else {
-            r.accessorCallbacks.emplace_back(m.getter ? Trampolines::Function(&RunGetter, ctx) : nullptr,
-                                             m.setter ? Trampolines::Function(&RunSetter, ctx) : nullptr);
+            r.accessorCallbacks.emplace_back(m.getter ? callback(m, m.getter.get(), &RunGetter) : nullptr,
+                                             m.setter ? callback(m, m.setter.get(), &RunSetter) : nullptr);
         }
     }
     std::lock_guard lock(RecordsLock());

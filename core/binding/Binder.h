@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "core/binding/ArgHelper.h"
+#include "core/binding/Trampolines.h"
 #include "core/binding/TypeRegister.h"
 
 namespace Jaspel::bind {
@@ -150,6 +151,9 @@ struct FormRecord {
     FormCall call = nullptr;
     FormInvoke invoke = nullptr;
     FormReflect reflect = nullptr;
+    // The engine callback's runner when this form is the member's only one (a single signature, a getter or
+    // a setter): `call` inlined into it, with no dispatch between (its context is a detail::MemberContext).
+    Trampolines::FunctionRunner direct = nullptr;
     std::shared_ptr<const void> target;  // the member pointer or function
     uint8_t flags = MethodFlags::None;
     std::vector<const TypeInfo*> genericArgs;  // a generic method's instantiation: its type arguments
@@ -169,6 +173,12 @@ struct MemberRecord {
     // A single signature without optional parameters or tail: no count and no kind test.
     bool SingleSignature() const;
     bool single = false;  // SingleSignature(), fixed when the record is finished
+    // One-argument calls: the form for each argument kind (by bit position of its JsValueType), -1 for
+    // none, fixed when the record is finished, so the usual call tests no form. A native object (whose
+    // class decides) still goes through the full test.
+    static constexpr size_t kKinds = 12;
+    std::array<int8_t, kKinds> oneArgForm{};
+    bool hasOneArgTable = false;
 };
 
 enum class ConstructorKind { Forms, Refuse, ZeroValue };
@@ -215,6 +225,54 @@ struct CallFrame {
 };
 
 namespace detail {
+
+// What a member's engine callback runs with: its class, the member and the form a direct runner calls.
+struct MemberContext {
+    const ClassRecord* cls;
+    const MemberRecord* member;
+    const FormRecord* form;
+};
+
+// A host exception as the script's error (no host exception leaves a callback); `e` null for an unknown one.
+void RaiseHostException(JaspelIsolate* iso, const std::exception* e);
+template <class Body>
+void Guarded(JaspelIsolate* iso, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        RaiseHostException(iso, &e);
+    } catch (...) {
+        RaiseHostException(iso, nullptr);
+    }
+}
+
+// The receiver kept only when it is an instance of the class (or implements the interface).
+inline void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
+    f.copied = cls.copied;
+    if (f.copied) return;
+    const HostObject* o = f.env.Pool().Peek(f.self);
+    if (cls.type->kind == TypeKind::ValueStruct) {
+        // A value-struct receiver is unboxed at once: a missing or foreign one fails here.
+        if (!o) throw NullReferenceException();
+        if (o->Type() != cls.type) HostObject::ThrowInvalidCast(o->Type(), cls.type);
+    } else if (!o || (o->Type() != cls.type && !cls.type->IsAssignableFrom(o->Type()))) {  // exact type: no walk
+        return;
+    }
+    f.receiverType = o->Type();
+    f.receiver = o->Get();
+}
+
+// The runner of a member's only form: the same frame as the dispatching runner's, with `Call` inlined.
+template <FormCall Call>
+void DirectRun(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
+    const auto& c = *static_cast<const MemberContext*>(ctx);
+    Guarded(iso, [&] {
+        CallFrame f(GetEnvBinding(JaspelDataEnvIndex(data)), iso, info, static_cast<int32_t>(c.form->params.size()));
+        f.self = self;
+        if (!c.member->isStatic) FetchReceiver(*c.cls, f);
+        Call(*c.form, f);
+    });
+}
 
 template <class T>
 using Plain = std::remove_cvref_t<T>;
@@ -473,7 +531,9 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
         if constexpr (std::is_reference_v<Result>) return std::remove_cvref_t<Result>(body(copy));
         else return body(copy);
     } else {
-        T* self = static_cast<T*>(TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
+        // The exact type needs no upcast (the usual case).
+        const TypeInfo* type = TypeOf<T>();
+        T* self = static_cast<T*>(f.receiverType == type ? f.receiver : type->UpcastFrom(f.receiverType, f.receiver));
         if (!self) throw NullReferenceException();
         return body(*self);
     }
@@ -887,6 +947,7 @@ public:
         get.call = &detail::FieldCaller<T, M>::Get;
         get.invoke = &detail::FieldCaller<T, M>::GetBoxed;
         get.reflect = &detail::FieldCaller<T, M>::ReflectGet;
+        get.direct = &detail::DirectRun<&detail::FieldCaller<T, M>::Get>;
         get.target = std::make_shared<const M>(m);
         if constexpr (!std::is_const_v<Raw>) {
             if (!readOnly) {
@@ -896,6 +957,7 @@ public:
                 set->call = &detail::FieldCaller<T, M>::Set;
                 set->invoke = &detail::FieldCaller<T, M>::SetBoxed;
                 set->reflect = &detail::FieldCaller<T, M>::ReflectSet;
+                set->direct = &detail::DirectRun<&detail::FieldCaller<T, M>::Set>;
                 mem.setter = std::move(set);
             }
         }
@@ -975,6 +1037,7 @@ private:
         form.call = &detail::MethodCaller<T, M>::Call;
         form.invoke = &detail::MethodCaller<T, M>::Invoke;
         form.reflect = &detail::MethodCaller<T, M>::Reflect;
+        form.direct = &detail::DirectRun<&detail::MethodCaller<T, M>::Call>;
         form.target = std::make_shared<const M>(m);
         return form;
     }

@@ -19,9 +19,14 @@ EnvBinding* FindEnvBinding(int32_t jsEnvIdx) {
     return lookup ? lookup(jsEnvIdx) : nullptr;
 }
 
+// Out of line, so the lookup on every call builds no message frame.
+[[noreturn, gnu::noinline]] static void ThrowNoEnvironment(int32_t jsEnvIdx) {
+    throw NullReferenceException("null reference: no script environment " + std::to_string(jsEnvIdx));
+}
+
 EnvBinding& GetEnvBinding(int32_t jsEnvIdx) {
     EnvBinding* env = FindEnvBinding(jsEnvIdx);
-    if (!env) throw NullReferenceException("null reference: no script environment " + std::to_string(jsEnvIdx));
+    if (!env) ThrowNoEnvironment(jsEnvIdx);
     return *env;
 }
 

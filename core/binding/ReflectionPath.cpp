@@ -49,9 +49,10 @@ JSCallInfo::JSCallInfo(EnvBinding& env, JaspelIsolate* isolate, JaspelCallInfo* 
     }
 }
 
-const HostObject& JSCallInfo::Converted(size_t i, bool byRef) {
+HostObject JSCallInfo::Converted(size_t i, bool byRef) {
+    if (byRef) return Translate<HostObject>::Get<ArgumentReader>(env_, values_[i], true);
     if (!isConverted_[i]) {
-        converted_[i] = Translate<HostObject>::Get<ArgumentReader>(env_, values_[i], byRef);
+        converted_[i] = Translate<HostObject>::Get<ArgumentReader>(env_, values_[i], false);
         isConverted_[i] = true;
     }
     return converted_[i];

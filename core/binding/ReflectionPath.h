@@ -36,8 +36,9 @@ public:
     int32_t Length() const { return length_; }
     JsValueType Kind(size_t i) const { return kinds_[i]; }
     JaspelValue* Value(size_t i) const { return values_[i]; }
-    // The argument converted by its kind (the object translator), once.
-    const HostObject& Converted(size_t i, bool byRef);
+    // The argument converted by its kind (the object translator), once; a by-ref holder's content is
+    // converted each time, since the next overload may take the holder itself.
+    HostObject Converted(size_t i, bool byRef);
     bind::ReflectCall Call();
 
 private:

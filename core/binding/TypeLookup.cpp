@@ -39,6 +39,18 @@ std::string Trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
+// Type arguments nest far less deep than this in any real name; a script's name nested without end is no type.
+constexpr int kMaxTypeArgumentDepth = 16;
+
+int BracketDepth(const std::string& name) {
+    int depth = 0, deepest = 0;
+    for (char ch : name) {
+        if (ch == '[') deepest = std::max(deepest, ++depth);
+        else if (ch == ']') --depth;
+    }
+    return deepest;
+}
+
 // The class id a type argument carries: a script class (a function with a class id).
 const TypeInfo* ClassArgument(EnvBinding& env, JaspelIsolate* iso, JaspelValue* v) {
     if (ArgumentReader::Kind(iso, v, false) != JsValueType::Function) return nullptr;
@@ -64,6 +76,7 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
     if (const TypeInfo* b = BuiltinByName(className)) return b;
     const size_t open = className.find('[');
     if (isQualifiedName || open == std::string::npos || open < 1) return nullptr;
+    if (BracketDepth(className) > kMaxTypeArgumentDepth) return nullptr;  // each level recurses and copies
     // "Ns.Box`1[int, string]" -> "Ns.Box`1[[int], [string]]", each argument looked up by itself.
     const std::string prefix = className.substr(0, open + 1);
     const std::string inner = className.substr(open + 1, className.size() - open - 2);

@@ -5,6 +5,7 @@
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
+#include "core/host/WebSocketEvents.h"
 #include "core/services/Bridges.h"
 #include "platform/engine/Log.h"
 
@@ -54,6 +55,10 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<std::shared_ptr<VoiceReportResult>>();
     env.UsingAction<std::shared_ptr<VoiceReportCallBackParam>>();
     env.UsingAction<std::shared_ptr<ADVResult>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<OpenEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<MessageEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();
+    env.UsingAction<Jaspel::HostObject, std::shared_ptr<CloseEventArgs>>();
 }
 
 }  // namespace

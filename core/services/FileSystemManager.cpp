@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -46,6 +47,28 @@ std::string Printable(const std::string& path) {
     return out;
 }
 
+bool Beneath(const fs::path& root, const fs::path& p) {
+    auto mismatch = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+    return mismatch.first == root.end();
+}
+
+// A link whose target does not exist yet is left unresolved by the canonical form, yet creating the file
+// through it (an append) would land where the link points: follow such links and keep them inside too.
+bool DanglingLinksStayInside(fs::path p, const fs::path& root) {
+    std::error_code ec;
+    fs::path realRoot = fs::weakly_canonical(root, ec);
+    if (ec) return false;
+    if (realRoot.filename().empty()) realRoot = realRoot.parent_path();
+    for (int hops = 0; hops < 40; ++hops) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return true;
+        fs::path target = fs::read_symlink(p, ec);
+        if (ec) return false;
+        p = fs::weakly_canonical(target.is_absolute() ? target : p.parent_path() / target, ec);
+        if (ec || !Beneath(realRoot, p)) return false;
+    }
+    return false;  // a loop of links
+}
+
 std::optional<fs::path> ResolveBeneathDataFolder(const std::string& path, std::string& why) {
     const fs::path root = fs::path(cp::engine::Application::PersistentDataPath()).lexically_normal();
     if (root.empty()) {
@@ -75,7 +98,10 @@ std::optional<fs::path> ResolveBeneathDataFolder(const std::string& path, std::s
     }
     if (relative.empty() || relative == ".") return root;
     auto resolved = cp::assets::ResolveBeneath(root, relative);
-    if (!resolved) why = "the path leads out of the data folder";
+    if (!resolved || !DanglingLinksStayInside(*resolved, root)) {
+        why = "the path leads out of the data folder";
+        return std::nullopt;
+    }
     return resolved;
 }
 

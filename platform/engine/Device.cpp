@@ -47,6 +47,14 @@ std::string FieldOf(const fs::path& path, const std::string& key) {
   return {};
 }
 
+// The value of `key` in a "KEY=value" file (os-release).
+std::string ValueOf(const fs::path& path, const std::string& key) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return {};
+}
+
 long ToLong(const std::string& s) {
   try {
     return std::stol(s);
@@ -78,7 +86,7 @@ DeviceFacts Device::ReadMachineFacts() {
   f.deviceModel = FirstLine("/sys/class/dmi/id/product_name");
   if (f.deviceModel.empty()) f.deviceModel = "Linux PC";
   utsname u{};
-  std::string pretty = FieldOf("/etc/os-release", "PRETTY_NAME");
+  std::string pretty = ValueOf("/etc/os-release", "PRETTY_NAME");
   pretty.erase(std::remove(pretty.begin(), pretty.end(), '"'), pretty.end());
   f.operatingSystem = uname(&u) == 0 ? std::string(u.sysname) + " " + u.release : std::string("Linux");
   if (!pretty.empty()) f.operatingSystem += " (" + pretty + ")";

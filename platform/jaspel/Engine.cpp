@@ -28,6 +28,7 @@ namespace {
 
 JSContext* gCx = nullptr;
 std::vector<JaspelIsolate*> gEngines;  // by serial (from 1); null once destroyed
+std::deque<FunctionRecord> gFunctionRecords;  // every host function's record, for the process
 JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
 uint64_t gHeapLimit = 0;  // 0: the default
 JaspelClockCallback gClock = nullptr;
@@ -87,7 +88,11 @@ void WrapperFinalize(JS::GCContext*, JSObject* obj) {
   intptr_t handle = WrapperHandle(obj);
   auto it = e->wrappers.find(handle);
   if (handle == 0 || it == e->wrappers.end()) return;
-  if (it->second.current == obj) it->second.current = nullptr;
+  if (it->second.current == obj) {
+    it->second.current = nullptr;
+    auto& cached = e->WrapCacheSlot(handle);
+    if (cached.wrapper == obj) cached = {};
+  }
   if (--it->second.live > 0 || it->second.queued) return;
   it->second.queued = true;
   e->pendingDestructors.push_back({handle, WrapperClassId(obj)});
@@ -97,8 +102,11 @@ size_t WrapperMoved(JSObject* obj, JSObject* old) {
   if (!JS::GetReservedSlot(obj, kSlotBytes).isUndefined()) return 0;
   JaspelIsolate* e = EngineOfWrapper(obj);
   if (!e) return 0;
-  auto it = e->wrappers.find(WrapperHandle(obj));
+  intptr_t handle = WrapperHandle(obj);
+  auto it = e->wrappers.find(handle);
   if (it != e->wrappers.end() && it->second.current == old) it->second.current = obj;
+  auto& cached = e->WrapCacheSlot(handle);
+  if (cached.wrapper == old) cached.wrapper = obj;
   return 0;
 }
 
@@ -111,27 +119,25 @@ const JSClassOps kRefOps = {};
 // Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
 template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
-  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, false, {}};
+  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, std::nullopt};
   e->frame = &frame;
   try {
     call(&frame);
   } catch (const std::exception& ex) {
-    frame.throwPending = true;
     frame.throwMessage = std::string("host exception: ") + ex.what();
   } catch (...) {
-    frame.throwPending = true;
     frame.throwMessage = "host exception";
   }
   e->frame = frame.outer;
   e->scratchUsed = frame.scratchMark;
-  if (frame.throwPending) {
-    SetPendingError(cx, frame.throwMessage);
+  if (frame.throwMessage) {
+    SetPendingError(cx, *frame.throwMessage);
     return false;
   }
   return !JS_IsExceptionPending(cx);
 }
 
-// Host functions and class constructors keep their engine's serial in reserved slot 1: a script of a
+// Class constructors keep their engine's serial in reserved slot 1: a script of a
 // destroyed engine (a promise job left in the shared context) must not reach its freed records.
 bool EngineAlive(JSObject* fn) {
   JS::Value serial = js::GetFunctionNativeReserved(fn, 1);
@@ -150,7 +156,9 @@ bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   if (rec->classId == kNoReceiver) return false;
   JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
   if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
-  for (int32_t id = WrapperClassId(obj); id >= 0;) {
+  int32_t own = WrapperClassId(obj);
+  if (own == rec->classId) return true;  // the usual case: no walk up the class chain
+  for (int32_t id = own; id >= 0;) {
     if (id == rec->classId) return true;
     ClassRecord* cls = ClassById(rec->engine, id);
     if (!cls) return false;
@@ -161,8 +169,8 @@ bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
 
 bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!EngineAlive(&args.callee())) return ReportDeadEngine(cx);
   auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
+  if (!rec->engine) return ReportDeadEngine(cx);
   intptr_t self = 0;
   if (args.thisv().isObject()) {
     JSObject* receiver = &args.thisv().toObject();
@@ -199,6 +207,7 @@ void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
   LiveWrapper& w = e->wrappers[handle];
   w.current = obj;
   ++w.live;
+  e->WrapCacheSlot(handle) = {handle, obj};
 }
 
 bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -478,20 +487,6 @@ void Log(LogLevel level, std::string_view text) {
                text.data());
 }
 
-bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
-
-intptr_t WrapperHandle(JSObject* obj) {
-  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
-  if (!lo.isInt32()) return 0;
-  uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
-  return static_cast<intptr_t>(bits);
-}
-
-int32_t WrapperClassId(JSObject* obj) {
-  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
-  return v.isInt32() ? v.toInt32() : -1;
-}
-
 bool IsClassConstructor(JSObject* obj) { return JS_IsNativeFunction(obj, CtorTrampoline); }
 
 ClassRecord* ClassOfConstructor(JSObject* obj) {
@@ -499,12 +494,7 @@ ClassRecord* ClassOfConstructor(JSObject* obj) {
   return static_cast<ClassRecord*>(js::GetFunctionNativeReserved(obj, 0).toPrivate());
 }
 
-ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= e->classes.size()) return nullptr;
-  return e->classes[static_cast<size_t>(id)].get();
-}
-
-bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
   JSContext* cx = gCx;
   ClassRecord* cls = ClassById(e, classId);
   if (handle == 0 || !cls) {
@@ -512,10 +502,16 @@ bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableH
     return true;
   }
   if (cls->size == 0) {
-    auto it = e->wrappers.find(handle);
-    if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == classId) {
-      JS::ExposeObjectToActiveJS(it->second.current);
-      out.setObject(*it->second.current);
+    JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
+    JSObject* current = cached.handle == handle ? cached.wrapper : nullptr;
+    if (!current) {
+      auto it = e->wrappers.find(handle);
+      if (it != e->wrappers.end()) current = it->second.current;
+      if (current) cached = {handle, current};
+    }
+    if (current && WrapperClassId(current) == classId) {
+      JS::ExposeObjectToActiveJS(current);
+      out.setObject(*current);
       return true;
     }
   }
@@ -534,12 +530,11 @@ bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableH
 
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
                           int32_t classId) {
-  e->functionRecords.push_back({e, cb, data, classId});
+  gFunctionRecords.push_back({e, cb, data, classId});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
-  js::SetFunctionNativeReserved(obj, 0, JS::PrivateValue(&e->functionRecords.back()));
-  js::SetFunctionNativeReserved(obj, 1, JS::Int32Value(e->serial));
+  js::SetFunctionNativeReserved(obj, 0, JS::PrivateValue(&gFunctionRecords.back()));
   return obj;
 }
 
@@ -743,6 +738,9 @@ void DestroyJSEngine(JaspelIsolate* e) {
   e->modules.clear();
   e->classes.clear();
   e->wrappers.clear();
+  std::fill(std::begin(e->wrapCache), std::end(e->wrapCache), JaspelIsolate::WrapCacheEntry{});
+  for (FunctionRecord& rec : gFunctionRecords)
+    if (rec.engine == e) rec.engine = nullptr;
   e->pendingDestructors.clear();
   e->refProto.reset();
   e->natives.reset();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,10 +25,10 @@ bool TakeStopped();  // whether the script that just failed was stopped by the h
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
 
-// A host function bound to a JS function object (reserved slot 0 holds a pointer to it, slot 1 the
-// engine's serial, so that a call after the engine is gone never reaches the freed record).
+// A host function bound to a JS function object (reserved slot 0 holds a pointer to it). Records live for
+// the process: a destroyed engine's records keep a null engine, so a late call finds out with one read.
 struct FunctionRecord {
-  JaspelIsolate* engine;
+  JaspelIsolate* engine;  // null once the engine is destroyed
   JaspelFunctionCallback callback;
   int64_t data;
   // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
@@ -68,7 +69,7 @@ struct JaspelResult {
   JaspelIsolate* engine;
   JS::PersistentRootedValue value;
   bool owned;                       // created by ExecuteModule/Eval, freed by ResetResult
-  std::deque<std::string> scratch;  // texts handed out by the readers
+  std::vector<std::unique_ptr<std::string>> scratch;  // texts handed out by the readers (stable addresses)
   size_t scratchUsed = 0;
   JaspelResult(JaspelIsolate* e, bool own);
 };
@@ -94,8 +95,7 @@ struct JaspelCallInfo {
   JaspelIsolate* engine;
   JaspelCallInfo* outer;
   size_t scratchMark;
-  bool throwPending = false;
-  std::string throwMessage;
+  std::optional<std::string> throwMessage;  // set by ThrowException (optional: no string built per call)
 };
 
 struct JaspelIsolate {
@@ -107,8 +107,19 @@ struct JaspelIsolate {
   std::vector<std::unique_ptr<JS::PersistentRootedObject>> unhandledRejections;
   std::vector<std::unique_ptr<JS::PersistentRootedObject>> registryCleanups;  // FinalizationRegistry work
   std::vector<std::unique_ptr<cp::jaspel::ClassRecord>> classes;
-  std::deque<cp::jaspel::FunctionRecord> functionRecords;
   std::unordered_map<intptr_t, cp::jaspel::LiveWrapper> wrappers;
+  // Direct-mapped cache in front of `wrappers` (a hit skips the hash's division): an entry always names a
+  // handle's `current` wrapper, and goes when that wrapper dies or moves.
+  static constexpr size_t kWrapCacheSize = 64;
+  struct WrapCacheEntry {
+    intptr_t handle = 0;
+    JSObject* wrapper = nullptr;
+  };
+  WrapCacheEntry wrapCache[kWrapCacheSize];
+  WrapCacheEntry& WrapCacheSlot(intptr_t handle) {
+    auto bits = static_cast<uint64_t>(handle);
+    return wrapCache[(bits ^ (bits >> 4) ^ (bits >> 10)) & (kWrapCacheSize - 1)];
+  }
   std::vector<cp::jaspel::PendingDestructor> pendingDestructors;
   JaspelDestructorCallback generalDestructor = nullptr;
   JaspelModuleResolver resolver = nullptr;
@@ -116,7 +127,7 @@ struct JaspelIsolate {
   std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedObject>> modules;
   std::string lastException;
   JaspelCallInfo* frame = nullptr;
-  std::deque<std::string> scratch;  // reader texts of the open frames
+  std::vector<std::unique_ptr<std::string>> scratch;  // reader texts of the open frames (stable addresses)
   size_t scratchUsed = 0;
   std::string looseScratch;         // reader texts outside any frame
   std::unordered_set<JaspelFunction*> functions;
@@ -140,15 +151,37 @@ extern const JSClass kWrapperClass;
 extern const JSClass kRefClass;
 enum WrapperSlot { kSlotClassId, kSlotHandleLo, kSlotHandleHi, kSlotEngine, kSlotBytes, kWrapperSlots };
 
-bool IsWrapper(JSObject* obj);
-intptr_t WrapperHandle(JSObject* obj);
-int32_t WrapperClassId(JSObject* obj);
+// Inline: every call with a receiver reads these.
+inline bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
+inline intptr_t WrapperHandle(JSObject* obj) {
+  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
+  if (!lo.isInt32()) return 0;
+  uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
+  return static_cast<intptr_t>(bits);
+}
+inline int32_t WrapperClassId(JSObject* obj) {
+  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
+  return v.isInt32() ? v.toInt32() : -1;
+}
 bool IsClassConstructor(JSObject* obj);
 ClassRecord* ClassOfConstructor(JSObject* obj);
-ClassRecord* ClassById(JaspelIsolate* e, int32_t id);
+inline ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= e->classes.size()) return nullptr;
+  return e->classes[static_cast<size_t>(id)].get();
+}
 
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
-bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  // The cache hit inline. No read barrier: collections are atomic (incremental collection is off) and
+  // nothing is marked gray, so a wrapper still in the cache is a live, marked object.
+  const JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
+  if (handle != 0 && cached.handle == handle && WrapperClassId(cached.wrapper) == classId) {
+    out.setObject(*cached.wrapper);
+    return true;
+  }
+  return WrapObjectSlow(e, classId, handle, out);
+}
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
                           int32_t classId = kAnyReceiver);
 

@@ -142,9 +142,9 @@ JSObject* Holder(JaspelValue* value) {
 }
 
 // Reader texts: frame scratch inside a callback, the result's own scratch for results.
-std::string& NextScratch(std::deque<std::string>& pool, size_t& used) {
-  if (used == pool.size()) pool.emplace_back();
-  std::string& s = pool[used++];
+std::string& NextScratch(std::vector<std::unique_ptr<std::string>>& pool, size_t& used) {
+  if (used == pool.size()) pool.push_back(std::make_unique<std::string>());
+  std::string& s = *pool[used++];
   s.clear();
   return s;
 }
@@ -312,12 +312,11 @@ bool MakeArrayBuffer(JSContext* cx, const void* bytes, int32_t len, JS::MutableH
 JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(value); }
 
 // Builds a value with `make` and stores it as the current call's result.
+// The makers set `out` only on success, so they write straight into the rooted result slot.
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  JSContext* cx = Cx();
-  JS::RootedValue v(cx);
-  if (make(cx, &v)) info->args->rval().set(v);
+  make(Cx(), info->args->rval());
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -370,6 +369,7 @@ int32_t GetJsValueType(JaspelIsolate*, JaspelValue* value, bool isByRef) {
 }
 
 double GetNumberFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
+  if (value && !isByRef && ArgValue(value)->isNumber()) return ArgValue(value)->toNumber();  // no rooting needed
   JS::RootedValue v(Cx(), value ? Deref(*ArgValue(value), isByRef) : JS::UndefinedValue());
   return ReadNumber(Cx(), v);
 }
@@ -382,6 +382,8 @@ double GetDateFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
 const char* GetStringFromValue(JaspelIsolate* e, JaspelValue* value, int32_t* len, bool isByRef) {
   if (len) *len = 0;
   if (!e || !value) return nullptr;
+  // An argument slot is rooted by the call itself; a holder's content is not.
+  if (!isByRef) return ReadString(Cx(), JS::HandleValue::fromMarkedLocation(ArgValue(value)), FrameScratch(e), len);
   JS::RootedValue v(Cx(), Deref(*ArgValue(value), isByRef));
   return ReadString(Cx(), v, FrameScratch(e), len);
 }
@@ -514,7 +516,6 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  e->frame->throwPending = true;
   e->frame->throwMessage = std::move(text);
 }
 

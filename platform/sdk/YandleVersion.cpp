@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
@@ -301,19 +302,33 @@ bool ParseFileList(Manager& m, const json& list) {
     m.total += e.size;
     m.entries.push_back(std::move(e));
   }
+  // Each path once, and none below another listed file: either would end the install half done.
+  std::set<std::string> paths;
+  for (const auto& e : m.entries)
+    if (!paths.insert(e.path).second) return false;
+  for (const auto& e : m.entries)
+    for (auto slash = e.path.find('/'); slash != std::string::npos; slash = e.path.find('/', slash + 1))
+      if (paths.count(e.path.substr(0, slash))) return false;
   return !m.cfg.packageJob || m.entries.size() == 1;
 }
 
-// Every destination resolves inside the resource folder, also through links already there.
+// True when `path` lies strictly below `root` (both canonical).
+bool Below(const fs::path& root, const fs::path& path) {
+  auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return r == root.end() && p != path.end();
+}
+
+// Every destination resolves inside the resource folder, also through links already there, and outside the
+// staging folder, which may lie in the resource folder and is wiped after the install.
 bool DestinationsInside(const Manager& m) {
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(m.cfg.extractPath, ec);
   if (ec) return false;
+  const fs::path staging = fs::weakly_canonical(m.Staging(), ec);
+  if (ec) return false;
   for (const auto& e : m.entries) {
     const fs::path dest = fs::weakly_canonical(fs::path(m.cfg.extractPath) / e.path, ec);
-    if (ec) return false;
-    auto [r, d] = std::mismatch(root.begin(), root.end(), dest.begin(), dest.end());
-    if (r != root.end() || d == dest.end()) return false;
+    if (ec || !Below(root, dest) || dest == staging || Below(staging, dest)) return false;
   }
   return true;
 }
@@ -328,8 +343,10 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   ec.clear();
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, to, ec);
-  if (ec) fs::remove(tmp, ec);
-  return !ec;
+  if (!ec) return true;
+  std::error_code ignored;  // the cleanup's own result must not hide the failure
+  fs::remove(tmp, ignored);
+  return false;
 }
 
 void Install(Manager& m) {
@@ -348,6 +365,13 @@ void Install(Manager& m) {
   }
   if (!Enter(m, kResInstall)) return;
   if (!DestinationsInside(m)) return Fail(m, BadFileList(m.Second()));
+  // A folder where a file goes would stop the moves half way: refuse before the first one.
+  for (const auto& e : m.entries) {
+    std::error_code ec;
+    // A rename replaces a file or a link, never a folder.
+    if (fs::is_directory(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec)))
+      return Fail(m, ErrorCode(2, 2, 8, 5));
+  }
   uint64_t moved = 0;
   for (const auto& e : m.entries) {
     if (!MoveInto(fs::path(m.Staging()) / e.path, fs::path(m.cfg.extractPath) / e.path))

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/web/NetworkThread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -136,6 +138,14 @@ class NetworkThread {
 
   void Wake() { curl_multi_wakeup(multi_); }
 
+  void SubmitForeign(CURL* easy, std::function<void(CURLcode)> done) {
+    {
+      std::lock_guard lock(mutex_);
+      incomingForeign_.emplace_back(easy, std::move(done));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
  private:
   NetworkThread() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -152,6 +162,11 @@ class NetworkThread {
       Close(*t, false);
       t->Finish(Result::ConnectionError, "Request aborted");
     }
+    for (auto& [easy, done] : foreign_) {
+      curl_multi_remove_handle(multi_, easy);
+      done(CURLE_ABORTED_BY_CALLBACK);
+    }
+    for (auto& [easy, done] : incomingForeign_) done(CURLE_ABORTED_BY_CALLBACK);
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
   }
@@ -268,6 +283,12 @@ class NetworkThread {
   }
 
   void Complete(CURL* e, CURLcode code) {
+    if (auto f = foreign_.find(e); f != foreign_.end()) {
+      auto done = std::move(f->second);
+      foreign_.erase(f);
+      curl_multi_remove_handle(multi_, e);
+      return done(code);
+    }
     auto it = active_.find(e);
     if (it == active_.end()) return;
     std::shared_ptr<Transfer> t = std::move(it->second);
@@ -302,11 +323,17 @@ class NetworkThread {
   void Run() {
     while (!stop_.load()) {
       std::deque<std::shared_ptr<Transfer>> batch;
+      std::deque<std::pair<CURL*, std::function<void(CURLcode)>>> foreign;
       {
         std::lock_guard lock(mutex_);
         batch.swap(incoming_);
+        foreign.swap(incomingForeign_);
       }
       for (auto& t : batch) Start(std::move(t));
+      for (auto& [easy, done] : foreign) {
+        curl_multi_add_handle(multi_, easy);
+        foreign_.emplace(easy, std::move(done));
+      }
       int running = 0;
       curl_multi_perform(multi_, &running);
       int left = 0;
@@ -324,9 +351,16 @@ class NetworkThread {
   std::mutex mutex_;
   std::deque<std::shared_ptr<Transfer>> incoming_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+  // Transfers of the host's other HTTP clients, ended through their own callback.
+  std::deque<std::pair<CURL*, std::function<void(CURLcode)>>> incomingForeign_;
+  std::unordered_map<CURL*, std::function<void(CURLcode)>> foreign_;
 };
 
 }  // namespace
+
+void RunOnNetworkThread(CURL* easy, std::function<void(CURLcode)> done) {
+  NetworkThread::Instance().SubmitForeign(easy, std::move(done));
+}
 
 WebRequest::WebRequest(std::string url) : t_(std::make_shared<Transfer>()) {
   t_->url = std::move(url);

@@ -209,6 +209,8 @@ TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
         {"VozIrarozari.List.BaseObjectPool", {0, 4, 8, 6, 0, 1}},
         {"VozIrarozari.List.ObjectTypeUtil", {6, 0, 1, 0, 0, 1}},
         {"VozIrarozari.List.RectTransformExtensions", {15, 0, 0, 0, 0, 0}},
+        {"VozIrarozari.MessageEventArgs", {0, 1, 4, 4, 0, 0}},
+        {"VozIrarozari.OpenEventArgs", {0, 0, 0, 0, 0, 0}},
     };
     std::set<std::string> seen;
     for (const bind::ClassRecord* r : JaspelStaticWrap::WrappedRecords()) {

@@ -167,6 +167,8 @@ TEST_F(BinderTest, OverloadsAreTriedInDeclarationOrderWithSharedCaches) {
         {"w.Pick(w)", "shape"},
         {"err(() => w.Pick(1))", "invalid arguments to Pick"},
         {"err(() => w.Pick({}))", "invalid arguments to Pick"},
+        {"err(() => w.Pick(true))", "invalid arguments to Pick"},
+        {"err(() => w.Pick(() => 0))", "invalid arguments to Pick"},
         {"err(() => w.Pick())", "invalid arguments to Pick"},
         {"w.PickNum(2)", "float"},
         {"w.PickNum(int32())", "int"},
@@ -182,6 +184,8 @@ TEST_F(BinderTest, ParamsTails) {
         {"w.Sum('ab')", "2"},
         {"w.Sum('ab', 1, 2.5, 3)", "8"},
         {"Widget.Kinds()", ""},
+        {"Widget.Kinds('x')", "string"},
+        {"Widget.Kinds(w)", "Test.Widget"},
         {"Widget.Kinds(1, 'x', null, w, true)", "double,string,null,Test.Widget,bool"},
     };
     for (auto [code, want] : cases) EXPECT_EQ(Eval<std::string>(std::string("String(") + code + ")"), want) << code;

@@ -77,6 +77,8 @@ public:
         n += 1;
         if (cb) cb();
     }
+    std::string HoldBase(std::shared_ptr<Base>&) { return "base ref"; }
+    std::string HoldAny(Jaspel::HostObject o) { return o ? o.Type()->name : "null"; }
     std::string Call(Jaspel::Action<int32_t> f, int32_t v) {
         f(v);
         return "called";
@@ -174,6 +176,8 @@ JASPEL_REFLECT(rt::Calc) {
         .method("BumpThenFail", &rt::Calc::BumpThenFail)
         .method("BumpAround", &rt::Calc::BumpAround)
         .method("Call", &rt::Calc::Call)
+        .method("Hold", &rt::Calc::HoldBase)
+        .method("Hold", &rt::Calc::HoldAny)
         .method("Plain", &rt::Calc::PickBool)
         .genericMethod<int32_t>("Echo", &rt::Calc::Echo<int32_t>, {arg("v")})
         .genericMethod<std::string>("Echo", &rt::Calc::Echo<std::string>, {arg("v")})
@@ -257,6 +261,8 @@ TEST_F(ReflectionTest, ByRefHoldersAreWrittenOnlyOnSuccess) {
     // A ref holder is matched by its content; a plain number matches no by-ref parameter.
     EXPECT_EQ(Text("err(() => c.Bump(ref('x'), ref()))"), "invalid arguments to Bump");
     EXPECT_EQ(Text("err(() => c.Bump(1, ref()))"), "invalid arguments to Bump");
+    // A holder tested by its content for one overload is still the holder for the next.
+    EXPECT_EQ(Text("const h = ref(c); c.Hold(h) + ':' + c.Hold(c) + ':' + (h.value === c)"), "Jaspel.JSObject:Rt.Calc:true");
     EXPECT_EQ(Text("const r3 = ref(7); const e3 = err(() => c.BumpThenFail(r3)); e3.split(',')[0] + ':' + r3.value"),
               "hostside exception:bump failed:7");
 }
@@ -332,6 +338,8 @@ TEST_F(ReflectionTest, LoadType) {
                                                                    0),
               0u);
     EXPECT_EQ(Text("typeof T('Rt.Box`1')"), "function");  // the definition itself
+    // A name nested without end is no type: it must not exhaust the stack or the memory.
+    EXPECT_EQ(Text("String(T('Rt.Box`1['.repeat(200000) + 'int' + ']'.repeat(200000)))"), "undefined");
 }
 
 TEST_F(ReflectionTest, NestedTypes) {

@@ -1,5 +1,6 @@
 // Device facts as scripts read them: the texts, the battery rule, the identifiers and the network-kind poll.
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "core/services/DeviceInfoManager.h"
@@ -56,6 +57,14 @@ TEST_F(DeviceTest, MachineFactsComeFromLinux) {
     EXPECT_GE(f.processorCount, 1);
     EXPECT_GT(f.systemMemorySize, 0);
     EXPECT_FALSE(f.operatingSystem.empty());
+    // The distribution's name from os-release ("KEY=value" lines), where the machine has one.
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);)
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            std::string name = line.substr(12);
+            std::erase(name, '"');
+            EXPECT_NE(f.operatingSystem.find(" (" + name + ")"), std::string::npos) << f.operatingSystem;
+        }
     EXPECT_FALSE(f.deviceModel.empty());
     EXPECT_TRUE(f.batteryLevel == -1 || (f.batteryLevel >= 0 && f.batteryLevel <= 1));
 }

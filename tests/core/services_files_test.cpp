@@ -59,6 +59,24 @@ TEST_F(FilesTest, PathsFromScriptsStayBeneathTheDataFolder) {
     }
 }
 
+TEST_F(FilesTest, ADanglingLinkOutIsRefused) {
+    // The link's target does not exist yet: creating the file through it would land outside.
+    const fs::path outside = game.path() / "outside";
+    fs::create_directories(outside);
+    fs::create_symlink(outside / "new.txt", data / "dangle");
+    fs::create_symlink(data / "dangle", data / "chain");
+    for (const char* p : {"dangle", "chain"}) {
+        log.Clear();
+        Run(std::string("seen = []; FS.appendFileSync('") + p + "', 'x'); FS.writeFileSync('" + p + "', 'x');"
+            "FS.appendFileAsync('" + p + "', 'x', note('a'));");
+        Settle();
+        EXPECT_EQ(Text("seen.join()"), "a:false") << p;
+        EXPECT_FALSE(fs::exists(outside / "new.txt")) << p;
+        EXPECT_TRUE(fs::is_symlink(data / p)) << p;
+        EXPECT_TRUE(log.Contains(LogType::Error, "FileSystemManager refused the path")) << p;
+    }
+}
+
 TEST_F(FilesTest, RelativePathsResolveAgainstTheDataFolder) {
     const fs::path cwd = fs::current_path();
     Run("FS.mkdirSync('a/b'); FS.writeFileSync('a/b/c.txt', 'rel'); FS.writeFileSync(FS.getUserDataPath() + '/abs.txt', 'abs');"

@@ -19,9 +19,18 @@ void OnMessage(uint64_t id, const char* fn, const char* text) {
 void OnBuffer(uint64_t id, const char*, const uint8_t* data, int32_t length) {
   g_seen.push_back(std::to_string(id) + ":" + std::to_string(length) + ":" + (data ? "ptr" : "null"));
 }
+
+// Each test starts from a fresh library, whatever ran before it in this process.
+class NubrexStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctl::Reset();
+    g_seen.clear();
+  }
+};
 }  // namespace
 
-TEST(NubrexStandIn, DeliversQueuedCallbacksOnlyInsideThePump) {
+TEST_F(NubrexStandIn, DeliversQueuedCallbacksOnlyInsideThePump) {
   nubrex_set_SendMessageCallback(&OnMessage);
   nubrex_set_SendBufferCallback(&OnBuffer);
   ctl::QueueSendMessage(5, "OnText", "again");
@@ -41,7 +50,7 @@ TEST(NubrexStandIn, DeliversQueuedCallbacksOnlyInsideThePump) {
   EXPECT_EQ(ctl::PumpCount(), 2u);
 }
 
-TEST(NubrexStandIn, JournalsCallsAndAnswersWithSetResults) {
+TEST_F(NubrexStandIn, JournalsCallsAndAnswersWithSetResults) {
   ctl::SetCoreInitResult(-3);
   ctl::SetInstanceId("inst-1");
   ctl::SetRemoteConfig("n", "12");

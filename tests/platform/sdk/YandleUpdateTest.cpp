@@ -280,6 +280,69 @@ TEST_F(YandleUpdate, AFileListLeadingOutOfTheFolderIsRefusedBeforeAnyDownload) {
   EXPECT_FALSE(fs::exists(dir.path() / "outside.js"));
 }
 
+// Lists that clash with themselves or with the folder, or lead out through a link, change nothing at all.
+TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<Served> files;
+  };
+  const Case cases[] = {
+      {"the same path twice", {{"game/main.js", "new main"}, {"game/b.js", "b"}, {"game/main.js", "new main"}}},
+      {"a file and a path below it", {{"game/main.js", "new main"}, {"game/x", "x"}, {"game/x/y", "y"}}},
+      {"a file where a folder is", {{"game/main.js", "new main"}, {"game/sub", "s"}}},
+      {"through a link out of the folder", {{"game/main.js", "new main"}, {"game/out/evil.js", "evil"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all(dir.path() / "outside");
+    fs::remove_all(res);
+    SetUp();
+    answered = false;
+    fs::create_directories(res / "game/sub");
+    WriteFile(res / "game/sub/keep.js", "keep");
+    fs::create_directories(dir.path() / "outside");
+    fs::create_directory_symlink(dir.path() / "outside", res / "game/out");
+    ServeVersion("1.0.0.7", c.files);
+    ASSERT_NE(Start(Config()), 0u);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(g_seen.failed);
+    EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+    EXPECT_EQ(ReadFile(res / "game/sub/keep.js"), "keep");
+    EXPECT_FALSE(fs::exists(res / "game/b.js"));
+    EXPECT_FALSE(fs::exists(res / "game/x"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "outside"));
+    EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
+    ReleaseVersionManager(mgr);
+    DestroyVersionInfoCallBack(callback);
+  }
+}
+
+TEST_F(YandleUpdate, AListedFileReplacesALinkInsideTheFolder) {
+  WriteFile(res / "game/real.js", "real");
+  fs::remove(res / "game/main.js");
+  fs::create_symlink(res / "game/real.js", res / "game/main.js");
+  ServeVersion("1.0.0.7", {{"game/main.js", "new main"}});
+  ASSERT_NE(Start(Config()), 0u);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(g_seen.success) << g_seen.error;
+  EXPECT_FALSE(fs::is_symlink(res / "game/main.js"));
+  EXPECT_EQ(ReadFile(res / "game/main.js"), "new main");
+  EXPECT_EQ(ReadFile(res / "game/real.js"), "real");
+}
+
+// The staging folder lies inside the resource folder on the device: a file listed into it would be moved
+// there and then wiped with the staging, after a reported success.
+TEST_F(YandleUpdate, AFileListedIntoTheStagingFolderIsRefused) {
+  temp = res / "MarlovoTempPath";
+  ServeVersion("1.0.0.7", {{"game/main.js", "new main"}, {"MarlovoTempPath/yandle-staging/a.js", "a"}});
+  ASSERT_NE(Start(Config()), 0u);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(g_seen.failed);
+  EXPECT_EQ(g_seen.error, ctl::BadFileList(8));
+  EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+}
+
 TEST_F(YandleUpdate, TheSameVersionSucceedsWithoutDownloading) {
   ServeVersion("1.0.0.5", kFiles);
   ASSERT_NE(Start(Config("1.0.0.5")), 0u);

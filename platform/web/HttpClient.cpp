@@ -1,0 +1,111 @@
+#include "platform/web/HttpClient.h"
+
+#include <memory>
+
+#include "platform/web/NetworkThread.h"
+
+namespace cp::web {
+
+bool IsHeaderValueSafe(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+namespace {
+
+struct Exchange {
+  HttpExchange in;
+  HttpReply out;
+  std::function<void(HttpReply)> done;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  bool tooLarge = false;
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  ~Exchange() {
+    if (easy) curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+};
+
+size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+  auto* x = static_cast<Exchange*>(user);
+  const size_t n = size * count;
+  if (x->out.body.size() + n > x->in.options.maxMemoryBody) {
+    x->tooLarge = true;
+    return 0;
+  }
+  x->out.body.append(data, n);
+  return n;
+}
+
+void Finish(std::unique_ptr<Exchange> x, CURLcode code) {
+  HttpReply& r = x->out;
+  if (code == CURLE_OK) {
+    curl_easy_getinfo(x->easy, CURLINFO_RESPONSE_CODE, &r.status);
+    const char* type = nullptr;
+    if (curl_easy_getinfo(x->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
+  } else {
+    r.body.clear();
+    if (x->tooLarge) {
+      r.error = "the response body is larger than " + std::to_string(x->in.options.maxMemoryBody) + " bytes";
+    } else {
+      r.error = curl_easy_strerror(code);
+      if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
+    }
+  }
+  auto done = std::move(x->done);
+  HttpReply reply = std::move(r);
+  x.reset();  // the handle is freed on the network thread, before the caller hears back
+  done(std::move(reply));
+}
+
+}  // namespace
+
+void SendHttp(HttpExchange exchange, std::function<void(HttpReply)> done) {
+  auto x = std::make_unique<Exchange>();
+  x->in = std::move(exchange);
+  x->done = std::move(done);
+  for (const auto& [name, value] : x->in.headers) {
+    if (!IsHeaderValueSafe(name) || !IsHeaderValueSafe(value)) {
+      x->out.error = "refused a header with a line break or NUL: " + name;
+      auto cb = std::move(x->done);
+      return cb(std::move(x->out));
+    }
+  }
+  CURL* e = curl_easy_init();
+  x->easy = e;
+  const Options& o = x->in.options;
+  curl_easy_setopt(e, CURLOPT_URL, x->in.url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedBytesPerSec);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.lowSpeedTimeS);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, x.get());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, x->errbuf);
+  bool hasType = false;
+  for (const auto& [name, value] : x->in.headers) {
+    if (curl_strnequal(name.c_str(), "Content-Type", 13)) hasType = true;
+    x->headers = curl_slist_append(x->headers, (name + ": " + value).c_str());
+  }
+  // Only what the caller asked for: no invented content type, no "Expect: 100-continue" round trip.
+  x->headers = curl_slist_append(x->headers, "Expect:");
+  if (x->in.method == "POST") {
+    if (!hasType) x->headers = curl_slist_append(x->headers, "Content-Type:");
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x->in.body ? x->in.body->size() : 0));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, x->in.body ? x->in.body->data() : "");
+  } else {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, x->headers);
+  Exchange* raw = x.release();
+  RunOnNetworkThread(e, [raw](CURLcode code) { Finish(std::unique_ptr<Exchange>(raw), code); });
+}
+
+}  // namespace cp::web
