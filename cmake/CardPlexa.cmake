@@ -65,9 +65,10 @@ function(cp_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
   target_compile_definitions(${name} PRIVATE
     CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Each test runs in its own process, so process-wide singletons never leak between tests.
+  # Each test runs in its own process, so process-wide singletons never leak between tests. The label (the
+  # program's name) lets a preset pick whole programs, as the GC-stress run does.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
 
 # cp_bench(<name> SOURCES ... DEPS ...): one Google Benchmark program.

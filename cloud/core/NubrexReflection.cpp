@@ -4,6 +4,7 @@
 // the record carries the game's secret key, which scripts never see.
 #include <memory>
 
+#include "cloud/connector/ConnectorTypes.h"
 #include "cloud/core/ADebug.h"
 #include "cloud/core/Nubrex.h"
 #include "cloud/core/NubrexCore.h"
@@ -115,7 +116,26 @@ JASPEL_REFLECT(INubrex) {
         .method("SwitchPlugin", &INubrex::SwitchPlugin, {arg("pluginName")})
         .method("SetUserInfo", member(+[](INubrex* n, std::shared_ptr<UserInfo> info) { n->SetUserInfo(info.get()); }),
                 {arg("userInfo")})
-        .method("GetInstanceId", &INubrex::GetInstanceId);
+        .method("GetInstanceId", &INubrex::GetInstanceId)
+        .method("CreateConnector",
+                member(+[](INubrex*, ConnectorType type, bool manualUpdate, bool autoReconnect, bool autoLogin) {
+                    return CreateConnector(type, manualUpdate, autoReconnect, autoLogin);
+                }),
+                {arg("type"), arg("manualUpdate"), arg("autoReconnect"), arg("autoLogin")})
+        .method("CreateConnector",
+                member(+[](INubrex*, ConnectorType type, bool manualUpdate, bool autoReconnect, int32_t modeMask) {
+                    return CreateConnector(type, manualUpdate, autoReconnect, modeMask);
+                }),
+                {arg("type"), arg("manualUpdate"), arg("autoReconnect"), arg("modeMask")})
+        .method("DestroyConnector",
+                member(+[](INubrex*, std::shared_ptr<IConnector> connector) { DestroyConnector(connector); }),
+                {arg("connector")})
+        .method("CreateFenrowConnector",
+                member(+[](INubrex*, bool manualUpdate) { return CreateFenrowConnector(manualUpdate); }),
+                {arg("manualUpdate")})
+        .method("DestroyFenrowConnector",
+                member(+[](INubrex*, std::shared_ptr<IFenrowConnector> connector) { DestroyFenrowConnector(connector); }),
+                {arg("connector")});
 }
 
 JASPEL_REFLECT(NubrexCore) {

@@ -5,12 +5,10 @@
 
 namespace Jaspel {
 
-bool BackendV8::IdleNotificationDeadline(double seconds) {
-    return ::IdleNotificationDeadline(env->isolate, seconds);
-}
-void BackendV8::LowMemoryNotification() { ::LowMemoryNotification(env->isolate); }
-void BackendV8::RequestMinorGarbageCollectionForTesting() { ::RequestMinorGarbageCollectionForTesting(env->isolate); }
-void BackendV8::RequestFullGarbageCollectionForTesting() { ::RequestFullGarbageCollectionForTesting(env->isolate); }
-void BackendQuickJS::LowMemoryNotification() { ::LowMemoryNotification(env->isolate); }
+bool BackendV8::IdleNotificationDeadline(double seconds) { return ::IdleNotificationDeadline(env->Isolate(), seconds); }
+void BackendV8::LowMemoryNotification() { ::LowMemoryNotification(env->Isolate()); }
+void BackendV8::RequestMinorGarbageCollectionForTesting() { ::RequestMinorGarbageCollectionForTesting(env->Isolate()); }
+void BackendV8::RequestFullGarbageCollectionForTesting() { ::RequestFullGarbageCollectionForTesting(env->Isolate()); }
+void BackendQuickJS::LowMemoryNotification() { ::LowMemoryNotification(env->Isolate()); }
 
 }  // namespace Jaspel

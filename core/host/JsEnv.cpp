@@ -125,7 +125,7 @@ void DestroyDeferredEngines() {
 
 EnvBinding* BindingOf(int32_t idx) {
     JsEnv* env = JsEnv::FromIndex(idx);
-    return env && !env->IsDisposed() ? env->binding.get() : nullptr;
+    return env && !env->IsDisposed() ? &env->Binding() : nullptr;
 }
 
 std::string TakeText(const char* text, int32_t len) {
@@ -314,7 +314,7 @@ void JsEnv::RunBuiltinModules(void* externalRuntime, void* externalContext) {
     } else {
         // An outside engine owns the timers and jobs; it asks for the dispose hook instead.
         auto dispose = ExecuteModule<Action<>>("jaspel/dispose.mjs", "default");
-        if (dispose) OnDispose = [dispose] { dispose(); };
+        if (dispose) AddDisposeHandler([dispose] { dispose(); });
     }
     if (dynamic_cast<BackendNodeJS*>(Backend.get()))
         ExecuteModule("jaspel/nodepatch.mjs");
@@ -487,9 +487,9 @@ void JsEnv::Dispose() {
     std::lock_guard lock(EnvsLock());
     if (disposed) return;
     disposed = true;  // first, so that a script run by OnDispose cannot dispose again
-    if (OnDispose) {
+    for (const auto& handler : OnDispose) {
         try {
-            OnDispose();
+            handler();
         } catch (const std::exception& e) {
             EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
         }

@@ -96,20 +96,29 @@ public:
     // Module text for a specifier, as the engine's resolver gets it: no text means "not found".
     std::optional<std::string> ResolveModuleContent(const std::string& identifer, std::string& pathForDebug);
 
-    // Fields, as the rest of the binding layer reads them.
-    int Idx = -1;
-    JaspelIsolate* isolate = nullptr;
-    std::shared_ptr<ILoader> loader;
-    bool loaderCanCheckESM = false;
-    // Pool, type register, script-object and delegate factories, reference counts.
-    std::shared_ptr<EnvBinding> binding;
-    std::unique_ptr<::Jaspel::Backend> Backend;
-    std::function<void()> OnDispose;
-    std::vector<JaspelFunction*> tickHandler;
-    std::optional<std::promise<bool>> waitDebugerTaskSource;
-    bool disposed = false;
+    // The engine instance; null once disposed.
+    JaspelIsolate* Isolate() const { return isolate; }
+    // Pool, type register, script-object and delegate factories, reference counts. Made with the environment
+    // and kept after disposal (marked disposed), so a host object holding it fails cleanly.
+    EnvBinding& Binding() const { return *binding; }
+    size_t TickHandlerCount() const { return tickHandler.size(); }
+    // Runs at Dispose, before the engine goes, in the order added; a handler that throws is logged.
+    void AddDisposeHandler(std::function<void()> handler) { OnDispose.push_back(std::move(handler)); }
 
 private:
+    // The life cycle's state: set here only (construction, Dispose), read through the accessors above.
+    int Idx = -1;
+    JaspelIsolate* isolate = nullptr;
+    std::shared_ptr<EnvBinding> binding;
+    bool disposed = false;
+
+    std::shared_ptr<ILoader> loader;
+    bool loaderCanCheckESM = false;
+    std::unique_ptr<::Jaspel::Backend> Backend;
+    std::vector<std::function<void()>> OnDispose;
+    std::vector<JaspelFunction*> tickHandler;
+    std::optional<std::promise<bool>> waitDebugerTaskSource;
+
     friend struct ResolverAccess;
     void RegisterTickHandler(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen);
     void GetLoader(JaspelIsolate* isolate, JaspelCallInfo* info);

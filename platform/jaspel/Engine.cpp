@@ -121,6 +121,7 @@ template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
   JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, std::nullopt};
   e->frame = &frame;
+  GcStressPoint();
   try {
     call(&frame);
   } catch (const std::exception& ex) {
@@ -222,6 +223,7 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
     SetPendingError(cx, cls->name + " has no constructor", JSProto_TypeError);
     return false;
   }
+  GcStressPoint();
   JS::RootedObject obj(cx, JS_NewObjectForConstructor(cx, &kWrapperClass, args));
   if (!obj) return false;
   JaspelIsolate* e = cls->engine;
@@ -235,11 +237,10 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   } else {
     SetWrapperSlots(obj, cls, handle);
     if (handle != 0) {
-      auto it = e->wrappers.find(handle);
-      if (it != e->wrappers.end() && it->second.current && WrapperClassId(it->second.current) == cls->id) {
+      if (JSObject* cached = CachedWrapper(e, handle, cls->id)) {
         // The host handed back an object that already has a wrapper: keep one wrapper per handle.
         SetWrapperSlots(obj, cls, 0);
-        args.rval().setObject(*it->second.current);
+        args.rval().setObject(*cached);
         return true;
       }
       Remember(e, obj, handle);
@@ -406,8 +407,14 @@ void ReportRejections(JSContext* cx, JaspelIsolate* e) {
   }
 }
 
+bool GcStressWanted() {
+  const char* v = std::getenv("CP_GC_STRESS");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 bool EnsureContext() {
   if (gCx) return true;
+  gGcStress = GcStressWanted();
   if (!JS_Init()) return false;
   gCx = JS_NewContext(HeapLimitInForce());
   if (!gCx) return false;
@@ -470,6 +477,18 @@ const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps,
 
 JSContext* Cx() { return gCx; }
 
+bool gGcStress = false;
+
+// Every full collection empties the nursery, which moves what it holds; every sixteenth also compacts, which
+// moves tenured objects (the wrappers) and so runs the move hooks. Compacting at every point would be five
+// times slower for little more.
+void CollectForStress() {
+  static uint32_t points = 0;
+  if (!gCx) return;
+  JS::PrepareForFullGC(gCx);
+  JS::NonIncrementalGC(gCx, ++points % 16 == 0 ? JS::GCOptions::Shrink : JS::GCOptions::Normal, JS::GCReason::DEBUG_GC);
+}
+
 bool TakeStopped() { return std::exchange(gStopped, false); }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
@@ -494,7 +513,19 @@ ClassRecord* ClassOfConstructor(JSObject* obj) {
   return static_cast<ClassRecord*>(js::GetFunctionNativeReserved(obj, 0).toPrivate());
 }
 
+JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId) {
+  if (JSObject* hit = CachedWrapperSlot(e, handle, classId)) return hit;
+  auto it = e->wrappers.find(handle);
+  JSObject* wrapper = it != e->wrappers.end() ? it->second.current : nullptr;
+  if (!wrapper) return nullptr;
+  e->WrapCacheSlot(handle) = {handle, wrapper};
+  if (WrapperClassId(wrapper) != classId) return nullptr;
+  JS::ExposeObjectToActiveJS(wrapper);
+  return wrapper;
+}
+
 bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  GcStressPoint();
   JSContext* cx = gCx;
   ClassRecord* cls = ClassById(e, classId);
   if (handle == 0 || !cls) {
@@ -502,16 +533,8 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
     return true;
   }
   if (cls->size == 0) {
-    JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
-    JSObject* current = cached.handle == handle ? cached.wrapper : nullptr;
-    if (!current) {
-      auto it = e->wrappers.find(handle);
-      if (it != e->wrappers.end()) current = it->second.current;
-      if (current) cached = {handle, current};
-    }
-    if (current && WrapperClassId(current) == classId) {
-      JS::ExposeObjectToActiveJS(current);
-      out.setObject(*current);
+    if (JSObject* cached = CachedWrapper(e, handle, classId)) {
+      out.setObject(*cached);
       return true;
     }
   }

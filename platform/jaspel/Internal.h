@@ -1,4 +1,18 @@
 // The engine's inner state, shared by the entry files. Not part of the C interface.
+//
+// How the library holds engine values. A collection can run at any allocation, any call into JS and every host
+// callback, and it moves objects, so a raw JSObject* or JS::Value lives only between two calls that cannot
+// collect. Pick the kind by who decides the value's life:
+// - Rooted: what the host keeps alive. Engine-owned objects (the global, the id WeakMaps, the natives, class
+//   constructors and prototypes, compiled modules) and what the host was handed (JaspelFunction, JaspelObject,
+//   results, pushed arguments) are JS::PersistentRooted; values on the C++ stack are JS::Rooted. A JaspelValue*
+//   given to the host points into rooted storage (a call's arguments, a result).
+// - Weak with a move hook: what the scripts keep alive and the host only finds again, the wrapper of a host
+//   handle (LiveWrapper::current). The wrapper class's finaliser clears it, its moved hook updates it, and it is
+//   read only through CachedWrapper() in Engine.cpp, which applies the read barrier before handing it out.
+// - Traced: values inside engine objects (a wrapper's reserved slots, a reference holder's slot, a host function's
+//   reserved slots, WeakMap entries) are the engine's to trace; the host reads them there and keeps no copy.
+// The GC-stress run (CP_GC_STRESS=1, below) collects at the host callbacks, wrapper allocations and pushes.
 #pragma once
 
 #include <jsapi.h>
@@ -21,6 +35,17 @@ namespace cp::jaspel {
 
 JSContext* Cx();  // the process's one context (created by the first engine)
 bool TakeStopped();  // whether the script that just failed was stopped by the host (and forgets it)
+
+// GC stress: with CP_GC_STRESS=1 in the environment (read once, when the context is made) a full collection runs
+// at every host callback (the module resolver's too), wrapper allocation and argument push, and every sixteenth
+// compacts, so a value left unrooted, or a weak reference whose move hook is missing, fails in the test that
+// reaches it instead of one day in a game.
+extern bool gGcStress;
+void CollectForStress();
+inline void GcStressPoint() {
+  if (gGcStress) [[unlikely]]
+    CollectForStress();
+}
 
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
@@ -49,8 +74,8 @@ struct ClassRecord {
   std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
 };
 
-// Wrappers alive for one host handle. `current` is the one scripts get back; `live` counts every wrapper
-// not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
+// Wrappers alive for one host handle. `current` (weak, see the top) is the one scripts get back; `live` counts every
+// wrapper not yet finalised for the handle (a handle re-wrapped under another class has two). `queued`: the handle's
 // destructor waits for the tick (the entry stays until then, so a handle that dies twice is queued once).
 struct LiveWrapper {
   JSObject* current = nullptr;
@@ -172,12 +197,19 @@ inline ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
 
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
 bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
-inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
-  // The cache hit inline. No read barrier: collections are atomic (incremental collection is off) and
-  // nothing is marked gray, so a wrapper still in the cache is a live, marked object.
+// The wrapper scripts already hold for `handle` as `classId`, or null. Every read of the wrapper cache goes
+// through one of these two: the direct-mapped slot inline, then (CachedWrapper) the map. The entry is weak, and
+// the read barrier makes it strong again before it is handed out.
+inline JSObject* CachedWrapperSlot(JaspelIsolate* e, intptr_t handle, int32_t classId) {
   const JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
-  if (handle != 0 && cached.handle == handle && WrapperClassId(cached.wrapper) == classId) {
-    out.setObject(*cached.wrapper);
+  if (handle == 0 || cached.handle != handle || WrapperClassId(cached.wrapper) != classId) return nullptr;
+  JS::ExposeObjectToActiveJS(cached.wrapper);
+  return cached.wrapper;
+}
+JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId);
+inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
+  if (JSObject* hit = CachedWrapperSlot(e, handle, classId)) {
+    out.setObject(*hit);
     return true;
   }
   return WrapObjectSlow(e, classId, handle, out);

@@ -111,6 +111,7 @@ JSObject* LoadModule(JSContext* cx, JaspelIsolate* e, const std::string& request
   const char* debugPath = nullptr;
   int32_t textLen = 0, debugPathLen = 0;
   if (e->resolver) {
+    GcStressPoint();
     try {
       text = e->resolver(id.c_str(), static_cast<int32_t>(id.size()), e->envIdx, &debugPath, &debugPathLen, &textLen);
     } catch (...) {

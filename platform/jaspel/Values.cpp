@@ -336,6 +336,7 @@ void SetOut(JaspelIsolate* e, JaspelValue* value, F&& make) {
 template <typename F>
 void Push(JaspelFunction* fn, F&& make) {
   if (!fn) return;
+  GcStressPoint();
   JSContext* cx = Cx();
   EnterEngine enter(fn->engine);
   JS::RootedValue v(cx);

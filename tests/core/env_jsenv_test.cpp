@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "core/host/JsEnv.h"
 #include "core/binding/EngineTypes.h"
@@ -51,11 +52,15 @@ TEST_F(JsEnvTest, SlotsAreReusedAfterDisposal) {
 TEST_F(JsEnvTest, DisposeRunsOnceAndLaterUseFails) {
     JsEnv env(loader, -1);
     int disposals = 0;
-    env.OnDispose = [&] { ++disposals; };
+    // Handlers add up (the built-in dispose hook of an outside engine is one): a failing one does not stop the next.
+    env.AddDisposeHandler([] { throw std::runtime_error("hook broke"); });
+    env.AddDisposeHandler([&] { ++disposals; });
     env.Dispose();
     env.Dispose();
     EXPECT_EQ(disposals, 1);
+    EXPECT_TRUE(log.Contains(LogType::Error, "JsEnv OnDispose failed: hook broke"));
     EXPECT_TRUE(env.IsDisposed());
+    EXPECT_EQ(env.Isolate(), nullptr);
     try {
         env.Tick();
         FAIL() << "Tick after Dispose";
@@ -162,7 +167,7 @@ TEST_F(JsEnvTest, ResolverErrorBecomesAThrowingModuleThatCannotBreakOut) {
 
 TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
     JsEnv env(loader, -1);
-    size_t builtin = env.tickHandler.size();  // the timers' own
+    size_t builtin = env.TickHandlerCount();  // the timers' own
     env.Eval(std::string(R"(
         globalThis.calls = [];
         globalThis.failNext = 1;
@@ -175,7 +180,7 @@ TEST_F(JsEnvTest, TickHandlersRunInOrderAndAFailureStopsOnlyThatFrame) {
         __kwjsRegisterTickHandler(() => calls.push('x'), () => calls.push('y'));
     )"),
              "chunk");
-    EXPECT_EQ(env.tickHandler.size(), builtin + 3);
+    EXPECT_EQ(env.TickHandlerCount(), builtin + 3);
     try {
         env.Tick();
         FAIL();
@@ -289,7 +294,7 @@ TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {
 
 TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
     JsEnv env(loader, -1);
-    env.binding->Types().GetTypeId(Jaspel::TypeOf<cp::engine::Scenode>());
+    env.Binding().Types().GetTypeId(Jaspel::TypeOf<cp::engine::Scenode>());
     env.Eval(std::string(R"(
         if (typeof __kwjsLoadType('cp.engine.Scenode') !== 'function') throw new Error('no class');
         if (__kwjsLoadType('cp.engine.NoSuchType') !== undefined) throw new Error('unknown type found');
@@ -320,7 +325,7 @@ TEST_F(JsEnvTest, HostErrorInAGlobalFunctionIsLoggedAndRaisedInTheScript) {
     int64_t data = env.AddCallback([](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
         throw Jaspel::InvalidOperationException("failing is not available");
     });
-    SetGlobalFunction(env.isolate, "failing", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    SetGlobalFunction(env.Isolate(), "failing", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
     env.Eval(std::string(R"(
         let caught = '';
         try { failing(); } catch (e) { caught = String(e.message); }

@@ -157,7 +157,7 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
     int64_t data = first->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
         mgr.ResetJSEnv(std::nullopt);
     });
-    SetGlobalFunction(first->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    SetGlobalFunction(first->Isolate(), "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
     // After the reset the rest of the old script must not reach the new environment, which took its slot.
     first->Eval(std::string(R"(__kwjsRegisterTickHandler(() => {
         resetFromScript();
@@ -187,7 +187,7 @@ TEST_F(JsEnvManagerTest, ModuleThatResetsTheEnvironmentWhileTheManagerRunsIt) {
         int64_t data = env->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
             mgr.ResetJSEnv(std::nullopt);
         });
-        SetGlobalFunction(env->isolate, "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+        SetGlobalFunction(env->Isolate(), "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
     }
     try {
         mgr.Eval("game/reload");  // only the manager holds the environment that runs the module

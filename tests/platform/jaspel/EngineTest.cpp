@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,24 @@ TEST_F(EngineFeatures, OneWrapperPerHandleAndOneDestructorPerDeadHandle) {
   EXPECT_EQ(all.size(), 100000u);
 }
 
+// The GC-stress run (CP_GC_STRESS=1) is only worth its time if the switch works: there a wrapper dropped by a
+// script dies at the next host callback or argument push, with no collection asked for.
+TEST_F(EngineFeatures, StressSwitchCollectsAtHostCallbacksAndPushes) {
+  const char* stress = std::getenv("CP_GC_STRESS");
+  if (!stress || std::string(stress) != "1") GTEST_SKIP() << "runs in the GC-stress run only";
+  Run("wrap(2); 0");
+  Run("wrap(4); 0");
+  LogicTick(engine);
+  EXPECT_EQ(gDestroyed, std::vector<intptr_t>{2});
+  JaspelFunction* fn = Function("(function () {})");
+  ASSERT_NE(fn, nullptr);
+  PushNumberForJSFunction(fn, 1);
+  LogicTick(engine);
+  EXPECT_EQ(gDestroyed, (std::vector<intptr_t>{2, 4}));
+  ClearJSFunctionArguments(fn);
+  ReleaseJSFunction(engine, fn);
+}
+
 TEST_F(EngineFeatures, DestructorsWaitForTheTickAndSkipRewrappedHandles) {
   Run("wrap(10); 0");
   RequestFullGarbageCollectionForTesting(engine);
@@ -119,8 +139,9 @@ TEST_F(EngineFeatures, ClassesHaveConstructorsMethodsPropertiesAndBases) {
                    "[d instanceof B, d.self(), d.handle, B.count(1, 2), D.count(), new B().self(),"
                    " (() => { try { B(); return 'called'; } catch (e) { return e instanceof TypeError; } })(),"
                    " (() => { 'use strict'; try { delete d.handle; delete B.prototype.handle; return 'deleted'; }"
-                   "          catch (e) { return 'kept'; } })()].join()";
-  EXPECT_EQ(Run(js), "true,64,64,2005,5,102,true,kept");
+                   "          catch (e) { return 'kept'; } })(), new D(64) === d].join()";
+  // The last: a constructor that hands back a wrapped handle gives the one wrapper of it.
+  EXPECT_EQ(Run(js), "true,64,64,2005,5,102,true,kept,true");
 }
 
 TEST_F(EngineFeatures, PromiseJobsRunInTheTick) {
