@@ -11,4 +11,7 @@ void SetUpScriptContent();
 // the script game.
 void BuildMainScene(engine::Scene& scene);
 
+// The developer host's scene; headless, its launch button is pressed once the sub-game's content is ready.
+void BuildHostEmulator(engine::Scene& scene);
+
 }  // namespace cp::app

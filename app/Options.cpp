@@ -44,7 +44,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       inlineValue = true;
     }
     static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps",
-                                   "--game-src", "--script-heap-mb"};
+                                   "--game-src", "--script-heap-mb", "--start-scene"};
     bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";
@@ -80,6 +80,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
     } else if (name == "--time") {
       if (value != "real" && value != "virtual") return "--time is real or virtual, not '" + value + "'";
       o.virtualTime = value == "virtual";
+    } else if (name == "--start-scene") {
+      if (value != "Startup" && value != "HostEmulator") return "--start-scene wants Startup or HostEmulator";
+      o.startScene = value;
     } else if (name == "--game-src") {
       if (value.empty()) return "--game-src wants a folder";
       o.gameSrc = value;
@@ -115,6 +118,8 @@ Options:
   --game-src DIR    development source folder: scripts may set their source root beneath it (besides the
                     content folder), and it is the debug root of the script environment
   --script-heap-mb N  script heap limit in MiB, 16 to 4095 (default: half the machine's memory, at most 4095)
+  --start-scene S   the first scene: Startup (default) or HostEmulator, the developer host that launches
+                    the game as a sub-game
   -h, --help        show this text
 
 A script still running when the run has to end (SIGINT, SIGTERM, or a frame running past what is left of

@@ -2,6 +2,7 @@
 
 #include "app/MainScene.h"
 #include "app/StartupScene.h"
+#include "core/host/DevHost.h"
 
 namespace cp::app {
 
@@ -10,6 +11,8 @@ void RegisterScenes(engine::Engine& engine) {
   RegisterStartupScene(engine, kStartupScene);
   // Main scene: the script host's bootstrap.
   engine.RegisterScene(kMainScene, BuildMainScene);
+  // Developer host: plays the hosting app and launches the game as a sub-game.
+  engine.RegisterScene(VozIrarozari::kHostEmulatorScene, BuildHostEmulator);
 }
 
 }  // namespace cp::app

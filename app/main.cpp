@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::cerr << "cardplexa: no start-up scene registered\n";
     return 1;
   }
-  engine.LoadScene(cp::app::kStartupScene);
+  engine.LoadScene(options.startScene);
   {
     cp::app::ScriptWatchdog watchdog;
     for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {

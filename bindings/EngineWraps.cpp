@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/binding/Binder.h"
+#include "core/host/ResourceManager.h"
 #include "platform/engine/Scenode.h"
 #include "ui/List/RectTransformExtensions.h"
 
@@ -53,7 +54,15 @@ JASPEL_WRAP(cp_engine_Component_Wrap, E::Component) {
     return Class<E::Component>()
         .noConstructor()
         .property("node", &E::Component::Node)
-        .property("enabled", &E::Component::Enabled, &E::Component::SetEnabled);
+        .property("enabled", &E::Component::Enabled, &E::Component::SetEnabled)
+        // Starts a routine object (as the resource service hands out) on this component; a second start of the
+        // same object is an error.
+        .method("StartCoroutine", member(+[](E::Component* c, const std::shared_ptr<VozIrarozari::RoutineObject>& r) {
+                    if (!r) throw Jaspel::NullReferenceException();
+                    auto handle = r->Take().Release();
+                    if (!handle) throw Jaspel::HostError("the routine was already started");
+                    return static_cast<double>(c->StartRoutine(E::Routine(handle)));
+                }), {arg("routine")});
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "core/host/JsDropDown.h"
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/PlexaLauncher.h"
+#include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
 #include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
@@ -82,7 +84,12 @@
     X(VozIrarozari_MessageEventArgs_Wrap, VozIrarozari::MessageEventArgs)    \
     X(VozIrarozari_OpenEventArgs_Wrap, VozIrarozari::OpenEventArgs)          \
     X(VozIrarozari_List_GridAndLoopBase_Wrap, VozIrarozari::List::GridAndLoopBase) \
-    X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop)
+    X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop) \
+    X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
+    X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
+    X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
+    X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
+    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

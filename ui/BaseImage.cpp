@@ -8,6 +8,12 @@ void BaseImage::sprite(std::shared_ptr<cp::ui::Sprite> value) {
     SetAllDirty();
 }
 
+void BaseImage::color(cp::engine::Color value) {
+    if (m_Color == value) return;
+    m_Color = value;
+    ++verticesDirty_;
+}
+
 void BaseImage::SetAllDirty() {
     ++layoutDirty_;
     ++verticesDirty_;

@@ -4,6 +4,7 @@
 
 #include "core/binding/HostType.h"
 #include "core/binding/EngineTypes.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/Sprite.h"
 
 namespace VozIrarozari {
@@ -14,6 +15,8 @@ public:
     // A different sprite (by identity; empty allowed) is stored and the element's layout and
     // vertices are marked for rebuild; the same sprite again does nothing.
     void sprite(std::shared_ptr<cp::ui::Sprite> value);
+    const cp::engine::Color& color() const { return m_Color; }
+    void color(cp::engine::Color value);
 
     // Layout and vertex rebuilds requested so far.
     int LayoutDirtyCount() const { return layoutDirty_; }
@@ -24,6 +27,7 @@ protected:
 
     std::shared_ptr<cp::ui::Sprite> m_Sprite;
     std::shared_ptr<cp::ui::Sprite> m_OverrideSprite;
+    cp::engine::Color m_Color{1, 1, 1, 1};
 
 private:
     int layoutDirty_ = 0;

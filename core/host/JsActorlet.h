@@ -8,6 +8,7 @@
 #include "core/binding/Delegate.h"
 #include "platform/engine/Component.h"
 #include "core/binding/EngineTypes.h"
+#include "core/host/ResourceManager.h"
 
 namespace Jaspel {
 class JsEnv;
@@ -21,6 +22,7 @@ public:
     // Binds once; when not called from the wake hook, then runs the wake and enable callbacks.
     void Init(bool initByAwake);
     virtual std::shared_ptr<Jaspel::JSObject> GetJsObject() { return jsObject; }
+    ResourceManager* GetResourceManager() const { return &ResourceManager::Instance(); }
 
     std::optional<std::string> moduleName;
     std::optional<std::string> exportName;

@@ -12,6 +12,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Scenode.h"
 #include "core/binding/EngineTypes.h"
+#include "core/host/ResourceManager.h"
 
 namespace Jaspel {
 class JsEnv;
@@ -45,6 +46,8 @@ public:
     cp::engine::RoutineId Scheduler(Jaspel::Action<> callback, int time);
     // First listed scene object of that name (exact), or null.
     cp::engine::Scenode* FindUIItem(const std::string& name) const;
+    // The script resource service singleton.
+    ResourceManager* GetResourceManager() const { return &ResourceManager::Instance(); }
 
     std::optional<std::string> ModuleName;  // null until named
     std::optional<std::string> ExportName;

@@ -30,4 +30,9 @@ AssetPtr ReadAssetFile(const std::string& path, const std::string& name) {
     return std::make_shared<BinaryAsset>(name, buf.str());
 }
 
+AssetPtr MakeAsset(const std::string& name, std::string bytes) {
+    if (IsTextExtension(name)) return std::make_shared<TextAsset>(name, std::move(bytes));
+    return std::make_shared<BinaryAsset>(name, std::move(bytes));
+}
+
 }  // namespace cp::assets

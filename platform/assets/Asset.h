@@ -56,5 +56,7 @@ using AssetPtr = std::shared_ptr<const Asset>;
 // Reads one file as an asset: a text asset for the text extensions (.txt .js .mjs .cjs .json .bytes .xml .csv),
 // a binary asset otherwise. Null when the file cannot be read.
 AssetPtr ReadAssetFile(const std::string& path, const std::string& name);
+// The asset of `bytes` named `name`, by the same extension rule.
+AssetPtr MakeAsset(const std::string& name, std::string bytes);
 
 }  // namespace cp::assets

@@ -1,5 +1,6 @@
 #include "platform/assets/Catalogue.h"
 
+#include "platform/assets/Fetchables.h"
 #include "platform/assets/SafePath.h"
 
 namespace cp::assets {
@@ -89,7 +90,8 @@ void Catalogue::Complete(detail::OperationState& op, TypeCheck check) {
         }
     }
     AssetPtr asset;
-    if (!injected) {
+    if (!injected) asset = Fetchables::FindAsset(op.key);  // loaded bundles come before the folders
+    if (!injected && !asset) {
         bool validKey = false;
         for (const auto& folder : locations) {
             auto path = ResolveBeneath(folder, op.key);
@@ -103,10 +105,10 @@ void Catalogue::Complete(detail::OperationState& op, TypeCheck check) {
         if (!asset)
             failure = validKey || locations.empty() ? "InvalidKeyException: no asset for key '" + op.key + "'"
                                                     : "InvalidKeyException: key '" + op.key + "' is not a valid key";
-        else if (!check(asset)) {
-            failure = "InvalidKeyException: asset '" + op.key + "' is not of the requested type";
-            asset.reset();
-        }
+    }
+    if (asset && !check(asset)) {
+        failure = "InvalidKeyException: asset '" + op.key + "' is not of the requested type";
+        asset.reset();
     }
     {
         std::lock_guard lock(op.mutex);

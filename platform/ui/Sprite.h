@@ -8,6 +8,7 @@ namespace cp::ui {
 
 struct Sprite {
     std::string texture;  // the texture's name
+    std::shared_ptr<const void> textureObject;  // keeps a texture made at run time alive (a downloaded image)
     float x = 0, y = 0, width = 0, height = 0;
     float pivotX = 0.5f, pivotY = 0.5f;
     float pixelsPerUnit = 100;

@@ -7,6 +7,7 @@
 #include "bindings/wrapped_env.h"
 #include "core/binding/TypeLookup.h"
 #include "core/host/JsEnvManager.h"
+#include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
 #include "ui/List/ListTypes.h"
 
@@ -181,13 +182,13 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
 }
 
 TEST(RegistrationRecords, MatchTheTableForTheTypesThatExist) {
-    // `GetResourceManager` of the two behaviours waits for the resource service.
     const std::map<std::string, Counts> table = {
-        {"VozIrarozari.JsBehaviour", {0, 9 - 1, 11, 0, 0, 0}},
+        {"VozIrarozari.ResourceManager", {15, 3, 3, 1, 0, 0}},
+        {"VozIrarozari.JsBehaviour", {0, 9, 11, 0, 0, 0}},
         {"VozIrarozari.JsBehaviourClick", {0, 1, 1, 0, 0, 0}},
         {"VozIrarozari.JsBehaviourDrag", {0, 6, 6, 0, 0, 0}},
         {"VozIrarozari.JsDropDown", {0, 4, 1, 0, 0, 0}},
-        {"VozIrarozari.JsActorlet", {0, 3 - 1, 11, 0, 0, 0}},
+        {"VozIrarozari.JsActorlet", {0, 3, 11, 0, 0, 0}},
         {"VozIrarozari.JsEnvManager", {2, 10, 1, 0, 0, 1}},
         {"VozIrarozari.Singleton`1[VozIrarozari.JsEnvManager]", {0, 0, 1, 1, 0, 1}},
         {"VozIrarozari.JsLoader", {1, 3, 1, 0, 0, 0}},
@@ -277,6 +278,29 @@ TEST_F(WrappedEnvTest, ReflectionDeclarationsOfEveryFolderAreFoundByName) {
          typeof T('Quenfor.Framework.Base.ScenodeExt').FindChild,
          String(T('VozIrarozari.UpdateConfigManager').Instance.GetConfig())].join())"),
               "InvalidHotResVersion,function,7,2,0,0,function,null");
+}
+
+// The resource service: the singleton through the script-bound component, a separate instance from the
+// constructor, and the static helpers.
+TEST_F(WrappedEnvTest, ResourceManagerSingletonInstancesAndStaticHelpers) {
+    auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();  // not woken: no environment of its own
+    Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
+    Global("png", [this](JaspelCallInfo* info, int32_t) {
+        ResultHelper::Set(*env, info, std::vector<uint8_t>{137, 80, 78, 71, 13, 10, 26, 10});
+    });
+    VozIrarozari::ResourceManager::Instance().JSTextAssetsDic->emplace("main", "code");
+    const std::pair<const char*, const char*> cases[] = {
+        {"const rm = behaviour().GetResourceManager(); [rm.JSTextAssetsDic.Count, rm.JSTextAssetsDic.get_Item('main')].join()",
+         "1,code"},
+        {"String(behaviour().GetResourceManager() === behaviour().GetResourceManager())", "true"},
+        {"const own = new (type('VozIrarozari.ResourceManager'))(1, 2); [own.JSTextAssetsDic.Count, own.games.Length].join()", "0,0"},
+        {"[type('VozIrarozari.ResourceManager').GetImgType(png()), type('VozIrarozari.ResourceManager').GetImgType(null)].join()", "1,0"},
+        {"try { type('VozIrarozari.ResourceManager').ChangeImgColor(null, undefined); 'no' } catch (e) { e.message.includes('hostside exception:') }", "true"},
+        {"try { type('VozIrarozari.ResourceManager').GetRawImageTextureID(null); 'no' } catch (e) { e.message.includes('null reference') }", "true"},
+        {"const r = behaviour().GetResourceManager().JSHandle; String(r !== null)", "true"},
+        {"const F = type('cp.assets.Fetchables'); F.SetResourceVersionNumber('1.5'); F.GetResourceVersionNumber", "1.5"},
+    };
+    for (auto [code, want] : cases) EXPECT_EQ(Eval<std::string>("{" + std::string(code) + "}"), want) << code;
 }
 
 }  // namespace
