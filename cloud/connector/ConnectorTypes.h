@@ -43,6 +43,6 @@ JASPEL_CLASS(Nubrex::NubrexFenrowConnector, "Nubrex.NubrexFenrowConnector", Nubr
 
 // The add_ and remove_ accessors of an event member NAME of the class C being declared.
 #define NUBREX_EVENT(NAME)                                                                                        \
-    .method("add_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Add(std::move(h)); }),       \
+    .method("add_" #NAME, member(+[](C* c, typename decltype(C::NAME)::Handler h) { c->NAME.Add(std::move(h)); }),       \
             {arg("value")})                                                                                      \
-    .method("remove_" #NAME, member(+[](C* c, decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})
+    .method("remove_" #NAME, member(+[](C* c, typename decltype(C::NAME)::Handler h) { c->NAME.Remove(h); }), {arg("value")})
