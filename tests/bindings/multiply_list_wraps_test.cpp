@@ -2,11 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "bindings/wrapped_env.h"
+#include "bindings/list_scene_env.h"
 #include "core/host/JsEnvManager.h"
-#include "helpers/ListFixture.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Tween.h"
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/MultiplyItemLoopList.h"
 
@@ -16,14 +14,11 @@ namespace {
 using namespace VozIrarozari::List;
 namespace E = cp::engine;
 
-class MultiListApiTest : public WrappedEnvTest {
+class MultiListApiTest : public ListSceneEnvTest {
 public:
     void SetUp() override {
-        WrappedEnvTest::SetUp();
+        ListSceneEnvTest::SetUp();
         if (!isolate) return;
-        E::Engine::Get().SetClock(std::make_unique<E::VirtualClock>(30));
-        env->Delegates().RegisterAction<std::shared_ptr<GridLoopItem>, int32_t, int32_t>();
-        scene = std::make_shared<cp::testing::ListScene>(cp::testing::ListScene::Make());
         scene->cell->Node()->SetActive(false);
         list = scene->content->Node()->AddComponent<MultiplyItemLoopList>();
         list->m_arrangeType = GridAndLoopBase::ListArrangeType::Vertical;
@@ -31,20 +26,8 @@ public:
         auto templates = std::make_shared<MultiplyItemLoopList::TemplateList>(MultiplyItemLoopList::TemplateList{scene->cell});
         Global("list", [this, m](JaspelCallInfo* info, int32_t) { ResultHelper::Set<MultiplyItemLoopList*>(*env, info, m); });
         Global("templates", [this, templates](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, templates); });
-        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split('\\n')[0]; } };"
-            "globalThis.L = (n) => type('VozIrarozari.List.' + n); globalThis.V2 = type('cp.engine.Vector2');"
-            "globalThis.m = list(); globalThis.d = m.dataContainer;");
+        Run("globalThis.V2 = type('cp.engine.Vector2'); globalThis.m = list(); globalThis.d = m.dataContainer;");
     }
-    void TearDown() override {
-        VozIrarozari::JsEnvManager::Instance().m_init = false;
-        E::Tweens::KillAll();
-        if (scene) E::Engine::Get().DestroyImmediate(scene->root);
-        WrappedEnvTest::TearDown();
-    }
-    void Table(std::initializer_list<std::pair<const char*, const char*>> cases) {
-        for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
-    }
-    std::shared_ptr<cp::testing::ListScene> scene;
     MultiplyItemLoopList* list = nullptr;
 };
 
