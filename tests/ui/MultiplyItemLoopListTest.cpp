@@ -274,6 +274,16 @@ TEST_F(MultiListTest, EmptyStopAndDispose) {
     EXPECT_EQ(s.content->Node()->ChildCount(), 2);  // only the templates are left
 }
 
+// The scroll rect outlives a list component destroyed on its own: its moves must no longer reach the list.
+TEST_F(MultiListTest, AListDestroyedAloneHearsNoMoreScrolling) {
+    Load({{0, {400, 100}, 1, 100}});
+    Engine::Get().RunFrame();
+    Engine::Get().DestroyImmediate(list);
+    list = nullptr;
+    ScrollTo(500);
+    EXPECT_EQ(s.scroll->onValueChanged.ListenerCount(), 0);
+}
+
 TEST(MultiListDataTest, TheContainerProtocol) {
     MultiplyListDataContainer d;
     EXPECT_EQ(d.AddSourceDataToLayout(2, 4), 3);

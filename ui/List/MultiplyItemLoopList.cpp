@@ -187,7 +187,7 @@ void MultiplyItemLoopList::InitValue() {
     SetScrollRect(sr);
     if (sr) {
         sr->onValueChanged.RemoveAllListeners();
-        sr->onValueChanged.AddListener([this](Vector2) {
+        scrollListener_ = sr->onValueChanged.AddListener([this](Vector2) {
             if (auto* c = RectTransform()) OnContentMove(c->AnchoredPosition() - m_lastContentPos);
         });
         m_horizontal = m_arrangeType != ListArrangeType::Vertical;
@@ -205,6 +205,11 @@ void MultiplyItemLoopList::Start() {
         if (auto* c = RectTransform()) m_lastContentPos = c->AnchoredPosition();
     }
     GridAndLoopBase::Start();
+}
+
+void MultiplyItemLoopList::OnDestroy() {
+    if (auto* sr = ScrollRect(); Alive(sr) && scrollListener_) sr->onValueChanged.RemoveListener(scrollListener_);
+    scrollListener_ = 0;
 }
 
 MultiplyItemLoopList::Vector3 MultiplyItemLoopList::GetContentStartPos() {

@@ -123,6 +123,8 @@ public:
 
     // ---- overrides ----
     void Start() override;
+    // The scroll rect may outlive this component: its move handler goes with it.
+    void OnDestroy() override;
     void Dispose() override;
     void OnResetListItemPosition() override;
     void UpdateRectSize() override;
@@ -178,6 +180,7 @@ protected:
 
 private:
     std::vector<int32_t> visit_;  // the item indexes one section's wrap visits, kept for its capacity
+    uint64_t scrollListener_ = 0;
 };
 
 }  // namespace VozIrarozari::List
