@@ -135,23 +135,24 @@ public:
   virtual void OnExtractProgress(uint64_t taskId, uint64_t nowSize, uint64_t totalSize) = 0;
 };
 
-// How a script supplies an IKesmirCallBack: each callback raises the event of its name.
+// How a script supplies an IKesmirCallBack: each callback raises the event of its name, enumerations as their
+// numbers (the host registers these handler shapes with every script environment).
 class KesmirScriptCallBack final : public IKesmirCallBack {
 public:
   ConnectorEvent<bool, uint32_t> OnInitReturnEvent;
-  ConnectorEvent<KesmirInitStage, uint64_t, uint64_t> OnInitProgressEvent;
+  ConnectorEvent<int32_t, uint64_t, uint64_t> OnInitProgressEvent;
   ConnectorEvent<uint64_t, uint64_t, bool, uint32_t> OnDownloadReturnEvent;
   ConnectorEvent<uint64_t, uint64_t, uint64_t> OnDownloadProgressEvent;
   ConnectorEvent<bool, uint32_t> OnRestoreReturnEvent;
-  ConnectorEvent<KesmirRestoreStage, uint64_t, uint64_t> OnRestoreProgressEvent;
-  ConnectorEvent<uint64_t, uint64_t, bool, uint32_t, KesmirBatchDownloadType, OptString> OnDownloadBatchReturnEvent;
+  ConnectorEvent<int32_t, uint64_t, uint64_t> OnRestoreProgressEvent;
+  ConnectorEvent<uint64_t, uint64_t, bool, uint32_t, int32_t, OptString> OnDownloadBatchReturnEvent;
   ConnectorEvent<uint64_t, uint64_t, uint64_t> OnDownloadBatchProgressEvent;
-  ConnectorEvent<OptString, KesmirFileListStatus> OnKesmirFileListItemEvent;
+  ConnectorEvent<OptString, int32_t> OnKesmirFileListItemEvent;
   ConnectorEvent<uint64_t, uint64_t, uint64_t> OnExtractProgressEvent;
 
   void OnInitReturn(bool isSuccess, uint32_t errorCode) override { OnInitReturnEvent.Raise(isSuccess, errorCode); }
   void OnInitProgress(KesmirInitStage stage, uint64_t nowSize, uint64_t totalSize) override {
-    OnInitProgressEvent.Raise(stage, nowSize, totalSize);
+    OnInitProgressEvent.Raise(static_cast<int32_t>(stage), nowSize, totalSize);
   }
   void OnDownloadReturn(uint64_t taskId, uint64_t fileid, bool isSuccess, uint32_t errorCode) override {
     OnDownloadReturnEvent.Raise(taskId, fileid, isSuccess, errorCode);
@@ -161,17 +162,17 @@ public:
   }
   void OnRestoreReturn(bool isSuccess, uint32_t errorCode) override { OnRestoreReturnEvent.Raise(isSuccess, errorCode); }
   void OnRestoreProgress(KesmirRestoreStage stage, uint64_t nowSize, uint64_t totalSize) override {
-    OnRestoreProgressEvent.Raise(stage, nowSize, totalSize);
+    OnRestoreProgressEvent.Raise(static_cast<int32_t>(stage), nowSize, totalSize);
   }
   void OnDownloadBatchReturn(uint64_t batchTaskId, uint64_t fileid, bool isSuccess, uint32_t errorCode,
                              KesmirBatchDownloadType batchType, const OptString& strRet) override {
-    OnDownloadBatchReturnEvent.Raise(batchTaskId, fileid, isSuccess, errorCode, batchType, strRet);
+    OnDownloadBatchReturnEvent.Raise(batchTaskId, fileid, isSuccess, errorCode, static_cast<int32_t>(batchType), strRet);
   }
   void OnDownloadBatchProgress(uint64_t batchTaskId, uint64_t nowSize, uint64_t totalSize) override {
     OnDownloadBatchProgressEvent.Raise(batchTaskId, nowSize, totalSize);
   }
   void OnKesmirFileListItem(const OptString& fileName, KesmirFileListStatus st) override {
-    OnKesmirFileListItemEvent.Raise(fileName, st);
+    OnKesmirFileListItemEvent.Raise(fileName, static_cast<int32_t>(st));
   }
   void OnExtractProgress(uint64_t taskId, uint64_t nowSize, uint64_t totalSize) override {
     OnExtractProgressEvent.Raise(taskId, nowSize, totalSize);

@@ -356,6 +356,13 @@ bool StepDownload(Manager& m, Task& t, std::size_t& budget) {
       StartFile(m, t, t.files[t.next++], false);
     }
   }
+  struct Outcome {
+    uint64_t file;
+    bool ok;
+    uint32_t code;
+    bool retry;
+  };
+  std::vector<Outcome> outcomes;  // reported after the progress they complete
   for (auto it = t.running.begin(); it != t.running.end();) {
     FileFetch& f = *it->second.fetch;
     if (!f.Poll(budget)) {
@@ -371,9 +378,9 @@ bool StepDownload(Manager& m, Task& t, std::size_t& budget) {
       if (Install(m, t, e, staged)) {
         t.doneBytes += e.size;
         m.bytesDone += e.size;
-        FileResult(m, t, file, true, 0, retry);
+        outcomes.push_back({file, true, 0, retry});
       } else {
-        FileResult(m, t, file, false, kInstallFailed, retry);
+        outcomes.push_back({file, false, kInstallFailed, retry});
       }
       continue;
     }
@@ -382,9 +389,10 @@ bool StepDownload(Manager& m, Task& t, std::size_t& budget) {
     if (t.kind == Task::Kind::Batch && !retry)
       t.again.emplace_back(file, true);
     else
-      FileResult(m, t, file, false, code, retry);
+      outcomes.push_back({file, false, code, retry});
   }
   Progress(m, t);
+  for (const auto& o : outcomes) FileResult(m, t, o.file, o.ok, o.code, o.retry);
   if (t.finishedFiles < t.files.size()) return false;
   if (t.kind == Task::Kind::Batch) {
     const uint64_t id = t.id;
