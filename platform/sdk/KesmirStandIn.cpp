@@ -337,7 +337,7 @@ bool Install(Manager& m, Task& t, Entry& e, const std::string& staged) {
 
 void StartFile(Manager& m, Task& t, uint64_t file, bool retry) {
   Entry& e = m.files[file];
-  FetchSpec spec{m.cfg.server + "/files/" + e.path, m.Staging() + "/" + std::to_string(t.id) + "-" + std::to_string(file),
+  FetchSpec spec{m.cfg.server + "/files/" + PercentEncodePath(e.path), m.Staging() + "/" + std::to_string(t.id) + "-" + std::to_string(file),
                  e.size, e.sha256};
   Fetching f{std::make_unique<FileFetch>(std::move(spec)), retry};
   f.fetch->Start();

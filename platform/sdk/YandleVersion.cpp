@@ -237,21 +237,6 @@ uint32_t FetchFailureCode(const Manager& m, const FetchFailure& f) {
   }
 }
 
-std::string PercentEncodePath(const std::string& path) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string FolderOf(const std::string& url) { return url.substr(0, url.rfind('/')); }
 
 // Starts a GET of a small JSON text; the job goes on when it is done.

@@ -280,8 +280,22 @@ TEST(KesmirFactoryTest, OneFactoryAndOneClientUntilReleased) {
   ASSERT_NE(dynamic_cast<KesmirResMgrCore*>(m.get()), nullptr);
   f->CreateKesmirMgr();
   EXPECT_EQ(f->GetKesmirMgr(), m);
+
+  // Released without UnInitResManager, the client and its native plug-in keep running.
+  ctl::Reset();
+  KesmirConfig config;
+  config.resDir = "/nonexistent/res";
+  config.eifsDir = "/nonexistent/eifs";
+  auto cb = std::make_shared<Recorder>();
+  ASSERT_TRUE(m->InitResManager(std::make_shared<KesmirConfig>(config), cb));
+  std::weak_ptr<IKesmirMgrInterface> weak = m;
+  m.reset();
   f->ReleaseKesmirMgr();
   EXPECT_EQ(f->GetKesmirMgr(), nullptr);
+  EXPECT_FALSE(weak.expired());
+  EXPECT_EQ(ctl::LiveManagers(), 1u);
+  nubrex_target_enginex_update();
+  EXPECT_EQ(cb->Only("init"), std::vector<std::string>{"init false " + std::to_string(ctl::kInitNoServer)});
 }
 
 struct Served {
@@ -441,7 +455,7 @@ TEST_F(KesmirDownload, ABadDownloadLeavesTheInstalledFileAndReportsItsError) {
 }
 
 TEST_F(KesmirDownload, BatchesReportEachFileRetryTheFailedOnceAndEndWithTheBatch) {
-  Serve({{"d/1.txt", "one"}, {"d/2.txt", "two"}, {"d/sub/3.txt", "three"}, {"e/4.txt", "four"}},
+  Serve({{"d/1.txt", "one"}, {"d/2.txt", "two"}, {"d/sub/三 3.txt", "three"}, {"e/4.txt", "four"}},
         {{"d/2.txt", "tw0"}});
   auto config = Config();
   config->enableExtractTempFile = true;
@@ -461,12 +475,12 @@ TEST_F(KesmirDownload, BatchesReportEachFileRetryTheFailedOnceAndEndWithTheBatch
   std::sort(results.begin(), results.end() - 1);
   EXPECT_EQ(results, (std::vector<std::string>{"batch " + t + " 0 true 0 1 d/1.txt",
                                                "batch " + t + " 1 false " + std::to_string(ctl::kHashMismatch) + " 2 d/2.txt",
-                                               "batch " + t + " 2 true 0 1 d/sub/3.txt",
+                                               "batch " + t + " 2 true 0 1 d/sub/三 3.txt",
                                                "batch " + t + " none false " + std::to_string(ctl::kHashMismatch) + " 0 "}));
   EXPECT_EQ(hits["d/2.txt"], 2);  // tried once more
   EXPECT_EQ(cb->Only("extract").size(), 2u);
   EXPECT_EQ(cb->Only("batchProgress").back(), "batchProgress " + t + " 8 11");
-  EXPECT_EQ(ReadFile(res / "d/sub/3.txt"), "three");
+  EXPECT_EQ(ReadFile(res / "d/sub/三 3.txt"), "three");
 }
 
 TEST_F(KesmirDownload, BatchListsStartOnlyWithAKnownFile) {
