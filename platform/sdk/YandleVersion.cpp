@@ -127,6 +127,7 @@ struct State {
   std::optional<uint32_t> initError;
   bool checkResult = true;
   std::map<int32_t, uint32_t> injected;
+  std::optional<std::size_t> failMove;
   std::deque<std::function<void(const CallbackObject&)>> queued;
   std::optional<std::thread::id> pollThread;
 };
@@ -334,6 +335,34 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   return false;
 }
 
+// One file put in place: what it replaced (empty: nothing) and the first folder made for it (empty: none).
+struct Placed {
+  fs::path target, backup, created;
+};
+
+// The highest folder of `dir` below `root` that does not exist yet.
+fs::path FirstMissingFolder(const fs::path& root, fs::path dir) {
+  fs::path missing;
+  std::error_code ec;
+  while (!dir.empty() && dir != root && dir != dir.parent_path() && !fs::exists(fs::symlink_status(dir, ec))) {
+    missing = dir;
+    dir = dir.parent_path();
+  }
+  return missing;
+}
+
+// Undoes the moves so far, newest first: each replaced file back, each new file and folder gone.
+void Restore(const std::vector<Placed>& placed) {
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    std::error_code ignored;
+    if (it->backup.empty())
+      fs::remove(it->target, ignored);
+    else
+      fs::rename(it->backup, it->target, ignored);
+    if (!it->created.empty()) fs::remove_all(it->created, ignored);
+  }
+}
+
 void Install(Manager& m) {
   if (m.cfg.packageJob) {
     if (!Enter(m, kApkCheck)) return;
@@ -357,11 +386,37 @@ void Install(Manager& m) {
     if (fs::is_directory(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec)))
       return Fail(m, ErrorCode(2, 2, 8, 5));
   }
+  std::optional<std::size_t> failMove;
+  {
+    std::lock_guard lock(S().mutex);
+    failMove = std::exchange(S().failMove, std::nullopt);
+  }
+  // What each move replaced stays beside it until all are in place, so a failing move can put it back.
+  std::vector<Placed> placed;
   uint64_t moved = 0;
-  for (const auto& e : m.entries) {
-    if (!MoveInto(fs::path(m.Staging()) / e.path, fs::path(m.cfg.extractPath) / e.path))
+  for (std::size_t i = 0; i < m.entries.size(); ++i) {
+    const auto& e = m.entries[i];
+    const fs::path target = fs::path(m.cfg.extractPath) / e.path;
+    Placed p{target, {}, FirstMissingFolder(m.cfg.extractPath, target.parent_path())};
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      p.backup = target.string() + ".yandle-old";
+      fs::rename(target, p.backup, ec);
+      if (ec) {
+        Restore(placed);
+        return Fail(m, ErrorCode(2, 2, 8, 5));
+      }
+    }
+    placed.push_back(p);
+    if (failMove == i || !MoveInto(fs::path(m.Staging()) / e.path, target)) {
+      Restore(placed);
       return Fail(m, ErrorCode(2, 2, 8, 5));
+    }
     moved += e.size;
+  }
+  for (const auto& p : placed) {
+    std::error_code ignored;
+    if (!p.backup.empty()) fs::remove(p.backup, ignored);
   }
   CleanStaging(m);
   ReportProgress(m, m.total, moved);
@@ -641,6 +696,7 @@ void ResetVersionManagers() {
   S().initError.reset();
   S().checkResult = true;
   S().injected.clear();
+  S().failMove.reset();
   S().queued.clear();
   S().pollThread.reset();
 }
@@ -652,6 +708,10 @@ void SetInitError(std::optional<uint32_t> code) {
 void SetCheckAppUpdateResult(bool ok) {
   std::lock_guard lock(S().mutex);
   S().checkResult = ok;
+}
+void InjectMoveFailure(std::size_t index) {
+  std::lock_guard lock(S().mutex);
+  S().failMove = index;
 }
 void InjectError(int32_t stage, uint32_t code) {
   std::lock_guard lock(S().mutex);
