@@ -27,7 +27,6 @@ inline constexpr uint32_t kBadFileList = ErrorCode(3, 1, 3);
 inline constexpr uint32_t kHashMismatch = ErrorCode(3, 4, 3);
 inline constexpr uint32_t kSizeMismatch = ErrorCode(3, 4, 4);
 inline constexpr uint32_t kInstallFailed = ErrorCode(2, 4, 5);
-inline constexpr uint32_t kRestoreReadFailed = ErrorCode(2, 5, 5);
 
 // The callback object a manager was initialised with, as the native side holds it.
 struct Callbacks {

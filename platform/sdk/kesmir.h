@@ -27,7 +27,11 @@
    is served at <server>/files/<path>. File ids are the positions in the list, from 0.
 
    A download is staged, checked against its size and SHA-256, and only then renamed into place; a failure
-   leaves the installed file as it was. A failed file of a batch is tried once more (reported as a retry).
+   leaves the installed file as it was. A file already in place is reported at once unless the download is
+   forced. A failed file of a batch is tried once more (reported as a retry). Tasks run by priority (higher
+   first, then in order of creation); a paused task, or one pushed out by higher ones, starts its unfinished
+   files over when it runs again. The speed limit and polling settings are kept, not enforced; a limit of 0 is
+   refused.
 
    Error codes: detail bits 0-19, inside type bits 20-22, first module 0 (bits 23-25), second module bits
    26-31 (1 init, 4 download, 5 restore); download errors carry their kind in bits 16-19 (1 time-out,
