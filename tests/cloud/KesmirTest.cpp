@@ -430,6 +430,92 @@ TEST_F(KesmirDownload, AFileIsDownloadedVerifiedAndInstalled) {
   EXPECT_FALSE(core->IsFileReady(1));
 }
 
+// Each operation reaches its native entry with its arguments in order (booleans as 0 or 1) and hands back the
+// plug-in's answer.
+TEST_F(KesmirDownload, OperationsPassTheirArgumentsAndAnswers) {
+  Serve({{"ui/a.png", "png"}, {"ui/deep/b.png", "bb"}});
+  Init(Config());
+  const std::string mgr =
+      std::to_string(dynamic_cast<YandleMobile::YandleMobileKesmirPlugin&>(*core->kesmirPlugin).mCppKesmirMgr);
+  auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+  auto n = [](auto v) { return std::to_string(v); };
+  uint32_t total = 0, ready = 0, notReady = 0;
+  const std::string md5b(32, 'b');
+  struct Case {
+    std::function<std::string()> call;
+    std::string answer, entry;
+    std::vector<std::string> args;  // after the handle
+  };
+  const std::vector<Case> cases = {
+      {[&] { return n(core->GetFileId("ui/a.png")); }, "0", "KesmirManagerGetFileId", {"ui/a.png"}},
+      {[&] { return b(core->IsFileReady(0)); }, "false", "KesmirManagerIsFileReady", {"0"}},
+      {[&] { return n(core->GetFileSizeCompressed(1)); }, "2", "KesmirManagerGetFileSizeCompressed", {"1"}},
+      {[&] { return n(core->GetFileSizeDownloaded(1)); }, "0", "KesmirManagerGetFileSizeDownloaded", {"1"}},
+      {[&] { return n(core->DownloadFile(0, true, 7)); }, "1", "KesmirManagerDownloadFile", {"0", "1", "7"}},
+      {[&] { return b(core->SetTaskPriority(1, 9)); }, "true", "KesmirManagerSetTaskPriority", {"1", "9"}},
+      {[&] { return b(core->PauseTask(1)); }, "true", "KesmirManagerPauseTask", {"1"}},
+      {[&] { return b(core->ResumeTask(1)); }, "true", "KesmirManagerResumeTask", {"1"}},
+      {[&] { return b(core->RemoveTask(1)); }, "true", "KesmirManagerRemoveTask", {"1"}},
+      {[&] { return n(core->StartRestoreFiles(4)); }, "2", "KesmirManagerStartRestoreFiles", {"4"}},
+      {[&] { return b(core->SetDLMaxSpeed(5000)); }, "true", "KesmirManagerSetImmDLMaxSpeed", {"5000"}},
+      {[&] { return b(core->SetDLMaxTask(2)); }, "true", "KesmirManagerSetImmDLMaxTask", {"2"}},
+      {[&] { return b(core->SetDLMaxDownloadsPerTask(3)); }, "true", "KesmirManagerSetImmDLMaxDownloadsPerTask", {"3"}},
+      {[&] { return b(core->SetDLPollingTime(30)); }, "true", "KesmirManagerSetImmDLPollingTime", {"30"}},
+      {[&] { return b(core->SetDLGapSize(64)); }, "true", "KesmirManagerSetImmDLGapSize", {"64"}},
+      {[&] { return n(core->GetCurrentSpeed()); }, n(0.0), "KesmirManagerGetCurrentSpeed", {}},
+      {[&] {
+         const bool ok = core->GetBatchDirFileCount("ui", false, total);
+         return b(ok) + n(total);
+       },
+       "true1",
+       "KesmirManagerGetBatchDirFileCount", {"ui", "0"}},
+      {[&] { return n(core->DownloadBatchDir("ui", true, false, 3)); }, "3", "KesmirManagerDownloadBatchDir",
+       {"ui", "1", "0", "3"}},
+      {[&] { return n(core->DownloadBatchList(std::vector<std::string>{"ui/deep/b.png"}, true, 2)); }, "4",
+       "KesmirManagerDownloadBatchList", {"1", "2"}},
+      {[&] {
+         core->SetIOSBGDownloadKesmirSettings(true, false, 10, 2, 100, 3);
+         return std::string();
+       },
+       "", "KesmirManagerSetIOSBGDownloadKesmirSettings", {"1", "0", "10", "2", "100", "3"}},
+      {[&] { return n(core->GetBatchDirSizeCompressed("ui", true)); }, "5", "KesmirManagerGetBatchDirSizeCompressed",
+       {"ui", "1"}},
+      {[&] { return n(core->GetBatchDirSizeDownloaded("ui", false)); }, "0", "KesmirManagerGetBatchDirSizeDownloaded",
+       {"ui", "0"}},
+      {[&] {
+         const bool ok = core->IsBatchDirReady("ui", true, total, ready, notReady);
+         return b(ok) + n(total) + n(ready) + n(notReady);
+       },
+       "false202", "KesmirManagerIsBatchDirReady", {"ui", "1"}},
+      {[&] { return core->GetFileMd5(0); }, std::string(32, 'a'), "KesmirManagerGetFileMd5", {"0", "256"}},
+      {[&] { return core->GetFileMd5(9); }, "", "KesmirManagerGetFileMd5", {"9", "256"}},
+      {[&] {
+         const bool ok = core->SetFileStatus(0, 1, md5b);
+         return b(ok) + core->GetFileMd5(0);
+       },
+       "true" + md5b,
+       "KesmirManagerSetFileStatus", {"0", "1", md5b}},
+      {[&] { return b(core->SetFileStatus(0, 1, "not hex")); }, "false", "KesmirManagerSetFileStatus",
+       {"0", "1", "not hex"}},
+      {[&] { return b(core->RemoveFile(0, KesmirRemoveFileMode::Kesmir_Remove_File_Tmp)); }, "true",
+       "KesmirManagerRemoveFile", {"0", "1"}},
+      {[&] {
+         core->DynamicAdjustKesmirSystemParameter(SystemParameterKey::MaxDownloadSpeed, "100");
+         return std::string();
+       },
+       "", "KesmirManagerDynamicAdjustSystemParameter", {"3", "100"}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.entry);
+    EXPECT_EQ(k.call(), k.answer);
+    const auto calls = ctl::Calls().Calls(k.entry);
+    ASSERT_FALSE(calls.empty());
+    std::vector<std::string> want{mgr};
+    want.insert(want.end(), k.args.begin(), k.args.end());
+    EXPECT_EQ(calls.back().args, want);
+  }
+}
+
 TEST_F(KesmirDownload, ABadDownloadLeavesTheInstalledFileAndReportsItsError) {
   Serve({{"a.txt", "fresh content"}, {"b.txt", "bbbb"}}, {{"a.txt", "fresh c0ntent"}, {"b.txt", "bbbbbbbb"}});
   fs::create_directories(res);
