@@ -52,9 +52,15 @@ std::string BuildKesmirConfigJson(const KesmirConfig& c) {
   j["show_filelist"] = i32(c.showFileList);
   j["kesmir_imp_type"] = i32(c.kesmirType);
   switch (i32(c.versionType)) {
-    case 1: j["isGrayVersion"] = true; break;
-    case 2: j["isSpecialVersion"] = true; break;
-    default: j["isNormalVerison"] = true; break;
+    case 1:
+      j["isGrayVersion"] = true;
+      break;
+    case 2:
+      j["isSpecialVersion"] = true;
+      break;
+    default:
+      j["isNormalVerison"] = true;
+      break;
   }
   j["func_dic"] = c.kesmirType == KesmirImpType::CustomizeKesmir_QTCVFS ? MapText(c.funDic) : std::string("{}");
   j["kesmir_connector_type"] = c.connectorType;
@@ -106,7 +112,9 @@ uint64_t KesmirResMgrCore::StartRestoreFiles(uint32_t priority) {
   KESMIR_FORWARD(KesmirFactory::InvalidTaskId, KesmirPluginStartRestoreFiles(priority));
 }
 bool KesmirResMgrCore::RemoveTask(uint64_t taskId) { KESMIR_FORWARD(false, KesmirPluginRemoveTask(taskId)); }
-bool KesmirResMgrCore::SetDLMaxSpeed(uint64_t maxSpeed) { KESMIR_FORWARD(false, KesmirPluginSetImmDLMaxSpeed(maxSpeed)); }
+bool KesmirResMgrCore::SetDLMaxSpeed(uint64_t maxSpeed) {
+  KESMIR_FORWARD(false, KesmirPluginSetImmDLMaxSpeed(maxSpeed));
+}
 bool KesmirResMgrCore::SetDLMaxTask(uint32_t maxTask) { KESMIR_FORWARD(false, KesmirPluginSetImmDLMaxTask(maxTask)); }
 bool KesmirResMgrCore::SetDLMaxDownloadsPerTask(uint32_t n) {
   KESMIR_FORWARD(false, KesmirPluginSetImmDLMaxDownloadsPerTask(n));
@@ -153,7 +161,9 @@ bool KesmirResMgrCore::IsBatchDirReady(const std::string& dir, bool blSubDir, ui
                                        uint32_t& nNotReady) {
   KESMIR_FORWARD(false, KesmirPluginIsBatchDirReady(dir, blSubDir, nTotal, nReady, nNotReady));
 }
-std::string KesmirResMgrCore::GetFileMd5(uint64_t fileId) { KESMIR_FORWARD(std::string(), KesmirPluginGetFileMd5(fileId)); }
+std::string KesmirResMgrCore::GetFileMd5(uint64_t fileId) {
+  KESMIR_FORWARD(std::string(), KesmirPluginGetFileMd5(fileId));
+}
 bool KesmirResMgrCore::RemoveFile(uint64_t fileId, KesmirRemoveFileMode removeType) {
   KESMIR_FORWARD(false, KesmirPluginRemoveFile(fileId, static_cast<uint32_t>(removeType)));
 }

@@ -33,7 +33,11 @@ enum class KesmirVersionType : int32_t {
   KesmirVersionType_GRAY = 1,
   KesmirVersionType_SPECIAL = 2,
 };
-enum class SystemParameterKey : int32_t { HttpCurlSigleDownloadTimeout = 1, HttpCurlRecvBufferSize = 2, MaxDownloadSpeed = 3 };
+enum class SystemParameterKey : int32_t {
+  HttpCurlSigleDownloadTimeout = 1,
+  HttpCurlRecvBufferSize = 2,
+  MaxDownloadSpeed = 3
+};
 enum class KesmirDownloadEngineType : int32_t { NormalCurl = 1, PCDN = 3, CrosCurl = 4 };
 enum class KesmirInitStage : int32_t {
   KIS_Start = 0,
@@ -62,7 +66,7 @@ enum class KesmirRemoveFileMode : int32_t { Kesmir_Remove_File_ALL = 0, Kesmir_R
 // A map that enumerates in insertion order; setting a key again keeps its place.
 template <class V>
 class OrderedDic {
-public:
+ public:
   void Set(const std::string& key, V value) {
     for (auto& e : entries_)
       if (e.first == key) {
@@ -78,12 +82,12 @@ public:
   std::size_t Count() const { return entries_.size(); }
   const std::vector<std::pair<std::string, V>>& Entries() const { return entries_; }
 
-private:
+ private:
   std::vector<std::pair<std::string, V>> entries_;
 };
 
 class KesmirConfig {
-public:
+ public:
   uint32_t maxDownloadSpeed = 104857600;
   uint32_t maxDownTask = 6;
   uint32_t maxDownloadsPerTask = 3;
@@ -120,7 +124,7 @@ public:
 std::string BuildKesmirConfigJson(const KesmirConfig& config);
 
 class IKesmirCallBack {
-public:
+ public:
   virtual ~IKesmirCallBack() = default;
   virtual void OnInitReturn(bool isSuccess, uint32_t errorCode) = 0;
   virtual void OnInitProgress(KesmirInitStage stage, uint64_t nowSize, uint64_t totalSize) = 0;
@@ -138,7 +142,7 @@ public:
 // How a script supplies an IKesmirCallBack: each callback raises the event of its name, enumerations as their
 // numbers (the host registers these handler shapes with every script environment).
 class KesmirScriptCallBack final : public IKesmirCallBack {
-public:
+ public:
   ConnectorEvent<bool, uint32_t> OnInitReturnEvent;
   ConnectorEvent<int32_t, uint64_t, uint64_t> OnInitProgressEvent;
   ConnectorEvent<uint64_t, uint64_t, bool, uint32_t> OnDownloadReturnEvent;
@@ -160,13 +164,16 @@ public:
   void OnDownloadProgress(uint64_t taskId, uint64_t nowSize, uint64_t totalSize) override {
     OnDownloadProgressEvent.Raise(taskId, nowSize, totalSize);
   }
-  void OnRestoreReturn(bool isSuccess, uint32_t errorCode) override { OnRestoreReturnEvent.Raise(isSuccess, errorCode); }
+  void OnRestoreReturn(bool isSuccess, uint32_t errorCode) override {
+    OnRestoreReturnEvent.Raise(isSuccess, errorCode);
+  }
   void OnRestoreProgress(KesmirRestoreStage stage, uint64_t nowSize, uint64_t totalSize) override {
     OnRestoreProgressEvent.Raise(static_cast<int32_t>(stage), nowSize, totalSize);
   }
   void OnDownloadBatchReturn(uint64_t batchTaskId, uint64_t fileid, bool isSuccess, uint32_t errorCode,
                              KesmirBatchDownloadType batchType, const OptString& strRet) override {
-    OnDownloadBatchReturnEvent.Raise(batchTaskId, fileid, isSuccess, errorCode, static_cast<int32_t>(batchType), strRet);
+    OnDownloadBatchReturnEvent.Raise(batchTaskId, fileid, isSuccess, errorCode, static_cast<int32_t>(batchType),
+                                     strRet);
   }
   void OnDownloadBatchProgress(uint64_t batchTaskId, uint64_t nowSize, uint64_t totalSize) override {
     OnDownloadBatchProgressEvent.Raise(batchTaskId, nowSize, totalSize);
@@ -180,7 +187,7 @@ public:
 };
 
 class IKesmirMgrInterface {
-public:
+ public:
   virtual ~IKesmirMgrInterface() = default;
   virtual bool InitResManager(std::shared_ptr<KesmirConfig> config, std::shared_ptr<IKesmirCallBack> cb) = 0;
   virtual void UnInitResManager() = 0;
@@ -220,7 +227,7 @@ public:
 class KesmirResMgrCore final : public IKesmirMgrInterface,
                                public YandleMobile::YandleMobileKesmirCallbackInterface,
                                public std::enable_shared_from_this<KesmirResMgrCore> {
-public:
+ public:
   std::shared_ptr<IKesmirCallBack> kesmirCB;
   std::shared_ptr<YandleMobile::YandleMobileKesmirInterface> kesmirPlugin;
 
@@ -274,7 +281,7 @@ public:
 };
 
 class KesmirFactory {
-public:
+ public:
   static constexpr uint64_t InvalidFileId = YandleMobile::kKesmirInvalidId;
   static constexpr uint64_t InvalidTaskId = YandleMobile::kKesmirInvalidId;
 
@@ -286,7 +293,7 @@ public:
 
   std::shared_ptr<IKesmirMgrInterface> resManager;
 
-private:
+ private:
   static std::atomic<KesmirFactory*> _instance;
   static std::mutex lockHelper;
 };

@@ -113,7 +113,7 @@ namespace {
 int32_t B(bool v) { return v ? 1 : 0; }
 }  // namespace
 
-#define KESMIR_CALL(FALLBACK, CALL) \
+#define KESMIR_CALL(FALLBACK, CALL)    \
   if (!mCppKesmirMgr) return FALLBACK; \
   return CALL
 
@@ -162,7 +162,8 @@ bool YandleMobileKesmirPlugin::KesmirPluginSetTaskPriority(uint64_t taskId, uint
 double YandleMobileKesmirPlugin::KesmirPluginGetCurrentSpeed() {
   KESMIR_CALL(0.0, ::KesmirManagerGetCurrentSpeed(mCppKesmirMgr));
 }
-bool YandleMobileKesmirPlugin::KesmirPluginGetBatchDirFileCount(const std::string& dir, bool blSubDir, uint32_t& nTotal) {
+bool YandleMobileKesmirPlugin::KesmirPluginGetBatchDirFileCount(const std::string& dir, bool blSubDir,
+                                                                uint32_t& nTotal) {
   KESMIR_CALL(false, ::KesmirManagerGetBatchDirFileCount(mCppKesmirMgr, dir.c_str(), B(blSubDir), &nTotal) != 0);
 }
 uint64_t YandleMobileKesmirPlugin::KesmirPluginDownloadBatchDir(const std::string& dir, bool blSubDir, bool forceSync,
@@ -186,9 +187,9 @@ bool YandleMobileKesmirPlugin::KesmirPluginResumeTask(uint64_t taskId) {
   KESMIR_CALL(false, ::KesmirManagerResumeTask(mCppKesmirMgr, taskId) != 0);
 }
 void YandleMobileKesmirPlugin::KesmirPluginSetIOSBGDownloadKesmirSettings(bool bEnableCellularAccess,
-                                                                          bool bEnableResumeData, uint32_t nSessionTimeout,
-                                                                          uint32_t nRetry, uint32_t nMinFileSize,
-                                                                          uint32_t nMaxTasks) {
+                                                                          bool bEnableResumeData,
+                                                                          uint32_t nSessionTimeout, uint32_t nRetry,
+                                                                          uint32_t nMinFileSize, uint32_t nMaxTasks) {
   if (mCppKesmirMgr)
     ::KesmirManagerSetIOSBGDownloadKesmirSettings(mCppKesmirMgr, B(bEnableCellularAccess), B(bEnableResumeData),
                                                   nSessionTimeout, nRetry, nMinFileSize, nMaxTasks);

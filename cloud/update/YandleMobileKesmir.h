@@ -19,7 +19,7 @@ inline constexpr uint64_t kKesmirInvalidId = UINT64_MAX;
 
 // What the native plug-in calls, through the trampolines, in slot order.
 class YandleMobileKesmirCallbackInterface {
-public:
+ public:
   virtual ~YandleMobileKesmirCallbackInterface() = default;
   virtual void OnKesmirInitReturn(bool isSuccess, uint32_t errorCode) = 0;
   virtual void OnKesmirInitProgress(uint32_t stage, uint64_t nowSize, uint64_t totalSize) = 0;
@@ -36,7 +36,7 @@ public:
 };
 
 class YandleMobileKesmirInterface {
-public:
+ public:
   virtual ~YandleMobileKesmirInterface() = default;
   virtual bool KesmirPluginInit(std::shared_ptr<YandleMobileKesmirCallbackInterface> cb, const std::string& config) = 0;
   virtual void KesmirPluginUninit() = 0;
@@ -87,7 +87,7 @@ struct KesmirApi {
 // The callback bridge: a token for the implementation and the native callback object made with it; the token
 // is released before the native object is destroyed, and both go with the bridge.
 class YandleKesmirPluginCallBack : public bridge::VersionCallBackT<KesmirApi> {
-public:
+ public:
   explicit YandleKesmirPluginCallBack(std::shared_ptr<YandleMobileKesmirCallbackInterface> impl)
       : VersionCallBackT(std::move(impl), nullptr) {}
   void CreateCppKesmirCallBack() { CreateCppVersionInfoCallBack(); }
@@ -97,7 +97,8 @@ public:
 struct KesmirTrampolines {
   static void OnInitReturn(uintptr_t token, int32_t isSuccess, uint32_t errorCode);
   static void OnInitProgress(uintptr_t token, uint32_t stage, uint64_t nowSize, uint64_t totalSize);
-  static void OnDownloadReturn(uintptr_t token, uint64_t taskId, uint64_t fileid, int32_t isSuccess, uint32_t errorCode);
+  static void OnDownloadReturn(uintptr_t token, uint64_t taskId, uint64_t fileid, int32_t isSuccess,
+                               uint32_t errorCode);
   static void OnDownloadProgress(uintptr_t token, uint64_t taskId, uint64_t nowSize, uint64_t totalSize);
   static void OnRestoreReturn(uintptr_t token, int32_t isSuccess, uint32_t errorCode);
   static void OnRestoreProgress(uintptr_t token, uint32_t stage, uint64_t nowSize, uint64_t totalSize);
@@ -110,7 +111,7 @@ struct KesmirTrampolines {
 };
 
 class YandleMobileKesmirPlugin final : public YandleMobileKesmirInterface {
-public:
+ public:
   ~YandleMobileKesmirPlugin() override;
 
   uintptr_t mCppKesmirMgr = 0;
@@ -139,7 +140,8 @@ public:
   bool KesmirPluginSetTaskPriority(uint64_t taskId, uint32_t priority) override;
   double KesmirPluginGetCurrentSpeed() override;
   bool KesmirPluginGetBatchDirFileCount(const std::string& dir, bool blSubDir, uint32_t& nTotal) override;
-  uint64_t KesmirPluginDownloadBatchDir(const std::string& dir, bool blSubDir, bool forceSync, uint32_t priority) override;
+  uint64_t KesmirPluginDownloadBatchDir(const std::string& dir, bool blSubDir, bool forceSync,
+                                        uint32_t priority) override;
   void KesmirPluginPrepare4DownloadBatchList() override;
   bool KesmirPluginAddBatchListItem(uint64_t fileId) override;
   uint64_t KesmirPluginDownloadBatchList(bool forceSync, uint32_t priority) override;
@@ -159,7 +161,7 @@ public:
 };
 
 class YandleMobileKesmir {
-public:
+ public:
   static std::shared_ptr<YandleMobileKesmirInterface> CreateYandleMobileKesmirMgr();
   // Releases the native manager; `mgr` answers its fallbacks afterwards. An object that is not a plug-in made
   // here is the caller's error (std::invalid_argument).

@@ -64,8 +64,8 @@ struct Task {
   uint32_t priority = 0;
   bool paused = false;
   std::vector<uint64_t> files;
-  std::size_t next = 0;                    // the next file to start
-  std::map<uint64_t, Fetching> running;    // by file id
+  std::size_t next = 0;                          // the next file to start
+  std::map<uint64_t, Fetching> running;          // by file id
   std::vector<std::pair<uint64_t, bool>> again;  // to start (again): file, whether it is the retry
   uint64_t total = 0, doneBytes = 0, reportedNow = kNone;
   uint32_t firstError = 0;
@@ -138,12 +138,18 @@ bool IsHex(const std::string& s, std::size_t n) {
 uint32_t FetchError(const FetchFailure& f) {
   using K = FetchFailure::Kind;
   switch (f.kind) {
-    case K::TimedOut: return DownloadErrorCode(1, 28);
-    case K::Http: return DownloadErrorCode(2, static_cast<uint32_t>(f.detail));
-    case K::Storage: return DownloadErrorCode(5, 5);
-    case K::HashMismatch: return kHashMismatch;
-    case K::SizeMismatch: return kSizeMismatch;
-    default: return DownloadErrorCode(2, 7);
+    case K::TimedOut:
+      return DownloadErrorCode(1, 28);
+    case K::Http:
+      return DownloadErrorCode(2, static_cast<uint32_t>(f.detail));
+    case K::Storage:
+      return DownloadErrorCode(5, 5);
+    case K::HashMismatch:
+      return kHashMismatch;
+    case K::SizeMismatch:
+      return kSizeMismatch;
+    default:
+      return DownloadErrorCode(2, 7);
   }
 }
 
@@ -275,9 +281,9 @@ void StepInit(Manager& m, std::size_t& budget) {
     auto request = std::move(m.listRequest);
     if (request->GetResult() != web::Result::Success) {
       FetchFailure f;
-      f.kind = request->GetResult() == web::Result::ProtocolError           ? FetchFailure::Kind::Http
+      f.kind = request->GetResult() == web::Result::ProtocolError         ? FetchFailure::Kind::Http
                : request->GetError().find("Timeout") != std::string::npos ? FetchFailure::Kind::TimedOut
-                                                                           : FetchFailure::Kind::Network;
+                                                                          : FetchFailure::Kind::Network;
       f.detail = request->GetResponseCode();
       // a download error of the init module
       return InitDone(m, false, (FetchError(f) & ~(63u << 26)) | (1u << 26));
@@ -337,8 +343,8 @@ bool Install(Manager& m, Task& t, Entry& e, const std::string& staged) {
 
 void StartFile(Manager& m, Task& t, uint64_t file, bool retry) {
   Entry& e = m.files[file];
-  FetchSpec spec{m.cfg.server + "/files/" + PercentEncodePath(e.path), m.Staging() + "/" + std::to_string(t.id) + "-" + std::to_string(file),
-                 e.size, e.sha256};
+  FetchSpec spec{m.cfg.server + "/files/" + PercentEncodePath(e.path),
+                 m.Staging() + "/" + std::to_string(t.id) + "-" + std::to_string(file), e.size, e.sha256};
   Fetching f{std::make_unique<FileFetch>(std::move(spec)), retry};
   f.fetch->Start();
   t.running.emplace(file, std::move(f));
@@ -468,9 +474,8 @@ void StepTasks(Manager& m, std::size_t& budget) {
     const bool done = t->kind == Task::Kind::Restore ? StepRestore(m, *t, budget) : StepDownload(m, *t, budget);
     if (done) finished.push_back(t->id);
   }
-  std::erase_if(m.tasks, [&](const auto& t) {
-    return std::find(finished.begin(), finished.end(), t->id) != finished.end();
-  });
+  std::erase_if(m.tasks,
+                [&](const auto& t) { return std::find(finished.begin(), finished.end(), t->id) != finished.end(); });
 }
 
 void MeasureSpeed(Manager& m) {
@@ -701,7 +706,8 @@ int32_t InitKesmirManager(uintptr_t mgr, uintptr_t callback, uint32_t size, cons
   json j = json::parse(text, nullptr, false);
   json shown = j;
   if (shown.is_object() && shown.contains("user_id")) shown["user_id"] = "***";
-  const std::string journaled = shown.is_discarded() ? std::string("<not JSON>") : shown.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string journaled =
+      shown.is_discarded() ? std::string("<not JSON>") : shown.dump(-1, ' ', false, json::error_handler_t::replace);
   Record(__func__, {Num(mgr), Num(callback), journaled});
   std::lock_guard lock(S().mutex);
   Manager* m = Find(mgr);
@@ -985,7 +991,8 @@ int32_t KesmirManagerIsBatchDirReady(uintptr_t mgr, const char* dir, int32_t sub
     if (!m || !dir || !total || !ready || !notReady) return 0;
     const auto files = DirFiles(*m, dir, subDir != 0);
     *total = static_cast<uint32_t>(files.size());
-    *ready = static_cast<uint32_t>(std::count_if(files.begin(), files.end(), [&](uint64_t id) { return m->files[id].ready; }));
+    *ready = static_cast<uint32_t>(
+        std::count_if(files.begin(), files.end(), [&](uint64_t id) { return m->files[id].ready; }));
     *notReady = *total - *ready;
     return *total > 0 && *notReady == 0 ? 1 : 0;
   });

@@ -50,9 +50,8 @@ typedef void (*KesmirOnDownloadReturnFn)(uintptr_t token, uint64_t taskId, uint6
 typedef void (*KesmirOnDownloadProgressFn)(uintptr_t token, uint64_t taskId, uint64_t nowSize, uint64_t totalSize);
 typedef void (*KesmirOnRestoreReturnFn)(uintptr_t token, int32_t isSuccess, uint32_t errorCode);
 typedef void (*KesmirOnRestoreProgressFn)(uintptr_t token, uint32_t stage, uint64_t nowSize, uint64_t totalSize);
-typedef void (*KesmirOnDownloadBatchReturnFn)(uintptr_t token, uint64_t batchTaskId, uint64_t fileId,
-                                              int32_t isSuccess, uint32_t errorCode, uint32_t batchType,
-                                              const char* strRet);
+typedef void (*KesmirOnDownloadBatchReturnFn)(uintptr_t token, uint64_t batchTaskId, uint64_t fileId, int32_t isSuccess,
+                                              uint32_t errorCode, uint32_t batchType, const char* strRet);
 typedef void (*KesmirOnDownloadBatchProgressFn)(uintptr_t token, uint64_t batchTaskId, uint64_t nowSize,
                                                 uint64_t totalSize);
 typedef void (*KesmirOnDownloadIOSBackgroundDoneFn)(uintptr_t token);

@@ -37,11 +37,15 @@ std::string Str(const OptString& s) { return s ? *s : "<null>"; }
 
 // Every callback the client forwarded, as text, in order.
 class Recorder final : public IKesmirCallBack {
-public:
+ public:
   std::vector<std::string> seen;
   void OnInitReturn(bool ok, uint32_t code) override { Add("init", ok, code); }
-  void OnInitProgress(KesmirInitStage s, uint64_t now, uint64_t total) override { Add("initProgress", int(s), now, total); }
-  void OnDownloadReturn(uint64_t task, uint64_t file, bool ok, uint32_t code) override { Add("download", task, file, ok, code); }
+  void OnInitProgress(KesmirInitStage s, uint64_t now, uint64_t total) override {
+    Add("initProgress", int(s), now, total);
+  }
+  void OnDownloadReturn(uint64_t task, uint64_t file, bool ok, uint32_t code) override {
+    Add("download", task, file, ok, code);
+  }
   void OnDownloadProgress(uint64_t task, uint64_t now, uint64_t total) override { Add("progress", task, now, total); }
   void OnRestoreReturn(bool ok, uint32_t code) override { Add("restore", ok, code); }
   void OnRestoreProgress(KesmirRestoreStage s, uint64_t now, uint64_t total) override {
@@ -51,8 +55,12 @@ public:
                              const OptString& ret) override {
     Add("batch", task, file == kNone ? std::string("none") : std::to_string(file), ok, code, int(type), Str(ret));
   }
-  void OnDownloadBatchProgress(uint64_t task, uint64_t now, uint64_t total) override { Add("batchProgress", task, now, total); }
-  void OnKesmirFileListItem(const OptString& name, KesmirFileListStatus st) override { Add("item", Str(name), int(st)); }
+  void OnDownloadBatchProgress(uint64_t task, uint64_t now, uint64_t total) override {
+    Add("batchProgress", task, now, total);
+  }
+  void OnKesmirFileListItem(const OptString& name, KesmirFileListStatus st) override {
+    Add("item", Str(name), int(st));
+  }
   void OnExtractProgress(uint64_t task, uint64_t now, uint64_t total) override { Add("extract", task, now, total); }
 
   bool Has(const std::string& prefix) const {
@@ -67,7 +75,7 @@ public:
     return out;
   }
 
-private:
+ private:
   template <class... A>
   void Add(const char* kind, const A&... a) {
     std::string s = kind;
@@ -77,8 +85,10 @@ private:
   static std::string Text(const std::string& v) { return v; }
   template <class T>
   static std::string Text(const T& v) {
-    if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
-    else return std::to_string(v);
+    if constexpr (std::is_same_v<T, bool>)
+      return v ? "true" : "false";
+    else
+      return std::to_string(v);
   }
 };
 
@@ -105,7 +115,8 @@ TEST(KesmirConfigJson, VersionKindMapsAndTextsAsTheNativeSideReadsThem) {
   };
   const std::vector<Case> cases = {
       {[](KesmirConfig& c) { c.versionType = KesmirVersionType::KesmirVersionType_GRAY; }, R"("isGrayVersion":true)"},
-      {[](KesmirConfig& c) { c.versionType = KesmirVersionType::KesmirVersionType_SPECIAL; }, R"("isSpecialVersion":true)"},
+      {[](KesmirConfig& c) { c.versionType = KesmirVersionType::KesmirVersionType_SPECIAL; },
+       R"("isSpecialVersion":true)"},
       {[](KesmirConfig& c) { c.versionType = static_cast<KesmirVersionType>(7); }, R"("isNormalVerison":true)"},
       {[](KesmirConfig& c) { c.funDic.Set("f", -5); }, R"("func_dic":"{}")"},
       {[](KesmirConfig& c) {
@@ -127,7 +138,8 @@ TEST(KesmirConfigJson, VersionKindMapsAndTextsAsTheNativeSideReadsThem) {
        R"("max_down_task":4294967295,)"},
       {[](KesmirConfig& c) { c.kesmirGameId = -3; }, R"("kesmir_game_id":-3,)"},
       // A quote or backslash cannot end the text early or add members.
-      {[](KesmirConfig& c) { c.userId = R"(u","need_check":true,"x":"\)"; }, R"("user_id":"u\",\"need_check\":true,\"x\":\"\\")"},
+      {[](KesmirConfig& c) { c.userId = R"(u","need_check":true,"x":"\)"; },
+       R"("user_id":"u\",\"need_check\":true,\"x\":\"\\")"},
   };
   for (const auto& k : cases) {
     KesmirConfig c;
@@ -216,8 +228,10 @@ TEST(KesmirClient, NativeCallbacksAreForwardedInTheirSlots) {
       {[](const ctl::Callbacks& c) { c.onDownloadProgress(c.token, 3, 10, 20); }, "progress 3 10 20"},
       {[](const ctl::Callbacks& c) { c.onRestoreReturn(c.token, 1, 0); }, "restore true 0"},
       {[](const ctl::Callbacks& c) { c.onRestoreProgress(c.token, 2, 5, 6); }, "restoreProgress 2 5 6"},
-      {[](const ctl::Callbacks& c) { c.onDownloadBatchReturn(c.token, 8, 2, 1, 0, 2, "a/b"); }, "batch 8 2 true 0 2 a/b"},
-      {[](const ctl::Callbacks& c) { c.onDownloadBatchReturn(c.token, 8, 2, 0, 1, 0, nullptr); }, "batch 8 2 false 1 0 <null>"},
+      {[](const ctl::Callbacks& c) { c.onDownloadBatchReturn(c.token, 8, 2, 1, 0, 2, "a/b"); },
+       "batch 8 2 true 0 2 a/b"},
+      {[](const ctl::Callbacks& c) { c.onDownloadBatchReturn(c.token, 8, 2, 0, 1, 0, nullptr); },
+       "batch 8 2 false 1 0 <null>"},
       {[](const ctl::Callbacks& c) { c.onDownloadBatchProgress(c.token, 8, 1, 9); }, "batchProgress 8 1 9"},
       {[](const ctl::Callbacks& c) { c.onIOSBackgroundDone(c.token); }, ""},
       {[](const ctl::Callbacks& c) { c.onFileListItem(c.token, "x.png", 3); }, "item x.png 3"},
@@ -260,9 +274,9 @@ TEST(KesmirClient, ASecondInitReleasesThePreviousPlugInFirst) {
   EXPECT_EQ(ctl::LiveCallbackObjects(), 1u);
   const auto entries = ctl::Calls().Entries({"KesmirManagerUpdate"});
   const std::vector<std::string> order(entries.begin() + 3, entries.end());
-  EXPECT_EQ(order, (std::vector<std::string>{"UninitKesmirManager", "GetKesmirCallBackGCHandle", "DestroyKesmirCallBack",
-                                             "DestoryKesmirManager", "CreateKesmirManager", "CreateKesmirCallBack",
-                                             "InitKesmirManager"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"UninitKesmirManager", "GetKesmirCallBackGCHandle",
+                                             "DestroyKesmirCallBack", "DestoryKesmirManager", "CreateKesmirManager",
+                                             "CreateKesmirCallBack", "InitKesmirManager"}));
   cb->seen.clear();
   KesmirManagerUpdate(first);
   core->Update();
@@ -304,7 +318,7 @@ struct Served {
 
 // A download server on the loopback over https, and a client initialised against it.
 class KesmirDownload : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     core = NewCore();
     pki = cp::testing::TestPki::Make(dir);
@@ -340,7 +354,9 @@ protected:
     list = {{"files", json::array()}};
     bodies.clear();
     for (const auto& f : files) {
-      list["files"].push_back({{"path", f.path}, {"size", f.body.size()}, {"sha256", cp::sdk::Sha256Hex(f.body)},
+      list["files"].push_back({{"path", f.path},
+                               {"size", f.body.size()},
+                               {"sha256", cp::sdk::Sha256Hex(f.body)},
                                {"md5", std::string(32, 'a')}});
       auto it = wrong.find(f.path);
       bodies[f.path] = it == wrong.end() ? f.body : it->second;
@@ -468,25 +484,38 @@ TEST_F(KesmirDownload, OperationsPassTheirArgumentsAndAnswers) {
          return b(ok) + n(total);
        },
        "true1",
-       "KesmirManagerGetBatchDirFileCount", {"ui", "0"}},
-      {[&] { return n(core->DownloadBatchDir("ui", true, false, 3)); }, "3", "KesmirManagerDownloadBatchDir",
+       "KesmirManagerGetBatchDirFileCount",
+       {"ui", "0"}},
+      {[&] { return n(core->DownloadBatchDir("ui", true, false, 3)); },
+       "3",
+       "KesmirManagerDownloadBatchDir",
        {"ui", "1", "0", "3"}},
-      {[&] { return n(core->DownloadBatchList(std::vector<std::string>{"ui/deep/b.png"}, true, 2)); }, "4",
-       "KesmirManagerDownloadBatchList", {"1", "2"}},
+      {[&] { return n(core->DownloadBatchList(std::vector<std::string>{"ui/deep/b.png"}, true, 2)); },
+       "4",
+       "KesmirManagerDownloadBatchList",
+       {"1", "2"}},
       {[&] {
          core->SetIOSBGDownloadKesmirSettings(true, false, 10, 2, 100, 3);
          return std::string();
        },
-       "", "KesmirManagerSetIOSBGDownloadKesmirSettings", {"1", "0", "10", "2", "100", "3"}},
-      {[&] { return n(core->GetBatchDirSizeCompressed("ui", true)); }, "5", "KesmirManagerGetBatchDirSizeCompressed",
+       "",
+       "KesmirManagerSetIOSBGDownloadKesmirSettings",
+       {"1", "0", "10", "2", "100", "3"}},
+      {[&] { return n(core->GetBatchDirSizeCompressed("ui", true)); },
+       "5",
+       "KesmirManagerGetBatchDirSizeCompressed",
        {"ui", "1"}},
-      {[&] { return n(core->GetBatchDirSizeDownloaded("ui", false)); }, "0", "KesmirManagerGetBatchDirSizeDownloaded",
+      {[&] { return n(core->GetBatchDirSizeDownloaded("ui", false)); },
+       "0",
+       "KesmirManagerGetBatchDirSizeDownloaded",
        {"ui", "0"}},
       {[&] {
          const bool ok = core->IsBatchDirReady("ui", true, total, ready, notReady);
          return b(ok) + n(total) + n(ready) + n(notReady);
        },
-       "false202", "KesmirManagerIsBatchDirReady", {"ui", "1"}},
+       "false202",
+       "KesmirManagerIsBatchDirReady",
+       {"ui", "1"}},
       {[&] { return core->GetFileMd5(0); }, std::string(32, 'a'), "KesmirManagerGetFileMd5", {"0", "256"}},
       {[&] { return core->GetFileMd5(9); }, "", "KesmirManagerGetFileMd5", {"9", "256"}},
       {[&] {
@@ -494,16 +523,23 @@ TEST_F(KesmirDownload, OperationsPassTheirArgumentsAndAnswers) {
          return b(ok) + core->GetFileMd5(0);
        },
        "true" + md5b,
-       "KesmirManagerSetFileStatus", {"0", "1", md5b}},
-      {[&] { return b(core->SetFileStatus(0, 1, "not hex")); }, "false", "KesmirManagerSetFileStatus",
+       "KesmirManagerSetFileStatus",
+       {"0", "1", md5b}},
+      {[&] { return b(core->SetFileStatus(0, 1, "not hex")); },
+       "false",
+       "KesmirManagerSetFileStatus",
        {"0", "1", "not hex"}},
-      {[&] { return b(core->RemoveFile(0, KesmirRemoveFileMode::Kesmir_Remove_File_Tmp)); }, "true",
-       "KesmirManagerRemoveFile", {"0", "1"}},
+      {[&] { return b(core->RemoveFile(0, KesmirRemoveFileMode::Kesmir_Remove_File_Tmp)); },
+       "true",
+       "KesmirManagerRemoveFile",
+       {"0", "1"}},
       {[&] {
          core->DynamicAdjustKesmirSystemParameter(SystemParameterKey::MaxDownloadSpeed, "100");
          return std::string();
        },
-       "", "KesmirManagerDynamicAdjustSystemParameter", {"3", "100"}},
+       "",
+       "KesmirManagerDynamicAdjustSystemParameter",
+       {"3", "100"}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.entry);
@@ -530,9 +566,8 @@ TEST_F(KesmirDownload, ABadDownloadLeavesTheInstalledFileAndReportsItsError) {
     const uint64_t id = core->GetFileId(k.path);
     const uint64_t task = core->DownloadFile(id, true, 0);
     ASSERT_TRUE(UpdateUntil([&] { return cb->Has("download "); }));
-    EXPECT_EQ(cb->Only("download"),
-              std::vector<std::string>{"download " + std::to_string(task) + " " + std::to_string(id) + " false " +
-                                       std::to_string(k.code)});
+    EXPECT_EQ(cb->Only("download"), std::vector<std::string>{"download " + std::to_string(task) + " " +
+                                                             std::to_string(id) + " false " + std::to_string(k.code)});
     EXPECT_FALSE(core->IsFileReady(id));
   }
   EXPECT_EQ(ReadFile(res / "a.txt"), "old");
@@ -559,10 +594,11 @@ TEST_F(KesmirDownload, BatchesReportEachFileRetryTheFailedOnceAndEndWithTheBatch
   const std::string t = std::to_string(task);
   auto results = cb->Only("batch");
   std::sort(results.begin(), results.end() - 1);
-  EXPECT_EQ(results, (std::vector<std::string>{"batch " + t + " 0 true 0 1 d/1.txt",
-                                               "batch " + t + " 1 false " + std::to_string(ctl::kHashMismatch) + " 2 d/2.txt",
-                                               "batch " + t + " 2 true 0 1 d/sub/三 3.txt",
-                                               "batch " + t + " none false " + std::to_string(ctl::kHashMismatch) + " 0 "}));
+  EXPECT_EQ(results,
+            (std::vector<std::string>{"batch " + t + " 0 true 0 1 d/1.txt",
+                                      "batch " + t + " 1 false " + std::to_string(ctl::kHashMismatch) + " 2 d/2.txt",
+                                      "batch " + t + " 2 true 0 1 d/sub/三 3.txt",
+                                      "batch " + t + " none false " + std::to_string(ctl::kHashMismatch) + " 0 "}));
   EXPECT_EQ(hits["d/2.txt"], 2);  // tried once more
   EXPECT_EQ(cb->Only("extract").size(), 2u);
   EXPECT_EQ(cb->Only("batchProgress").back(), "batchProgress " + t + " 8 11");
@@ -702,7 +738,8 @@ TEST_F(KesmirDownload, AScriptDrivesADownload) {
     });
     log.push('initcall ' + mgr.InitResManager(config, cb));
     globalThis.mgr = mgr;
-  )", "game");
+  )",
+           "game");
   auto logHas = [&](const std::string& what) {
     try {
       env.Eval("mgr.Update(); if (!log.some(l => l.startsWith('" + what + "'))) throw new Error('waiting');", "wait");
@@ -712,13 +749,15 @@ TEST_F(KesmirDownload, AScriptDrivesADownload) {
     }
   };
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!logHas("done") && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!logHas("done") && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   env.Eval(R"(
     const want = ['initcall true', 'init true 0', 'task bigint true', 'progress 12/12', 'done 0 true 0 true true 1/1'];
     if (log.join(' | ') !== want.join(' | ')) throw new Error(log.join(' | '));
     mgr.UnInitResManager();
     hostside.Nubrex.Kesmir.KesmirFactory.GetInstance().ReleaseKesmirMgr();
-  )", "verify");
+  )",
+           "verify");
   EXPECT_EQ(ReadFile(res / "cards/deck.json"), "{\"cards\":52}");
 }
 

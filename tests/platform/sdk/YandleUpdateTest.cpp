@@ -283,7 +283,8 @@ TEST_F(YandleUpdate, AMoveFailingMidInstallRestoresTheFilesAlreadyMoved) {
   const Case cases[] = {
       {"an I/O error on the second move", kFiles, true},
       {"a file where the last one needs a folder",
-       {{"game/main.js", "new main"}, {"game/new/x.js", "x"}, {"game/blocker/y.js", "y"}}, false},
+       {{"game/main.js", "new main"}, {"game/new/x.js", "x"}, {"game/blocker/y.js", "y"}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
