@@ -271,6 +271,14 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
   return j;
 }
 
+// Names the install gives its own files beside a target: a copy on its way in, a replaced file kept.
+constexpr const char* kPartSuffix = ".yandle-part";
+constexpr const char* kBackupSuffix = ".yandle-old";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool ParseFileList(Manager& m, const json& list) {
   m.entries.clear();
   m.total = 0;
@@ -288,8 +296,11 @@ bool ParseFileList(Manager& m, const json& list) {
     m.total += e.size;
     m.entries.push_back(std::move(e));
   }
-  // Each path once, and none below another listed file: either would end the install half done.
+  // Each path once, none below another listed file, none named as the install names its own files: each
+  // would end the install half done.
   std::set<std::string> paths;
+  for (const auto& e : m.entries)
+    if (EndsWith(e.path, kPartSuffix) || EndsWith(e.path, kBackupSuffix)) return false;
   for (const auto& e : m.entries)
     if (!paths.insert(e.path).second) return false;
   for (const auto& e : m.entries)
@@ -325,7 +336,7 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   fs::rename(from, to, ec);
   if (!ec) return true;
   // Across file systems: copy beside the target, then rename, so the target is never half written.
-  const fs::path tmp = to.string() + ".yandle-part";
+  const fs::path tmp = to.string() + kPartSuffix;
   ec.clear();
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, to, ec);
@@ -400,7 +411,7 @@ void Install(Manager& m) {
     Placed p{target, {}, FirstMissingFolder(m.cfg.extractPath, target.parent_path())};
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
-      p.backup = target.string() + ".yandle-old";
+      p.backup = target.string() + kBackupSuffix;
       fs::rename(target, p.backup, ec);
       if (ec) {
         Restore(placed);
