@@ -332,7 +332,8 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
       {"a file and a path below it", {{"game/main.js", "new main"}, {"game/x", "x"}, {"game/x/y", "y"}}},
       {"a file where a folder is", {{"game/main.js", "new main"}, {"game/sub", "s"}}},
       {"through a link out of the folder", {{"game/main.js", "new main"}, {"game/out/evil.js", "evil"}}},
-      {"a name the install keeps a replaced file under", {{"game/main.js", "new main"}, {"game/main.js.yandle-old", "x"}}},
+      {"a name the install keeps a replaced file under",
+       {{"game/main.js", "new main"}, {"game/main.js.yandle-old", "x"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
