@@ -11,6 +11,7 @@
 #include "platform/assets/Fetchables.h"
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
+#include "account/PravikScriptTypes.h"
 
 namespace cp::app {
 
@@ -35,6 +36,7 @@ void SetUpScriptContent() {
             assets::Fetchables::LoadContentIndex((folder / "catalog.json").string());
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    Nubrex::Pravik::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 
