@@ -7,6 +7,7 @@
 #include "account/PravikMessageCenter.h"
 #include "account/PravikNative.h"
 #include "account/PravikRedact.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
 #include "reporting/Secrets.h"
@@ -82,6 +83,9 @@ std::string RedactJson(std::string_view json) {
     RedactValue(v, 0);
     return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
+
+bool OnMainThread() { return cp::engine::Engine::Get().IsMainThread(); }
+void PostToMain(std::function<void()> fn) { cp::engine::Engine::Get().Post(std::move(fn)); }
 
 // ---- log ----------------------------------------------------------------------------------------------------
 

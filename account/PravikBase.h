@@ -2,6 +2,7 @@
 // What every module of the account SDK bridge shares: the logger, the result events, the operation and result
 // handler shapes, the codes and the base result record.
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,40 +33,54 @@ public:
     static inline std::atomic<Level> level{Level::Log};
 };
 
+// The engine's main thread, and a hand-over to it.
+bool OnMainThread();
+void PostToMain(std::function<void()> fn);
+
 // A static multicast event. Subscribing and unsubscribing swap the immutable list atomically, so any thread may do
-// them; a delivery reads the list once.
+// them; a delivery reads the list once. A subscription made with AddOnMain (every script's) is called on the main
+// thread: a result raised on a native thread reaches it on a later frame.
 template <class Sig>
 class PravikEvent;
 template <class R, class... A>
 class PravikEvent<R(A...)> {
 public:
     using Handler = Jaspel::Delegate<R(A...)>;
-    using List = std::vector<Handler>;
+    struct Subscription {
+        Handler handler;
+        bool mainOnly = false;
+    };
+    using List = std::vector<Subscription>;
 
-    void Add(const Handler& h) {
-        if (!h) return;
-        auto cur = list_.load();
-        for (;;) {
-            auto next = std::make_shared<List>(*cur);
-            next->push_back(h);
-            if (list_.compare_exchange_weak(cur, std::shared_ptr<const List>(std::move(next)))) return;
-        }
-    }
+    void Add(const Handler& h) { Change([&](List& l) { l.push_back({h, false}); return true; }, h); }
+    void AddOnMain(const Handler& h) { Change([&](List& l) { l.push_back({h, true}); return true; }, h); }
     // Removes the last subscription of `h`.
     void Remove(const Handler& h) {
-        auto cur = list_.load();
-        for (;;) {
-            auto next = std::make_shared<List>(*cur);
-            auto it = std::find(next->rbegin(), next->rend(), h);
-            if (it == next->rend()) return;
-            next->erase(std::next(it).base());
-            if (list_.compare_exchange_weak(cur, std::shared_ptr<const List>(std::move(next)))) return;
-        }
+        Change(
+            [&](List& l) {
+                for (auto i = l.size(); i-- > 0;)
+                    if (l[i].handler == h) {
+                        l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+                        return true;
+                    }
+                return false;
+            },
+            h);
     }
     bool HasSubscriber() const { return !list_.load()->empty(); }
     std::shared_ptr<const List> Snapshot() const { return list_.load(); }
 
 private:
+    template <class F>
+    void Change(F&& edit, const Handler& h) {
+        if (!h) return;
+        auto cur = list_.load();
+        for (;;) {
+            auto next = std::make_shared<List>(*cur);
+            if (!edit(*next)) return;
+            if (list_.compare_exchange_weak(cur, std::shared_ptr<const List>(std::move(next)))) return;
+        }
+    }
     std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
 };
 
@@ -78,7 +93,7 @@ using PravikRetEvent = PravikEvent<void(std::shared_ptr<R>)>;
 // Raises an event as an instance's overridable operations do: every subscriber, in order.
 template <class R>
 void Raise(PravikRetEvent<R>& event, const std::shared_ptr<R>& record) {
-    for (const auto& h : *event.Snapshot()) h(record);
+    for (const auto& s : *event.Snapshot()) s.handler(record);
 }
 
 // Defines the store of a module's event (never destroyed: native threads may raise it during exit).
@@ -149,9 +164,19 @@ void Deliver(const char* logText, const Text& json, PravikRetEvent<R>& event, co
         return;
     }
     auto record = std::make_shared<R>(json);
-    for (const auto& h : *event.Snapshot()) {
+    for (const auto& s : *event.Snapshot()) {
+        if (s.mainOnly && !OnMainThread()) {
+            PostToMain([h = s.handler, record, failurePrefix] {
+                try {
+                    h(record);
+                } catch (const std::exception& e) {
+                    LogSubscriberFailure(failurePrefix, e.what());
+                }
+            });
+            continue;
+        }
         try {
-            h(record);
+            s.handler(record);
         } catch (const std::exception& e) {
             LogSubscriberFailure(failurePrefix, e.what());
             return;
@@ -257,7 +282,7 @@ public:
 
     static void Init();
     static PravikRetEvent<PravikBaseRet>& InitRetEvent();
-    static void add_InitRetEvent(const OnPravikRetEventHandler<PravikBaseRet>& h) { InitRetEvent().Add(h); }
+    static void add_InitRetEvent(const OnPravikRetEventHandler<PravikBaseRet>& h) { InitRetEvent().AddOnMain(h); }
     static void remove_InitRetEvent(const OnPravikRetEventHandler<PravikBaseRet>& h) { InitRetEvent().Remove(h); }
     static void OnInitRet(const Text& json);
 };

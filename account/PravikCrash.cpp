@@ -75,7 +75,7 @@ std::string Ask(const char* logText, const char* noSubscriber, const Text& json)
         }
         auto record = std::make_shared<PravikBaseRet>(json);
         std::string answer;
-        for (const auto& h : *event.Snapshot()) answer = h(record);
+        for (const auto& s : *event.Snapshot()) answer = s.handler(record);
         return answer;
     } catch (const std::exception& e) {
         try { LogSubscriberFailure("", e.what()); } catch (...) {}

@@ -30,10 +30,11 @@ class PravikLoginRet : public PravikBaseRet {
     Text BindList;
 };
 
-// Declares a module's static result event NAME of record R with its script-facing add_/remove_ pair.
+// Declares a module's static result event NAME of record R with its script-facing add_/remove_ pair (a script's
+// subscriber is called on the main thread only).
 #define PRAVIK_EVENT(R, NAME)                                                                                 \
     static ::Nubrex::Pravik::PravikRetEvent<R>& NAME();                                                       \
-    static void add_##NAME(const ::Nubrex::Pravik::OnPravikRetEventHandler<R>& h) { NAME().Add(h); }           \
+    static void add_##NAME(const ::Nubrex::Pravik::OnPravikRetEventHandler<R>& h) { NAME().AddOnMain(h); }     \
     static void remove_##NAME(const ::Nubrex::Pravik::OnPravikRetEventHandler<R>& h) { NAME().Remove(h); }
 
 class PravikLogin {

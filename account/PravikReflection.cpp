@@ -1,6 +1,7 @@
 // The account SDK bridge as scripts reach it through the reflection path: the modules' operations, handlers and
 // event subscriptions, the records with their members, the codes and enumerations. The map-taking operations
-// (UpdateConfig, ReportEvent, ReportException) stay host-only: maps do not cross the script boundary.
+// (UpdateConfig, ReportEvent, ReportException) stay host-only: maps do not cross the script boundary. The crash
+// event is host-only too: its subscribers answer on the native crash thread, where scripts never run.
 #include "account/PravikScriptTypes.h"
 #include "core/binding/Binder.h"
 #include "core/host/JsEnv.h"
@@ -422,8 +423,7 @@ JASPEL_REFLECT(PravikCrash) {
         .method("InitCrash", &M::InitCrash)
         .method("SetAutoReportLogLevel", &M::SetAutoReportLogLevel, {arg("level")})
         .method("OnCrashCallbackData", +[](const Text& json) { return M::OnCrashCallbackData(json); }, {arg("json")})
-        .method("OnCrashCallbackMessage", +[](const Text& json) { return M::OnCrashCallbackMessage(json); }, {arg("json")})
-        EVENT(M, CrashBaseRetEvent);
+        .method("OnCrashCallbackMessage", +[](const Text& json) { return M::OnCrashCallbackMessage(json); }, {arg("json")});
 }
 
 namespace Nubrex::Pravik {
@@ -446,7 +446,6 @@ void InstallScriptShapes() {
         env.UsingAction<std::shared_ptr<PravikLBSRelationRet>>();
         env.UsingAction<std::shared_ptr<PravikLBSIPInfoRet>>();
         env.UsingAction<std::shared_ptr<PravikExtendRet>>();
-        env.UsingFunc<std::shared_ptr<PravikBaseRet>, std::string>();
     };
 }
 

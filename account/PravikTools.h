@@ -53,10 +53,10 @@ public:
 
     static PravikRetEvent<PravikToolsRet>& ToolsRetEvent();
     static PravikRetEvent<PravikToolsFreeFlowRet>& ToolsFreeFlowRetEvent();
-    static void add_ToolsRetEvent(const OnPravikRetEventHandler<PravikToolsRet>& h) { ToolsRetEvent().Add(h); }
+    static void add_ToolsRetEvent(const OnPravikRetEventHandler<PravikToolsRet>& h) { ToolsRetEvent().AddOnMain(h); }
     static void remove_ToolsRetEvent(const OnPravikRetEventHandler<PravikToolsRet>& h) { ToolsRetEvent().Remove(h); }
     static void add_ToolsFreeFlowRetEvent(const OnPravikRetEventHandler<PravikToolsFreeFlowRet>& h) {
-        ToolsFreeFlowRetEvent().Add(h);
+        ToolsFreeFlowRetEvent().AddOnMain(h);
     }
     static void remove_ToolsFreeFlowRetEvent(const OnPravikRetEventHandler<PravikToolsFreeFlowRet>& h) {
         ToolsFreeFlowRetEvent().Remove(h);

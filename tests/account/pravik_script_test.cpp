@@ -49,3 +49,21 @@ TEST_F(PravikScriptTest, ScriptsCallTheModulesAndSubscribeToTheirEvents) {
                    " new P.PravikBaseRet('{\"retCode\":5}').RetCode].join()"),
               "20,112,Zuno,5");
 }
+
+TEST_F(PravikScriptTest, AResultRaisedOnTheNativeThreadReachesScriptsOnTheMainThread) {
+    Run(R"(
+        globalThis.web = [];
+        globalThis.onWeb = (r) => web.push(r.MethodNameId + ':' + r.MsgJsonData);
+        P.PravikWebView.add_WebViewRetEvent(onWeb);
+    )");
+    sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
+    sdk::WaitIdle();
+    EXPECT_EQ(Text("web.join()"), "");  // handed over, not called on the module's thread
+    Settle();
+    EXPECT_EQ(Text("web.join()"), "413:from page");
+    Run("P.PravikWebView.remove_WebViewRetEvent(onWeb);");
+    sdk::Deliver(413, R"({"methodNameID":413})");
+    sdk::WaitIdle();
+    Settle();
+    EXPECT_EQ(Text("web.join()"), "413:from page");
+}
