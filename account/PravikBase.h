@@ -134,6 +134,15 @@ T GuardedResult(std::string_view head, T fallback, F&& body) noexcept {
 // The usual head: the operation's name.
 inline std::string Head(std::string_view label) { return std::string(label) + kUnknownError; }
 
+// An operation of the pattern: PRAVIK_OP(label, entry log text, native entry, arguments...).
+#define PRAVIK_OP(LABEL, LOG, ENTRY, ...)       \
+    Guarded(Head(LABEL), [&] {                  \
+        PravikLog::Log(LOG);                    \
+        PRAVIK_NATIVE(ENTRY, __VA_ARGS__);      \
+    })
+// The same without an entry log.
+#define PRAVIK_QUIET_OP(LABEL, ENTRY, ...) Guarded(Head(LABEL), [&] { PRAVIK_NATIVE(ENTRY, __VA_ARGS__); })
+
 // Entry-log pieces: a null text prints as nothing, booleans as True/False, numbers in decimal (doubles shortest).
 inline std::string Piece(const Text& t) { return t ? *t : std::string(); }
 inline std::string Piece(const std::string& s) { return s; }

@@ -35,19 +35,11 @@ PRAVIK_EVENT_STORE(PravikLogin, PravikLoginRet, LoginRetEvent)
 PRAVIK_EVENT_STORE(PravikLogin, PravikLoginRet, ConnectRetEvent)
 
 void PravikLogin::Login(const Text& channel, const Text& permissions, const Text& subChannel, const Text& extraJson) {
-    Guarded(Head("Login"), [&] {
-        PravikLog::Log(Line("login channel= ", channel, " permissions=", permissions, " subChannel=", subChannel,
-                            " extraJson=", extraJson));
-        PRAVIK_NATIVE(loginAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("Login", Line("login channel= ", channel, " permissions=", permissions, " subChannel=", subChannel, " extraJson=", extraJson), loginAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::ChannelPermissionAuth(const Text& channel, const Text& permissions, const Text& subChannel,
                                         const Text& extraJson) {
-    Guarded(Head("ChannelPermissionAuth"), [&] {
-        PravikLog::Log(Line("channelPermissionAuth channel= ", channel, " permissions=", permissions,
-                            " subChannel=", subChannel, " extraJson=", extraJson));
-        PRAVIK_NATIVE(channelPermissionAuthAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("ChannelPermissionAuth", Line("channelPermissionAuth channel= ", channel, " permissions=", permissions, " subChannel=", subChannel, " extraJson=", extraJson), channelPermissionAuthAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::CheckUniversalLink(const Text& channel, const Text& subChannel, const Text& extraJson) {
     Guarded("CheckUniversalLink unknown error = ", [&] {
@@ -56,36 +48,19 @@ void PravikLogin::CheckUniversalLink(const Text& channel, const Text& subChannel
     });
 }
 void PravikLogin::Logout(const Text& channel, const Text& subChannel, bool channelOnly) {
-    Guarded(Head("Logout"), [&] {
-        PravikLog::Log(Line("Logout channel=", channel, " subChannel=", subChannel, " channelOnly=", channelOnly));
-        PRAVIK_NATIVE(logoutAdapter, channel, subChannel, channelOnly);
-    });
+    PRAVIK_OP("Logout", Line("Logout channel=", channel, " subChannel=", subChannel, " channelOnly=", channelOnly), logoutAdapter, channel, subChannel, channelOnly);
 }
 void PravikLogin::Bind(const Text& channel, const Text& permissions, const Text& subChannel, const Text& extraJson) {
-    Guarded(Head("Bind"), [&] {
-        PravikLog::Log(Line("Bind channel=", channel, " permissions=", permissions, " subChannel=", subChannel,
-                            " extraJson=", extraJson));
-        PRAVIK_NATIVE(bindAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("Bind", Line("Bind channel=", channel, " permissions=", permissions, " subChannel=", subChannel, " extraJson=", extraJson), bindAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::CanBind(const Text& channel, const Text& channelInfo, const Text& extraJson) {
-    Guarded(Head("CanBind"), [&] {
-        PravikLog::Log(Line("CanBind channel=", channel, " channelInfo=", channelInfo, " extraJson=", extraJson));
-        PRAVIK_NATIVE(canBindAdapter, channel, channelInfo, extraJson);
-    });
+    PRAVIK_OP("CanBind", Line("CanBind channel=", channel, " channelInfo=", channelInfo, " extraJson=", extraJson), canBindAdapter, channel, channelInfo, extraJson);
 }
 void PravikLogin::Connect(const Text& channel, const Text& permissions, const Text& subChannel, const Text& extraJson) {
-    Guarded(Head("Connect"), [&] {
-        PravikLog::Log(Line("connect channel= ", channel, " permissions=", permissions, " subChannel=", subChannel,
-                            " extraJson=", extraJson));
-        PRAVIK_NATIVE(connectAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("Connect", Line("connect channel= ", channel, " permissions=", permissions, " subChannel=", subChannel, " extraJson=", extraJson), connectAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::Unconnect(const Text& channel) {
-    Guarded(Head("unconnect"), [&] {
-        PravikLog::Log(Line("unconnect channel= ", channel));
-        PRAVIK_NATIVE(unconnectAdapter, channel);
-    });
+    PRAVIK_OP("unconnect", Line("unconnect channel= ", channel), unconnectAdapter, channel);
 }
 
 namespace {
@@ -108,10 +83,7 @@ std::shared_ptr<PravikLoginRet> PravikLogin::GetLoginRet() {
     return SyncRet("GetLoginRet", [] { return PRAVIK_NATIVE(getLoginRetAdapter); });
 }
 void PravikLogin::AutoLogin() {
-    Guarded(Head("AutoLogin"), [&] {
-        PravikLog::Log("AutoLogin");
-        PRAVIK_NATIVE(autoLoginAdapter);
-    });
+    PRAVIK_OP("AutoLogin", "AutoLogin", autoLoginAdapter);
 }
 bool PravikLogin::SwitchUser(bool useLaunchUser) {
     return GuardedResult(Head("SwitchUser"), false, [&] {
@@ -120,54 +92,29 @@ bool PravikLogin::SwitchUser(bool useLaunchUser) {
     });
 }
 void PravikLogin::QueryUserInfo() {
-    Guarded(Head("QueryUserInfo"), [&] {
-        PravikLog::Log("QueryUserInfo");
-        PRAVIK_NATIVE(queryUserInfoAdapter);
-    });
+    PRAVIK_OP("QueryUserInfo", "QueryUserInfo", queryUserInfoAdapter);
 }
 void PravikLogin::LoginWithConfirmCode(int32_t actionType, const Text& confirmcode, const Text& extraJson) {
-    Guarded(Head("LoginWithConfirmCode"), [&] {
-        PravikLog::Log(Line("LoginWithConfirmCode confirmcode= ", confirmcode, " actionType", actionType, " extraJson",
-                            extraJson));
-        PRAVIK_NATIVE(loginWithConfirmcodeAdapter, actionType, confirmcode, extraJson);
-    });
+    PRAVIK_OP("LoginWithConfirmCode", Line("LoginWithConfirmCode confirmcode= ", confirmcode, " actionType", actionType, " extraJson", extraJson), loginWithConfirmcodeAdapter, actionType, confirmcode, extraJson);
 }
 void PravikLogin::ResetGuest() {
-    Guarded(Head("ResetGuest"), [&] {
-        PravikLog::Log("ResetGuest Account");
-        PRAVIK_NATIVE(resetGuestAdapter);
-    });
+    PRAVIK_OP("ResetGuest", "ResetGuest Account", resetGuestAdapter);
 }
 void PravikLogin::LoginUI(const Text& extraJson) {
-    Guarded(Head("LoginUI"), [&] {
-        PravikLog::Log("LoginUI");
-        PRAVIK_NATIVE(loginUIAdapter, extraJson);
-    });
+    PRAVIK_OP("LoginUI", "LoginUI", loginUIAdapter, extraJson);
 }
 void PravikLogin::BindUI(const Text& extraJson) {
-    Guarded(Head("BindUI"), [&] {
-        PravikLog::Log("BindUI");
-        PRAVIK_NATIVE(bindUIAdapter, extraJson);
-    });
+    PRAVIK_OP("BindUI", "BindUI", bindUIAdapter, extraJson);
 }
 void PravikLogin::Check(const Text& channel, const Text& permissions, const Text& subChannel, const Text& extraJson) {
-    Guarded(Head("Check"), [&] {
-        PravikLog::Log("Check");
-        PRAVIK_NATIVE(checkAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("Check", "Check", checkAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::CheckLogin(const Text& channel, const Text& permissions, const Text& subChannel,
                              const Text& extraJson) {
-    Guarded(Head("CheckLogin"), [&] {
-        PravikLog::Log("CheckLogin");
-        PRAVIK_NATIVE(checkLoginAdapter, channel, permissions, subChannel, extraJson);
-    });
+    PRAVIK_OP("CheckLogin", "CheckLogin", checkLoginAdapter, channel, permissions, subChannel, extraJson);
 }
 void PravikLogin::BindWithConfirmCode(const Text& confirmCode, int32_t channelID, const Text& extraJson) {
-    Guarded(Head("BindWithConfirmCode"), [&] {
-        PravikLog::Log("BindWithConfirmCode");
-        PRAVIK_NATIVE(bindWithConfirmCodeAdapter, confirmCode, channelID, extraJson);
-    });
+    PRAVIK_OP("BindWithConfirmCode", "BindWithConfirmCode", bindWithConfirmCodeAdapter, confirmCode, channelID, extraJson);
 }
 std::shared_ptr<PravikLoginRet> PravikLogin::GetWakeUpLoginRet() {
     return PravikMessageCenter::Instance()->GetWakeUpLoginRet();

@@ -94,6 +94,17 @@ std::string StackOf(const char* message) {
     return std::string(message ? message : "") + "   \n" + cp::engine::CurrentStackTrace(1);
 }
 
+// Routes one result; a failure is logged (message, "   ", a line break, the stack) and the result lost.
+void Dispatch(const RetArgsWrapper& arg) noexcept {
+    try {
+        PravikMessageCenter::ParaseDelegate(arg);
+    } catch (const std::exception& e) {
+        try { PravikLog::LogError(StackOf(e.what())); } catch (...) {}
+    } catch (...) {
+        try { PravikLog::LogError(StackOf("unknown error")); } catch (...) {}
+    }
+}
+
 // A decimal int32 as text ("  42", "-7", "+3"); none for anything else.
 std::optional<int32_t> ParseId(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -187,13 +198,7 @@ std::string PravikMessageCenter::Receive(int32_t methodId, const Text& ret) {
         }
         case 413:
         case 912:
-            try {
-                ParaseDelegate(arg);
-            } catch (const std::exception& e) {
-                PravikLog::LogError(StackOf(e.what()));
-            } catch (...) {
-                PravikLog::LogError(StackOf("unknown error"));
-            }
+            Dispatch(arg);  // nothing may escape into the native caller
             return "";
         case 1011:
         case 1012:
@@ -225,13 +230,7 @@ void PravikMessageCenter::Update() {
     RetArgsWrapper arg = std::move(q.results.front());
     q.results.pop_front();
     if (q.results.empty()) q.warnAt = kHighWater;
-    try {
-        ParaseDelegate(arg);
-    } catch (const std::exception& e) {
-        PravikLog::LogError(StackOf(e.what()));
-    } catch (...) {
-        PravikLog::LogError(StackOf("unknown error"));
-    }
+    Dispatch(arg);
 }
 
 std::size_t PravikMessageCenter::QueuedCount() {

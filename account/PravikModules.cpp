@@ -168,15 +168,6 @@ PRAVIK_EVENT_STORE(PravikLBS, PravikBaseRet, LBSRetEvent)
 PRAVIK_EVENT_STORE(PravikGame, PravikBaseRet, GameBaseRetEvent)
 PRAVIK_EVENT_STORE(PravikExtend, PravikExtendRet, ExtendRetEvent)
 
-// An operation with an entry log: Op(label, log text, entry, args...). The log is written only once built.
-#define PRAVIK_OP(LABEL, LOG, ENTRY, ...)       \
-    Guarded(Head(LABEL), [&] {                  \
-        PravikLog::Log(LOG);                    \
-        PRAVIK_NATIVE(ENTRY, __VA_ARGS__);      \
-    })
-// The same without an entry log.
-#define PRAVIK_QUIET_OP(LABEL, ENTRY, ...) Guarded(Head(LABEL), [&] { PRAVIK_NATIVE(ENTRY, __VA_ARGS__); })
-
 namespace {
 // The wire text of a request; a null record fails the operation before the native call.
 template <class R>
