@@ -9,6 +9,7 @@
 #include "account/PravikRedact.h"
 #include "account/PravikTools.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Scenode.h"
 #include "platform/engine/StackTrace.h"
 #include "platform/sdk/StandInCalls.h"
@@ -225,8 +226,9 @@ std::string PravikMessageCenter::Receive(int32_t methodId, const Text& ret) {
     }
   }
   if (warn)
-    PravikLog::LogWarning("PravikMessageCenter: " + std::to_string(size) +
-                          " results wait in the queue; one is handed on per frame");
+    // Whatever the bridge's level: a backlog this long delays every result behind it.
+    cp::engine::EngineLog::Warning(std::string(PravikLog::header) + "PravikMessageCenter: " + std::to_string(size) +
+                                   " results wait in the queue; one is handed on per frame");
   return "";
 }
 

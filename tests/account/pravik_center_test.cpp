@@ -229,7 +229,7 @@ TEST_F(PravikTest, AFloodIsDeliveredInOrderWithAHighWaterWarning) {
   std::vector<int32_t> order;
   PravikGame::GameBaseRetEvent().Add(
       OnPravikRetEventHandler<PravikBaseRet>([&](std::shared_ptr<PravikBaseRet> r) { order.push_back(r->RetCode); }));
-  PravikLog::SetLevel(PravikLog::Level::Warning);
+  PravikLog::SetLevel(PravikLog::Level::Error);  // the warning is written whatever the level
   const int n = 2500;
   for (int i = 0; i < n; ++i) sdk::Deliver(711, "{\"retCode\":" + std::to_string(i) + "}");
   sdk::WaitIdle();
