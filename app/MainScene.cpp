@@ -12,6 +12,7 @@
 #include "platform/assets/Fetchables.h"
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
+#include "account/PravikScriptTypes.h"
 
 namespace cp::app {
 
@@ -36,6 +37,7 @@ void SetUpScriptContent() {
             assets::Fetchables::LoadContentIndex((folder / "catalog.json").string());
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    Nubrex::Pravik::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 
