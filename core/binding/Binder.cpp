@@ -187,7 +187,7 @@ using MethodContext = detail::MemberContext;
 void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
     const auto& c = *static_cast<const MethodContext*>(ctx);
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         CallFrame f(env, iso, info, argc);
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
@@ -198,7 +198,7 @@ void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 void RunAccessor(const MethodContext& c, const FormRecord& form, JaspelIsolate* iso, JaspelCallInfo* info,
                  intptr_t self, int64_t data) {
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         CallFrame f(env, iso, info, static_cast<int32_t>(form.params.size()));
         f.self = self;
         JaspelValue* value = form.params.empty() ? nullptr : GetArgumentValue(info, 0);
@@ -224,7 +224,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
     intptr_t handle = 0;
     const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         switch (cls.ctorKind) {
             case ConstructorKind::Refuse: return Raise(iso, refused);
             case ConstructorKind::ZeroValue:

@@ -267,7 +267,7 @@ template <FormCall Call>
 void DirectRun(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
     const auto& c = *static_cast<const MemberContext*>(ctx);
     Guarded(iso, [&] {
-        CallFrame f(GetEnvBinding(JaspelDataEnvIndex(data)), iso, info, static_cast<int32_t>(c.form->params.size()));
+        CallFrame f(GetEnvBinding(iso, data), iso, info, static_cast<int32_t>(c.form->params.size()));
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
         Call(*c.form, f);

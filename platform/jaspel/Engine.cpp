@@ -116,25 +116,34 @@ const js::ClassExtension kWrapperExt = {WrapperMoved};
 
 const JSClassOps kRefOps = {};
 
+// Out of line: what a host callback threw (by ThrowException or as a C++ exception) becomes the JS exception.
+[[gnu::noinline]] bool RaiseThrown(JSContext* cx, JaspelCallInfo& frame) {
+  std::unique_ptr<std::string> message(std::exchange(frame.throwMessage, nullptr));
+  SetPendingError(cx, *message);
+  return false;
+}
+[[gnu::noinline, gnu::cold]] void NoteHostException(JaspelCallInfo& frame, const std::exception* ex) {
+  delete frame.throwMessage;
+  frame.throwMessage = new std::string(ex ? std::string("host exception: ") + ex->what() : "host exception");
+}
+
 // Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
 template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
-  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, std::nullopt};
+  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, nullptr};
   e->frame = &frame;
   GcStressPoint();
   try {
     call(&frame);
   } catch (const std::exception& ex) {
-    frame.throwMessage = std::string("host exception: ") + ex.what();
+    NoteHostException(frame, &ex);
   } catch (...) {
-    frame.throwMessage = "host exception";
+    NoteHostException(frame, nullptr);
   }
   e->frame = frame.outer;
   e->scratchUsed = frame.scratchMark;
-  if (frame.throwMessage) {
-    SetPendingError(cx, *frame.throwMessage);
-    return false;
-  }
+  if (frame.throwMessage) [[unlikely]]
+    return RaiseThrown(cx, frame);
   return !JS_IsExceptionPending(cx);
 }
 
@@ -150,16 +159,10 @@ bool ReportDeadEngine(JSContext* cx) {
   return false;
 }
 
-// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
-// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
-bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
-  if (rec->classId == kAnyReceiver) return true;
-  if (rec->classId == kNoReceiver) return false;
-  JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
-  if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
+// Whether a wrapper of another class than the member's is a receiver: a derived class's, or any host class's for
+// an interface member. Out of line: the usual receiver is of the member's own class.
+[[gnu::noinline]] bool IsOtherReceiverOf(const FunctionRecord* rec, JSObject* obj, int32_t own) {
   if (rec->classId == kAnyHostObject) return JS::GetReservedSlot(obj, kSlotBytes).isUndefined();
-  int32_t own = WrapperClassId(obj);
-  if (own == rec->classId) return true;  // the usual case: no walk up the class chain
   for (int32_t id = own; id >= 0;) {
     if (id == rec->classId) return true;
     ClassRecord* cls = ClassById(rec->engine, id);
@@ -169,18 +172,31 @@ bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   return false;
 }
 
+// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
+// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
+inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv) {
+  if (rec->classId == kNoReceiver || !thisv.isObject()) return 0;
+  JSObject* obj = &thisv.toObject();
+  if (!IsWrapper(obj)) return 0;
+  if (rec->classId != kAnyReceiver) {
+    JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
+    if (serial != JS::Int32Value(rec->serial)) return 0;
+    const int32_t own = WrapperClassId(obj);
+    if (own != rec->classId && !IsOtherReceiverOf(rec, obj, own)) return 0;
+  }
+  return WrapperHandle(obj);
+}
+
 bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
-  if (!rec->engine) return ReportDeadEngine(cx);
-  intptr_t self = 0;
-  if (args.thisv().isObject()) {
-    JSObject* receiver = &args.thisv().toObject();
-    if (IsWrapper(receiver) && IsReceiverOf(rec, receiver)) self = WrapperHandle(receiver);
-  }
+  JaspelIsolate* e = rec->engine;
+  if (!e) [[unlikely]]
+    return ReportDeadEngine(cx);
+  const intptr_t self = ReceiverHandle(rec, args.thisv());
   args.rval().setUndefined();
-  return CallHost(cx, rec->engine, args, [&](JaspelCallInfo* info) {
-    rec->callback(rec->engine, info, self, static_cast<int32_t>(argc), rec->data);
+  return CallHost(cx, e, args, [&](JaspelCallInfo* info) {
+    rec->callback(e, info, self, static_cast<int32_t>(argc), rec->data);
   });
 }
 
@@ -209,7 +225,7 @@ void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
   LiveWrapper& w = e->wrappers[handle];
   w.current = obj;
   ++w.live;
-  e->WrapCacheSlot(handle) = {handle, obj};
+  e->WrapCacheSlot(handle) = {handle, obj, WrapperClassId(obj)};
 }
 
 bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -519,9 +535,10 @@ JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId) {
   auto it = e->wrappers.find(handle);
   JSObject* wrapper = it != e->wrappers.end() ? it->second.current : nullptr;
   if (!wrapper) return nullptr;
-  e->WrapCacheSlot(handle) = {handle, wrapper};
-  if (WrapperClassId(wrapper) != classId) return nullptr;
-  JS::ExposeObjectToActiveJS(wrapper);
+  const int32_t ownClass = WrapperClassId(wrapper);
+  e->WrapCacheSlot(handle) = {handle, wrapper, ownClass};
+  if (ownClass != classId) return nullptr;
+  ReadBarrier(wrapper);
   return wrapper;
 }
 
@@ -554,7 +571,7 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
 
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
                           int32_t classId) {
-  gFunctionRecords.push_back({e, cb, data, classId});
+  gFunctionRecords.push_back({e, e->serial, cb, data, classId});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
@@ -882,6 +899,12 @@ void SetModuleResolver(JaspelIsolate* e, JaspelModuleResolver resolver, int32_t 
 void SetGeneralDestructor(JaspelIsolate* e, JaspelDestructorCallback destructor) {
   if (e) e->generalDestructor = destructor;
 }
+
+void SetEngineHostData(JaspelIsolate* e, void* data) {
+  if (e) e->hostData = data;
+}
+
+void* GetEngineHostData(JaspelIsolate* e) { return e ? e->hostData : nullptr; }
 
 int32_t _RegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
                        JaspelDestructorCallback dtor, int64_t data) {

@@ -440,8 +440,8 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 }
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
-  if (!e) return;
-  SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) { return WrapObject(e, classId, self, out); });
+  if (!e || !info) return;
+  WrapObject(e, classId, self, info->args->rval());
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
@@ -517,7 +517,8 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  e->frame->throwMessage = std::move(text);
+  delete e->frame->throwMessage;
+  e->frame->throwMessage = new std::string(std::move(text));
 }
 
 // ---- out values ----

@@ -125,6 +125,10 @@ void SetClockCallback(JaspelClockCallback clock);
 void SetGlobalFunction(JaspelIsolate* isolate, const char* name, JaspelFunctionCallback callback, int64_t data);
 void SetModuleResolver(JaspelIsolate* isolate, JaspelModuleResolver resolver, int32_t envIdx);
 void SetGeneralDestructor(JaspelIsolate* isolate, JaspelDestructorCallback destructor);
+// A pointer the host keeps with the engine (its binding state), for its callbacks to find without a lookup of
+// their own; null until set. The library never reads what it points to.
+void SetEngineHostData(JaspelIsolate* isolate, void* data);
+void* GetEngineHostData(JaspelIsolate* isolate);
 // A class: returns its id (>= 0), or -1 on failure. baseTypeId -1 = no base. The constructor may be null
 // (then `new` throws); the destructor may be null (then the general destructor is used).
 int32_t _RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
