@@ -101,17 +101,16 @@ private:
 
 // A one-argument call of a kind the table answers: the form is called without testing any. False when
 // the table cannot answer (no table, or a native object); `matched` says whether a form fitted.
+// No kind test runs, so nothing is converted ahead: the form reads its argument without a cache.
 bool DispatchOneArg(const std::vector<FormRecord>& forms, const MemberRecord& member, CallFrame& f, bool& matched) {
     JaspelValue* value = GetArgumentValue(f.info, 0);
-    ArgCache cache;
-    cache.kind = ArgumentReader::Kind(f.isolate, value, false);
-    if (cache.kind == JsValueType::NativeObject || cache.kind == JsValueType::Invalid) return false;
-    const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(cache.kind)));
+    const JsValueType kind = ArgumentReader::Kind(f.isolate, value, false);
+    if (kind == JsValueType::NativeObject || kind == JsValueType::Invalid) return false;
+    const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(kind)));
     const int form = bit < MemberRecord::kKinds ? member.oneArgForm[bit] : -1;
     matched = form >= 0;
     if (!matched) return true;
     f.values = &value;
-    f.caches = &cache;
     forms[static_cast<size_t>(form)].call(forms[static_cast<size_t>(form)], f);
     return true;
 }

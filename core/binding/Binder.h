@@ -213,6 +213,7 @@ struct CallFrame {
     // made on keeps it pooled, so a plain pointer serves for the call.
     const TypeInfo* receiverType = nullptr;
     void* receiver = nullptr;
+    const TypeInfo* classType = nullptr;  // the wrapped class the receiver was tested against
     JaspelValue** values = nullptr;  // argument value handles, one per position of the group
     ArgCache* caches = nullptr;      // the group's shared per-position caches
     intptr_t self = 0;            // the receiver handle (a byte pointer for copied value types)
@@ -247,8 +248,9 @@ void Guarded(JaspelIsolate* iso, Body&& body) {
 }
 
 // The receiver kept only when it is an instance of the class (or implements the interface).
-inline void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
+[[gnu::always_inline]] inline void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
     f.copied = cls.copied;
+    f.classType = cls.type;
     if (f.copied) return;
     const HostObject* o = f.env.Pool().Peek(f.self);
     if (cls.type->kind == TypeKind::ValueStruct) {
@@ -386,8 +388,8 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
             return static_cast<S>(ToByteEnum(ArgumentReader::Number(f.isolate, v, p.isByRef)));
     }
     // A value the kind test already read (a typed number wrapper) is used as it is.
-    if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) {
-        if constexpr (std::is_arithmetic_v<S>) return cache->obj.template Unbox<S>();
+    if constexpr (std::is_arithmetic_v<S>) {
+        if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) return cache->obj.template Unbox<S>();
     }
     if constexpr (IsDelegate<S>::value || IsVectorParam<S>::value) {
         // A host object must be a delegate or array of exactly this type, not a silent empty one.
@@ -531,9 +533,10 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
         if constexpr (std::is_reference_v<Result>) return std::remove_cvref_t<Result>(body(copy));
         else return body(copy);
     } else {
-        // The exact type needs no upcast (the usual case).
-        const TypeInfo* type = TypeOf<T>();
-        T* self = static_cast<T*>(f.receiverType == type ? f.receiver : type->UpcastFrom(f.receiverType, f.receiver));
+        // The exact type needs no upcast (the usual case: the receiver is of the wrapped class, which is T).
+        T* self = static_cast<T*>(f.receiverType == f.classType && f.receiverType
+                                      ? f.receiver
+                                      : TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
         if (!self) throw NullReferenceException();
         return body(*self);
     }

@@ -196,7 +196,10 @@ bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   const intptr_t self = ReceiverHandle(rec, args.thisv());
   args.rval().setUndefined();
   return CallHost(cx, e, args, [&](JaspelCallInfo* info) {
-    rec->callback(e, info, self, static_cast<int32_t>(argc), rec->data);
+    if (rec->callback.withContext)
+      rec->callback.withContext(rec->callback.context, e, info, self, static_cast<int32_t>(argc), rec->data);
+    else
+      rec->callback.plain(e, info, self, static_cast<int32_t>(argc), rec->data);
   });
 }
 
@@ -569,8 +572,7 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
   return true;
 }
 
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
-                          int32_t classId) {
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data, int32_t classId) {
   gFunctionRecords.push_back({e, e->serial, cb, data, classId});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
@@ -703,12 +705,6 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     e->classes.push_back(std::move(cls));
     return e->classes.back()->id;
   });
-}
-
-// Whose wrappers a member of `cls` takes as its receiver.
-int32_t ReceiverClass(const ClassRecord* cls, bool isStatic) {
-  if (isStatic) return kNoReceiver;
-  return cls->isInterface ? kAnyHostObject : cls->id;
 }
 
 void RunRegistryCleanups(JSContext* cx, JaspelIsolate* e) {
@@ -884,7 +880,7 @@ void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelL
 
 void SetGlobalFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback callback, int64_t data) {
   Guard(e, "SetGlobalFunction", 0, [&](JSContext* cx) {
-    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data));
+    JS::RootedObject fn(cx, NewHostFunction(e, name, HostCallback{callback}, data));
     if (!fn || !DefineOn(cx, e->global, name, fn)) Log(LogLevel::Error, "SetGlobalFunction: " + TakeException(cx));
     return 0;
   });
@@ -930,8 +926,12 @@ int32_t RegisterInterface(JaspelIsolate* e, const char* fullName, JaspelConstruc
   return DoRegisterClass(e, -1, fullName, ctor, dtor, data, 0, true);
 }
 
-bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
-                      JaspelFunctionCallback callback, int64_t data) {
+}  // extern "C"
+
+namespace {
+
+bool DoRegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, HostCallback callback,
+                        int64_t data) {
   return Guard(e, "RegisterFunction", false, [&](JSContext* cx) {
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || !callback) return false;
@@ -945,8 +945,8 @@ bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool 
   });
 }
 
-bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, JaspelFunctionCallback getter,
-                      int64_t getterData, JaspelFunctionCallback setter, int64_t setterData, bool dontDelete) {
+bool DoRegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, HostCallback getter,
+                        int64_t getterData, HostCallback setter, int64_t setterData, bool dontDelete) {
   return Guard(e, "RegisterProperty", false, [&](JSContext* cx) {
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || (!getter && !setter)) return false;
@@ -964,6 +964,34 @@ bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool 
     }
     return true;
   });
+}
+
+}  // namespace
+
+extern "C" {
+
+bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                      JaspelFunctionCallback callback, int64_t data) {
+  return DoRegisterFunction(e, classId, name, isStatic, HostCallback{callback}, data);
+}
+
+bool RegisterContextFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback callback, const void* context, int64_t data) {
+  return DoRegisterFunction(e, classId, name, isStatic, HostCallback{nullptr, callback, context}, data);
+}
+
+bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, JaspelFunctionCallback getter,
+                      int64_t getterData, JaspelFunctionCallback setter, int64_t setterData, bool dontDelete) {
+  return DoRegisterProperty(e, classId, name, isStatic, HostCallback{getter}, getterData, HostCallback{setter},
+                            setterData, dontDelete);
+}
+
+bool RegisterContextProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback getter, const void* getterContext, int64_t getterData,
+                             JaspelContextCallback setter, const void* setterContext, int64_t setterData,
+                             bool dontDelete) {
+  return DoRegisterProperty(e, classId, name, isStatic, HostCallback{nullptr, getter, getterContext}, getterData,
+                            HostCallback{nullptr, setter, setterContext}, setterData, dontDelete);
 }
 
 }  // extern "C"

@@ -52,10 +52,18 @@ void Log(LogLevel level, std::string_view text);
 
 // A host function bound to a JS function object (reserved slot 0 holds a pointer to it). Records live for
 // the process: a destroyed engine's records keep a null engine, so a late call finds out with one read.
+// What a host function calls: a plain callback, or one with a context of its own.
+struct HostCallback {
+  JaspelFunctionCallback plain = nullptr;
+  JaspelContextCallback withContext = nullptr;
+  const void* context = nullptr;
+  explicit operator bool() const { return plain || withContext; }
+};
+
 struct FunctionRecord {
   JaspelIsolate* engine;  // null once the engine is destroyed
   int32_t serial;         // the engine's, which its wrappers carry
-  JaspelFunctionCallback callback;
+  HostCallback callback;
   int64_t data;
   // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
   // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
@@ -223,8 +231,13 @@ inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::M
   }
   return WrapObjectSlow(e, classId, handle, out);
 }
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data,
                           int32_t classId = kAnyReceiver);
+// Whose wrappers an instance member of `cls` takes as its receiver (a static one takes none).
+inline int32_t ReceiverClass(const ClassRecord* cls, bool isStatic) {
+  if (isStatic) return kNoReceiver;
+  return cls->isInterface ? kAnyHostObject : cls->id;
+}
 
 // Values.
 JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n);

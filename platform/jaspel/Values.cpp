@@ -349,6 +349,12 @@ void Push(JaspelFunction* fn, F&& make) {
 
 JS::Value ResultValue(JaspelResult* r) { return r ? r->value.get() : JS::UndefinedValue(); }
 
+// Numbers of another kind and by-reference holders: out of line, the usual number reads none of it.
+[[gnu::noinline]] double NumberFromValueSlow(JaspelValue* value, bool isByRef) {
+  JS::RootedValue v(Cx(), value ? Deref(*ArgValue(value), isByRef) : JS::UndefinedValue());
+  return ReadNumber(Cx(), v);
+}
+
 }  // namespace
 
 extern "C" {
@@ -366,13 +372,18 @@ int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, b
 
 int32_t GetJsValueType(JaspelIsolate*, JaspelValue* value, bool isByRef) {
   if (!value) return JASPEL_INVALID;
+  if (!isByRef) {  // the usual kinds without a call
+    const JS::Value& v = *ArgValue(value);
+    if (v.isNumber()) return JASPEL_NUMBER;
+    if (v.isString()) return JASPEL_STRING;
+  }
   return KindOf(Cx(), Deref(*ArgValue(value), isByRef));
 }
 
 double GetNumberFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
-  if (value && !isByRef && ArgValue(value)->isNumber()) return ArgValue(value)->toNumber();  // no rooting needed
-  JS::RootedValue v(Cx(), value ? Deref(*ArgValue(value), isByRef) : JS::UndefinedValue());
-  return ReadNumber(Cx(), v);
+  if (value && !isByRef && ArgValue(value)->isNumber()) [[likely]]
+    return ArgValue(value)->toNumber();  // no rooting needed
+  return NumberFromValueSlow(value, isByRef);
 }
 
 double GetDateFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
@@ -492,7 +503,7 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
                                     int64_t data) {
   if (!e || !callback) return;
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
-    JSObject* fn = NewHostFunction(e, "", callback, data, kNoReceiver);
+    JSObject* fn = NewHostFunction(e, "", HostCallback{callback}, data, kNoReceiver);
     if (!fn) return false;
     out.setObject(*fn);
     return true;
@@ -501,9 +512,10 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
 
 void ReturnHostsideMethodCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
                                   int64_t data, int32_t classId) {
-  if (!e || !callback || classId < 0) return;
+  ClassRecord* cls = e ? ClassById(e, classId) : nullptr;
+  if (!cls || !callback) return;
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
-    JSObject* fn = NewHostFunction(e, "", callback, data, classId);
+    JSObject* fn = NewHostFunction(e, "", HostCallback{callback}, data, ReceiverClass(cls, false));
     if (!fn) return false;
     out.setObject(*fn);
     return true;
