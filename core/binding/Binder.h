@@ -361,8 +361,9 @@ inline HostObject NativeArgument(CallFrame& f, JaspelValue* v, bool byRef, const
 }
 
 // Reads argument `i` as the parameter type, by the wrapper's conversion rules.
+// Inlined into each member's runner: the usual argument is one read and one conversion.
 template <class P>
-Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
+[[gnu::always_inline]] inline Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
     using S = Plain<P>;
     const ParamRecord& p = form.params[i];
     if constexpr (IsVectorParam<S>::value) {
@@ -498,7 +499,7 @@ using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 
 // Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
 template <class T, class Body>
-decltype(auto) WithSelf(CallFrame& f, Body&& body) {
+[[gnu::always_inline]] inline decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
         // Only a copied value type (plain bytes) travels as its bytes.
         constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
