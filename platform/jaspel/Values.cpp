@@ -27,15 +27,22 @@ JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n) {
   return JS_NewUCStringCopyN(cx, wide.data(), wide.size());
 }
 
-bool AppendUtf8(JSContext* cx, JS::HandleString str, std::string& out) {
-  JSLinearString* lin = JS_EnsureLinearString(cx, str);
-  if (!lin) return false;
+namespace {
+// Copies out without allocating in the engine, so nothing can collect meanwhile.
+void AppendLinearUtf8(JSLinearString* lin, std::string& out) {
   JS::AutoCheckCannotGC nogc;
   size_t n = JS::GetLinearStringLength(lin);
   if (JS::LinearStringHasLatin1Chars(lin))
     AppendLatin1AsUtf8(JS::GetLatin1LinearStringChars(nogc, lin), n, out);
   else
     AppendUtf16AsUtf8(JS::GetTwoByteLinearStringChars(nogc, lin), n, out);
+}
+}  // namespace
+
+bool AppendUtf8(JSContext* cx, JS::HandleString str, std::string& out) {
+  JSLinearString* lin = JS_EnsureLinearString(cx, str);
+  if (!lin) return false;
+  AppendLinearUtf8(lin, out);
   return true;
 }
 
@@ -184,6 +191,11 @@ double ReadDate(JSContext* cx, JS::HandleValue v) {
 
 const char* ReadString(JSContext* cx, JS::HandleValue v, std::string& out, int32_t* len) {
   if (len) *len = 0;
+  if (v.isString() && JS_StringIsLinear(v.toString())) {  // the usual string: no flattening, so no root
+    AppendLinearUtf8(JS_ASSERT_STRING_IS_LINEAR(v.toString()), out);
+    if (len) *len = static_cast<int32_t>(out.size());
+    return out.c_str();
+  }
   if (v.isNullOrUndefined() || v.isObject() || v.isSymbol()) return nullptr;
   JS::RootedString str(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
   if (!str || !AppendUtf8(cx, str, out)) {
