@@ -239,8 +239,10 @@ void TakeList(Manager& m, const std::string& body) {
   m.byPath = std::move(byPath);
   WriteJson(m.cfg.eifsDir + "/filelist.json", now);
   SaveInstalled(m);
-  for (auto& [path, status] : report)
-    Emit(m, [path, status](const Callbacks& c) { c.onFileListItem(c.token, path.c_str(), status); });
+  for (auto& item : report)
+    Emit(m, [path = item.first, status = item.second](const Callbacks& c) {
+      c.onFileListItem(c.token, path.c_str(), status);
+    });
 
   const uint64_t count = m.files.size();
   Emit(m, [count](const Callbacks& c) { c.onInitProgress(c.token, kUpdateFileList, 0, count); });
