@@ -1,4 +1,5 @@
 #include "app/MainScene.h"
+#include "app/MainScreen.h"
 
 #include <filesystem>
 
@@ -48,6 +49,7 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildMainScreen();
 }
 
 namespace {
