@@ -13,6 +13,7 @@
 #include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
+#include "ui/CircleImage.h"
 #include "ui/DebugPluginControl.h"
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
@@ -92,7 +93,8 @@
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
     X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \
-    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer)
+    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer) \
+    X(VozIrarozari_CircleImage_Wrap, VozIrarozari::CircleImage)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)
