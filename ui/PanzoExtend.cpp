@@ -19,6 +19,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/ui/ColorUtility.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Utf8Text.h"
 #include "platform/web/WebRequest.h"
 #include "ui/ImageDecode.h"
@@ -132,7 +133,81 @@ cp::engine::Camera* MainCamera() {
   return nullptr;
 }
 
+// The first T on the node or beneath it, depth first, on active nodes only.
+template <class T>
+T* InChildren(cp::engine::Scenode* node) {
+  if (!cp::engine::Alive(node) || !node->ActiveInHierarchy()) return nullptr;
+  if (auto* c = node->GetComponent<T>()) return c;
+  for (const auto& child : node->Children())
+    if (auto* c = InChildren<T>(child.get())) return c;
+  return nullptr;
+}
+
 }  // namespace
+
+void PanzoExtend::ForceRebuildLayoutImmediate(cp::engine::Scenode* transform) {
+  auto* rect = cp::engine::Alive(transform) ? transform->GetComponent<cp::engine::RectTransform>() : nullptr;
+  if (!rect) return;
+  try {
+    for (const auto& child : transform->Children()) {
+      auto* childRect = child->GetComponent<cp::engine::RectTransform>();
+      if (childRect && child->GetComponent<cp::ui::ContentSizeFitter>())
+        cp::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(childRect);
+    }
+  } catch (...) {
+    cp::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
+    throw;
+  }
+  cp::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
+}
+
+namespace {
+void SetGridConstraint(cp::engine::Scenode* transform, cp::ui::GridLayoutGroup::Constraint kind, std::int32_t count) {
+  if (!cp::engine::Alive(transform)) throw Jaspel::NullReferenceException();
+  if (auto* grid = transform->GetComponent<cp::ui::GridLayoutGroup>()) {
+    grid->constraint = kind;
+    grid->constraintCount = count;
+  }
+}
+}  // namespace
+
+void PanzoExtend::GridLayoutGroupSetRowCount(cp::engine::Scenode* transform, std::int32_t row) {
+  SetGridConstraint(transform, cp::ui::GridLayoutGroup::Constraint::FixedRowCount, row);
+}
+
+void PanzoExtend::GridLayoutGroupSetColumnCount(cp::engine::Scenode* transform, std::int32_t column) {
+  SetGridConstraint(transform, cp::ui::GridLayoutGroup::Constraint::FixedColumnCount, column);
+}
+
+void PanzoExtend::SetTextContent4StyledText(cp::engine::Scenode* transform, const Url& context) {
+  EngineLog::Info("OBX1B429 SetTextContent4StyledText");
+  if (auto* styled = InChildren<cp::ui::StyledText>(transform)) styled->text = context.value_or("");
+}
+
+void PanzoExtend::SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
+                                                      std::shared_ptr<cp::ui::Material> material, std::int32_t fontsize) {
+  EngineLog::Info("OBX1B429 SetTextContentAndSetInfo4StyledText");
+  auto* styled = InChildren<cp::ui::StyledText>(transform);
+  if (!styled) return;
+  styled->text = context.value_or("");
+  if (material) styled->fontMaterial = std::move(material);
+  if (fontsize != 0) styled->fontSize = static_cast<float>(fontsize);
+}
+
+std::string PanzoExtend::GetTextContent4StyledText(cp::engine::Scenode* transform) {
+  auto* styled = InChildren<cp::ui::StyledText>(transform);
+  return styled ? styled->text : "";
+}
+
+void PanzoExtend::SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width) {
+  if (auto* element = InChildren<cp::ui::LayoutElement>(transform)) element->preferredWidth = static_cast<float>(width);
+}
+
+cp::engine::Rect PanzoExtend::PixelAdjustRect(cp::engine::RectTransform* rectTrans, cp::ui::Canvas*) {
+  if (!cp::engine::Alive(rectTrans)) throw Jaspel::NullReferenceException();
+  // The stand-in's canvases are not pixel-perfect, so the rect is not snapped to pixels.
+  return rectTrans->GetRect();
+}
 
 void PanzoExtend::SetTextWithEllipisi(cp::ui::Text* textComponent, const Url& str) {
   if (!cp::engine::Alive(textComponent)) throw Jaspel::NullReferenceException();

@@ -17,6 +17,7 @@
 #include "platform/engine/Texture.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/StyledText.h"
 #include "ui/Task.h"
 
 namespace VozIrarozari {
@@ -36,10 +37,18 @@ class PanzoExtend {
   static std::int32_t MaxCacheTextureCount;
 
   static void SetTextWithEllipisi(cp::ui::Text* textComponent, const Url& str);
+  static void ForceRebuildLayoutImmediate(cp::engine::Scenode* transform);
+  static void GridLayoutGroupSetRowCount(cp::engine::Scenode* transform, std::int32_t row);
+  static void GridLayoutGroupSetColumnCount(cp::engine::Scenode* transform, std::int32_t column);
   static void SetTextColor(cp::ui::Text* text, const Url& color);
   static cp::engine::Color GetColor(const Url& color);
+  static void SetTextContent4StyledText(cp::engine::Scenode* transform, const Url& context);
+  static void SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
+                                                  std::shared_ptr<cp::ui::Material> material, std::int32_t fontsize);
+  static void SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width);
   static void SetInputsCallback(cp::engine::Scenode* transform, Jaspel::Action<std::optional<std::string>> confirmAction,
                                 Jaspel::Action<std::optional<std::string>> completeAction);
+  static std::string GetTextContent4StyledText(cp::engine::Scenode* transform);
   static Task HttpGet(cp::ui::Image* image, Url url, Callback callback);
   static Task HttpGet(Url url, Callback3 callback);
   static void DeleteHttpGetTempImage(const Url& url);
@@ -48,6 +57,7 @@ class PanzoExtend {
   static void ClickOnInputsComponent(cp::engine::Scenode* go);
   static void SetButtonInteractable(cp::ui::Button* button, bool interactable);
   static cp::engine::Rect RectTransformToScreenSpace(cp::engine::RectTransform* transform);
+  static cp::engine::Rect PixelAdjustRect(cp::engine::RectTransform* rectTrans, cp::ui::Canvas* canvas);
   static void ClearCacheTexture(bool unloadUnused);
 
   // Private helpers (the custom image's download uses them too).

@@ -12,6 +12,7 @@
 #include "platform/engine/RectTransform.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
+#include "platform/ui/Layout.h"
 #include "ui/PanzoExtend.h"
 
 using namespace VozIrarozari;
@@ -220,6 +221,116 @@ TEST_F(RemoteImages, PngWinsOverJpgOnDisk) {
   EXPECT_EQ(PanzoExtend::GetTempImageFullName(url), PanzoExtend::GetMd5Hash(url) + ".png");
   EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B429 The Checked MD5 File OK[png]"));
   EXPECT_EQ(PanzoExtend::GetTempImageFullName("https://example.invalid/none"), "");
+}
+
+// Size 20: Chinese characters are 20 wide and lines about 26 high.
+TEST(PanzoExtendText, EllipsisCutsToTheVisibleCharacters) {
+  auto* node = Scenode::Create("text");
+  node->AddComponent<cp::engine::RectTransform>()->SetSizeDelta({100, 30});
+  auto* text = node->AddComponent<cp::ui::Text>();
+  text->SetFontSize(20);
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"一二三四五", "一二三四五"},
+      {"一二三四五六七八九十壹贰叁肆伍", "一二三四五..."},
+      {"abcdefghi", "abcdefghi"},
+      {"ab cdefgh ijk", "ab cdefgh ..."},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    PanzoExtend::SetTextWithEllipisi(text, std::string(c.in));
+    EXPECT_EQ(text->GetText(), c.out) << c.in;
+  }
+  node->GetComponent<cp::engine::RectTransform>()->SetSizeDelta({100, 5});  // not even one line fits
+  PanzoExtend::SetTextWithEllipisi(text, std::string("一二"));
+  EXPECT_EQ(text->GetText(), "...");
+}
+
+TEST(PanzoExtendText, HtmlColours) {
+  using C = cp::engine::Color;
+  struct Case {
+    const char* in;
+    C out;
+  } cases[] = {
+      {"#ff0000", {1, 0, 0, 1}}, {"#00FF0080", {0, 1, 0, 128 / 255.0f}}, {"#fff", {1, 1, 1, 1}},
+      {"#0000", {0, 0, 0, 0}},   {"Blue", {0, 0, 1, 1}},  {"ff0000", {0, 0, 0, 0}},  {"#ff00", {1, 1, 0, 0}},
+      {"#12345", {0, 0, 0, 0}},  {"#gg0000", {0, 0, 0, 0}}, {"", {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PanzoExtend::GetColor(std::string(c.in)), c.out) << c.in;
+  EXPECT_EQ(PanzoExtend::GetColor(std::nullopt), (C{0, 0, 0, 0}));
+
+  auto* text = Scenode::Create("t")->AddComponent<cp::ui::Text>();
+  PanzoExtend::SetTextColor(text, std::string("#102030"));
+  const C set = text->color();
+  PanzoExtend::SetTextColor(text, std::string("not a colour"));
+  EXPECT_EQ(text->color(), set);
+  EXPECT_EQ(set, (C{16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1}));
+}
+
+TEST(PanzoExtendLayout, GridConstraintsLayoutWidthAndStyledText) {
+  auto* root = Scenode::Create("root");
+  root->AddComponent<cp::engine::RectTransform>();
+  auto* grid = root->AddComponent<cp::ui::GridLayoutGroup>();
+  PanzoExtend::GridLayoutGroupSetRowCount(root, 3);
+  EXPECT_EQ(grid->constraint, cp::ui::GridLayoutGroup::Constraint::FixedRowCount);
+  EXPECT_EQ(grid->constraintCount, 3);
+  PanzoExtend::GridLayoutGroupSetColumnCount(root, 4);
+  EXPECT_EQ(grid->constraint, cp::ui::GridLayoutGroup::Constraint::FixedColumnCount);
+  EXPECT_EQ(grid->constraintCount, 4);
+  PanzoExtend::GridLayoutGroupSetRowCount(Scenode::Create("no grid"), 2);  // nothing to set
+
+  auto* hidden = Scenode::Create("hidden", root);
+  hidden->AddComponent<cp::ui::LayoutElement>();
+  hidden->AddComponent<cp::ui::StyledText>()->text = "hidden";
+  hidden->SetActive(false);
+  auto* shown = Scenode::Create("shown", root);
+  auto* element = shown->AddComponent<cp::ui::LayoutElement>();
+  auto* styled = shown->AddComponent<cp::ui::StyledText>();
+  PanzoExtend::SetHorLayoutWidth(root, 120);
+  EXPECT_EQ(element->preferredWidth, 120);
+
+  PanzoExtend::SetTextContent4StyledText(root, std::string("你好"));
+  EXPECT_EQ(styled->text, "你好");
+  EXPECT_EQ(PanzoExtend::GetTextContent4StyledText(root), "你好");
+  EXPECT_EQ(PanzoExtend::GetTextContent4StyledText(nullptr), "");
+  EXPECT_EQ(PanzoExtend::GetTextContent4StyledText(Scenode::Create("none")), "");
+  PanzoExtend::SetTextContentAndSetInfo4StyledText(root, std::string("大"), nullptr, 0);
+  EXPECT_EQ(styled->text, "大");
+  EXPECT_EQ(styled->fontSize, 36);
+  PanzoExtend::SetTextContentAndSetInfo4StyledText(root, std::string("小"), nullptr, 18);
+  EXPECT_EQ(styled->fontSize, 18);
+}
+
+TEST(PanzoExtendLayout, RebuildFitsChildrenWithFittersThenTheNode) {
+  auto* root = Scenode::Create("root");
+  root->AddComponent<cp::engine::RectTransform>()->SetSizeDelta({300, 300});
+  auto* grid = root->AddComponent<cp::ui::GridLayoutGroup>();
+  grid->constraint = cp::ui::GridLayoutGroup::Constraint::FixedColumnCount;
+  grid->constraintCount = 2;
+  grid->cellSize = {50, 40};
+  auto* fitted = Scenode::Create("fitted", root);
+  auto* fittedRect = fitted->AddComponent<cp::engine::RectTransform>();
+  auto* fitter = fitted->AddComponent<cp::ui::ContentSizeFitter>();
+  fitter->horizontalFit = cp::ui::ContentSizeFitter::FitMode::PreferredSize;
+  auto* text = fitted->AddComponent<cp::ui::Text>();
+  text->SetFontSize(20);
+  text->SetText("一二三");
+  for (const char* name : {"b", "c"}) Scenode::Create(name, root)->AddComponent<cp::engine::RectTransform>();
+  cp::ui::LayoutRebuilder::Journal().clear();
+  PanzoExtend::ForceRebuildLayoutImmediate(root);
+  EXPECT_EQ(cp::ui::LayoutRebuilder::Journal(), (std::vector<std::string>{"fitted", "root"}));
+  // The grid placed the three children in two columns; the fitted child then keeps the cell size.
+  EXPECT_EQ(fittedRect->SizeDelta(), (cp::engine::Vector2{50, 40}));
+  auto* c = root->Find("c")->GetComponent<cp::engine::RectTransform>();
+  EXPECT_EQ(c->AnchoredPosition(), (cp::engine::Vector2{-125, 90}));
+  grid->SetEnabled(false);
+  PanzoExtend::ForceRebuildLayoutImmediate(root);
+  EXPECT_EQ(fittedRect->SizeDelta().x, 60);  // the text's preferred width
+  cp::ui::LayoutRebuilder::Journal().clear();
+  PanzoExtend::ForceRebuildLayoutImmediate(Scenode::Create("not a rect"));
+  EXPECT_TRUE(cp::ui::LayoutRebuilder::Journal().empty());
 }
 
 }  // namespace
