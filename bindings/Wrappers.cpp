@@ -19,6 +19,8 @@
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
+#include "ui/StringPunctuationFormatting.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -89,7 +91,10 @@
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
-    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables)
+    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
+    X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
+    X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
+    X(cp_ui_Text_Wrap, cp::ui::Text)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

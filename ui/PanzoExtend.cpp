@@ -114,7 +114,7 @@ std::string NotAnImage(const std::string& url, Type kind, std::size_t length) {
 }
 
 void Call(const PanzoExtend::Callback& cb, bool ok, std::string text) {
-  if (cb) cb(ok, std::optional<std::string>(std::move(text)));
+  if (cb) cb(ok, std::move(text));
 }
 
 // The first active and enabled camera of the loaded scenes, depth first.
@@ -239,8 +239,7 @@ cp::engine::Color PanzoExtend::GetColor(const Url& color) {
   return c;
 }
 
-void PanzoExtend::SetInputsCallback(cp::engine::Scenode*, Jaspel::Action<std::optional<std::string>>,
-                                    Jaspel::Action<std::optional<std::string>>) {}
+void PanzoExtend::SetInputsCallback(cp::engine::Scenode*, Jaspel::Action<std::string>, Jaspel::Action<std::string>) {}
 
 void PanzoExtend::DeleteHttpGetTempImage(const Url&) {}
 
@@ -385,14 +384,28 @@ Task PanzoExtend::HttpGetInternal(Url urlArg, TextureCallback textureCallback, C
   }
 }
 
-Task PanzoExtend::HttpGet(cp::ui::Image* image, Url url, Callback callback) {
-  cp::engine::Ref<cp::ui::Image> target(image);
-  co_await HttpGetInternal(std::move(url), [target](const std::shared_ptr<Texture2D>& texture) {
-    cp::ui::Image* img = target.Get();
+namespace {
+void ShowSprite(cp::ui::Image& image, std::shared_ptr<cp::ui::Sprite> s) { image.SetSprite(std::move(s)); }
+void ShowSprite(BaseImage& image, std::shared_ptr<cp::ui::Sprite> s) { image.sprite(std::move(s)); }
+
+// Shows the fetched texture on the image unless the image is gone or already shows a sprite of that texture.
+template <class I>
+PanzoExtend::TextureCallback ShowOn(I* image) {
+  return [target = cp::engine::Ref<I>(image)](const std::shared_ptr<Texture2D>& texture) {
+    I* img = target.Get();
     if (!img || !texture) return;
     if (img->sprite() && img->sprite()->textureObject == texture) return;
-    img->SetSprite(MakeSprite(texture));
-  }, std::move(callback));
+    ShowSprite(*img, MakeSprite(texture));
+  };
+}
+}  // namespace
+
+Task PanzoExtend::HttpGet(BaseImage* image, Url url, Callback callback) {
+  co_await HttpGetInternal(std::move(url), ShowOn(image), std::move(callback));
+}
+
+Task PanzoExtend::HttpGet(cp::ui::Image* image, Url url, Callback callback) {
+  co_await HttpGetInternal(std::move(url), ShowOn(image), std::move(callback));
 }
 
 Task PanzoExtend::HttpGet(Url, Callback3) { return Task(); }

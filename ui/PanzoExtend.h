@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/StyledText.h"
+#include "ui/BaseImage.h"
 #include "ui/Task.h"
 
 namespace VozIrarozari {
@@ -25,8 +26,8 @@ namespace VozIrarozari {
 class PanzoExtend {
  public:
   using Url = std::optional<std::string>;
-  using Callback = Jaspel::Action<bool, std::optional<std::string>>;
-  using Callback3 = Jaspel::Action<bool, std::optional<std::string>, std::optional<std::string>>;
+  using Callback = Jaspel::Action<bool, std::string>;
+  using Callback3 = Jaspel::Action<bool, std::string, std::string>;
   using TextureCallback = std::function<void(const std::shared_ptr<cp::engine::Texture2D>&)>;
 
   // Bounds on what a download may be: its body, and each side of the image (checked before decoding).
@@ -46,9 +47,10 @@ class PanzoExtend {
   static void SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
                                                   std::shared_ptr<cp::ui::Material> material, std::int32_t fontsize);
   static void SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width);
-  static void SetInputsCallback(cp::engine::Scenode* transform, Jaspel::Action<std::optional<std::string>> confirmAction,
-                                Jaspel::Action<std::optional<std::string>> completeAction);
+  static void SetInputsCallback(cp::engine::Scenode* transform, Jaspel::Action<std::string> confirmAction,
+                                Jaspel::Action<std::string> completeAction);
   static std::string GetTextContent4StyledText(cp::engine::Scenode* transform);
+  static Task HttpGet(BaseImage* image, Url url, Callback callback);
   static Task HttpGet(cp::ui::Image* image, Url url, Callback callback);
   static Task HttpGet(Url url, Callback3 callback);
   static void DeleteHttpGetTempImage(const Url& url);
@@ -74,3 +76,6 @@ class PanzoExtend {
 }  // namespace VozIrarozari
 
 JASPEL_CLASS(VozIrarozari::PanzoExtend, "VozIrarozari.PanzoExtend");
+JASPEL_CLASS(cp::ui::Text, "cp.ui.Text", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Button, "cp.ui.Button", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Canvas, "cp.ui.Canvas", cp::engine::Component);

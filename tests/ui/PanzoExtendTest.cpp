@@ -42,7 +42,8 @@ std::string Bmp(int w, int h) {
   le(b, static_cast<std::uint32_t>(row * h), 4);
   le(b, 2835, 4);
   le(b, 2835, 4);
-  le(b, 0, 8);
+  le(b, 0, 4);
+  le(b, 0, 4);
   for (int y = 0; y < h; ++y) {
     std::string line;
     for (int x = 0; x < w; ++x) line += std::string("\x10\x20\x30", 3);
@@ -89,10 +90,10 @@ class RemoteImages : public ::testing::Test {
   // Fetches into the image and runs frames until the callback came.
   Outcome Fetch(const std::string& url, cp::ui::Image* target = nullptr) {
     Outcome out;
-    Task task = PanzoExtend::HttpGet(target ? target : image, url, [&](bool ok, std::optional<std::string> m) {
+    Task task = PanzoExtend::HttpGet(target ? target : image, url, [&](bool ok, std::string m) {
       out.called = true;
       out.ok = ok;
-      out.message = m.value_or("");
+      out.message = m;
     });
     for (int i = 0; i < 1000 && !task.IsCompleted(); ++i) {
       Engine::Get().RunFrame();
@@ -185,7 +186,7 @@ TEST_F(RemoteImages, FailuresReachOnlyTheCallbackAndLeaveNoFile) {
 
 TEST_F(RemoteImages, AddressFormNeverCallsBack) {
   bool called = false;
-  Task task = PanzoExtend::HttpGet(server->url("/a.bmp"), [&](bool, std::optional<std::string>, std::optional<std::string>) {
+  Task task = PanzoExtend::HttpGet(server->url("/a.bmp"), [&](bool, std::string, std::string) {
     called = true;
   });
   EXPECT_TRUE(task.IsCompleted());
