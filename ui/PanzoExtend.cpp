@@ -16,13 +16,13 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ImageCodec.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/ui/ColorUtility.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Utf8Text.h"
 #include "platform/web/WebRequest.h"
-#include "ui/ImageDecode.h"
 
 namespace VozIrarozari {
 
@@ -229,7 +229,7 @@ void PanzoExtend::SetTextColor(cp::ui::Text* text, const Url& color) {
   cp::engine::Color c;
   if (cp::ui::ColorUtility::TryParseHtmlString(color.value_or(""), c)) {
     if (!cp::engine::Alive(text)) throw Jaspel::NullReferenceException();
-    text->SetColor(c);
+    text->color(c);
   }
 }
 
@@ -305,7 +305,8 @@ void PanzoExtend::ClearCacheTexture(bool unloadUnused) {
 }
 
 std::shared_ptr<Texture2D> PanzoExtend::NewTexture2D(const std::string& name, const std::string& bytes) {
-  auto texture = DecodeImageBytes(bytes, kMaxImageSide);
+  auto texture = cp::engine::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                         cp::engine::DecodeLimits{kMaxImageSide});
   if (!texture) return nullptr;
   Texture2D::Register(name, texture);
   LogSink::WriteLog("PanzoExtend new texture " + name + ", width = " + std::to_string(texture->width()) +
@@ -394,8 +395,9 @@ PanzoExtend::TextureCallback ShowOn(I* image) {
   return [target = cp::engine::Ref<I>(image)](const std::shared_ptr<Texture2D>& texture) {
     I* img = target.Get();
     if (!img || !texture) return;
-    if (img->sprite() && img->sprite()->textureObject == texture) return;
-    ShowSprite(*img, MakeSprite(texture));
+    if (img->sprite() && img->sprite()->texture == texture) return;
+    ShowSprite(*img, cp::ui::Sprite::Create(texture, {0, 0, static_cast<float>(texture->width()),
+                                                      static_cast<float>(texture->height())}));
   };
 }
 }  // namespace

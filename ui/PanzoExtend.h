@@ -15,6 +15,7 @@
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 #include "platform/engine/Texture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/StyledText.h"

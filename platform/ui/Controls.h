@@ -1,11 +1,12 @@
 #pragma once
-// The least UI controls: text (Text.h), button, slider and raw image. Each is a component on its own scene
+// The least UI controls: text (Text.h), button, slider and raw image (RawImage.h). Each is a component on its own scene
 // object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
 #include <string>
 
 #include "platform/engine/Component.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace cp::ui {
@@ -50,16 +51,6 @@ class Slider : public cp::engine::Component {
 
  private:
   float min_ = 0, max_ = 1, value_ = 0;
-};
-
-// Shows a texture (here: the name of what it shows, e.g. a video's output).
-class RawImage : public cp::engine::Component {
- public:
-  const std::string& Texture() const { return texture_; }
-  void SetTexture(std::string name) { texture_ = std::move(name); }
-
- private:
-  std::string texture_;
 };
 
 }  // namespace cp::ui

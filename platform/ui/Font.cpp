@@ -28,9 +28,7 @@ Font::Font(std::string path) : name_(std::move(path)), face_(std::make_unique<Fa
   if (FT_Init_FreeType(&face_->lib) != 0) throw std::runtime_error("FreeType failed to start");
   if (FT_New_Face(face_->lib, name_.c_str(), 0, &face_->face) != 0)
     throw std::runtime_error("font cannot be read: " + name_);
-  atlas_.width = kAtlasSize;
-  atlas_.height = kAtlasSize;
-  atlas_.alpha.assign(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, 0);
+  atlas_ = std::make_shared<cp::engine::Texture2D>(kAtlasSize, kAtlasSize, cp::engine::TextureFormat::Alpha8);
 }
 
 Font::~Font() = default;
@@ -94,25 +92,24 @@ Glyph Font::Render(char32_t c, int pixelSize, bool withBitmap) {
   g.height = h;
   g.atlasX = x;
   g.atlasY = y;
-  // Bitmap rows run top to bottom; atlas rows bottom to top.
+  // Bitmap rows run top to bottom; texture rows bottom to top.
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int r = 0; r < h; ++r) {
     const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
-    std::uint8_t* dst = atlas_.alpha.data() + static_cast<std::size_t>(y + h - 1 - r) * static_cast<std::size_t>(atlas_.width) +
-                        static_cast<std::size_t>(x);
-    std::copy(src, src + w, dst);
+    std::copy(src, src + w, block.begin() + static_cast<std::ptrdiff_t>(h - 1 - r) * w);
   }
-  ++atlas_.version;
+  atlas_->SetRawRegion(x, y, w, h, block.data(), block.size());
   return g;
 }
 
 bool Font::Place(int w, int h, int& x, int& y) {
-  if (w + 2 > atlas_.width) return false;
-  if (shelfX_ + w + 1 > atlas_.width) {
+  if (w + 2 > kAtlasSize) return false;
+  if (shelfX_ + w + 1 > kAtlasSize) {
     shelfY_ += shelfH_ + 1;
     shelfX_ = 1;
     shelfH_ = 0;
   }
-  if (shelfY_ + h + 1 > atlas_.height) return false;
+  if (shelfY_ + h + 1 > kAtlasSize) return false;
   x = shelfX_;
   y = shelfY_;
   shelfX_ += w + 1;

@@ -1,8 +1,7 @@
 #pragma once
 // A font of the text stand-in: real glyph metrics and bitmaps from FreeType over a font file. The default font is
 // the CJK font that scripts/install-deps installs, so Chinese, Latin and punctuation have their true widths.
-// Glyphs are rendered on demand into one alpha-8 atlas per font (row 0 at the bottom, as textures are), which the
-// text's mesh samples. Main thread only, like every UI element that uses it.
+// Glyphs are rendered on demand into one alpha-8 atlas texture per font, which the text's mesh samples. Main thread only, like every UI element that uses it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,17 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace cp::ui {
+#include "platform/engine/Texture.h"
 
-// Alpha-8 pixels: one coverage byte per pixel; `version` changes whenever glyphs are added.
-struct GlyphAtlas {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> alpha;
-  std::uint64_t version = 0;
-  std::uint8_t At(int x, int y) const {
-    return x < 0 || y < 0 || x >= width || y >= height ? 0 : alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-  }
-};
+namespace cp::ui {
 
 struct Glyph {
   float advance = 0;                    // pen advance in pixels
@@ -50,7 +41,7 @@ class Font {
   float Ascent(int pixelSize);
   // The glyph with its bitmap in the atlas (rendered on first use).
   const Glyph& GetGlyph(char32_t c, int pixelSize);
-  const GlyphAtlas& Atlas() const { return atlas_; }
+  const std::shared_ptr<cp::engine::Texture2D>& Atlas() const { return atlas_; }
 
  private:
   struct Face;
@@ -64,7 +55,7 @@ class Font {
   int currentSize_ = 0;
   std::map<std::pair<int, char32_t>, float> advances_;
   std::map<std::pair<int, char32_t>, Glyph> glyphs_;
-  GlyphAtlas atlas_;
+  std::shared_ptr<cp::engine::Texture2D> atlas_;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;  // a 1-pixel gutter keeps neighbours from bleeding
 };
 

@@ -27,7 +27,6 @@ const std::shared_ptr<Font>& Text::font() const {
   }
 CP_TEXT_SETTER(SetFont, font_, std::shared_ptr<Font>)
 CP_TEXT_SETTER(SetFontSize, fontSize_, int)
-CP_TEXT_SETTER(SetColor, color_, cp::engine::Color)
 CP_TEXT_SETTER(SetLineSpacing, lineSpacing_, float)
 CP_TEXT_SETTER(SetSupportRichText, richText_, bool)
 CP_TEXT_SETTER(SetAlignment, alignment_, TextAnchor)
@@ -48,7 +47,7 @@ cp::engine::Vector2 Text::RectSize() const {
 TextGenerationSettings Text::GetGenerationSettings(cp::engine::Vector2 extents) const {
   TextGenerationSettings s;
   s.font = font();
-  s.color = color_;
+  s.color = m_Color;
   s.fontSize = fontSize_;
   s.lineSpacing = lineSpacing_;
   s.richText = richText_;
@@ -82,7 +81,7 @@ void Text::UnregisterDirtyVerticesCallback(std::uint64_t id) {
 }
 
 void Text::SetVerticesDirty() {
-  cp::engine::CanvasUpdate::MarkGraphicRebuild(this, [this] { ++rebuilds_; });
+  Graphic::SetVerticesDirty();
   const auto snapshot = dirtyListeners_;
   for (const auto& [id, fn] : snapshot) {
     try {
@@ -95,16 +94,33 @@ void Text::SetVerticesDirty() {
 
 std::shared_ptr<cp::engine::Component> Text::CloneForInstantiate() const {
   auto copy = std::make_shared<Text>();
+  CopyGraphicSettings(*copy);
   copy->text_ = text_;
   copy->font_ = font_;
   copy->fontSize_ = fontSize_;
-  copy->color_ = color_;
   copy->lineSpacing_ = lineSpacing_;
   copy->richText_ = richText_;
   copy->alignment_ = alignment_;
   copy->horizontal_ = horizontal_;
   copy->vertical_ = vertical_;
   return copy;
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+  vh.Clear();
+  const auto settings = GetGenerationSettings(RectSize());
+  if (!generator_.Populate(text_, settings)) return;
+  // The generator lays out in pixels; the mesh is in units.
+  const float unit = 1.0f / settings.scaleFactor;
+  for (const GlyphQuad& q : generator_.quads()) {
+    const float x0 = q.rect.x * unit, y0 = q.rect.y * unit;
+    const float x1 = (q.rect.x + q.rect.width) * unit, y1 = (q.rect.y + q.rect.height) * unit;
+    const UIVertex quad[4] = {{{x0, y0, 0}, q.color, {q.uvMin.x, q.uvMin.y}},
+                              {{x0, y1, 0}, q.color, {q.uvMin.x, q.uvMax.y}},
+                              {{x1, y1, 0}, q.color, {q.uvMax.x, q.uvMax.y}},
+                              {{x1, y0, 0}, q.color, {q.uvMax.x, q.uvMin.y}}};
+    vh.AddUIVertexQuad(quad);
+  }
 }
 
 }  // namespace cp::ui

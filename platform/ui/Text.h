@@ -1,8 +1,8 @@
 #pragma once
-// The UI text element: a string laid out by the text generator over a font with real glyph metrics. Its
-// generation settings follow its own values and the canvas's scale factor. Changing what it shows marks its
-// vertices dirty, which calls the dirty-vertices listeners at once (in registration order) and asks for a
-// graphic rebuild in the frame's UI phase.
+// The UI text element: a string laid out by the text generator over a font with real glyph metrics, drawn as one
+// quad per glyph over the font's alpha-8 atlas. Its generation settings follow its own values and the canvas's
+// scale factor. Changing what it shows marks its vertices dirty, which calls the dirty-vertices listeners at once
+// (in registration order) and asks for a graphic rebuild in the frame's UI phase.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/TextGenerator.h"
 
 namespace cp::ui {
 
-class Text : public cp::engine::Component {
+class Text : public MaskableGraphic {
  public:
   static constexpr const char* kTypeName = "Text";
+  Text() { m_Color = {0.196f, 0.196f, 0.196f, 1}; }
 
   const std::string& GetText() const { return text_; }
   void SetText(std::string text);
@@ -28,8 +29,6 @@ class Text : public cp::engine::Component {
   void SetFont(std::shared_ptr<Font> f);
   int fontSize() const { return fontSize_; }
   void SetFontSize(int size);
-  const cp::engine::Color& color() const { return color_; }
-  void SetColor(cp::engine::Color c);
   float lineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float v);
   bool supportRichText() const { return richText_; }
@@ -54,17 +53,19 @@ class Text : public cp::engine::Component {
   using Listener = std::function<void()>;
   std::uint64_t RegisterDirtyVerticesCallback(Listener fn);
   void UnregisterDirtyVerticesCallback(std::uint64_t id);
-  void SetVerticesDirty();
-  int RebuildCount() const { return rebuilds_; }
+  void SetVerticesDirty() override;
+  std::shared_ptr<cp::engine::Texture2D> mainTexture() const override { return font()->Atlas(); }
 
   std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
+
+ protected:
+  void OnPopulateMesh(VertexHelper& vh) override;
 
  private:
   cp::engine::Vector2 RectSize() const;
   std::string text_;
   mutable std::shared_ptr<Font> font_;
   int fontSize_ = 14;
-  cp::engine::Color color_{0.196f, 0.196f, 0.196f, 1};
   float lineSpacing_ = 1;
   bool richText_ = true;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
@@ -73,7 +74,6 @@ class Text : public cp::engine::Component {
   TextGenerator generator_, layoutGenerator_;
   std::vector<std::pair<std::uint64_t, Listener>> dirtyListeners_;
   std::uint64_t nextListener_ = 0;
-  int rebuilds_ = 0;
 };
 
 }  // namespace cp::ui

@@ -7,6 +7,7 @@
 #include "platform/ui/ColorUtility.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Utf8Text.h"
+#include "platform/ui/VertexHelper.h"
 
 namespace cp::ui {
 
@@ -15,8 +16,6 @@ namespace {
 using cp::engine::Color;
 using cp::engine::Color32;
 
-std::uint8_t Channel(float c) { return static_cast<std::uint8_t>(std::nearbyint(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
-Color32 To32(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 struct Item {
   char32_t c;
@@ -56,7 +55,7 @@ std::size_t TagAt(const std::u32string& s, std::size_t i, std::vector<int>& size
       value = value.substr(1, value.size() - 2);
     Color c;
     if (!ColorUtility::TryParseHtmlString(value, c)) return 0;
-    colors.push_back(To32(c));
+    colors.push_back(ToColor32(c));
     return len;
   }
   return 0;
@@ -67,7 +66,7 @@ std::vector<Item> Parse(std::string_view text, const TextGenerationSettings& s) 
   std::vector<Item> items;
   items.reserve(u.size());
   std::vector<int> sizes{s.fontSize};
-  std::vector<Color32> colors{To32(s.color)};
+  std::vector<Color32> colors{ToColor32(s.color)};
   for (std::size_t i = 0; i < u.size();) {
     if (s.richText && u[i] == U'<') {
       if (std::size_t len = TagAt(u, i, sizes, colors)) {
@@ -165,7 +164,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   const int column = anchor % 3, row = anchor / 3;
   const float left = -s.pivot.x * boxW, top = (1 - s.pivot.y) * boxH;
   float y = top - (row == 0 ? 0 : row == 1 ? (boxH - total) / 2 : boxH - total);
-  const auto& atlas = font.Atlas();
+  const float atlasW = static_cast<float>(Font::kAtlasSize), atlasH = static_cast<float>(Font::kAtlasSize);
   for (const Line& line : lines) {
     lines_.push_back({line.items.empty() ? (items.empty() ? 0 : static_cast<int>(items.size())) : line.items.front().index,
                       line.height});
@@ -180,10 +179,8 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
         GlyphQuad q;
         q.rect = {x + g.bearingX, baseline + g.bearingY - static_cast<float>(g.height), static_cast<float>(g.width),
                   static_cast<float>(g.height)};
-        q.uvMin = {static_cast<float>(g.atlasX) / static_cast<float>(atlas.width),
-                   static_cast<float>(g.atlasY) / static_cast<float>(atlas.height)};
-        q.uvMax = {static_cast<float>(g.atlasX + g.width) / static_cast<float>(atlas.width),
-                   static_cast<float>(g.atlasY + g.height) / static_cast<float>(atlas.height)};
+        q.uvMin = {static_cast<float>(g.atlasX) / atlasW, static_cast<float>(g.atlasY) / atlasH};
+        q.uvMax = {static_cast<float>(g.atlasX + g.width) / atlasW, static_cast<float>(g.atlasY + g.height) / atlasH};
         q.color = it.color;
         quads_.push_back(q);
       }
