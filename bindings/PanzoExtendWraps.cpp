@@ -23,11 +23,15 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
         .method("GridLayoutGroupSetRowCount", &P::GridLayoutGroupSetRowCount, {arg("transform"), arg("row")})
         .method("GridLayoutGroupSetColumnCount", &P::GridLayoutGroupSetColumnCount, {arg("transform"), arg("column")})
         .method("SetTextColor", &P::SetTextColor, {arg("text"), arg("color")})
+        .method("SetImageColor", &P::SetImageColor, {arg("img"), arg("color")})
         .method("GetColor", &P::GetColor, {arg("color")})
         .method("SetTextContent4StyledText", &P::SetTextContent4StyledText, {arg("transform"), arg("context")})
+        .method("SetTextContentAndSetInfo4StyledText", &P::SetTextContentAndSetInfo4StyledText,
+                {arg("transform"), arg("context"), opt("material", nullptr), opt("fontsize", 0)})
         .method("SetHorLayoutWidth", &P::SetHorLayoutWidth, {arg("transform"), arg("width")})
         .method("SetInputsCallback", &P::SetInputsCallback,
                 {arg("transform"), opt("confirmAction", nullptr), opt("completeAction", nullptr)})
+        .method("SetClipMask", &P::SetClipMask, {arg("mask"), arg("mat")})
         .method("GetTextContent4StyledText", &P::GetTextContent4StyledText, {arg("transform")})
         // Arity groups hold their candidates in this order: custom image, image element, address.
         .method("HttpGet", +[](BaseImage* image, const Url& url, P::Callback cb) { return Share(P::HttpGet(image, url, std::move(cb))); },
@@ -39,6 +43,9 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
         .method("DeleteHttpGetTempImage", &P::DeleteHttpGetTempImage, {arg("url")})
         .method("GetTempImageFullName", &P::GetTempImageFullName, {arg("url")})
         .method("GetDeviceResolution", &P::GetDeviceResolution)
+        .method("SaveShareCodeRenderTextureImage", &P::SaveShareCodeRenderTextureImage, {arg("rt"), opt("callback", nullptr)})
+        .method("SetGray", +[](cp::ui::Graphic* graphic, bool isGray) { return Share(P::SetGray(graphic, isGray)); },
+                {arg("graphic"), arg("isGray")})
         .method("ClickOnInputsComponent", &P::ClickOnInputsComponent, {arg("go")})
         .method("SetButtonInteractable", &P::SetButtonInteractable, {arg("button"), arg("interactable")})
         .method("RectTransformToScreenSpace", &P::RectTransformToScreenSpace, {arg("transform")})
@@ -53,6 +60,13 @@ JASPEL_WRAP(VozIrarozari_StringPunctuationFormatting_Wrap, StringPunctuationForm
         .noConstructor()
         .method("DoPunctuationFormat", &S::DoPunctuationFormat, {arg("TextComponent")})
         .method("PunctuationFormat", &S::PunctuationFormat, {arg("TextComponent")});
+}
+
+// Graphics turn gray as their own method too.
+JASPEL_WRAP(cp_ui_Graphic_Wrap, cp::ui::Graphic) {
+    using G = cp::ui::Graphic;
+    return Class<G>().noConstructor().method(
+        "SetGray", member(+[](G* g, bool isGray) { return Share(P::SetGray(g, isGray)); }), {arg("isGray")});
 }
 
 // The text element, with the helpers that take it first as its own methods.

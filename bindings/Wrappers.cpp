@@ -94,7 +94,8 @@
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
     X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
     X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
-    X(cp_ui_Text_Wrap, cp::ui::Text)
+    X(cp_ui_Text_Wrap, cp::ui::Text) \
+    X(cp_ui_Graphic_Wrap, cp::ui::Graphic)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

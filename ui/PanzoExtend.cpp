@@ -21,6 +21,7 @@
 #include "platform/engine/SystemInfo.h"
 #include "platform/ui/ColorUtility.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Rasteriser.h"
 #include "platform/ui/Utf8Text.h"
 #include "platform/web/WebRequest.h"
 
@@ -87,7 +88,7 @@ std::string ReadCacheFile(const std::string& path) {
 }
 
 // Written under a temporary name and renamed, so a reader never sees half a file.
-void WriteCacheFile(const std::string& path, const std::string& bytes) {
+void WriteFileReplacing(const std::string& path, const std::string& bytes) {
   static std::atomic<unsigned> counter{0};
   const std::string tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
   {
@@ -194,6 +195,19 @@ void PanzoExtend::SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* trans
   if (fontsize != 0) styled->fontSize = static_cast<float>(fontsize);
 }
 
+void PanzoExtend::SetClipMask(cp::engine::RectTransform* mask, const std::shared_ptr<cp::ui::Material>& mat) {
+  if (cp::engine::Alive(mask)) {
+    if (!mat) throw Jaspel::NullReferenceException();
+    if (!mat->IsKeywordEnabled(cp::ui::Rasteriser::kClipKeyword)) mat->EnableKeyword(cp::ui::Rasteriser::kClipKeyword);
+    cp::engine::Vector3 corners[4];
+    mask->GetWorldCorners(corners);
+    mat->SetVector(cp::ui::Rasteriser::kClipVector, {corners[0].x, corners[0].y, corners[2].x, corners[2].y});
+    return;
+  }
+  EngineLog::Info("SetClipMask");
+  if (mat) mat->SetVector(cp::ui::Rasteriser::kClipVector, {0, 0, 0, 0});
+}
+
 std::string PanzoExtend::GetTextContent4StyledText(cp::engine::Scenode* transform) {
   auto* styled = InChildren<cp::ui::StyledText>(transform);
   return styled ? styled->text : "";
@@ -230,6 +244,14 @@ void PanzoExtend::SetTextColor(cp::ui::Text* text, const Url& color) {
   if (cp::ui::ColorUtility::TryParseHtmlString(color.value_or(""), c)) {
     if (!cp::engine::Alive(text)) throw Jaspel::NullReferenceException();
     text->color(c);
+  }
+}
+
+void PanzoExtend::SetImageColor(cp::ui::Image* img, const Url& color) {
+  cp::engine::Color c;
+  if (cp::ui::ColorUtility::TryParseHtmlString(color.value_or(""), c)) {
+    if (!cp::engine::Alive(img)) throw Jaspel::NullReferenceException();
+    img->color(c);
   }
 }
 
@@ -371,7 +393,7 @@ Task PanzoExtend::HttpGetInternal(Url urlArg, TextureCallback textureCallback, C
         Call(callback, false, NotAnImage(url, kind, bytes.size()));
         co_return;
       }
-      WriteCacheFile(CacheFolder() + "/" + fileName, bytes);
+      WriteFileReplacing(CacheFolder() + "/" + fileName, bytes);
       EngineLog::Info("OBX1B429 图片已经保存");
     }
     if (textureCallback) textureCallback(texture);
@@ -411,6 +433,67 @@ Task PanzoExtend::HttpGet(cp::ui::Image* image, Url url, Callback callback) {
 }
 
 Task PanzoExtend::HttpGet(Url, Callback3) { return Task(); }
+
+namespace {
+std::shared_ptr<cp::ui::Material>& GrayMaterialSlot() {
+  static std::shared_ptr<cp::ui::Material> material;
+  return material;
+}
+
+// A shader asset of the content: a text whose first line names the shader (Shader "NAME") and which says
+// "Grayscale" when it draws the luminance.
+std::shared_ptr<cp::ui::Shader> ShaderOf(const cp::assets::Asset* asset) {
+  const auto* binary = dynamic_cast<const cp::assets::BinaryAsset*>(asset);
+  if (!binary) return nullptr;
+  const std::string& source = binary->bytes();
+  if (source.rfind("Shader \"", 0) != 0) return nullptr;
+  const std::size_t end = source.find('"', 8);
+  if (end == std::string::npos) return nullptr;
+  const bool gray = source.find("Grayscale") != std::string::npos;
+  return std::make_shared<cp::ui::Shader>(source.substr(8, end - 8),
+                                          gray ? cp::ui::Shader::Effect::Grayscale : cp::ui::Shader::Effect::Default);
+}
+}  // namespace
+
+std::shared_ptr<cp::ui::Material> PanzoExtend::GrayMaterial() { return GrayMaterialSlot(); }
+
+Task PanzoExtend::GetGrayMaterialAsync() {
+  if (GrayMaterialSlot()) co_return;
+  ResourceManager::OperationHandle handle = ResourceManager::LoadAssetAsync(std::string(kGrayShader));
+  while (handle.IsValid() && !handle.IsDone()) co_await NextFrameTask{};
+  if (auto shader = handle.IsValid() ? ShaderOf(handle.Result().get()) : nullptr) {
+    auto material = std::make_shared<cp::ui::Material>(std::move(shader));
+    material->hideFlags = kHideAndDontSave;
+    GrayMaterialSlot() = std::move(material);
+  }
+}
+
+Task PanzoExtend::SetGray(cp::ui::Graphic* graphic, bool isGray) {
+  if (!isGray) {
+    if (!cp::engine::Alive(graphic)) throw Jaspel::NullReferenceException();
+    graphic->material(nullptr);
+    co_return;
+  }
+  cp::engine::Ref<cp::ui::Graphic> target(graphic);
+  co_await GetGrayMaterialAsync();
+  // The graphic may be gone by the time the material is there.
+  if (auto* g = target.Get()) g->material(GrayMaterialSlot());
+}
+
+void PanzoExtend::SaveShareCodeRenderTextureImage(cp::ui::RenderTexture* rt, Callback3 callback) {
+  EngineLog::Info("OBX1B007 SaveShareCodeRenderTextureImage Called");
+  if (!rt) throw Jaspel::NullReferenceException();
+  cp::ui::RenderTexture::active() = rt;
+  auto texture = rt->buffer.ReadPixels({0, 0, static_cast<float>(rt->width()), static_cast<float>(rt->height())});
+  cp::ui::RenderTexture::active() = nullptr;
+  const std::vector<std::uint8_t> png = cp::engine::EncodePng(texture->width(), texture->height(), texture->GetPixels32());
+  EngineLog::Info("OBX1B007 截屏像素 = System.Byte[]");
+  const std::string path = CacheFolder() + "/ShareCode.png";
+  EngineLog::Info("OBX1B007 the path = " + path);
+  WriteFileReplacing(path, std::string(png.begin(), png.end()));
+  texture.reset();
+  if (callback) callback(true, "OBX1B007 PanzoExtend SaveShareCodeRenderTextureImage Succeed", path);
+}
 
 cp::engine::Vector2 PanzoExtend::GetDeviceResolution() {
   const auto list = cp::engine::Screen::Resolutions();

@@ -11,13 +11,17 @@
 
 #include "core/binding/Delegate.h"
 #include "core/binding/HostType.h"
+#include "core/host/ResourceManager.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 #include "platform/engine/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Material.h"
+#include "platform/ui/RenderTexture.h"
 #include "platform/ui/StyledText.h"
 #include "ui/BaseImage.h"
 #include "ui/Task.h"
@@ -43,6 +47,7 @@ class PanzoExtend {
   static void GridLayoutGroupSetRowCount(cp::engine::Scenode* transform, std::int32_t row);
   static void GridLayoutGroupSetColumnCount(cp::engine::Scenode* transform, std::int32_t column);
   static void SetTextColor(cp::ui::Text* text, const Url& color);
+  static void SetImageColor(cp::ui::Image* img, const Url& color);
   static cp::engine::Color GetColor(const Url& color);
   static void SetTextContent4StyledText(cp::engine::Scenode* transform, const Url& context);
   static void SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
@@ -50,6 +55,7 @@ class PanzoExtend {
   static void SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width);
   static void SetInputsCallback(cp::engine::Scenode* transform, Jaspel::Action<std::string> confirmAction,
                                 Jaspel::Action<std::string> completeAction);
+  static void SetClipMask(cp::engine::RectTransform* mask, const std::shared_ptr<cp::ui::Material>& mat);
   static std::string GetTextContent4StyledText(cp::engine::Scenode* transform);
   static Task HttpGet(BaseImage* image, Url url, Callback callback);
   static Task HttpGet(cp::ui::Image* image, Url url, Callback callback);
@@ -57,13 +63,21 @@ class PanzoExtend {
   static void DeleteHttpGetTempImage(const Url& url);
   static std::string GetTempImageFullName(const Url& url);
   static cp::engine::Vector2 GetDeviceResolution();
+  static void SaveShareCodeRenderTextureImage(cp::ui::RenderTexture* rt, Callback3 callback);
+  static Task SetGray(cp::ui::Graphic* graphic, bool isGray);
   static void ClickOnInputsComponent(cp::engine::Scenode* go);
   static void SetButtonInteractable(cp::ui::Button* button, bool interactable);
   static cp::engine::Rect RectTransformToScreenSpace(cp::engine::RectTransform* transform);
   static cp::engine::Rect PixelAdjustRect(cp::engine::RectTransform* rectTrans, cp::ui::Canvas* canvas);
   static void ClearCacheTexture(bool unloadUnused);
 
+  static constexpr const char* kGrayShader = "Assets/FetchableResources/Common/Shader/UIGrayEffect.shader";
+  static constexpr int kHideAndDontSave = 61;
+
   // Private helpers (the custom image's download uses them too).
+  // Loads the shared gray material once (it stays none when the asset is no shader).
+  static Task GetGrayMaterialAsync();
+  static std::shared_ptr<cp::ui::Material> GrayMaterial();
   static Task HttpGetInternal(Url url, TextureCallback textureCallback, Callback callback);
   static std::string GetMd5Hash(const std::string& text);
   static void CacheTexture(const std::shared_ptr<cp::engine::Texture2D>& texture, const std::string& name);
@@ -77,6 +91,8 @@ class PanzoExtend {
 }  // namespace VozIrarozari
 
 JASPEL_CLASS(VozIrarozari::PanzoExtend, "VozIrarozari.PanzoExtend");
-JASPEL_CLASS(cp::ui::Text, "cp.ui.Text", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Text, "cp.ui.Text", cp::ui::MaskableGraphic);
 JASPEL_CLASS(cp::ui::Button, "cp.ui.Button", cp::engine::Component);
 JASPEL_CLASS(cp::ui::Canvas, "cp.ui.Canvas", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Material, "cp.ui.Material", cp::engine::Object);
+JASPEL_CLASS(cp::ui::RenderTexture, "cp.ui.RenderTexture", cp::engine::Texture);

@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/binding/Errors.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
+#include "platform/assets/Catalogue.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/Rasteriser.h"
 #include "ui/PanzoExtend.h"
 
 using namespace VozIrarozari;
@@ -332,6 +335,67 @@ TEST(PanzoExtendLayout, RebuildFitsChildrenWithFittersThenTheNode) {
   cp::ui::LayoutRebuilder::Journal().clear();
   PanzoExtend::ForceRebuildLayoutImmediate(Scenode::Create("not a rect"));
   EXPECT_TRUE(cp::ui::LayoutRebuilder::Journal().empty());
+}
+
+TEST(PanzoExtendGraphics, ClipMaskSetsAndClearsTheRectangle) {
+  auto* mask = Scenode::Create("mask");
+  auto* rect = mask->AddComponent<cp::engine::RectTransform>();
+  rect->SetSizeDelta({100, 50});
+  mask->SetLocalPosition({200, 100, 0});
+  auto mat = std::make_shared<cp::ui::Material>(std::make_shared<cp::ui::Shader>("UI/Clip"));
+  PanzoExtend::SetClipMask(rect, mat);
+  EXPECT_TRUE(mat->IsKeywordEnabled(cp::ui::Rasteriser::kClipKeyword));
+  EXPECT_EQ(mat->GetVector("_ClipVec"), (cp::engine::Vector4{150, 75, 250, 125}));
+  LogCapture log;
+  PanzoExtend::SetClipMask(nullptr, mat);
+  EXPECT_EQ(mat->GetVector("_ClipVec"), (cp::engine::Vector4{}));
+  EXPECT_TRUE(mat->IsKeywordEnabled(cp::ui::Rasteriser::kClipKeyword));
+  EXPECT_TRUE(log.Contains(LogType::Info, "SetClipMask"));
+  PanzoExtend::SetClipMask(nullptr, nullptr);
+  EXPECT_THROW(PanzoExtend::SetClipMask(rect, nullptr), Jaspel::NullReferenceException);
+}
+
+TEST(PanzoExtendGraphics, GrayMaterialComesFromTheContentShaderOnce) {
+  cp::assets::Catalogue::Instance().AddLocation(std::filesystem::path(CP_SOURCE_DIR) / "content/game");
+  auto* image = Scenode::Create("gray")->AddComponent<cp::ui::Image>();
+  auto* other = Scenode::Create("gray too")->AddComponent<cp::ui::Image>();
+  auto run = [](const Task& t) {
+    for (int i = 0; i < 500 && !t.IsCompleted(); ++i) {
+      Engine::Get().RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return t.IsCompleted();
+  };
+  ASSERT_TRUE(run(PanzoExtend::SetGray(image, true)));
+  auto gray = PanzoExtend::GrayMaterial();
+  ASSERT_TRUE(gray);
+  EXPECT_EQ(image->material(), gray);
+  EXPECT_EQ(gray->shader->effect, cp::ui::Shader::Effect::Grayscale);
+  EXPECT_EQ(gray->hideFlags, PanzoExtend::kHideAndDontSave);
+  Task second = PanzoExtend::SetGray(other, true);  // the material is there: no load, no wait
+  EXPECT_TRUE(second.IsCompleted());
+  EXPECT_EQ(other->material(), gray);
+  EXPECT_TRUE(PanzoExtend::SetGray(image, false).IsCompleted());
+  EXPECT_EQ(image->material(), cp::ui::Material::defaultUI());
+}
+
+TEST(PanzoExtendGraphics, RenderTextureIsSavedAsSharePng) {
+  cp::testing::TempDir dir;
+  cp::engine::Application::SetTemporaryCachePath(dir.str());
+  cp::ui::RenderTexture rt(3, 2);
+  rt.buffer.At(0, 0) = {255, 0, 0, 255};
+  rt.buffer.At(2, 1) = {0, 0, 255, 128};
+  std::vector<std::string> got;
+  PanzoExtend::SaveShareCodeRenderTextureImage(&rt, [&](bool ok, std::string message, std::string path) {
+    got = {ok ? "true" : "false", message, path};
+  });
+  const std::string path = dir.str("ShareCode.png");
+  EXPECT_EQ(got, (std::vector<std::string>{"true", "OBX1B007 PanzoExtend SaveShareCodeRenderTextureImage Succeed", path}));
+  auto saved = cp::ui::FrameBuffer::LoadPng(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->pixels(), rt.buffer.pixels());
+  EXPECT_EQ(cp::ui::RenderTexture::active(), nullptr);
+  EXPECT_THROW(PanzoExtend::SaveShareCodeRenderTextureImage(nullptr, nullptr), Jaspel::NullReferenceException);
 }
 
 }  // namespace
