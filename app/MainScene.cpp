@@ -1,7 +1,9 @@
 #include "app/MainScene.h"
+#include "app/MainScreen.h"
 
 #include <filesystem>
 
+#include "app/ListDemo.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
@@ -48,6 +50,8 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildMainScreen();
+    BuildListDemo();
 }
 
 namespace {

@@ -29,6 +29,8 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
         .method("SetTextContentAndSetInfo4StyledText", &P::SetTextContentAndSetInfo4StyledText,
                 {arg("transform"), arg("context"), opt("material", nullptr), opt("fontsize", 0)})
         .method("SetHorLayoutWidth", &P::SetHorLayoutWidth, {arg("transform"), arg("width")})
+        .method("SetImageGrandientContent", &P::SetImageGrandientContent,
+                {arg("transform"), arg("color1"), arg("color2"), arg("angle")})
         .method("SetInputsCallback", &P::SetInputsCallback,
                 {arg("transform"), opt("confirmAction", nullptr), opt("completeAction", nullptr)})
         .method("SetClipMask", &P::SetClipMask, {arg("mask"), arg("mat")})

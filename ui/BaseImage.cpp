@@ -1,19 +1,16 @@
 #include "ui/BaseImage.h"
 
 #include "platform/ui/Canvas.h"
+#include "ui/SetPropertyUtilityExt.h"
 
 namespace VozIrarozari {
 
 void BaseImage::sprite(std::shared_ptr<cp::ui::Sprite> value) {
-    if (m_Sprite == value) return;
-    m_Sprite = std::move(value);
-    SetAllDirty();
+    if (SetPropertyUtilityExt::SetClass(m_Sprite, std::move(value))) SetAllDirty();
 }
 
 void BaseImage::overrideSprite(std::shared_ptr<cp::ui::Sprite> value) {
-    if (m_OverrideSprite == value) return;
-    m_OverrideSprite = std::move(value);
-    SetAllDirty();
+    if (SetPropertyUtilityExt::SetClass(m_OverrideSprite, std::move(value))) SetAllDirty();
 }
 
 std::shared_ptr<cp::engine::Texture2D> BaseImage::mainTexture() const {

@@ -1,4 +1,5 @@
 #include "ui/PanzoExtend.h"
+#include "ui/MeshEffects.h"
 
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -215,6 +216,16 @@ std::string PanzoExtend::GetTextContent4StyledText(cp::engine::Scenode* transfor
 
 void PanzoExtend::SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width) {
   if (auto* element = InChildren<cp::ui::LayoutElement>(transform)) element->preferredWidth = static_cast<float>(width);
+}
+
+void PanzoExtend::SetImageGrandientContent(cp::engine::Scenode* transform, cp::engine::Color color1,
+                                           cp::engine::Color color2, float angle) {
+  // The new colours show at the graphic's next rebuild: none is asked for here.
+  if (auto* gradient = InChildren<GradientEffect>(transform)) {
+    gradient->Color1 = color1;
+    gradient->Color2 = color2;
+    gradient->Angle = angle;
+  }
 }
 
 cp::engine::Rect PanzoExtend::PixelAdjustRect(cp::engine::RectTransform* rectTrans, cp::ui::Canvas*) {

@@ -53,6 +53,8 @@ class PanzoExtend {
   static void SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
                                                   std::shared_ptr<cp::ui::Material> material, std::int32_t fontsize);
   static void SetHorLayoutWidth(cp::engine::Scenode* transform, std::int32_t width);
+  static void SetImageGrandientContent(cp::engine::Scenode* transform, cp::engine::Color color1,
+                                       cp::engine::Color color2, float angle);
   static void SetInputsCallback(cp::engine::Scenode* transform, Jaspel::Action<std::string> confirmAction,
                                 Jaspel::Action<std::string> completeAction);
   static void SetClipMask(cp::engine::RectTransform* mask, const std::shared_ptr<cp::ui::Material>& mat);

@@ -51,6 +51,18 @@ std::shared_ptr<cp::engine::Texture2D> Image::mainTexture() const {
   return s && s->texture ? s->texture : cp::engine::Texture2D::whiteTexture();
 }
 
+float Image::preferredWidth() const {
+  const auto& s = overrideSprite();
+  const float ppu = pixelsPerUnit();
+  return s && ppu != 0 ? s->width / ppu : 0;
+}
+
+float Image::preferredHeight() const {
+  const auto& s = overrideSprite();
+  const float ppu = pixelsPerUnit();
+  return s && ppu != 0 ? s->height / ppu : 0;
+}
+
 void Image::SetNativeSize() {
   const auto& s = overrideSprite();
   auto* rt = rectTransform();

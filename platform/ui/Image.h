@@ -11,7 +11,7 @@
 
 namespace cp::ui {
 
-class Image : public MaskableGraphic {
+class Image : public MaskableGraphic, public ICanvasRaycastFilter, public ILayoutElement {
  public:
   static constexpr const char* kTypeName = "Image";
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
@@ -38,6 +38,20 @@ class Image : public MaskableGraphic {
   std::shared_ptr<cp::engine::Texture2D> mainTexture() const override;
   // Sizes the rect to the shown sprite at its pixels per unit (anchors collapsed to the minimum).
   virtual void SetNativeSize();
+
+  // Every point of the rect takes hits (no alpha threshold is offered).
+  bool IsRaycastLocationValid(cp::engine::Vector2, const cp::engine::Camera*) override { return true; }
+
+  // Layout sizes: the shown sprite's size at its pixels per unit.
+  void CalculateLayoutInputHorizontal() override {}
+  void CalculateLayoutInputVertical() override {}
+  float minWidth() const override { return 0; }
+  float preferredWidth() const override;
+  float flexibleWidth() const override { return -1; }
+  float minHeight() const override { return 0; }
+  float preferredHeight() const override;
+  float flexibleHeight() const override { return -1; }
+  int layoutPriority() const override { return 0; }
 
   std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
 

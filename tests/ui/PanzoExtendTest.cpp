@@ -16,6 +16,7 @@
 #include "platform/assets/Catalogue.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Rasteriser.h"
+#include "ui/MeshEffects.h"
 #include "ui/PanzoExtend.h"
 
 using namespace VozIrarozari;
@@ -305,6 +306,12 @@ TEST(PanzoExtendLayout, GridConstraintsLayoutWidthAndStyledText) {
   EXPECT_EQ(styled->fontSize, 36);
   PanzoExtend::SetTextContentAndSetInfo4StyledText(root, std::string("小"), nullptr, 18);
   EXPECT_EQ(styled->fontSize, 18);
+
+  auto* gradient = shown->AddComponent<GradientEffect>();
+  PanzoExtend::SetImageGrandientContent(root, {1, 0, 0, 1}, {0, 0, 1, 1}, 30);
+  EXPECT_EQ(gradient->Color1, (cp::engine::Color{1, 0, 0, 1}));
+  EXPECT_EQ(gradient->Color2, (cp::engine::Color{0, 0, 1, 1}));
+  EXPECT_EQ(gradient->Angle, 30);
 }
 
 TEST(PanzoExtendLayout, RebuildFitsChildrenWithFittersThenTheNode) {
