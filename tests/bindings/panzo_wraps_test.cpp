@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/StyledText.h"
 #include "platform/web/support/LoopbackServer.h"
 #include "ui/PanzoExtend.h"
 
@@ -32,6 +33,7 @@ public:
         text->SetFontSize(20);
         image = node->AddComponent<cp::ui::Image>();
         grid = node->AddComponent<cp::ui::GridLayoutGroup>();
+        styled = node->AddComponent<cp::ui::StyledText>();
         Global("node", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::Scenode*>(*env, info, node); });
         Global("text", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set<cp::ui::Text*>(*env, info, text); });
         Global("image", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set<cp::ui::Image*>(*env, info, image); });
@@ -61,6 +63,7 @@ public:
     cp::ui::Text* text = nullptr;
     cp::ui::Image* image = nullptr;
     cp::ui::GridLayoutGroup* grid = nullptr;
+    cp::ui::StyledText* styled = nullptr;
 };
 
 TEST_F(PanzoApiTest, StaticClassesRefuseConstructionAndKeepTheCacheLimit) {
@@ -113,6 +116,24 @@ TEST_F(PanzoApiTest, TextAndTransformHelpersAlsoAsTheirOwnMethods) {
     Run("node().GridLayoutGroupSetColumnCount(2.7)");
     EXPECT_EQ(grid->constraint, cp::ui::GridLayoutGroup::Constraint::FixedColumnCount);
     EXPECT_EQ(grid->constraintCount, 2);
+}
+
+TEST_F(PanzoApiTest, DefaultsFillShorterCallsAndOtherCountsAreRefused) {
+    image->material(std::make_shared<cp::ui::Material>(std::make_shared<cp::ui::Shader>("UI/Other")));
+    Table({
+        {"P.SetTextContentAndSetInfo4StyledText(node(), 'x'); P.GetTextContent4StyledText(node())", "x"},
+        {"P.SetTextContentAndSetInfo4StyledText(node(), 'y', null); P.GetTextContent4StyledText(node())", "y"},
+        {"P.SetTextContentAndSetInfo4StyledText(node(), 'z', null, 12.5); P.GetTextContent4StyledText(node())", "z"},
+        {"err(() => P.SetTextContentAndSetInfo4StyledText(node(), 'a', null, 3, 5))",
+         "invalid arguments to SetTextContentAndSetInfo4StyledText"},
+        {"err(() => P.SetTextContentAndSetInfo4StyledText(node()))", "invalid arguments to SetTextContentAndSetInfo4StyledText"},
+        {"err(() => P.SaveShareCodeRenderTextureImage(null, () => 0, 3))", "invalid arguments to SaveShareCodeRenderTextureImage"},
+        {"err(() => P.SaveShareCodeRenderTextureImage(null)).startsWith('hostside exception:')", "true"},
+        {"typeof image().SetGray(false)", "object"},
+        {"String(P.GetDeviceResolution().x)", "1280"},
+    });
+    EXPECT_EQ(styled->fontSize, 12);
+    EXPECT_EQ(image->material(), cp::ui::Material::defaultUI());
 }
 
 }  // namespace
