@@ -8,6 +8,7 @@
 
 #include "core/binding/Errors.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RectTransform.h"
@@ -403,6 +404,25 @@ TEST(PanzoExtendGraphics, RenderTextureIsSavedAsSharePng) {
   EXPECT_EQ(saved->pixels(), rt.buffer.pixels());
   EXPECT_EQ(cp::ui::RenderTexture::active(), nullptr);
   EXPECT_THROW(PanzoExtend::SaveShareCodeRenderTextureImage(nullptr, nullptr), Jaspel::NullReferenceException);
+}
+
+TEST(PanzoExtendGraphics, ScreenRectangleGoesThroughTheMainCamera) {
+  auto* mask = Scenode::Create("panel");
+  auto* rect = mask->AddComponent<cp::engine::RectTransform>();
+  rect->SetSizeDelta({100, 50});
+  mask->SetLocalPosition({200, 100, 0});
+  EXPECT_THROW(PanzoExtend::RectTransformToScreenSpace(rect), Jaspel::NullReferenceException);
+  // One world unit per pixel, the screen's bottom-left corner at the world origin.
+  auto* camNode = Scenode::Create("Main Camera");
+  camNode->SetLocalPosition({640, 360, -10});
+  auto* cam = camNode->AddComponent<cp::engine::Camera>();
+  cam->orthographic = true;
+  cam->orthographicSize = 360;
+  const cp::engine::Rect r = PanzoExtend::RectTransformToScreenSpace(rect);
+  EXPECT_NEAR(r.x, 150, 1e-3);
+  EXPECT_NEAR(r.y, 75, 1e-3);
+  EXPECT_NEAR(r.width, 100, 1e-3);
+  EXPECT_NEAR(r.height, 50, 1e-3);
 }
 
 }  // namespace
