@@ -1,11 +1,9 @@
 #include "ui/PanzoExtend.h"
-#include "ui/MeshEffects.h"
 
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "platform/ui/Rasteriser.h"
 #include "platform/ui/Utf8Text.h"
 #include "platform/web/WebRequest.h"
+#include "ui/MeshEffects.h"
 
 namespace VozIrarozari {
 
@@ -53,18 +52,25 @@ const std::string& Need(const PanzoExtend::Url& s, const char* name) {
 }
 
 Type KindOf(const std::string& bytes) {
-  const std::vector<std::uint8_t> header(bytes.begin(),
-                                         bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 8)));
+  const std::vector<std::uint8_t> header(
+      bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(bytes.size(), 8)));
   return ResourceManager::GetImgType(&header);
 }
-const char* Extension(Type t) { return t == Type::Png ? ".png" : t == Type::Jpg ? ".jpg" : t == Type::Bmp ? ".bmp" : nullptr; }
+const char* Extension(Type t) {
+  return t == Type::Png ? ".png" : t == Type::Jpg ? ".jpg" : t == Type::Bmp ? ".bmp" : nullptr;
+}
 const char* KindName(Type t) {
   switch (t) {
-    case Type::Png: return "Png";
-    case Type::Jpg: return "Jpg";
-    case Type::Gif: return "Gif";
-    case Type::Bmp: return "Bmp";
-    default: return "Null";
+    case Type::Png:
+      return "Png";
+    case Type::Jpg:
+      return "Jpg";
+    case Type::Gif:
+      return "Gif";
+    case Type::Bmp:
+      return "Bmp";
+    default:
+      return "Null";
   }
 }
 
@@ -124,7 +130,8 @@ cp::engine::Camera* MainCamera() {
   std::function<cp::engine::Camera*(cp::engine::Scenode*)> find = [&](cp::engine::Scenode* n) -> cp::engine::Camera* {
     if (!n->ActiveInHierarchy()) return nullptr;
     for (const auto& c : n->Components())
-      if (auto* cam = dynamic_cast<cp::engine::Camera*>(c.get()); cam && !cam->IsDestroyed() && cam->Enabled()) return cam;
+      if (auto* cam = dynamic_cast<cp::engine::Camera*>(c.get()); cam && !cam->IsDestroyed() && cam->Enabled())
+        return cam;
     for (const auto& child : n->Children())
       if (auto* cam = find(child.get())) return cam;
     return nullptr;
@@ -187,7 +194,8 @@ void PanzoExtend::SetTextContent4StyledText(cp::engine::Scenode* transform, cons
 }
 
 void PanzoExtend::SetTextContentAndSetInfo4StyledText(cp::engine::Scenode* transform, const Url& context,
-                                                      std::shared_ptr<cp::ui::Material> material, std::int32_t fontsize) {
+                                                      std::shared_ptr<cp::ui::Material> material,
+                                                      std::int32_t fontsize) {
   EngineLog::Info("OBX1B429 SetTextContentAndSetInfo4StyledText");
   auto* styled = InChildren<cp::ui::StyledText>(transform);
   if (!styled) return;
@@ -244,8 +252,8 @@ void PanzoExtend::SetTextWithEllipisi(cp::ui::Text* textComponent, const Url& st
   const std::u32string chars = cp::ui::DecodeUtf8(s);
   const int count = generator.characterCountVisible();
   if (static_cast<std::size_t>(std::max(count, 0)) < chars.size())
-    textComponent->SetText(cp::ui::EncodeUtf8(std::u32string_view(chars).substr(0, static_cast<std::size_t>(std::max(0, count)))) +
-                           "...");
+    textComponent->SetText(
+        cp::ui::EncodeUtf8(std::u32string_view(chars).substr(0, static_cast<std::size_t>(std::max(0, count)))) + "...");
   else
     textComponent->SetText(s);
 }
@@ -376,7 +384,8 @@ Task PanzoExtend::HttpGetInternal(Url urlArg, TextureCallback textureCallback, C
   std::string failure;
   try {
     if (!IsWebAddress(url)) {
-      Call(callback, false, "http request fail url error url=" + url + ", web.error =only http and https addresses are fetched");
+      Call(callback, false,
+           "http request fail url error url=" + url + ", web.error =only http and https addresses are fetched");
       co_return;
     }
     auto request = cp::web::WebRequest::Get(url);
@@ -429,8 +438,8 @@ PanzoExtend::TextureCallback ShowOn(I* image) {
     I* img = target.Get();
     if (!img || !texture) return;
     if (img->sprite() && img->sprite()->texture == texture) return;
-    ShowSprite(*img, cp::ui::Sprite::Create(texture, {0, 0, static_cast<float>(texture->width()),
-                                                      static_cast<float>(texture->height())}));
+    ShowSprite(*img, cp::ui::Sprite::Create(
+                         texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())}));
   };
 }
 }  // namespace
@@ -497,7 +506,8 @@ void PanzoExtend::SaveShareCodeRenderTextureImage(cp::ui::RenderTexture* rt, Cal
   cp::ui::RenderTexture::active() = rt;
   auto texture = rt->buffer.ReadPixels({0, 0, static_cast<float>(rt->width()), static_cast<float>(rt->height())});
   cp::ui::RenderTexture::active() = nullptr;
-  const std::vector<std::uint8_t> png = cp::engine::EncodePng(texture->width(), texture->height(), texture->GetPixels32());
+  const std::vector<std::uint8_t> png =
+      cp::engine::EncodePng(texture->width(), texture->height(), texture->GetPixels32());
   EngineLog::Info("OBX1B007 截屏像素 = System.Byte[]");
   const std::string path = CacheFolder() + "/ShareCode.png";
   EngineLog::Info("OBX1B007 the path = " + path);
@@ -510,8 +520,8 @@ cp::engine::Vector2 PanzoExtend::GetDeviceResolution() {
   const auto list = cp::engine::Screen::Resolutions();
   if (list.empty()) throw Jaspel::HostError("Index was outside the bounds of the array.");
   const auto& r = list.front();
-  EngineLog::Info("OBX1B007 GetDeviceResolution: " + std::to_string(r.width) + " x " + std::to_string(r.height) + " @ " +
-                  std::to_string(r.refreshRate) + "Hz");
+  EngineLog::Info("OBX1B007 GetDeviceResolution: " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                  " @ " + std::to_string(r.refreshRate) + "Hz");
   return {static_cast<float>(r.width), static_cast<float>(r.height)};
 }
 

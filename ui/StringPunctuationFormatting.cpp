@@ -71,9 +71,9 @@ bool lastOneIsPun(Str& line, Str& str) {
 
 const std::vector<Str>& StringPunctuationFormatting::Punctuations() {
   static const std::vector<Str> list = {
-      U"\uFF0C", U",", U"\uFF01", U"!", U"\u3002", U".", U"\uFF1F", U"?", U"~", U"+", U"-", U"*", U"/", U"\u300A", U"=",
-      U"\u300B", U"<", U">", U"\u3001", U"\\", U":", U"\uFF1A", U";", U"\uFF1B", U"\u201C", U"'", U"\u201D", U"\u2018",
-      U"\u2019"};
+      U"\uFF0C", U",",      U"\uFF01", U"!",      U"\u3002", U".",      U"\uFF1F", U"?",      U"~",      U"+",
+      U"-",      U"*",      U"/",      U"\u300A", U"=",      U"\u300B", U"<",      U">",      U"\u3001", U"\\",
+      U":",      U"\uFF1A", U";",      U"\uFF1B", U"\u201C", U"'",      U"\u201D", U"\u2018", U"\u2019"};
   return list;
 }
 

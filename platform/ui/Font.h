@@ -1,7 +1,8 @@
 #pragma once
 // A font of the text stand-in: real glyph metrics and bitmaps from FreeType over a font file. The default font is
 // the CJK font that scripts/install-deps installs, so Chinese, Latin and punctuation have their true widths.
-// Glyphs are rendered on demand into one alpha-8 atlas texture per font, which the text's mesh samples. Main thread only, like every UI element that uses it.
+// Glyphs are rendered on demand into one alpha-8 atlas texture per font, which the text's mesh samples. Main thread
+// only, like every UI element that uses it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,10 +15,10 @@
 namespace cp::ui {
 
 struct Glyph {
-  float advance = 0;                    // pen advance in pixels
-  float bearingX = 0, bearingY = 0;     // bitmap's left and top edge from the pen on the baseline
-  int width = 0, height = 0;            // bitmap size (0 for blanks)
-  int atlasX = 0, atlasY = 0;           // bitmap's bottom-left in the atlas
+  float advance = 0;                 // pen advance in pixels
+  float bearingX = 0, bearingY = 0;  // bitmap's left and top edge from the pen on the baseline
+  int width = 0, height = 0;         // bitmap size (0 for blanks)
+  int atlasX = 0, atlasY = 0;        // bitmap's bottom-left in the atlas
 };
 
 class Font {

@@ -47,7 +47,9 @@ Vector2 GridLayoutGroup::PreferredSize() const {
   auto* rect = Node()->GetComponent<RectTransform>();
   int columns = 0, rows = 0;
   GridSize(static_cast<int>(ActiveChildRects(Node()).size()), rect ? rect->Size().x : 0, columns, rows);
-  auto extent = [](int n, float cell, float gap) { return n > 0 ? static_cast<float>(n) * cell + static_cast<float>(n - 1) * gap : 0.0f; };
+  auto extent = [](int n, float cell, float gap) {
+    return n > 0 ? static_cast<float>(n) * cell + static_cast<float>(n - 1) * gap : 0.0f;
+  };
   return {extent(columns, cellSize.x, spacing.x), extent(rows, cellSize.y, spacing.y)};
 }
 
@@ -59,8 +61,10 @@ void GridLayoutGroup::SetLayout() {
   GridSize(static_cast<int>(children.size()), rect->Size().x, columns, rows);
   const cp::engine::Rect r = rect->GetRect();
   for (std::size_t i = 0; i < children.size(); ++i) {
-    const int col = constraint == Constraint::FixedRowCount ? static_cast<int>(i) / rows : static_cast<int>(i) % columns;
-    const int row = constraint == Constraint::FixedRowCount ? static_cast<int>(i) % rows : static_cast<int>(i) / columns;
+    const int col =
+        constraint == Constraint::FixedRowCount ? static_cast<int>(i) / rows : static_cast<int>(i) % columns;
+    const int row =
+        constraint == Constraint::FixedRowCount ? static_cast<int>(i) % rows : static_cast<int>(i) / columns;
     RectTransform* c = children[i];
     // Children take the rect's centre as anchor so their position is a plain offset from it.
     c->SetAnchorMin({0.5f, 0.5f});

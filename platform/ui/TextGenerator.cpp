@@ -16,7 +16,6 @@ namespace {
 using cp::engine::Color;
 using cp::engine::Color32;
 
-
 struct Item {
   char32_t c;
   int size;  // units
@@ -85,7 +84,9 @@ bool IsCjk(char32_t c) {
          (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
-int Pixels(int size, float scale) { return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale))); }
+int Pixels(int size, float scale) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale)));
+}
 
 struct Line {
   std::vector<Item> items;  // the line break that ends it included
@@ -99,7 +100,9 @@ std::vector<Line> Lay(const std::vector<Item>& items, const TextGenerationSettin
   const float limit = s.generationExtents.x * s.scaleFactor;
   const bool wrapping = wrap && s.horizontalOverflow == HorizontalWrapMode::Wrap && limit > 0;
   std::vector<Line> lines(1);
-  auto advance = [&](const Item& it) { return it.c == U'\n' ? 0.0f : font.Advance(it.c, Pixels(it.size, s.scaleFactor)); };
+  auto advance = [&](const Item& it) {
+    return it.c == U'\n' ? 0.0f : font.Advance(it.c, Pixels(it.size, s.scaleFactor));
+  };
   auto widthOf = [&](const std::vector<Item>& v) {
     float w = 0;
     for (const auto& it : v) w += advance(it);
@@ -166,8 +169,9 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
   float y = top - (row == 0 ? 0 : row == 1 ? (boxH - total) / 2 : boxH - total);
   const float atlasW = static_cast<float>(Font::kAtlasSize), atlasH = static_cast<float>(Font::kAtlasSize);
   for (const Line& line : lines) {
-    lines_.push_back({line.items.empty() ? (items.empty() ? 0 : static_cast<int>(items.size())) : line.items.front().index,
-                      line.height});
+    lines_.push_back(
+        {line.items.empty() ? (items.empty() ? 0 : static_cast<int>(items.size())) : line.items.front().index,
+         line.height});
     float x = left + (column == 0 ? 0 : column == 1 ? (boxW - line.width) / 2 : boxW - line.width);
     const float baseline = y - line.ascent;
     for (const Item& it : line.items) {

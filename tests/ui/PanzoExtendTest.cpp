@@ -7,16 +7,16 @@
 #include <thread>
 
 #include "core/binding/Errors.h"
+#include "platform/assets/Catalogue.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RectTransform.h"
-#include "platform/web/WebRequest.h"
-#include "platform/web/support/LoopbackServer.h"
-#include "platform/assets/Catalogue.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Rasteriser.h"
+#include "platform/web/WebRequest.h"
+#include "platform/web/support/LoopbackServer.h"
 #include "ui/MeshEffects.h"
 #include "ui/PanzoExtend.h"
 
@@ -176,14 +176,16 @@ TEST_F(RemoteImages, FailuresReachOnlyTheCallbackAndLeaveNoFile) {
       {server->url("/missing.bmp"), "http request fail url error url=" + server->url("/missing.bmp") + ", web.error ="},
       {"file://" + dir.str("cache"), "http request fail url error url=file://" + dir.str("cache") + ", web.error ="},
       {"http://127.0.0.1:" + std::to_string(server->port()) + "/a.bmp",
-       "http request fail url error url=http://127.0.0.1:" + std::to_string(server->port()) + "/a.bmp, web.error ="},  // plain http to a TLS port
+       "http request fail url error url=http://127.0.0.1:" + std::to_string(server->port()) +
+           "/a.bmp, web.error ="},  // plain http to a TLS port
   };
   for (const auto& c : cases) {
     Outcome out = Fetch(c.url);
     EXPECT_TRUE(out.called) << c.url;
     EXPECT_FALSE(out.ok) << c.url;
     EXPECT_EQ(out.message.rfind(c.message, 0), 0u) << out.message;
-    for (const char* ext : {".png", ".jpg", ".bmp"}) EXPECT_FALSE(std::filesystem::exists(CacheFile(c.url, ext))) << c.url;
+    for (const char* ext : {".png", ".jpg", ".bmp"})
+      EXPECT_FALSE(std::filesystem::exists(CacheFile(c.url, ext))) << c.url;
   }
   EXPECT_FALSE(image->sprite());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "cache"), {}), 0);
@@ -191,9 +193,7 @@ TEST_F(RemoteImages, FailuresReachOnlyTheCallbackAndLeaveNoFile) {
 
 TEST_F(RemoteImages, AddressFormNeverCallsBack) {
   bool called = false;
-  Task task = PanzoExtend::HttpGet(server->url("/a.bmp"), [&](bool, std::string, std::string) {
-    called = true;
-  });
+  Task task = PanzoExtend::HttpGet(server->url("/a.bmp"), [&](bool, std::string, std::string) { called = true; });
   EXPECT_TRUE(task.IsCompleted());
   for (int i = 0; i < 5; ++i) Engine::Get().RunFrame();
   EXPECT_FALSE(called);
@@ -260,9 +260,11 @@ TEST(PanzoExtendText, HtmlColours) {
     const char* in;
     C out;
   } cases[] = {
-      {"#ff0000", {1, 0, 0, 1}}, {"#00FF0080", {0, 1, 0, 128 / 255.0f}}, {"#fff", {1, 1, 1, 1}},
-      {"#0000", {0, 0, 0, 0}},   {"Blue", {0, 0, 1, 1}},  {"ff0000", {0, 0, 0, 0}},  {"#ff00", {1, 1, 0, 0}},
-      {"#12345", {0, 0, 0, 0}},  {"#gg0000", {0, 0, 0, 0}}, {"", {0, 0, 0, 0}},
+      {"#ff0000", {1, 0, 0, 1}}, {"#00FF0080", {0, 1, 0, 128 / 255.0f}},
+      {"#fff", {1, 1, 1, 1}},    {"#0000", {0, 0, 0, 0}},
+      {"Blue", {0, 0, 1, 1}},    {"ff0000", {0, 0, 0, 0}},
+      {"#ff00", {1, 1, 0, 0}},   {"#12345", {0, 0, 0, 0}},
+      {"#gg0000", {0, 0, 0, 0}}, {"", {0, 0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(PanzoExtend::GetColor(std::string(c.in)), c.out) << c.in;
   EXPECT_EQ(PanzoExtend::GetColor(std::nullopt), (C{0, 0, 0, 0}));
@@ -398,7 +400,8 @@ TEST(PanzoExtendGraphics, RenderTextureIsSavedAsSharePng) {
     got = {ok ? "true" : "false", message, path};
   });
   const std::string path = dir.str("ShareCode.png");
-  EXPECT_EQ(got, (std::vector<std::string>{"true", "OBX1B007 PanzoExtend SaveShareCodeRenderTextureImage Succeed", path}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"true", "OBX1B007 PanzoExtend SaveShareCodeRenderTextureImage Succeed", path}));
   auto saved = cp::ui::FrameBuffer::LoadPng(path);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->pixels(), rt.buffer.pixels());

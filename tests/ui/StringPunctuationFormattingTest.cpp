@@ -45,8 +45,8 @@ TEST(TextMetrics, ChineseLatinAndPunctuationHaveTheirOwnWidths) {
   EXPECT_LT(box.Width("a"), box.Width("W"));
   EXPECT_LT(box.Width("W"), box.Width("中"));
   EXPECT_EQ(box.Width("中", 40), 40);
-  EXPECT_EQ(box.Width("<b>中</b>"), 20);          // markup is not drawn
-  EXPECT_EQ(box.Width("中中\n中"), 40);             // the widest line
+  EXPECT_EQ(box.Width("<b>中</b>"), 20);  // markup is not drawn
+  EXPECT_EQ(box.Width("中中\n中"), 40);   // the widest line
 }
 
 // Chinese characters and full-width marks are 20 wide at size 20, "a" 11 and "," 5: a 100-wide box takes five

@@ -40,9 +40,9 @@ TEST(TextGraphic, GlyphsAreDrawnWhereTheLayoutPutsThem) {
   EXPECT_EQ(text->cachedTextGenerator().characterCountVisible(), 4);
   cp::ui::FrameBuffer fb(200, 100, {255, 255, 255, 255});
   cp::ui::Rasteriser::DrawGraphic(fb, *text);
-  EXPECT_GT(Inked(fb, 0, 40), 100);    // "中" at the left edge
-  EXPECT_EQ(Inked(fb, 50, 90), 0);     // "国", white
-  EXPECT_GT(Inked(fb, 90, 115), 30);   // "a" after two CJK advances and a space
+  EXPECT_GT(Inked(fb, 0, 40), 100);   // "中" at the left edge
+  EXPECT_EQ(Inked(fb, 50, 90), 0);    // "国", white
+  EXPECT_GT(Inked(fb, 90, 115), 30);  // "a" after two CJK advances and a space
   EXPECT_EQ(Inked(fb, 120, 200), 0);
 }
 
