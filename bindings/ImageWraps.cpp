@@ -3,6 +3,7 @@
 #include "core/host/ResourceManager.h"
 #include "ui/BaseImage.h"
 #include "ui/CircleImage.h"
+#include "ui/PanzoExtend.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -10,6 +11,8 @@ using VozIrarozari::BaseImage;
 using VozIrarozari::CircleImage;
 namespace E = cp::engine;
 using SpritePtr = std::shared_ptr<cp::ui::Sprite>;
+using VozIrarozari::PanzoExtend;
+using VozIrarozari::Task;
 
 JASPEL_WRAP(VozIrarozari_BaseImage_Wrap, BaseImage) {
     using B = BaseImage;
@@ -24,6 +27,15 @@ JASPEL_WRAP(VozIrarozari_BaseImage_Wrap, BaseImage) {
                     return self->IsRaycastLocationValid(screenPoint, eventCamera);
                 }),
                 {arg("screenPoint"), arg("eventCamera")})
+        // The helper library's download into this image; with the address alone no callback is passed.
+        .method("HttpGet", member(+[](B* self, const PanzoExtend::Url& url) {
+                    return std::make_shared<Task>(PanzoExtend::HttpGet(self, url, nullptr));
+                }),
+                {arg("url")})
+        .method("HttpGet", member(+[](B* self, const PanzoExtend::Url& url, PanzoExtend::Callback callback) {
+                    return std::make_shared<Task>(PanzoExtend::HttpGet(self, url, std::move(callback)));
+                }),
+                {arg("url"), arg("callback")})
         .property("sprite", static_cast<const SpritePtr& (B::*)() const>(&B::sprite),
                   static_cast<void (B::*)(SpritePtr)>(&B::sprite))
         .property("overrideSprite", static_cast<const SpritePtr& (B::*)() const>(&B::overrideSprite),

@@ -48,4 +48,4 @@ protected:
 
 }  // namespace VozIrarozari
 
-JASPEL_CLASS(VozIrarozari::BaseImage, "VozIrarozari.BaseImage", cp::engine::Component);
+JASPEL_CLASS(VozIrarozari::BaseImage, "VozIrarozari.BaseImage", cp::ui::MaskableGraphic);

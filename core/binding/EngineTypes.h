@@ -29,7 +29,7 @@ JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
 JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
 JASPEL_CLASS(cp::ui::Graphic, "cp.ui.Graphic", cp::engine::Component);
 JASPEL_CLASS(cp::ui::MaskableGraphic, "cp.ui.MaskableGraphic", cp::ui::Graphic);
-JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::ui::MaskableGraphic);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");
 JASPEL_CLASS(cp::ui::ScrollRect, "cp.ui.ScrollRect", cp::engine::Component);
 JASPEL_CLASS(cp::engine::Camera, "cp.engine.Camera", cp::engine::Component);

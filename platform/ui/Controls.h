@@ -1,5 +1,5 @@
 #pragma once
-// The least UI controls: text, button, slider and raw image (RawImage.h). Each is a component on its own scene
+// The least UI controls: text (Text.h), button, slider and raw image (RawImage.h). Each is a component on its own scene
 // object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
 #include <string>
@@ -7,17 +7,9 @@
 #include "platform/engine/Component.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
 
 namespace cp::ui {
-
-class Text : public cp::engine::Component {
- public:
-  const std::string& GetText() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
-
- private:
-  std::string text_;
-};
 
 class Button : public cp::engine::Component {
  public:

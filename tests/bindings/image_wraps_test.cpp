@@ -28,6 +28,12 @@ TEST_F(WrappedEnvTest, CustomImagesFromScripts) {
         {"const c = new C(); c.flexibleWidth + ' ' + B.prototype.IsRaycastLocationValid.call(c, new V(), null)",
          "-1 true"},
         {"String(new C() instanceof B)", "true"},
+        // Both are graphics: the graphic's instance form of the helper library reaches them.
+        {"typeof new B().SetGray + ' ' + typeof new C().SetGray", "function function"},
+        {"try { new B().HttpGet(5) } catch (e) { e.message.split(',stack:')[0] }", "invalid arguments to HttpGet"},
+        {"try { new B().HttpGet() } catch (e) { e.message.split(',stack:')[0] }", "invalid arguments to HttpGet"},
+        {"try { new B().HttpGet('https://x', 1) } catch (e) { e.message.split(',stack:')[0] }",
+         "invalid arguments to HttpGet"},
     };
     for (const auto& [code, expected] : cases) EXPECT_EQ(Block(prelude + code), expected) << code;
 }

@@ -11,7 +11,9 @@
 TEST(Screenshot, TheMainScreenIsDrawnAndSaved) {
     auto data = e2e::TempData("shot");
     const std::string file = data + "-main.png";
-    auto r = e2e::Play("--time virtual --seconds 120 --splash-seconds 0 --data " + e2e::Quote(data) +
+    // No time limit: under virtual time the first-package copy may take any number of frames (the player runs
+    // under a time-out).
+    auto r = e2e::Play("--time virtual --splash-seconds 0 --data " + e2e::Quote(data) +
                        " --until 'ListDemo grid ready' --screenshot 1000000:" + e2e::Quote(file));
     std::filesystem::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.output;
