@@ -64,8 +64,7 @@ std::shared_ptr<Texture2D> DecodeImage(const std::uint8_t* bytes, std::size_t si
 
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Color32>& pixels) {
   std::vector<std::uint8_t> png;
-  if (width <= 0 || height <= 0 ||
-      pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return png;
   const auto uw = static_cast<std::size_t>(width);
   std::vector<std::uint8_t> rows(pixels.size() * 4);

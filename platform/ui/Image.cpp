@@ -97,10 +97,16 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     return;
   }
   switch (type_) {
-    case Type::Sliced: SlicedMesh(vh, s); break;
-    case Type::Tiled: TiledMesh(vh, s, {}); break;
+    case Type::Sliced:
+      SlicedMesh(vh, s);
+      break;
+    case Type::Tiled:
+      TiledMesh(vh, s, {});
+      break;
     case Type::Simple:
-    case Type::Filled: SimpleMesh(vh, s); break;
+    case Type::Filled:
+      SimpleMesh(vh, s);
+      break;
   }
 }
 
@@ -221,7 +227,8 @@ void Image::TiledMesh(VertexHelper& vh, const Sprite* s, Mirror m) const {
   const Color32 c = ToColor32(m_Color);
   const Vector2 pos{r.x, r.y};
   const bool bordered = s && (s->border.x != 0 || s->border.y != 0 || s->border.z != 0 || s->border.w != 0);
-  const bool quads = s && (bordered || s->packed || !s->texture || s->texture->wrapMode != cp::engine::TextureWrapMode::Repeat);
+  const bool quads =
+      s && (bordered || s->packed || !s->texture || s->texture->wrapMode != cp::engine::TextureWrapMode::Repeat);
   if (!quads) {
     if (fillCenter_ && tileW > 0 && tileH > 0) {
       const Vector2 scale{(xMax - xMin) / tileW, (yMax - yMin) / tileH};

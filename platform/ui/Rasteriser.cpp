@@ -116,7 +116,8 @@ void Triangle(const Draw& d, Screen p[3], const UIVertex* v[3]) {
       const float t = l0 * v[0]->uv0.y + l1 * v[1]->uv0.y + l2 * v[2]->uv0.y;
       auto ch = [&](std::uint8_t Color32::*m) {
         return (l0 * static_cast<float>(v[0]->color.*m) + l1 * static_cast<float>(v[1]->color.*m) +
-                l2 * static_cast<float>(v[2]->color.*m)) / 255.0f;
+                l2 * static_cast<float>(v[2]->color.*m)) /
+               255.0f;
       };
       const Rgba s = Sample(d.texture, u, t);
       Rgba out{s.r * ch(&Color32::r) * d.tint.r, s.g * ch(&Color32::g) * d.tint.g, s.b * ch(&Color32::b) * d.tint.b,
