@@ -1,4 +1,5 @@
 #include "app/MainScene.h"
+#include "app/MainScreen.h"
 
 #include <filesystem>
 
@@ -51,6 +52,7 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildMainScreen();
     BuildListDemo();
 }
 

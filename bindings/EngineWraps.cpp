@@ -6,6 +6,7 @@
 #include "core/host/ResourceManager.h"
 #include "platform/engine/Scenode.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -47,7 +48,14 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .property("activeInHierarchy", &E::Scenode::ActiveInHierarchy)
         .property("localPosition", &E::Scenode::LocalPosition, &E::Scenode::SetLocalPosition)
         .property("localScale", &E::Scenode::LocalScale, &E::Scenode::SetLocalScale)
-        .property("localRotation", &E::Scenode::LocalRotation, &E::Scenode::SetLocalRotation);
+        .property("localRotation", &E::Scenode::LocalRotation, &E::Scenode::SetLocalRotation)
+        // The UI helpers that take a transform first.
+        .method("ForceRebuildLayoutImmediate", member(+[](E::Scenode* n) { VozIrarozari::PanzoExtend::ForceRebuildLayoutImmediate(n); }))
+        .method("GridLayoutGroupSetRowCount", member(+[](E::Scenode* n, int32_t row) { VozIrarozari::PanzoExtend::GridLayoutGroupSetRowCount(n, row); }),
+                {arg("row")})
+        .method("GridLayoutGroupSetColumnCount",
+                member(+[](E::Scenode* n, int32_t column) { VozIrarozari::PanzoExtend::GridLayoutGroupSetColumnCount(n, column); }),
+                {arg("column")});
 }
 
 JASPEL_WRAP(cp_engine_Component_Wrap, E::Component) {

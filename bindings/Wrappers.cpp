@@ -13,6 +13,7 @@
 #include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
+#include "ui/CircleImage.h"
 #include "ui/DebugPluginControl.h"
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
@@ -20,6 +21,8 @@
 #include "ui/List/MultiplyItemLoopList.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
+#include "ui/StringPunctuationFormatting.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -92,7 +95,12 @@
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
     X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \
-    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer)
+    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer) \
+    X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
+    X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
+    X(cp_ui_Text_Wrap, cp::ui::Text) \
+    X(cp_ui_Graphic_Wrap, cp::ui::Graphic) \
+    X(VozIrarozari_CircleImage_Wrap, VozIrarozari::CircleImage)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

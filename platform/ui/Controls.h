@@ -1,22 +1,15 @@
 #pragma once
-// The least UI controls: text, button, slider and raw image. Each is a component on its own scene
+// The least UI controls: text (Text.h), button, slider and raw image (RawImage.h). Each is a component on its own scene
 // object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
 #include <string>
 
 #include "platform/engine/Component.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
 
 namespace cp::ui {
-
-class Text : public cp::engine::Component {
- public:
-  const std::string& GetText() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
-
- private:
-  std::string text_;
-};
 
 class Button : public cp::engine::Component {
  public:
@@ -58,16 +51,6 @@ class Slider : public cp::engine::Component {
 
  private:
   float min_ = 0, max_ = 1, value_ = 0;
-};
-
-// Shows a texture (here: the name of what it shows, e.g. a video's output).
-class RawImage : public cp::engine::Component {
- public:
-  const std::string& Texture() const { return texture_; }
-  void SetTexture(std::string name) { texture_ = std::move(name); }
-
- private:
-  std::string texture_;
 };
 
 }  // namespace cp::ui

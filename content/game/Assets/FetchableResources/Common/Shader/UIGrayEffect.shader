@@ -1,0 +1,2 @@
+Shader "UI/GrayEffect"
+Effect Grayscale
