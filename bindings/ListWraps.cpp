@@ -249,9 +249,3 @@ JASPEL_WRAP(VozIrarozari_List_RectTransformExtensions_Wrap, RectTransformExtensi
         .method("GetDeepChildCount", &X::GetDeepChildCount, {arg("node")})
         .method("GetDeepChildList", &X::GetDeepChildList, {arg("node"), arg("refChildList"), opt("includeInactive", false)});
 }
-
-JASPEL_WRAP(VozIrarozari_BaseImage_Wrap, BaseImage) {
-    return Class<BaseImage>().ctor<>().property(
-        "sprite", static_cast<const std::shared_ptr<cp::ui::Sprite>& (BaseImage::*)() const>(&BaseImage::sprite),
-        static_cast<void (BaseImage::*)(std::shared_ptr<cp::ui::Sprite>)>(&BaseImage::sprite));
-}

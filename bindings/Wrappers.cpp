@@ -13,6 +13,7 @@
 #include "core/host/WebSocketEvents.h"
 #include "platform/ui/Image.h"
 #include "ui/BaseImage.h"
+#include "ui/CircleImage.h"
 #include "ui/DebugPluginControl.h"
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
@@ -95,6 +96,7 @@
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
     X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \
     X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer) \
+    X(VozIrarozari_CircleImage_Wrap, VozIrarozari::CircleImage) \
     X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
     X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
     X(cp_ui_Text_Wrap, cp::ui::Text) \

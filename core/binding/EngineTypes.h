@@ -1,6 +1,7 @@
 #pragma once
 // Script names and bases of the engine's types that scripts reach.
 #include "core/binding/HostType.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
@@ -31,3 +32,4 @@ JASPEL_CLASS(cp::ui::MaskableGraphic, "cp.ui.MaskableGraphic", cp::ui::Graphic);
 JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::ui::MaskableGraphic);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");
 JASPEL_CLASS(cp::ui::ScrollRect, "cp.ui.ScrollRect", cp::engine::Component);
+JASPEL_CLASS(cp::engine::Camera, "cp.engine.Camera", cp::engine::Component);

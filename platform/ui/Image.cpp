@@ -220,7 +220,7 @@ void Image::TiledMesh(VertexHelper& vh, const Sprite* s, Mirror m) const {
   if (!(tileH > 0)) tileH = yMax - yMin;
   const Color32 c = ToColor32(m_Color);
   const Vector2 pos{r.x, r.y};
-  const bool bordered = s && (border.x != 0 || border.y != 0 || border.z != 0 || border.w != 0);
+  const bool bordered = s && (s->border.x != 0 || s->border.y != 0 || s->border.z != 0 || s->border.w != 0);
   const bool quads = s && (bordered || s->packed || !s->texture || s->texture->wrapMode != cp::engine::TextureWrapMode::Repeat);
   if (!quads) {
     if (fillCenter_ && tileW > 0 && tileH > 0) {
