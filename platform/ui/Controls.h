@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/PointerEvents.h"
 
 namespace cp::ui {
 
@@ -13,14 +15,18 @@ class Text : public cp::engine::Component {
  public:
   const std::string& GetText() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }
+  int fontSize = 14;
+  cp::engine::Color color{0.196f, 0.196f, 0.196f, 1};
 
  private:
   std::string text_;
 };
 
-class Button : public cp::engine::Component {
+// A click of the pointer on the button (or a child without a click handler of its own) presses it.
+class Button : public cp::engine::Component, public IPointerClickHandler {
  public:
   Event<> onClick;
+  void OnPointerClick(PointerEventPtr) override { Click(); }
 
   bool Interactable() const { return interactable_; }
   void SetInteractable(bool on) { interactable_ = on; }
@@ -58,6 +64,24 @@ class Slider : public cp::engine::Component {
 
  private:
   float min_ = 0, max_ = 1, value_ = 0;
+};
+
+// An on/off switch; a click flips it. Listeners hear only real changes.
+class Toggle : public cp::engine::Component, public IPointerClickHandler {
+ public:
+  Event<bool> onValueChanged;
+  bool IsOn() const { return on_; }
+  void SetIsOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    onValueChanged.Invoke(on);
+  }
+  void OnPointerClick(PointerEventPtr) override {
+    if (IsActiveAndEnabled()) SetIsOn(!on_);
+  }
+
+ private:
+  bool on_ = true;
 };
 
 // Shows a texture (here: the name of what it shows, e.g. a video's output).
