@@ -11,6 +11,12 @@
 #include "platform/assets/Fetchables.h"
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputModule.h"
+#include "ui/Interaction/PointerRelays.h"
 
 namespace cp::app {
 
@@ -35,11 +41,29 @@ void SetUpScriptContent() {
             assets::Fetchables::LoadContentIndex((folder / "catalog.json").string());
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    VozIrarozari::RegisterInteractionComponentTypes();
     JaspelStaticWrap::InstallWrappers();
 }
 
+namespace {
+// The scene's UI: the event system that turns input into pointer events, and a button in the middle of a
+// screen-space canvas whose clicks the game listens to.
+void BuildMainUi() {
+    engine::Scenode::Create("EventSystem")->AddComponent<ui::UIEventSystem>();
+    auto* canvas = engine::Scenode::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<ui::Canvas>();
+    auto* button = engine::Scenode::Create("TapButton", canvas);
+    button->AddComponent<engine::RectTransform>()->SetSizeDelta({240, 80});
+    button->AddComponent<ui::Image>();
+    button->AddComponent<ui::Button>();
+    button->AddComponent<VozIrarozari::UIClickBehaviour>();
+}
+}  // namespace
+
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
+    BuildMainUi();
     engine::Scenode::Create("Bootstrap")->AddComponent<VozIrarozari::DontDestroyOnLoad>();
     // A component of the game's own: its script class is named before it wakes.
     auto* counter = engine::Scenode::Create("FrameCounter");

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <regex.h>
 
+#include "app/InputReplay.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
 #include "app/ScriptWatchdog.h"
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
+  cp::app::InputReplay replay;
+  if (!options.input.empty())
+    if (auto error = cp::app::InputReplay::Load(options.input, replay)) {
+      std::cerr << "cardplexa: " << *error << "\n";
+      return 2;
+    }
 
   Engine& engine = Engine::Get();
   std::unique_ptr<Clock> clock;
@@ -127,6 +134,7 @@ int main(int argc, char** argv) {
       if (options.frames && frame >= *options.frames) break;
       if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
       watchdog.FrameStarting(FrameBudget(options, frame, engine.GetClock()));
+      replay.BeforeFrame(frame);
       engine.RunFrame();
       watchdog.FrameEnded();
       if (watchdog.Stopped()) {

@@ -4,6 +4,7 @@
 
 #include "core/binding/Binder.h"
 #include "core/host/ResourceManager.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Scenode.h"
 #include "ui/List/RectTransformExtensions.h"
 
@@ -47,7 +48,11 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .property("activeInHierarchy", &E::Scenode::ActiveInHierarchy)
         .property("localPosition", &E::Scenode::LocalPosition, &E::Scenode::SetLocalPosition)
         .property("localScale", &E::Scenode::LocalScale, &E::Scenode::SetLocalScale)
-        .property("localRotation", &E::Scenode::LocalRotation, &E::Scenode::SetLocalRotation);
+        .property("localRotation", &E::Scenode::LocalRotation, &E::Scenode::SetLocalRotation)
+        // Lookups over every loaded scene: the first active node of that name, or with that tag.
+        .method("FindNode", +[](const std::string& name) { return E::Engine::Get().FindNode(name); }, {arg("name")})
+        .method("FindWithTag", +[](const std::string& tag) { return E::Engine::Get().FindWithTag(tag); }, {arg("tag")})
+        .property("tag", &E::Scenode::Tag, &E::Scenode::SetTag);
 }
 
 JASPEL_WRAP(cp_engine_Component_Wrap, E::Component) {

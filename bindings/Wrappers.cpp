@@ -19,6 +19,9 @@
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/Interaction/PointerRelays.h"
+#include "ui/Interaction/ScrollSelector.h"
+#include "ui/Interaction/UIPullToRefreshControl.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -89,7 +92,16 @@
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
-    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables)
+    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
+    X(VozIrarozari_UIClickBehaviour_Wrap, VozIrarozari::UIClickBehaviour) \
+    X(VozIrarozari_UIDragBehaviour_Wrap, VozIrarozari::UIDragBehaviour) \
+    X(VozIrarozari_UIHoverBehaviour_Wrap, VozIrarozari::UIHoverBehaviour) \
+    X(VozIrarozari_PullToRefresh_UIPullToRefreshControl_Wrap, VozIrarozari::PullToRefresh::UIPullToRefreshControl) \
+    X(VozIrarozari_ScrollSelectorView_Context_Wrap, VozIrarozari::ScrollSelectorView::Context) \
+    X(VozIrarozari_ScrollSelectorView_ItemData_Wrap, VozIrarozari::ScrollSelectorView::ItemData) \
+    X(VozIrarozari_ScrollSelectorView_ScrollSelectorColumn_Wrap, VozIrarozari::ScrollSelectorView::ScrollSelectorColumn) \
+    X(VozIrarozari_ScrollSelectorView_Cell_Wrap, VozIrarozari::ScrollSelectorView::Cell) \
+    X(VozIrarozari_ScrollSelectorView_ScrollView_Wrap, VozIrarozari::ScrollSelectorView::ScrollView)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

@@ -59,6 +59,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<MessageEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<CloseEventArgs>>();
+    env.UsingAction<cp::ui::PointerEventPtr>();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The least UI controls: text, button, slider and raw image. Each is a component on its own scene
 // object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -15,11 +16,22 @@ class Text : public cp::engine::Component {
  public:
   const std::string& GetText() const { return text_; }
   void SetText(std::string text) { text_ = std::move(text); }
-  int fontSize = 14;
-  cp::engine::Color color{0.196f, 0.196f, 0.196f, 1};
+  int fontSize() const { return fontSize_; }
+  void SetFontSize(int size) { fontSize_ = size; }
+  const cp::engine::Color& color() const { return color_; }
+  void SetColor(cp::engine::Color c) { color_ = c; }
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Text>();
+    copy->text_ = text_;
+    copy->fontSize_ = fontSize_;
+    copy->color_ = color_;
+    return copy;
+  }
 
  private:
   std::string text_;
+  int fontSize_ = 14;
+  cp::engine::Color color_{0.196f, 0.196f, 0.196f, 1};
 };
 
 // A click of the pointer on the button (or a child without a click handler of its own) presses it.
@@ -27,6 +39,12 @@ class Button : public cp::engine::Component, public IPointerClickHandler {
  public:
   Event<> onClick;
   void OnPointerClick(PointerEventPtr) override { Click(); }
+  // The listeners are code's, not the scene's: a copy starts without them.
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Button>();
+    copy->interactable_ = interactable_;
+    return copy;
+  }
 
   bool Interactable() const { return interactable_; }
   void SetInteractable(bool on) { interactable_ = on; }
@@ -78,6 +96,11 @@ class Toggle : public cp::engine::Component, public IPointerClickHandler {
   }
   void OnPointerClick(PointerEventPtr) override {
     if (IsActiveAndEnabled()) SetIsOn(!on_);
+  }
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Toggle>();
+    copy->on_ = on_;
+    return copy;
   }
 
  private:

@@ -88,13 +88,13 @@ void GlobalSystemKeyHandler::Update() {
 
 void ToggleItem::Start() {
     toggle = Node()->GetComponent<cp::ui::Toggle>();
-    if (toggleText && toggle) toggleText->color = toggle->IsOn() ? onColor : offColor;
+    if (toggleText && toggle) toggleText->SetColor(toggle->IsOn() ? onColor : offColor);
 }
 
 void ToggleItem::onToggleChanged(bool value) {
     if (toggleOnGo) toggleOnGo->SetActive(value);
     if (toggleOffGo) toggleOffGo->SetActive(!value);
-    if (toggleText) toggleText->color = value ? onColor : offColor;
+    if (toggleText) toggleText->SetColor(value ? onColor : offColor);
 }
 
 void MaskAdapter::Awake() {

@@ -28,9 +28,9 @@ void Cell::UpdateContent(ItemPtr itemData) {
     bool selected = Context->SelectedIndex == Index;
     if (message) {
         if (!itemData) throw Jaspel::NullReferenceException();
-        message->fontSize = selected ? selectedFontSize : unselectedFontSize;
+        message->SetFontSize(selected ? selectedFontSize : unselectedFontSize);
         message->SetText(itemData->Message().value_or(""));
-        message->color = selected ? selectedTextColor : unselectedTextColor;
+        message->SetColor(selected ? selectedTextColor : unselectedTextColor);
     }
     if (image) image->color = selected ? selectedColor : unselectedColor;
 }
