@@ -56,7 +56,8 @@ std::optional<std::string> InputReplay::Parse(const std::string& text, const std
     }
     auto& steps = out.sections_.back().steps;
     long frame = 0;
-    if (!Read(w[0], frame) || frame < 0 || frame > kMaxFrame) return bad("a frame number of 0 to 100000000 comes first");
+    if (!Read(w[0], frame) || frame < 0 || frame > kMaxFrame)
+      return bad("a frame number of 0 to 100000000 comes first");
     std::vector<float> n;
     for (std::size_t i = 2; i < w.size(); ++i) {
       float v = 0;

@@ -29,7 +29,7 @@ class InputReplay {
  private:
   struct Step {
     engine::Vector2 position;
-    int button = 0;  // 1 press, -1 release, 0 move only
+    int button = 0;    // 1 press, -1 release, 0 move only
     std::string note;  // logged when the event begins
   };
   struct Section {

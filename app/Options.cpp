@@ -43,8 +43,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       value = a.substr(eq + 1);
       inlineValue = true;
     }
-    static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps",
-                                   "--game-src", "--script-heap-mb", "--start-scene", "--input"};
+    static const char* valued[] = {"--frames", "--seconds",  "--until",          "--content",     "--data", "--time",
+                                   "--fps",    "--game-src", "--script-heap-mb", "--start-scene", "--input"};
     bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";

@@ -18,7 +18,8 @@ struct Options {
   std::string gameSrc;           // development source folder of the game's scripts (none by default)
   std::optional<long> heapMb;    // script heap limit in MiB (the engine's default when unset)
   std::string startScene = "Startup";
-  std::string input;  // a file of taps and drags to replay (none by default)  // the first scene: the start-up, or the developer host "HostEmulator"
+  std::string input;  // a file of taps and drags to replay (none by default)  // the first scene: the start-up, or the
+                      // developer host "HostEmulator"
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

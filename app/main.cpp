@@ -12,11 +12,11 @@
 #include "app/Scenes.h"
 #include "app/ScriptWatchdog.h"
 #include "app/StartupScene.h"
+#include "core/host/JsLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
-#include "core/host/JsLoader.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/sdk/FaultreyControl.h"
 

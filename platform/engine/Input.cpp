@@ -7,10 +7,22 @@
 namespace cp::engine {
 
 namespace {
-struct MouseMove { Vector2 position; };
-struct MouseButton { int button; bool down; };
-struct TouchChange { int fingerId; TouchPhase phase; Vector2 position; };
-struct KeyChange { KeyCode key; bool down; };
+struct MouseMove {
+  Vector2 position;
+};
+struct MouseButton {
+  int button;
+  bool down;
+};
+struct TouchChange {
+  int fingerId;
+  TouchPhase phase;
+  Vector2 position;
+};
+struct KeyChange {
+  KeyCode key;
+  bool down;
+};
 using Change = std::variant<MouseMove, MouseButton, TouchChange, KeyChange>;
 
 constexpr int kButtons = 3;
@@ -51,13 +63,20 @@ void Apply(State& s, const TouchChange& c) {
 
 std::string KeyName(KeyCode key) {
   switch (key) {
-    case KeyCode::None: return "None";
-    case KeyCode::Backspace: return "Backspace";
-    case KeyCode::Tab: return "Tab";
-    case KeyCode::Return: return "Return";
-    case KeyCode::Escape: return "Escape";
-    case KeyCode::Space: return "Space";
-    case KeyCode::Menu: return "Menu";
+    case KeyCode::None:
+      return "None";
+    case KeyCode::Backspace:
+      return "Backspace";
+    case KeyCode::Tab:
+      return "Tab";
+    case KeyCode::Return:
+      return "Return";
+    case KeyCode::Escape:
+      return "Escape";
+    case KeyCode::Space:
+      return "Space";
+    case KeyCode::Menu:
+      return "Menu";
   }
   return std::to_string(static_cast<int>(key));
 }
@@ -84,7 +103,8 @@ void Input::QueueKey(KeyCode k, bool down) { S().queue.push_back(KeyChange{k, do
 
 void Input::NewFrame() {
   State& s = S();
-  std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(s.touches,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
   for (auto& t : s.touches) {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};

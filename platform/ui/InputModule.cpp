@@ -29,7 +29,8 @@ bool IsGraphic(const E::Scenode& n) {
 void CollectHits(E::Scenode* n, E::Vector2 p, std::vector<E::Scenode*>& out) {
   if (!n->ActiveInHierarchy()) return;
   if (auto* rect = n->GetComponent<E::RectTransform>(); rect && IsGraphic(*n)) {
-    if (const Canvas* canvas = Canvas::Of(n); canvas && RectTransformUtility::RectangleContainsScreenPoint(rect, p, canvas->EventCamera()))
+    if (const Canvas* canvas = Canvas::Of(n);
+        canvas && RectTransformUtility::RectangleContainsScreenPoint(rect, p, canvas->EventCamera()))
       out.push_back(n);
   }
   auto children = n->Children();
@@ -120,7 +121,8 @@ void UIEventSystem::Process(Pointer& p, int id, E::Vector2 position, bool presse
       d.dragging = true;
       SendPointerEvent(p.drag.Get(), PointerEventKind::BeginDrag, p.data);
     }
-    if (d.dragging && (d.delta.x != 0 || d.delta.y != 0)) SendPointerEvent(p.drag.Get(), PointerEventKind::Drag, p.data);
+    if (d.dragging && (d.delta.x != 0 || d.delta.y != 0))
+      SendPointerEvent(p.drag.Get(), PointerEventKind::Drag, p.data);
   }
   if (released && p.down) {
     p.down = false;

@@ -24,8 +24,8 @@ TEST(InputReplay, TheSampleGameHearsAReplayedTapOnItsButton) {
                       "5 tap 100 100   # beside the button\n"
                       "10 tap 650 370\n");
   // Real time: the start-up waits on worker threads, which virtual frames would outrun.
-  auto r = e2e::Play("--seconds 20 --splash-seconds 0 --until 'button tapped' --input " +
-                     e2e::Quote(input) + " --data " + e2e::Quote(data + "/run"));
+  auto r = e2e::Play("--seconds 20 --splash-seconds 0 --until 'button tapped' --input " + e2e::Quote(input) +
+                     " --data " + e2e::Quote(data + "/run"));
   std::filesystem::remove_all(data);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find(": tap at (100, 100)"), std::string::npos) << r.output;

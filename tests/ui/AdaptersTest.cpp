@@ -78,7 +78,10 @@ TEST(BackKey, EscapeLogsAndAsksTheAndroidSideToQuit) {
   // Answered here: the stand-in's own answer would end this test program's frame loop.
   int quits = 0;
   cp::android::Bridge::SetAnswer("com.cardplexa.app.MainActivity.instance", "doQuitApplication",
-                                 [&](const cp::android::Call&) { ++quits; return cp::android::Value{}; });
+                                 [&](const cp::android::Call&) {
+                                   ++quits;
+                                   return cp::android::Value{};
+                                 });
   LogCapture log;
   auto* node = Scenode::Create("Keys");
   node->AddComponent<GlobalSystemKeyHandler>();

@@ -32,8 +32,8 @@ class ClickOutsideTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Engine::Get().SetClock(std::make_unique<VirtualClock>(30));
-    lower = Panel("Lower", {0, 0}, {400, 400});   // -200..200
-    upper = Panel("Upper", {0, 0}, {100, 100});   // -50..50
+    lower = Panel("Lower", {0, 0}, {400, 400});  // -200..200
+    upper = Panel("Upper", {0, 0}, {100, 100});  // -50..50
   }
   void TearDown() override {
     for (auto* r : {lower, upper}) {
@@ -53,7 +53,7 @@ TEST_F(ClickOutsideTest, OneOutsideClickClosesOnlyTheTopmostStackedPanel) {
   ScreenGlobalClickEvent::RegisterStack(lower, Note("lower"));
   ScreenGlobalClickEvent::RegisterStack(upper, Note("upper"));
   ScreenGlobalClickEvent::RegisterStack(upper, Note("second"));  // already there: the first action stays
-  ScreenGlobalClickEvent::CheckClick({10, 10});                   // inside the upper panel
+  ScreenGlobalClickEvent::CheckClick({10, 10});                  // inside the upper panel
   EXPECT_EQ(log, "");
   ScreenGlobalClickEvent::CheckClick({100, 100});  // outside the upper, inside the lower
   EXPECT_EQ(log, "upper ");

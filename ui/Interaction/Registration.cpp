@@ -8,16 +8,17 @@
 namespace VozIrarozari {
 
 void RegisterInteractionComponentTypes() {
-    using cp::engine::ComponentTypes;
-    ComponentTypes::Register<UIClickBehaviour>(UIClickBehaviour::kTypeName);
-    ComponentTypes::Register<UIDragBehaviour>(UIDragBehaviour::kTypeName);
-    ComponentTypes::Register<UIHoverBehaviour>(UIHoverBehaviour::kTypeName);
-    ComponentTypes::Register<ScreenGlobalClickEvent>("VozIrarozari.ScreenGlobalClickEvent");
-    ComponentTypes::Register<PullToRefresh::UIPullToRefreshControl>(PullToRefresh::UIPullToRefreshControl::kTypeName);
-    ComponentTypes::Register<ScrollSelectorView::Cell>(ScrollSelectorView::Cell::kTypeName);
-    ComponentTypes::Register<ScrollSelectorView::ScrollView>(ScrollSelectorView::ScrollView::kTypeName);
-    ComponentTypes::Register<ScrollSelectorView::ScrollSelectorColumn>(ScrollSelectorView::ScrollSelectorColumn::kTypeName);
-    ComponentTypes::Register<KRTouchPatch>(KRTouchPatch::kTypeName);
+  using cp::engine::ComponentTypes;
+  ComponentTypes::Register<UIClickBehaviour>(UIClickBehaviour::kTypeName);
+  ComponentTypes::Register<UIDragBehaviour>(UIDragBehaviour::kTypeName);
+  ComponentTypes::Register<UIHoverBehaviour>(UIHoverBehaviour::kTypeName);
+  ComponentTypes::Register<ScreenGlobalClickEvent>("VozIrarozari.ScreenGlobalClickEvent");
+  ComponentTypes::Register<PullToRefresh::UIPullToRefreshControl>(PullToRefresh::UIPullToRefreshControl::kTypeName);
+  ComponentTypes::Register<ScrollSelectorView::Cell>(ScrollSelectorView::Cell::kTypeName);
+  ComponentTypes::Register<ScrollSelectorView::ScrollView>(ScrollSelectorView::ScrollView::kTypeName);
+  ComponentTypes::Register<ScrollSelectorView::ScrollSelectorColumn>(
+      ScrollSelectorView::ScrollSelectorColumn::kTypeName);
+  ComponentTypes::Register<KRTouchPatch>(KRTouchPatch::kTypeName);
 }
 
 }  // namespace VozIrarozari

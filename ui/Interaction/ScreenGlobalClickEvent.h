@@ -16,31 +16,31 @@
 namespace VozIrarozari {
 
 class ScreenGlobalClickEvent : public cp::engine::Component {
-public:
-    using Rect = cp::engine::RectTransform;
-    using Action = Jaspel::Action<>;
+ public:
+  using Rect = cp::engine::RectTransform;
+  using Action = Jaspel::Action<>;
 
-    static void RegisterGlobal(Rect* rect, const Action& action);
-    static void UnRegisterGlobal(Rect* rect);
-    static void RegisterStack(Rect* rect, const Action& action);
-    static void UnRegisterStack(Rect* rect);
-    static void UnRegisterAll(Rect* rect);
-    // Whether the rectangle contains the screen point, seen through the UI camera.
-    static bool IsClickTargetUI(Rect* rect, cp::engine::Vector2 screenPoint);
+  static void RegisterGlobal(Rect* rect, const Action& action);
+  static void UnRegisterGlobal(Rect* rect);
+  static void RegisterStack(Rect* rect, const Action& action);
+  static void UnRegisterStack(Rect* rect);
+  static void UnRegisterAll(Rect* rect);
+  // Whether the rectangle contains the screen point, seen through the UI camera.
+  static bool IsClickTargetUI(Rect* rect, cp::engine::Vector2 screenPoint);
 
-    // A click at the screen point: the global actions outside it run, then the topmost stacked panel closes
-    // unless the point is inside it.
-    static void CheckClick(cp::engine::Vector2 screenPoint);
+  // A click at the screen point: the global actions outside it run, then the topmost stacked panel closes
+  // unless the point is inside it.
+  static void CheckClick(cp::engine::Vector2 screenPoint);
 
-    static std::map<Rect*, Action> s_globalNoClickActionDic;
-    static std::vector<Rect*> s_globalKeys;
-    static std::map<Rect*, Action> s_stackNoClickActionDic;
-    static std::vector<Rect*> s_stackKeys;
-    static cp::engine::Ref<cp::engine::Camera> s_uiCamera;
+  static std::map<Rect*, Action> s_globalNoClickActionDic;
+  static std::vector<Rect*> s_globalKeys;
+  static std::map<Rect*, Action> s_stackNoClickActionDic;
+  static std::vector<Rect*> s_stackKeys;
+  static cp::engine::Ref<cp::engine::Camera> s_uiCamera;
 
-protected:
-    void Start() override;
-    void Update() override;
+ protected:
+  void Start() override;
+  void Update() override;
 };
 
 }  // namespace VozIrarozari

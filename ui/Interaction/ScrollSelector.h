@@ -19,79 +19,79 @@
 namespace VozIrarozari::ScrollSelectorView {
 
 class ItemData {
-public:
-    explicit ItemData(std::optional<std::string> message) : message_(std::move(message)) {}
-    const std::optional<std::string>& Message() const { return message_; }
+ public:
+  explicit ItemData(std::optional<std::string> message) : message_(std::move(message)) {}
+  const std::optional<std::string>& Message() const { return message_; }
 
-private:
-    std::optional<std::string> message_;
+ private:
+  std::optional<std::string> message_;
 };
 using ItemPtr = std::shared_ptr<ItemData>;
 using ItemList = std::vector<ItemPtr>;
 
 class Context {
-public:
-    int32_t SelectedIndex = -1;
-    Jaspel::Action<int32_t> OnCellClicked;
+ public:
+  int32_t SelectedIndex = -1;
+  Jaspel::Action<int32_t> OnCellClicked;
 };
 
 class Cell : public ScrollCells::CellBase<ItemPtr, Context> {
-public:
-    static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.Cell";
+ public:
+  static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.Cell";
 
-    cp::engine::Animator* animator = nullptr;
-    cp::ui::Text* message = nullptr;
-    cp::ui::Image* image = nullptr;
-    cp::ui::Button* button = nullptr;
-    cp::engine::Color selectedColor, unselectedColor, selectedTextColor, unselectedTextColor;
-    int32_t selectedFontSize = 0, unselectedFontSize = 0;
-    float currentPosition = 0;
+  cp::engine::Animator* animator = nullptr;
+  cp::ui::Text* message = nullptr;
+  cp::ui::Image* image = nullptr;
+  cp::ui::Button* button = nullptr;
+  cp::engine::Color selectedColor, unselectedColor, selectedTextColor, unselectedTextColor;
+  int32_t selectedFontSize = 0, unselectedFontSize = 0;
+  float currentPosition = 0;
 
-    void UpdateContent(ItemPtr itemData) override;
-    void UpdatePosition(float position) override;
+  void UpdateContent(ItemPtr itemData) override;
+  void UpdatePosition(float position) override;
 
-    void Start() override;
-    void OnEnable() override;
-    std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
-    void RemapAfterInstantiate(const cp::engine::InstantiateMap& map) override;
+  void Start() override;
+  void OnEnable() override;
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override;
+  void RemapAfterInstantiate(const cp::engine::InstantiateMap& map) override;
 
-    // The animator state the cells pose by.
-    static int ScrollStateHash();
+  // The animator state the cells pose by.
+  static int ScrollStateHash();
 };
 
 class ScrollView : public ScrollCells::CellScrollView<ItemPtr, Context> {
-public:
-    static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollView";
+ public:
+  static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollView";
 
-    ScrollCells::Scroller* scroller = nullptr;
-    Jaspel::Action<int32_t> m_selectedCallback;
+  ScrollCells::Scroller* scroller = nullptr;
+  Jaspel::Action<int32_t> m_selectedCallback;
 
-    void SetSelectedCallback(const Jaspel::Action<int32_t>& callback) { m_selectedCallback = callback; }
-    void UpdateData(const std::shared_ptr<ItemList>& items);
-    void SelectCell(int32_t index);
-    void JumpTo(int32_t index);
+  void SetSelectedCallback(const Jaspel::Action<int32_t>& callback) { m_selectedCallback = callback; }
+  void UpdateData(const std::shared_ptr<ItemList>& items);
+  void SelectCell(int32_t index);
+  void JumpTo(int32_t index);
 
-protected:
-    void Initialize() override;
+ protected:
+  void Initialize() override;
 
-private:
-    void UpdateSelection(int32_t index);
-    bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(ItemsSource().size()); }
+ private:
+  void UpdateSelection(int32_t index);
+  bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(ItemsSource().size()); }
 };
 
 class ScrollSelectorColumn : public cp::engine::Component {
-public:
-    static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollSelectorColumn";
+ public:
+  static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollSelectorColumn";
 
-    ScrollView* scrollView = nullptr;
+  ScrollView* scrollView = nullptr;
 
-    void UpdateData(const std::shared_ptr<ItemList>& itemDataList);
-    void SelectCell(int32_t index);
-    void JumpTo(int32_t index);
-    void SetSelectedCallback(const Jaspel::Action<int32_t>& callback);
+  void UpdateData(const std::shared_ptr<ItemList>& itemDataList);
+  void SelectCell(int32_t index);
+  void JumpTo(int32_t index);
+  void SetSelectedCallback(const Jaspel::Action<int32_t>& callback);
 
-private:
-    ScrollView* View() const { return scrollView && !scrollView->IsDestroyed() ? scrollView : nullptr; }
+ private:
+  ScrollView* View() const { return scrollView && !scrollView->IsDestroyed() ? scrollView : nullptr; }
 };
 
 }  // namespace VozIrarozari::ScrollSelectorView

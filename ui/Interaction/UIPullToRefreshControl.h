@@ -22,49 +22,49 @@ enum class RefreshPullDirection { Top = 0, Bottom = 1 };
 class UIPullToRefreshControl : public cp::engine::Component,
                                public cp::ui::IBeginDragHandler,
                                public cp::ui::IEndDragHandler {
-public:
-    static constexpr const char* kTypeName = "VozIrarozari.PullToRefresh.UIPullToRefreshControl";
-    using Action = Jaspel::Action<>;
+ public:
+  static constexpr const char* kTypeName = "VozIrarozari.PullToRefresh.UIPullToRefreshControl";
+  using Action = Jaspel::Action<>;
 
-    RefreshPullDirection m_pullDirection = RefreshPullDirection::Bottom;
-    cp::ui::ScrollRect* m_ScrollRect = nullptr;
-    float m_PullDistanceRequiredRefresh = 50;
-    float m_RefreshDuration = 1.5f;
-    std::vector<cp::engine::Animator*> m_LoadingAnimatorList;
-    Action m_OnRefresh;
-    std::string m_activityIndicatorStartLoadingName = "Loading";
+  RefreshPullDirection m_pullDirection = RefreshPullDirection::Bottom;
+  cp::ui::ScrollRect* m_ScrollRect = nullptr;
+  float m_PullDistanceRequiredRefresh = 50;
+  float m_RefreshDuration = 1.5f;
+  std::vector<cp::engine::Animator*> m_LoadingAnimatorList;
+  Action m_OnRefresh;
+  std::string m_activityIndicatorStartLoadingName = "Loading";
 
-    float Progress() const { return m_Progress; }
-    bool IsRefreshing() const { return m_IsRefreshing; }
-    const Action& OnRefresh() const { return m_OnRefresh; }
-    void SetOnRefresh(const Action& action) { m_OnRefresh = action; }
-    bool IsPulled() const { return m_IsPulled; }
+  float Progress() const { return m_Progress; }
+  bool IsRefreshing() const { return m_IsRefreshing; }
+  const Action& OnRefresh() const { return m_OnRefresh; }
+  void SetOnRefresh(const Action& action) { m_OnRefresh = action; }
+  bool IsPulled() const { return m_IsPulled; }
 
-    void EndRefreshing();
-    void OnBeginDrag(cp::ui::PointerEventPtr eventData) override;
-    void OnEndDrag(cp::ui::PointerEventPtr eventData) override;
-    bool GetIsDragging() const { return m_Dragging; }
+  void EndRefreshing();
+  void OnBeginDrag(cp::ui::PointerEventPtr eventData) override;
+  void OnEndDrag(cp::ui::PointerEventPtr eventData) override;
+  bool GetIsDragging() const { return m_Dragging; }
 
-    void Awake() override;
-    void LateUpdate() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+  void Awake() override;
+  void LateUpdate() override;
+  void OnDisable() override;
+  void OnDestroy() override;
 
-private:
-    void OnScroll();
-    void SetAnimatorListActive(bool active);
-    float DistanceToTop() const;
-    cp::engine::Vector2 InitialPosition() const;
-    float PullDistance() const;
-    cp::engine::Vector2 StopPosition() const;
-    cp::engine::Routine CloseAfter(float seconds);
-    void StopTimer();
+ private:
+  void OnScroll();
+  void SetAnimatorListActive(bool active);
+  float DistanceToTop() const;
+  cp::engine::Vector2 InitialPosition() const;
+  float PullDistance() const;
+  cp::engine::Vector2 StopPosition() const;
+  cp::engine::Routine CloseAfter(float seconds);
+  void StopTimer();
 
-    float m_Progress = 0;
-    bool m_IsPulled = false, m_IsRefreshing = false, m_Dragging = false;
-    cp::engine::RoutineId timer_ = 0;
-    cp::engine::Ref<cp::ui::ScrollRect> listened_;
-    cp::ui::Event<cp::engine::Vector2>::Id listener_ = 0;
+  float m_Progress = 0;
+  bool m_IsPulled = false, m_IsRefreshing = false, m_Dragging = false;
+  cp::engine::RoutineId timer_ = 0;
+  cp::engine::Ref<cp::ui::ScrollRect> listened_;
+  cp::ui::Event<cp::engine::Vector2>::Id listener_ = 0;
 };
 
 }  // namespace VozIrarozari::PullToRefresh

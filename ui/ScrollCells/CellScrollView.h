@@ -15,91 +15,91 @@ namespace VozIrarozari::ScrollCells {
 
 template <class TItem, class TContext>
 class CellBase : public cp::engine::Component {
-public:
-    int Index = -1;
-    std::shared_ptr<TContext> Context;
+ public:
+  int Index = -1;
+  std::shared_ptr<TContext> Context;
 
-    virtual void UpdateContent(TItem item) = 0;
-    virtual void UpdatePosition(float position) = 0;
-    bool IsVisible() const { return Node() && Node()->ActiveSelf(); }
-    void SetVisible(bool on) {
-        if (Node()) Node()->SetActive(on);
-    }
+  virtual void UpdateContent(TItem item) = 0;
+  virtual void UpdatePosition(float position) = 0;
+  bool IsVisible() const { return Node() && Node()->ActiveSelf(); }
+  void SetVisible(bool on) {
+    if (Node()) Node()->SetActive(on);
+  }
 };
 
 template <class TItem, class TContext>
 class CellScrollView : public cp::engine::Component {
-public:
-    using Cell = CellBase<TItem, TContext>;
+ public:
+  using Cell = CellBase<TItem, TContext>;
 
-    float cellInterval = 0.2f;
-    // The cell template (editor data) and where its copies go (the view's own node when unset).
-    cp::engine::Scenode* CellPrefab = nullptr;
-    cp::engine::Scenode* cellContainer = nullptr;
+  float cellInterval = 0.2f;
+  // The cell template (editor data) and where its copies go (the view's own node when unset).
+  cp::engine::Scenode* CellPrefab = nullptr;
+  cp::engine::Scenode* cellContainer = nullptr;
 
-    CellScrollView() : Context(std::make_shared<TContext>()) {}
+  CellScrollView() : Context(std::make_shared<TContext>()) {}
 
-    const std::vector<TItem>& ItemsSource() const { return items_; }
-    float CurrentPosition() const { return position_; }
-    const std::vector<cp::engine::Ref<Cell>>& Cells() const { return cells_; }
-    std::shared_ptr<TContext> Context;
+  const std::vector<TItem>& ItemsSource() const { return items_; }
+  float CurrentPosition() const { return position_; }
+  const std::vector<cp::engine::Ref<Cell>>& Cells() const { return cells_; }
+  std::shared_ptr<TContext> Context;
 
-protected:
-    // Runs once, before the first content update.
-    virtual void Initialize() {}
-    void EnsureInitialized() {
-        if (initialized_) return;
-        initialized_ = true;
-        Initialize();
+ protected:
+  // Runs once, before the first content update.
+  virtual void Initialize() {}
+  void EnsureInitialized() {
+    if (initialized_) return;
+    initialized_ = true;
+    Initialize();
+  }
+  void Awake() override { EnsureInitialized(); }
+
+  void UpdateContents(std::vector<TItem> items) {
+    EnsureInitialized();
+    items_ = std::move(items);
+    Refresh();
+  }
+  void Refresh() { Place(position_, true); }
+  void UpdatePosition(float position) { Place(position, false); }
+
+ private:
+  void Place(float position, bool refresh) {
+    position_ = position;
+    const float interval = cellInterval > 0 ? cellInterval : 1;
+    const int half = static_cast<int>(std::ceil(0.5f / interval));
+    const int first = static_cast<int>(std::floor(position)) - half;
+    std::size_t used = 0;
+    for (int i = first; i <= first + 2 * half + 1; ++i) {
+      if (i < 0 || i >= static_cast<int>(items_.size())) continue;
+      float place = 0.5f + (static_cast<float>(i) - position) * interval;
+      if (place < 0 || place > 1) continue;
+      Cell* cell = CellAt(used++);
+      if (!cell) return;
+      bool fresh = cell->Index != i || !cell->IsVisible();
+      cell->Index = i;
+      cell->Context = Context;
+      cell->SetVisible(true);
+      if (fresh || refresh) cell->UpdateContent(items_[static_cast<std::size_t>(i)]);
+      cell->UpdatePosition(place);
     }
-    void Awake() override { EnsureInitialized(); }
-
-    void UpdateContents(std::vector<TItem> items) {
-        EnsureInitialized();
-        items_ = std::move(items);
-        Refresh();
+    for (std::size_t k = used; k < cells_.size(); ++k)
+      if (auto* c = cells_[k].Get()) c->SetVisible(false);
+  }
+  Cell* CellAt(std::size_t k) {
+    while (cells_.size() <= k) {
+      if (!CellPrefab || !Node()) return nullptr;
+      auto* made = cp::engine::Scenode::Instantiate(CellPrefab, cellContainer ? cellContainer : Node());
+      Cell* cell = made ? made->GetComponent<Cell>() : nullptr;
+      if (!cell) return nullptr;
+      cells_.push_back(cell);
     }
-    void Refresh() { Place(position_, true); }
-    void UpdatePosition(float position) { Place(position, false); }
+    return cells_[k].Get();
+  }
 
-private:
-    void Place(float position, bool refresh) {
-        position_ = position;
-        const float interval = cellInterval > 0 ? cellInterval : 1;
-        const int half = static_cast<int>(std::ceil(0.5f / interval));
-        const int first = static_cast<int>(std::floor(position)) - half;
-        std::size_t used = 0;
-        for (int i = first; i <= first + 2 * half + 1; ++i) {
-            if (i < 0 || i >= static_cast<int>(items_.size())) continue;
-            float place = 0.5f + (static_cast<float>(i) - position) * interval;
-            if (place < 0 || place > 1) continue;
-            Cell* cell = CellAt(used++);
-            if (!cell) return;
-            bool fresh = cell->Index != i || !cell->IsVisible();
-            cell->Index = i;
-            cell->Context = Context;
-            cell->SetVisible(true);
-            if (fresh || refresh) cell->UpdateContent(items_[static_cast<std::size_t>(i)]);
-            cell->UpdatePosition(place);
-        }
-        for (std::size_t k = used; k < cells_.size(); ++k)
-            if (auto* c = cells_[k].Get()) c->SetVisible(false);
-    }
-    Cell* CellAt(std::size_t k) {
-        while (cells_.size() <= k) {
-            if (!CellPrefab || !Node()) return nullptr;
-            auto* made = cp::engine::Scenode::Instantiate(CellPrefab, cellContainer ? cellContainer : Node());
-            Cell* cell = made ? made->GetComponent<Cell>() : nullptr;
-            if (!cell) return nullptr;
-            cells_.push_back(cell);
-        }
-        return cells_[k].Get();
-    }
-
-    std::vector<TItem> items_;
-    std::vector<cp::engine::Ref<Cell>> cells_;
-    float position_ = 0;
-    bool initialized_ = false;
+  std::vector<TItem> items_;
+  std::vector<cp::engine::Ref<Cell>> cells_;
+  float position_ = 0;
+  bool initialized_ = false;
 };
 
 }  // namespace VozIrarozari::ScrollCells

@@ -121,16 +121,22 @@ TEST_F(PointerTest, TapsDragsAndHovers) {
   };
   const Case cases[] = {
       {"tap inside", {{{640, 360}, 1}, {{640, 360}, -1}}, "Enter@Panel Down@Panel Up@Panel Click@Panel Exit@Panel"},
-      {"tap on a child goes to the parent's handlers", {{{560, 360}, 1}, {{560, 360}, -1}},
+      {"tap on a child goes to the parent's handlers",
+       {{{560, 360}, 1}, {{560, 360}, -1}},
        "Enter@Panel Down@Panel Up@Panel Click@Panel Exit@Panel"},
       {"tap outside", {{{100, 100}, 1}, {{100, 100}, -1}}, ""},
-      {"release outside: a drag, no click", {{{640, 360}, 1}, {{900, 360}, -1}},
+      {"release outside: a drag, no click",
+       {{{640, 360}, 1}, {{900, 360}, -1}},
        "Enter@Panel Down@Panel Exit@Panel BeginDrag@Panel Drag@Panel Up@Panel EndDrag@Panel"},
-      {"drag", {{{640, 360}, 1}, {{645, 360}, 0}, {{660, 360}, 0}, {{680, 360}, -1}},
+      {"drag",
+       {{{640, 360}, 1}, {{645, 360}, 0}, {{660, 360}, 0}, {{680, 360}, -1}},
        "Enter@Panel Down@Panel BeginDrag@Panel Drag@Panel Drag@Panel Up@Panel EndDrag@Panel Exit@Panel"},
-      {"a move below the threshold is still a click", {{{640, 360}, 1}, {{645, 362}, -1}},
+      {"a move below the threshold is still a click",
+       {{{640, 360}, 1}, {{645, 362}, -1}},
        "Enter@Panel Down@Panel Up@Panel Click@Panel Exit@Panel"},
-      {"hover in and out", {{{100, 100}, 0}, {{640, 360}, 0}, {{650, 360}, 0}, {{100, 100}, 0}}, "Enter@Panel Exit@Panel"},
+      {"hover in and out",
+       {{{100, 100}, 0}, {{640, 360}, 0}, {{650, 360}, 0}, {{100, 100}, 0}},
+       "Enter@Panel Exit@Panel"},
   };
   for (const auto& c : cases) {
     Frame({0, 0});  // every case starts outside, nothing held
