@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scenode.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -49,6 +50,13 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .property("localPosition", &E::Scenode::LocalPosition, &E::Scenode::SetLocalPosition)
         .property("localScale", &E::Scenode::LocalScale, &E::Scenode::SetLocalScale)
         .property("localRotation", &E::Scenode::LocalRotation, &E::Scenode::SetLocalRotation)
+        // The UI helpers that take a transform first.
+        .method("ForceRebuildLayoutImmediate", member(+[](E::Scenode* n) { VozIrarozari::PanzoExtend::ForceRebuildLayoutImmediate(n); }))
+        .method("GridLayoutGroupSetRowCount", member(+[](E::Scenode* n, int32_t row) { VozIrarozari::PanzoExtend::GridLayoutGroupSetRowCount(n, row); }),
+                {arg("row")})
+        .method("GridLayoutGroupSetColumnCount",
+                member(+[](E::Scenode* n, int32_t column) { VozIrarozari::PanzoExtend::GridLayoutGroupSetColumnCount(n, column); }),
+                {arg("column")})
         // Lookups over every loaded scene: the first active node of that name, or with that tag.
         .method("FindNode", +[](const std::string& name) { return E::Engine::Get().FindNode(name); }, {arg("name")})
         .method("FindWithTag", +[](const std::string& tag) { return E::Engine::Get().FindWithTag(tag); }, {arg("tag")})

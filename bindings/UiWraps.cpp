@@ -4,6 +4,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollRect.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
 
 using namespace Jaspel;
 using namespace Jaspel::bind;
@@ -52,5 +53,8 @@ JASPEL_WRAP(cp_ui_Image_Wrap, cp::ui::Image) {
     return Class<I>()
         .noConstructor()
         .method("SetImageRealSize", member(+[](I* image) { RectTransformExtensions::SetImageRealSize(image); }))
+        .method("HttpGet", member(+[](I* image, const std::optional<std::string>& url, VozIrarozari::PanzoExtend::Callback cb) {
+                    return std::make_shared<VozIrarozari::Task>(VozIrarozari::PanzoExtend::HttpGet(image, url, std::move(cb)));
+                }), {arg("url"), opt("callback", nullptr)})
         .property("pixelsPerUnit", &I::pixelsPerUnit);
 }

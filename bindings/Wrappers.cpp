@@ -19,6 +19,8 @@
 #include "ui/List/ListTypes.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
+#include "ui/PanzoExtend.h"
+#include "ui/StringPunctuationFormatting.h"
 #include "ui/Interaction/PointerRelays.h"
 #include "ui/Interaction/ScrollSelector.h"
 #include "ui/Interaction/UIPullToRefreshControl.h"
@@ -93,6 +95,9 @@
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
+    X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
+    X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
+    X(cp_ui_Text_Wrap, cp::ui::Text) \
     X(VozIrarozari_UIClickBehaviour_Wrap, VozIrarozari::UIClickBehaviour) \
     X(VozIrarozari_UIDragBehaviour_Wrap, VozIrarozari::UIDragBehaviour) \
     X(VozIrarozari_UIHoverBehaviour_Wrap, VozIrarozari::UIHoverBehaviour) \

@@ -1,5 +1,5 @@
 #pragma once
-// The least UI controls: text, button, slider and raw image. Each is a component on its own scene
+// The least UI controls: text (Text.h), button, slider and raw image. Each is a component on its own scene
 // object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
 #include <memory>
@@ -9,30 +9,9 @@
 #include "platform/engine/Math.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PointerEvents.h"
+#include "platform/ui/Text.h"
 
 namespace cp::ui {
-
-class Text : public cp::engine::Component {
- public:
-  const std::string& GetText() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
-  int fontSize() const { return fontSize_; }
-  void SetFontSize(int size) { fontSize_ = size; }
-  const cp::engine::Color& color() const { return color_; }
-  void SetColor(cp::engine::Color c) { color_ = c; }
-  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
-    auto copy = std::make_shared<Text>();
-    copy->text_ = text_;
-    copy->fontSize_ = fontSize_;
-    copy->color_ = color_;
-    return copy;
-  }
-
- private:
-  std::string text_;
-  int fontSize_ = 14;
-  cp::engine::Color color_{0.196f, 0.196f, 0.196f, 1};
-};
 
 // A click of the pointer on the button (or a child without a click handler of its own) presses it.
 class Button : public cp::engine::Component, public IPointerClickHandler {

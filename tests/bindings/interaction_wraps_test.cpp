@@ -74,6 +74,24 @@ TEST_F(InteractionApiTest, PullToRefreshFromScripts) {
     });
 }
 
+TEST_F(InteractionApiTest, TheHelperLibraryHooksUpPullToRefresh) {
+    auto* node = E::Scenode::Create("Pull");
+    auto* pull = node->AddComponent<VozIrarozari::PullToRefresh::UIPullToRefreshControl>();
+    Global("node", [this, node](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
+    Run("globalThis.X = T('PanzoExtend');");
+    Table({
+        {"X.SetPullToRefreshCallback(node(), () => 1); 'ok'", "ok"},
+        {"X.SetUIPullToRefreshControlComponentStatus(node(), false); 'ok'", "ok"},
+        {"[err(() => X.SetPullToRefreshCallback()), err(() => X.SetPullToRefreshCallback(node(), null, 1))].join('|')",
+         "invalid arguments to SetPullToRefreshCallback|invalid arguments to SetPullToRefreshCallback"},
+    });
+    EXPECT_TRUE(pull->m_OnRefresh);
+    EXPECT_FALSE(pull->Enabled());
+    Table({{"X.SetPullToRefreshCallback(node()); 'ok'", "ok"}});
+    EXPECT_FALSE(pull->m_OnRefresh);
+    E::DestroyImmediate(node);
+}
+
 TEST_F(InteractionApiTest, SelectorRecordsAndBareComponents) {
     Table({
         {"const c = new (T('ScrollSelectorView.Context'))(); [c.SelectedIndex, String(c.OnCellClicked)].join()", "-1,null"},

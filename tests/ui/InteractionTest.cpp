@@ -11,9 +11,11 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
 #include "ui/Interaction/ScreenGlobalClickEvent.h"
 #include "ui/Interaction/ScrollSelector.h"
 #include "ui/Interaction/UIPullToRefreshControl.h"
+#include "ui/PanzoExtend.h"
 
 using namespace cp::engine;
 using namespace VozIrarozari;
@@ -229,6 +231,27 @@ TEST_F(PullTest, AContentBackAtTheEdgeEndsTheRefresh) {
   PullTo(0.5f);  // the script put the list back
   EXPECT_FALSE(pull->IsRefreshing());
   EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(PullTest, TheHelperLibrarySetsTheCallbackAndTheStatus) {
+  PanzoExtend::SetPullToRefreshCallback(s.view->Node(), [this] { refreshes += 10; });
+  PanzoExtend::SetUIPullToRefreshControlComponentStatus(s.view->Node(), false);
+  EXPECT_FALSE(pull->Enabled());
+  PanzoExtend::SetUIPullToRefreshControlComponentStatus(s.view->Node(), true);
+  Drag(true);
+  PullTo(60);
+  Drag(false);
+  PullTo(59);
+  EXPECT_EQ(refreshes, 10);
+  PanzoExtend::SetPullToRefreshCallback(s.view->Node());
+  EXPECT_FALSE(pull->m_OnRefresh);
+  LogCapture log;
+  PanzoExtend::SetPullToRefreshCallback(s.root, [] {});
+  PanzoExtend::SetUIPullToRefreshControlComponentStatus(nullptr, false);
+  EXPECT_TRUE(log.Contains(LogType::Error, "[PanzoExtend: SetPullToRefreshCallback] UIPullToRefreshControl component is null"));
+  EXPECT_TRUE(log.Contains(LogType::Error,
+                           "[PanzoExtend: SetUIPullToRefreshControlComponentStatus] UIPullToRefreshControl component is null"));
+  EXPECT_TRUE(pull->Enabled());
 }
 
 namespace SV = ScrollSelectorView;
