@@ -1,7 +1,9 @@
 #include "app/MainScene.h"
+#include "app/MainScreen.h"
 
 #include <filesystem>
 
+#include "app/ListDemo.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
@@ -46,16 +48,20 @@ void SetUpScriptContent() {
 }
 
 namespace {
-// The scene's UI: the event system that turns input into pointer events, and a button in the middle of a
-// screen-space canvas whose clicks the game listens to.
+// The scene's input: the event system that turns input into pointer events, and a button at the bottom of the
+// screen, above the main screen's picture, whose clicks the game listens to.
 void BuildMainUi() {
     engine::Scenode::Create("EventSystem")->AddComponent<ui::UIEventSystem>();
     auto* canvas = engine::Scenode::Create("Canvas");
     canvas->AddComponent<engine::RectTransform>();
     canvas->AddComponent<ui::Canvas>();
     auto* button = engine::Scenode::Create("TapButton", canvas);
-    button->AddComponent<engine::RectTransform>()->SetSizeDelta({240, 80});
-    button->AddComponent<ui::Image>();
+    auto* rect = button->AddComponent<engine::RectTransform>();
+    rect->SetAnchorMin({0.5f, 0});
+    rect->SetAnchorMax({0.5f, 0});
+    rect->SetSizeDelta({240, 64});
+    rect->SetAnchoredPosition({0, 56});
+    button->AddComponent<ui::Image>()->color(engine::Color{0.85f, 0.68f, 0.25f, 1});
     button->AddComponent<ui::Button>();
     button->AddComponent<VozIrarozari::UIClickBehaviour>();
 }
@@ -63,7 +69,6 @@ void BuildMainUi() {
 
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
-    BuildMainUi();
     engine::Scenode::Create("Bootstrap")->AddComponent<VozIrarozari::DontDestroyOnLoad>();
     // A component of the game's own: its script class is named before it wakes.
     auto* counter = engine::Scenode::Create("FrameCounter");
@@ -72,6 +77,9 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildMainScreen();
+    BuildListDemo();
+    BuildMainUi();
 }
 
 namespace {

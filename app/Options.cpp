@@ -43,8 +43,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       value = a.substr(eq + 1);
       inlineValue = true;
     }
-    static const char* valued[] = {"--frames", "--seconds",  "--until",          "--content",     "--data", "--time",
-                                   "--fps",    "--game-src", "--script-heap-mb", "--start-scene", "--input"};
+    static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps",
+                                   "--game-src", "--script-heap-mb", "--start-scene", "--screenshot", "--input"};
     bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";
@@ -97,6 +97,13 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       int n = 0;
       if (!Number(value, n) || n < 1 || n > 1000) return "--fps wants 1 to 1000, not '" + value + "'";
       o.fps = n;
+    } else if (name == "--screenshot") {
+      const auto colon = value.find(':');
+      long n = 0;
+      if (colon == std::string::npos || !Number(value.substr(0, colon), n) || n < 1 || colon + 1 == value.size())
+        return "--screenshot wants FRAME:FILE (a frame from 1 and a PNG file), not '" + value + "'";
+      o.screenshotFrame = n;
+      o.screenshotFile = value.substr(colon + 1);
     }
   }
   return std::nullopt;
@@ -123,6 +130,7 @@ Options:
   --script-heap-mb N  script heap limit in MiB, 16 to 4095 (default: half the machine's memory, at most 4095)
   --start-scene S   the first scene: Startup (default) or HostEmulator, the developer host that launches
                     the game as a sub-game
+  --screenshot N:FILE  draw the screen after frame N (or at the end of a shorter run) and save it as a PNG
   --input FILE      replay the taps and drags of FILE, one a line: "FRAME tap X Y" or
                     "FRAME drag X1 Y1 X2 Y2 [STEPS]" (screen pixels from the bottom-left corner);
                     after a line "scene NAME" frames count from the first frame of that scene

@@ -17,9 +17,10 @@ struct Options {
   std::vector<std::string> launchArgs;  // desktop launch arguments, untouched
   std::string gameSrc;           // development source folder of the game's scripts (none by default)
   std::optional<long> heapMb;    // script heap limit in MiB (the engine's default when unset)
-  std::string startScene = "Startup";
-  std::string input;  // a file of taps and drags to replay (none by default)  // the first scene: the start-up, or the
-                      // developer host "HostEmulator"
+  std::string startScene = "Startup";  // the first scene: the start-up, or the developer host "HostEmulator"
+  std::optional<long> screenshotFrame;  // save the screen as a PNG after this frame (or at the end, if sooner)
+  std::string screenshotFile;
+  std::string input;  // a file of taps and drags to replay (none by default)
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

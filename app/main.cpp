@@ -19,6 +19,7 @@
 #include "platform/engine/Prefs.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/sdk/FaultreyControl.h"
+#include "platform/ui/Rasteriser.h"
 
 namespace fs = std::filesystem;
 using namespace cp::engine;
@@ -29,6 +30,17 @@ namespace {
 void OnSignal(int) {
   Engine::Get().Quit();
   cp::app::ScriptWatchdog::StopAll();
+}
+
+// Draws the screen in software and saves it; the path goes to the log.
+void SaveScreenshot(const std::string& file) {
+  cp::ui::FrameBuffer frame;
+  cp::ui::Rasteriser::Render(frame);
+  if (frame.SavePng(file))
+    EngineLog::Info("[screenshot] " + file + " (" + std::to_string(frame.width()) + "x" +
+                    std::to_string(frame.height()) + ")");
+  else
+    EngineLog::Error("[screenshot] could not write " + file);
 }
 
 // Real seconds the scripts of this frame may run before the run's limit stops them; negative: no limit.
@@ -128,6 +140,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine.LoadScene(options.startScene);
+  bool screenshotTaken = false;
   {
     cp::app::ScriptWatchdog watchdog;
     for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {
@@ -137,12 +150,17 @@ int main(int argc, char** argv) {
       replay.BeforeFrame(frame);
       engine.RunFrame();
       watchdog.FrameEnded();
+      if (options.screenshotFrame && !screenshotTaken && frame + 1 == *options.screenshotFrame) {
+        SaveScreenshot(options.screenshotFile);
+        screenshotTaken = true;
+      }
       if (watchdog.Stopped()) {
         EngineLog::Warning("a script was stopped: the run has reached its end");
         break;
       }
     }
   }
+  if (options.screenshotFrame && !screenshotTaken) SaveScreenshot(options.screenshotFile);
   engine.Shutdown();
   Prefs::Save();
   if (options.until) {

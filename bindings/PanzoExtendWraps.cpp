@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/binding/Binder.h"
+#include "platform/ui/Canvas.h"
 #include "ui/PanzoExtend.h"
 #include "ui/StringPunctuationFormatting.h"
 

@@ -17,6 +17,7 @@
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
+#include "ui/List/MultiplyItemLoopList.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
 #include "ui/PanzoExtend.h"
@@ -95,6 +96,8 @@
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
+    X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \
+    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer) \
     X(VozIrarozari_PanzoExtend_Wrap, VozIrarozari::PanzoExtend) \
     X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
     X(cp_ui_Text_Wrap, cp::ui::Text) \

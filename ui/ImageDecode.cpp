@@ -33,12 +33,8 @@ std::shared_ptr<cp::engine::Texture2D> DecodeImageBytes(const std::string& bytes
 }
 
 std::shared_ptr<cp::ui::Sprite> MakeSprite(const std::shared_ptr<cp::engine::Texture2D>& texture) {
-  auto sprite = std::make_shared<cp::ui::Sprite>();
-  sprite->textureObject = texture;
-  sprite->width = static_cast<float>(texture->width());
-  sprite->height = static_cast<float>(texture->height());
-  sprite->pivotX = sprite->pivotY = 0.5f;
-  return sprite;
+  return cp::ui::Sprite::Create(
+      texture, {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())});
 }
 
 }  // namespace VozIrarozari

@@ -394,7 +394,7 @@ PanzoExtend::TextureCallback ShowOn(I* image) {
   return [target = cp::engine::Ref<I>(image)](const std::shared_ptr<Texture2D>& texture) {
     I* img = target.Get();
     if (!img || !texture) return;
-    if (img->sprite() && img->sprite()->textureObject == texture) return;
+    if (img->sprite() && img->sprite()->texture == texture) return;
     ShowSprite(*img, MakeSprite(texture));
   };
 }

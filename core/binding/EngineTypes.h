@@ -26,6 +26,8 @@ JASPEL_COPIED_STRUCT(cp::engine::Bounds, "cp.engine.Bounds");
 JASPEL_COPIED_STRUCT(cp::engine::Matrix4x4, "cp.engine.Matrix4x4");
 
 JASPEL_ENUM(cp::ui::PointerButton, "cp.ui.PointerButton");
+JASPEL_CLASS(cp::ui::Graphic, "cp.ui.Graphic", cp::engine::Component);
+JASPEL_CLASS(cp::ui::MaskableGraphic, "cp.ui.MaskableGraphic", cp::ui::Graphic);
 JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::engine::Component);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");
 JASPEL_CLASS(cp::ui::ScrollRect, "cp.ui.ScrollRect", cp::engine::Component);

@@ -1,6 +1,6 @@
 #pragma once
-// The least UI controls: text (Text.h), button, slider and raw image. Each is a component on its own scene
-// object; showing or hiding a control is activating or deactivating that object.
+// The least UI controls: text (Text.h), button, slider, toggle and raw image (RawImage.h). Each is a component on
+// its own scene object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 #include "platform/engine/Math.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/PointerEvents.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace cp::ui {
@@ -84,16 +85,6 @@ class Toggle : public cp::engine::Component, public IPointerClickHandler {
 
  private:
   bool on_ = true;
-};
-
-// Shows a texture (here: the name of what it shows, e.g. a video's output).
-class RawImage : public cp::engine::Component {
- public:
-  const std::string& Texture() const { return texture_; }
-  void SetTexture(std::string name) { texture_ = std::move(name); }
-
- private:
-  std::string texture_;
 };
 
 }  // namespace cp::ui

@@ -7,8 +7,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/Graphic.h"
 
 namespace cp::ui {
 
@@ -17,10 +16,12 @@ namespace E = cp::engine;
 namespace {
 constexpr int kMouseId = -1;
 
-bool IsGraphic(const E::Scenode& n) {
+// A raycast target of the node that the point hits: inside its rect and accepted by its raycast filters.
+bool Hits(const E::Scenode& n, E::RectTransform* rect, E::Vector2 p, const E::Camera* cam) {
   for (const auto& c : n.Components()) {
-    if (c->IsDestroyed() || !c->Enabled()) continue;
-    if (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const RawImage*>(c.get())) return true;
+    auto* g = dynamic_cast<Graphic*>(c.get());
+    if (!g || g->IsDestroyed() || !g->Enabled() || !g->raycastTarget) continue;
+    if (RectTransformUtility::RectangleContainsScreenPoint(rect, p, cam) && g->Raycast(p, cam)) return true;
   }
   return false;
 }
@@ -28,10 +29,8 @@ bool IsGraphic(const E::Scenode& n) {
 // Depth first, in drawing order.
 void CollectHits(E::Scenode* n, E::Vector2 p, std::vector<E::Scenode*>& out) {
   if (!n->ActiveInHierarchy()) return;
-  if (auto* rect = n->GetComponent<E::RectTransform>(); rect && IsGraphic(*n)) {
-    if (const Canvas* canvas = Canvas::Of(n);
-        canvas && RectTransformUtility::RectangleContainsScreenPoint(rect, p, canvas->EventCamera()))
-      out.push_back(n);
+  if (auto* rect = n->GetComponent<E::RectTransform>()) {
+    if (const Canvas* canvas = Canvas::Of(n); canvas && Hits(*n, rect, p, canvas->EventCamera())) out.push_back(n);
   }
   auto children = n->Children();
   for (auto& c : children) CollectHits(c.get(), p, out);

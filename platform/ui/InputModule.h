@@ -1,8 +1,8 @@
 #pragma once
 // The UI event system of a scene: each frame it turns the engine's input (the mouse's primary button, or the
 // touches when there are any) into pointer events on the UI element under each pointer.
-//  - Raycast: the topmost active image or raw image under a canvas whose rect contains the point (later in the
-//    hierarchy draws on top); the canvas's event camera converts the point.
+//  - Raycast: the topmost active raycast-target graphic under a canvas whose rect contains the point and whose
+//    raycast filters accept it (later in the hierarchy draws on top); the canvas's event camera converts the point.
 //  - Enter and exit go to every node that the pointer's hit chain (the hit and its ancestors) gains or loses;
 //    a touch hovers only while it is down.
 //  - Down goes to the nearest handler at or above the hit; up to the one that got the down; a click follows when

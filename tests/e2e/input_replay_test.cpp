@@ -14,15 +14,15 @@ std::string Script(const std::string& data, const std::string& text) {
   return path;
 }
 
-// The player replays a tap on the main scene's button, which the sample game listens to; a tap beside it is not
-// heard.
+// The player replays a tap on the main scene's button (240 x 64 at the bottom centre), which the sample game listens
+// to; a tap beside it is not heard.
 TEST(InputReplay, TheSampleGameHearsAReplayedTapOnItsButton) {
   auto data = e2e::TempData("input");
   auto input = Script(data,
                       "# frame event x y\n"
                       "scene AppMain\n"
                       "5 tap 100 100   # beside the button\n"
-                      "10 tap 650 370\n");
+                      "10 tap 650 60\n");
   // Real time: the start-up waits on worker threads, which virtual frames would outrun.
   auto r = e2e::Play("--seconds 20 --splash-seconds 0 --until 'button tapped' --input " + e2e::Quote(input) +
                      " --data " + e2e::Quote(data + "/run"));
@@ -30,7 +30,7 @@ TEST(InputReplay, TheSampleGameHearsAReplayedTapOnItsButton) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find(": tap at (100, 100)"), std::string::npos) << r.output;
   EXPECT_LT(r.output.find("Scene loaded: AppMain"), r.output.find(": tap at (100, 100)")) << r.output;
-  EXPECT_NE(r.output.find("[game] JSApplication button tapped at 650,370"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[game] JSApplication button tapped at 650,60"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("tapped at 100"), std::string::npos) << r.output;
 }
 

@@ -1,7 +1,9 @@
 // The interaction helpers: click-outside dismissal, pull-to-refresh and the scroll selector.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,13 @@
 #include "platform/engine/Clock.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/ImageCodec.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/SystemInfo.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "ui/Interaction/ScreenGlobalClickEvent.h"
+#include "ui/Interaction/ScreenShoot.h"
 #include "ui/Interaction/ScrollSelector.h"
 #include "ui/Interaction/UIPullToRefreshControl.h"
 #include "ui/PanzoExtend.h"
@@ -337,7 +344,7 @@ TEST_F(SelectorTest, CellsShowTheirItemsInTheSelectedStyleAndPoseByPlace) {
   EXPECT_EQ(focus->message->GetText(), "b");
   EXPECT_EQ(focus->message->fontSize(), 40);
   EXPECT_EQ(focus->message->color(), (Color{1, 0, 0, 1}));
-  EXPECT_EQ(focus->image->color, (Color{0, 1, 0, 1}));
+  EXPECT_EQ(focus->image->color(), (Color{0, 1, 0, 1}));
   EXPECT_EQ(next->message->GetText(), "c");
   EXPECT_EQ(next->message->fontSize(), 20);
   EXPECT_FLOAT_EQ(focus->animator->NormalizedTime(), 0.5f);
@@ -365,6 +372,60 @@ TEST_F(SelectorTest, AColumnWithoutAViewAndBareCellsAndViews) {
   EXPECT_THROW(empty.UpdateData(nullptr), std::exception);
   column->UpdateData(nullptr);  // ignored
   EXPECT_EQ(view->ItemsSource().size(), 5u);
+}
+
+std::string Base64Decode(const std::string& text) {
+  std::string out;
+  int bits = 0, value = 0;
+  for (char c : text) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(alphabet, c);
+    if (c == '=' || !at) break;
+    value = value << 6 | static_cast<int>(at - alphabet);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((value >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+TEST(Base64, StandardAlphabetAndPadding) {
+  for (auto [in, want] : {std::pair<std::string, std::string>{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
+                          {"\xff\xfe\xfd\x3e", "//79Pg=="}}) {
+    EXPECT_EQ(Base64Encode(reinterpret_cast<const unsigned char*>(in.data()), in.size()), want) << want;
+    EXPECT_EQ(Base64Decode(want), in);
+  }
+}
+
+// A 64 x 48 screen with a red 20 x 10 panel in its middle: the capture is a PNG of the screen showing it.
+TEST(ScreenCapture, TheCallbackGetsABase64PngOfTheScreen) {
+  Engine::Get().SetClock(std::make_unique<VirtualClock>(30));
+  Screen::SetResolution(64, 48);
+  auto* canvas = Scenode::Create("ShotCanvas");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<cp::ui::Canvas>();
+  auto* panel = Scenode::Create("Panel", canvas);
+  panel->AddComponent<RectTransform>()->SetSizeDelta({20, 10});
+  panel->AddComponent<cp::ui::Image>()->color(Color{1, 0, 0, 1});
+  auto* shooter = canvas->AddComponent<ScreenShoot>();
+  std::optional<std::string> got;
+  shooter->DoCaptureScreen([&](std::string text) { got = std::move(text); });
+  Engine::Get().RunFrame();
+  EXPECT_FALSE(got);  // read at the end of the frame, encoded a frame later
+  Engine::Get().RunFrame();
+  ASSERT_TRUE(got);
+  std::string png = Base64Decode(*got);
+  auto image = DecodeImage(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 64);
+  EXPECT_EQ(image->height(), 48);
+  EXPECT_EQ(image->Texel(32, 24), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(image->Texel(2, 2).r, 0);
+  EXPECT_EQ(image->Texel(2, 2).a, 255);
+  DestroyImmediate(canvas);
+  Screen::SetResolution(1280, 720);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(RemoteImages, DownloadIsKeptOnDiskAndInMemory) {
   EXPECT_EQ(hits, 1);
   EXPECT_EQ(cp::testing::ReadFile(CacheFile(url, ".bmp")), Bmp(3, 2));
   ASSERT_TRUE(image->sprite());
-  auto texture = std::static_pointer_cast<const cp::engine::Texture2D>(image->sprite()->textureObject);
+  auto texture = std::static_pointer_cast<const cp::engine::Texture2D>(image->sprite()->texture);
   EXPECT_EQ(texture->width(), 3);
   EXPECT_EQ(texture->height(), 2);
   EXPECT_EQ(image->sprite()->width, 3);

@@ -294,7 +294,7 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
     if (c.shown) {
       EXPECT_EQ(image->sprite()->width, 2);
       EXPECT_EQ(image->sprite()->height, 1);
-      auto texture = cp::engine::Texture2D::Find(image->sprite()->texture);
+      auto texture = image->sprite()->texture;
       ASSERT_TRUE(texture);
       EXPECT_EQ(texture->GetPixels32()[0], (cp::engine::Color32{255, 0, 0, 255}));
     }

@@ -2,6 +2,7 @@
 #include "ui/Interaction/KRTouchPatch.h"
 #include "ui/Interaction/PointerRelays.h"
 #include "ui/Interaction/ScreenGlobalClickEvent.h"
+#include "ui/Interaction/ScreenShoot.h"
 #include "ui/Interaction/ScrollSelector.h"
 #include "ui/Interaction/UIPullToRefreshControl.h"
 
@@ -19,6 +20,7 @@ void RegisterInteractionComponentTypes() {
   ComponentTypes::Register<ScrollSelectorView::ScrollSelectorColumn>(
       ScrollSelectorView::ScrollSelectorColumn::kTypeName);
   ComponentTypes::Register<KRTouchPatch>(KRTouchPatch::kTypeName);
+  ComponentTypes::Register<ScreenShoot>(ScreenShoot::kTypeName);
 }
 
 }  // namespace VozIrarozari

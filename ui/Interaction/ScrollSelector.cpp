@@ -32,7 +32,7 @@ void Cell::UpdateContent(ItemPtr itemData) {
     message->SetText(itemData->Message().value_or(""));
     message->SetColor(selected ? selectedTextColor : unselectedTextColor);
   }
-  if (image) image->color = selected ? selectedColor : unselectedColor;
+  if (image) image->color(selected ? selectedColor : unselectedColor);
 }
 
 void Cell::UpdatePosition(float position) {
