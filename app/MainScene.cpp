@@ -14,6 +14,12 @@
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
 #include "account/PravikScriptTypes.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputModule.h"
+#include "ui/Interaction/PointerRelays.h"
 
 namespace cp::app {
 
@@ -39,8 +45,29 @@ void SetUpScriptContent() {
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
     Nubrex::Pravik::InstallScriptShapes();
+    VozIrarozari::RegisterInteractionComponentTypes();
     JaspelStaticWrap::InstallWrappers();
 }
+
+namespace {
+// The scene's input: the event system that turns input into pointer events, and a button at the bottom of the
+// screen, above the main screen's picture, whose clicks the game listens to.
+void BuildMainUi() {
+    engine::Scenode::Create("EventSystem")->AddComponent<ui::UIEventSystem>();
+    auto* canvas = engine::Scenode::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<ui::Canvas>();
+    auto* button = engine::Scenode::Create("TapButton", canvas);
+    auto* rect = button->AddComponent<engine::RectTransform>();
+    rect->SetAnchorMin({0.5f, 0});
+    rect->SetAnchorMax({0.5f, 0});
+    rect->SetSizeDelta({240, 64});
+    rect->SetAnchoredPosition({0, 56});
+    button->AddComponent<ui::Image>()->color(engine::Color{0.85f, 0.68f, 0.25f, 1});
+    button->AddComponent<ui::Button>();
+    button->AddComponent<VozIrarozari::UIClickBehaviour>();
+}
+}  // namespace
 
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
@@ -54,6 +81,7 @@ void BuildMainScene(engine::Scene&) {
     counter->SetActive(true);
     BuildMainScreen();
     BuildListDemo();
+    BuildMainUi();
 }
 
 namespace {

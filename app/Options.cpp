@@ -44,7 +44,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       inlineValue = true;
     }
     static const char* valued[] = {"--frames", "--seconds", "--until", "--content", "--data", "--time", "--fps",
-                                   "--game-src", "--script-heap-mb", "--start-scene", "--screenshot"};
+                                   "--game-src", "--script-heap-mb", "--start-scene", "--screenshot", "--input"};
     bool known = IsStartupOption(name);
     for (const char* v : valued) known = known || name == v;
     if (!known) return "unknown option '" + a + "'";
@@ -90,6 +90,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       long n = 0;
       if (!Number(value, n) || n < 16 || n > 4095) return "--script-heap-mb wants 16 to 4095, not '" + value + "'";
       o.heapMb = n;
+    } else if (name == "--input") {
+      if (value.empty()) return "--input wants a file";
+      o.input = value;
     } else if (name == "--fps") {
       int n = 0;
       if (!Number(value, n) || n < 1 || n > 1000) return "--fps wants 1 to 1000, not '" + value + "'";
@@ -128,6 +131,9 @@ Options:
   --start-scene S   the first scene: Startup (default) or HostEmulator, the developer host that launches
                     the game as a sub-game
   --screenshot N:FILE  draw the screen after frame N (or at the end of a shorter run) and save it as a PNG
+  --input FILE      replay the taps and drags of FILE, one a line: "FRAME tap X Y" or
+                    "FRAME drag X1 Y1 X2 Y2 [STEPS]" (screen pixels from the bottom-left corner);
+                    after a line "scene NAME" frames count from the first frame of that scene
   -h, --help        show this text
 
 A script still running when the run has to end (SIGINT, SIGTERM, or a frame running past what is left of

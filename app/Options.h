@@ -20,6 +20,7 @@ struct Options {
   std::string startScene = "Startup";  // the first scene: the start-up, or the developer host "HostEmulator"
   std::optional<long> screenshotFrame;  // save the screen as a PNG after this frame (or at the end, if sooner)
   std::string screenshotFile;
+  std::string input;  // a file of taps and drags to replay (none by default)
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

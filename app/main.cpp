@@ -7,15 +7,16 @@
 #include <iostream>
 #include <regex.h>
 
+#include "app/InputReplay.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
 #include "app/ScriptWatchdog.h"
 #include "app/StartupScene.h"
+#include "core/host/JsLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
-#include "core/host/JsLoader.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/ui/Rasteriser.h"
@@ -104,6 +105,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
+  cp::app::InputReplay replay;
+  if (!options.input.empty())
+    if (auto error = cp::app::InputReplay::Load(options.input, replay)) {
+      std::cerr << "cardplexa: " << *error << "\n";
+      return 2;
+    }
 
   Engine& engine = Engine::Get();
   std::unique_ptr<Clock> clock;
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
       if (options.frames && frame >= *options.frames) break;
       if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
       watchdog.FrameStarting(FrameBudget(options, frame, engine.GetClock()));
+      replay.BeforeFrame(frame);
       engine.RunFrame();
       watchdog.FrameEnded();
       if (options.screenshotFrame && !screenshotTaken && frame + 1 == *options.screenshotFrame) {

@@ -4,6 +4,7 @@
 
 #include "core/binding/Binder.h"
 #include "core/host/ResourceManager.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Scenode.h"
 #include "ui/List/RectTransformExtensions.h"
 #include "ui/PanzoExtend.h"
@@ -55,7 +56,11 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
                 {arg("row")})
         .method("GridLayoutGroupSetColumnCount",
                 member(+[](E::Scenode* n, int32_t column) { VozIrarozari::PanzoExtend::GridLayoutGroupSetColumnCount(n, column); }),
-                {arg("column")});
+                {arg("column")})
+        // Lookups over every loaded scene: the first active node of that name, or with that tag.
+        .method("FindNode", +[](const std::string& name) { return E::Engine::Get().FindNode(name); }, {arg("name")})
+        .method("FindWithTag", +[](const std::string& tag) { return E::Engine::Get().FindWithTag(tag); }, {arg("tag")})
+        .property("tag", &E::Scenode::Tag, &E::Scenode::SetTag);
 }
 
 JASPEL_WRAP(cp_engine_Component_Wrap, E::Component) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/binding/Binder.h"
+#include "platform/ui/Canvas.h"
 #include "ui/PanzoExtend.h"
 #include "ui/StringPunctuationFormatting.h"
 
@@ -62,7 +63,11 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
       .method("ClearCacheTexture", &P::ClearCacheTexture, {opt("unloadUnused", true)})
       .property(
           "MaxCacheTextureCount", +[] { return P::MaxCacheTextureCount; },
-          +[](std::int32_t v) { P::MaxCacheTextureCount = v; });
+          +[](std::int32_t v) { P::MaxCacheTextureCount = v; })
+      .method("SetPullToRefreshCallback", +[](cp::engine::Scenode* go) { P::SetPullToRefreshCallback(go); }, {arg("go")})
+      .method("SetPullToRefreshCallback", &P::SetPullToRefreshCallback, {arg("go"), arg("callback")})
+      .method("SetUIPullToRefreshControlComponentStatus", &P::SetUIPullToRefreshControlComponentStatus,
+              {arg("go"), arg("isEnabled")});
 }
 
 JASPEL_WRAP(VozIrarozari_StringPunctuationFormatting_Wrap, StringPunctuationFormatting) {

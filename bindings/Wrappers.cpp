@@ -23,6 +23,9 @@
 #include "ui/List/RectTransformExtensions.h"
 #include "ui/PanzoExtend.h"
 #include "ui/StringPunctuationFormatting.h"
+#include "ui/Interaction/PointerRelays.h"
+#include "ui/Interaction/ScrollSelector.h"
+#include "ui/Interaction/UIPullToRefreshControl.h"
 
 // The wrappers, each defined in its own file.
 #define JASPEL_WRAPPERS(X)                                                   \
@@ -100,7 +103,16 @@
     X(VozIrarozari_StringPunctuationFormatting_Wrap, VozIrarozari::StringPunctuationFormatting) \
     X(cp_ui_Text_Wrap, cp::ui::Text) \
     X(cp_ui_Graphic_Wrap, cp::ui::Graphic) \
-    X(VozIrarozari_CircleImage_Wrap, VozIrarozari::CircleImage)
+    X(VozIrarozari_CircleImage_Wrap, VozIrarozari::CircleImage) \
+    X(VozIrarozari_UIClickBehaviour_Wrap, VozIrarozari::UIClickBehaviour) \
+    X(VozIrarozari_UIDragBehaviour_Wrap, VozIrarozari::UIDragBehaviour) \
+    X(VozIrarozari_UIHoverBehaviour_Wrap, VozIrarozari::UIHoverBehaviour) \
+    X(VozIrarozari_PullToRefresh_UIPullToRefreshControl_Wrap, VozIrarozari::PullToRefresh::UIPullToRefreshControl) \
+    X(VozIrarozari_ScrollSelectorView_Context_Wrap, VozIrarozari::ScrollSelectorView::Context) \
+    X(VozIrarozari_ScrollSelectorView_ItemData_Wrap, VozIrarozari::ScrollSelectorView::ItemData) \
+    X(VozIrarozari_ScrollSelectorView_ScrollSelectorColumn_Wrap, VozIrarozari::ScrollSelectorView::ScrollSelectorColumn) \
+    X(VozIrarozari_ScrollSelectorView_Cell_Wrap, VozIrarozari::ScrollSelectorView::Cell) \
+    X(VozIrarozari_ScrollSelectorView_ScrollView_Wrap, VozIrarozari::ScrollSelectorView::ScrollView)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

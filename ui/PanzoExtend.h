@@ -72,6 +72,10 @@ class PanzoExtend {
   static cp::engine::Rect RectTransformToScreenSpace(cp::engine::RectTransform* transform);
   static cp::engine::Rect PixelAdjustRect(cp::engine::RectTransform* rectTrans, cp::ui::Canvas* canvas);
   static void ClearCacheTexture(bool unloadUnused);
+  // The pull-to-refresh control on `go`: its refresh callback, and whether it is enabled. Without a control an
+  // error is logged and nothing changes.
+  static void SetPullToRefreshCallback(cp::engine::Scenode* go, const Jaspel::Action<>& callback = nullptr);
+  static void SetUIPullToRefreshControlComponentStatus(cp::engine::Scenode* go, bool isEnabled);
 
   static constexpr const char* kGrayShader = "Assets/FetchableResources/Common/Shader/UIGrayEffect.shader";
   static constexpr int kHideAndDontSave = 61;

@@ -67,6 +67,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<uint64_t, uint64_t, bool, uint32_t, int32_t, std::optional<Str>>();
     env.UsingAction<std::optional<Str>, int32_t>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
+    env.UsingAction<cp::ui::PointerEventPtr>();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
 namespace cp::android {
@@ -42,7 +43,10 @@ Value Dispatch(Call call) {
     auto it = S().answers.find({call.target, call.method});
     if (it != S().answers.end()) answer = it->second;
   }
-  return answer ? answer(call) : Value{};
+  if (answer) return answer(call);
+  if (call.method == "doQuitApplication" && call.target == std::string(kMainActivityClass) + ".instance")
+    cp::engine::Application::Quit();
+  return Value{};
 }
 
 }  // namespace
@@ -65,6 +69,11 @@ Value JavaObject::Call(std::string_view method, std::vector<Value> args) const {
 
 Value JavaObject::CallStatic(std::string_view method, std::vector<Value> args) const {
   return Dispatch({target_, std::string(method), std::move(args), true});
+}
+
+JavaObject JavaObject::GetStaticObject(std::string_view field) const {
+  Dispatch({target_, "get:" + std::string(field), {}, true});
+  return JavaObject(target_ + "." + std::string(field));
 }
 
 void Bridge::SetAnswer(std::string target, std::string method, Answer answer) {

@@ -29,10 +29,17 @@ class JavaObject {
 
   Value Call(std::string_view method, std::vector<Value> args = {}) const;
   Value CallStatic(std::string_view method, std::vector<Value> args = {}) const;
+  // An object held in a static field of this class, named "<class>.<field>"; the read is journaled as the static
+  // call "get:<field>".
+  JavaObject GetStaticObject(std::string_view field) const;
 
  private:
   std::string target_;
 };
+
+// The app's main activity. Its "doQuitApplication", called on the object in its static field "instance", ends the
+// app (here: the player quits after the frame) unless a test scripts another answer.
+inline constexpr const char* kMainActivityClass = "com.cardplexa.app.MainActivity";
 
 class Bridge {
  public:

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "platform/engine/CanvasUpdate.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/WorkerPool.h"
@@ -122,6 +123,7 @@ void Engine::RunFrame() {
   mainThread_.store(std::this_thread::get_id());
   detail::SetLogMainThread();
   clock_->BeginFrame();
+  Input::NewFrame();
   detail::DeliverMainThreadLog();
   DeliverMessages();
 
@@ -307,14 +309,23 @@ void Engine::DontDestroyOnLoad(Scenode* node) {
   for (auto& n : nodes) n->scene_ = persistent_.get();
 }
 
-Scenode* Engine::FindNode(std::string_view name) const {
+template <class Match>
+Scenode* Engine::FindFirst(Match match) const {
   for (Scene* s : Scenes()) {
     std::vector<std::shared_ptr<Scenode>> nodes;
     for (auto& r : s->Roots()) Collect(r, nodes);
     for (auto& n : nodes)
-      if (n->Name() == name && n->ActiveInHierarchy()) return n.get();
+      if (match(*n) && n->ActiveInHierarchy()) return n.get();
   }
   return nullptr;
+}
+
+Scenode* Engine::FindNode(std::string_view name) const {
+  return FindFirst([&](const Scenode& n) { return n.Name() == name; });
+}
+
+Scenode* Engine::FindWithTag(std::string_view tag) const {
+  return FindFirst([&](const Scenode& n) { return n.Tag() == tag; });
 }
 
 // Activation -----------------------------------------------------------------------------------------------------

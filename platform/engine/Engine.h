@@ -2,7 +2,8 @@
 // The engine: scenes, the frame loop, messages by name and the main-thread queue. One per process (Get()).
 //
 // A frame (RunFrame, main thread) runs these steps in order:
-//   1. clock starts the frame; main-thread log subscribers get lines written on other threads;
+//   1. clock starts the frame; queued input applies (Input); main-thread log subscribers get lines written on
+//      other threads;
 //   2. messages by name sent since the last frame are delivered;
 //   3. Start for components that have not started;
 //   4. FixedUpdate, once per fixed step that fits in the scaled time that passed;
@@ -70,6 +71,8 @@ class Engine {
 
   // First active node with this name over all scenes (roots first, then depth first); null if none.
   Scenode* FindNode(std::string_view name) const;
+  // First active node with this tag, in the same order; null if none.
+  Scenode* FindWithTag(std::string_view tag) const;
 
   // Deferred to the end of the frame (a second call is a no-op).
   void Destroy(Object* object);
@@ -121,6 +124,8 @@ class Engine {
   struct Message;
 
   void DeliverMessages();
+  template <class Match>
+  Scenode* FindFirst(Match match) const;
   template <class F>
   void ForEachComponent(F&& fn) const;
   void ResumeRoutines(bool endOfFrame);

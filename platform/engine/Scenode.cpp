@@ -183,6 +183,7 @@ void Scenode::CopyTree(const Scenode* from, Scenode* to, InstantiateMap& map, st
 void Scenode::CopyNodeValues(const Scenode& from) {
   activeSelf_ = from.activeSelf_;
   layer_ = from.layer_;
+  tag_ = from.tag_;
   localPosition_ = from.localPosition_;
   localRotation_ = from.localRotation_;
   localScale_ = from.localScale_;

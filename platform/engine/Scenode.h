@@ -35,6 +35,9 @@ class Scenode final : public Object {
 
   int Layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
+  // "Untagged" until set; scenes tag a few well-known objects ("MainCamera").
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
 
   Scenode* Parent() const { return parent_; }
   // Null makes the node a root of its scene. Refuses (returns false) a parent inside its own subtree. The local
@@ -109,6 +112,7 @@ class Scenode final : public Object {
   std::string name_;
   bool activeSelf_ = true;
   int layer_ = 0;
+  std::string tag_ = "Untagged";
   Scenode* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::shared_ptr<Scenode>> children_;

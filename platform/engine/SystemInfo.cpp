@@ -14,6 +14,7 @@ struct Facts {
   std::atomic<int> width{1280}, height{720};
   float dpi = 160;                       // under mu, as the two below
   Rect safe{0, 0, 1280, 720};
+  std::atomic<bool> fullScreen{false};
   std::vector<Resolution> resolutions{{1280, 720, 60}};
 };
 
@@ -57,6 +58,11 @@ void Screen::SetResolution(int width, int height) {
   std::lock_guard lock(F().mu);
   F().safe = {0, 0, static_cast<float>(width), static_cast<float>(height)};
 }
+void Screen::SetResolution(int width, int height, bool fullScreen) {
+  SetResolution(width, height);
+  F().fullScreen.store(fullScreen);
+}
+bool Screen::FullScreen() { return F().fullScreen.load(); }
 float Screen::Dpi() {
   std::lock_guard lock(F().mu);
   return F().dpi;

@@ -43,6 +43,9 @@ class Screen {
   static int Width();
   static int Height();
   static void SetResolution(int width, int height);
+  // The same, with full-screen on or off (a desktop window otherwise).
+  static void SetResolution(int width, int height, bool fullScreen);
+  static bool FullScreen();
   static float Dpi();
   static void SetDpi(float dpi);
   static Rect SafeArea();

@@ -1,19 +1,30 @@
 #pragma once
-// The least UI controls: text (Text.h), button, slider and raw image (RawImage.h). Each is a component on its own scene
-// object; showing or hiding a control is activating or deactivating that object.
+// The least UI controls: text (Text.h), button, slider, toggle and raw image (RawImage.h). Each is a component on
+// its own scene object; showing or hiding a control is activating or deactivating that object.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/PointerEvents.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace cp::ui {
 
-class Button : public cp::engine::Component {
+// A click of the pointer on the button (or a child without a click handler of its own) presses it.
+class Button : public cp::engine::Component, public IPointerClickHandler {
  public:
   Event<> onClick;
+  void OnPointerClick(PointerEventPtr) override { Click(); }
+  // The listeners are code's, not the scene's: a copy starts without them.
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Button>();
+    copy->interactable_ = interactable_;
+    return copy;
+  }
 
   bool Interactable() const { return interactable_; }
   void SetInteractable(bool on) { interactable_ = on; }
@@ -51,6 +62,29 @@ class Slider : public cp::engine::Component {
 
  private:
   float min_ = 0, max_ = 1, value_ = 0;
+};
+
+// An on/off switch; a click flips it. Listeners hear only real changes.
+class Toggle : public cp::engine::Component, public IPointerClickHandler {
+ public:
+  Event<bool> onValueChanged;
+  bool IsOn() const { return on_; }
+  void SetIsOn(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    onValueChanged.Invoke(on);
+  }
+  void OnPointerClick(PointerEventPtr) override {
+    if (IsActiveAndEnabled()) SetIsOn(!on_);
+  }
+  std::shared_ptr<cp::engine::Component> CloneForInstantiate() const override {
+    auto copy = std::make_shared<Toggle>();
+    copy->on_ = on_;
+    return copy;
+  }
+
+ private:
+  bool on_ = true;
 };
 
 }  // namespace cp::ui

@@ -17,6 +17,8 @@ struct PointerEventData {
     cp::engine::Vector2 delta;
     PointerButton button = PointerButton::Left;
     int clickCount = 0;
+    cp::engine::Vector2 pressPosition;  // where the press began
+    bool dragging = false;
 };
 using PointerEventPtr = std::shared_ptr<PointerEventData>;
 
@@ -62,10 +64,30 @@ public:
     virtual void OnSubmit() = 0;
 };
 
-enum class PointerEventKind { Enter, Exit, Down, Up, Move, Click, Select, Submit };
+class IBeginDragHandler {
+public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventPtr eventData) = 0;
+};
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventPtr eventData) = 0;
+};
+class IEndDragHandler {
+public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventPtr eventData) = 0;
+};
+
+enum class PointerEventKind { Enter, Exit, Down, Up, Move, Click, Select, Submit, BeginDrag, Drag, EndDrag };
 
 // Delivers the event to the node's active and enabled components that handle it, in component order; each
 // handler call is caught and logged like any engine callback. Returns how many handlers got it.
 int SendPointerEvent(cp::engine::Scenode* node, PointerEventKind kind, PointerEventPtr eventData);
+// Whether the node has an active, enabled handler of that kind.
+bool HandlesPointerEvent(const cp::engine::Scenode* node, PointerEventKind kind);
+// The node itself or its nearest ancestor that handles the kind (null if none): where an event at the node goes.
+cp::engine::Scenode* PointerEventHandlerOf(cp::engine::Scenode* node, PointerEventKind kind);
 
 }  // namespace cp::ui

@@ -220,4 +220,21 @@ void ScrollRect::SetNormalizedAxis(float v, int axis) {
   }
 }
 
+namespace {
+const cp::engine::Camera* EventCameraOf(const cp::engine::Component* c) {
+  const Canvas* canvas = Canvas::Of(c->Node());
+  return canvas ? canvas->EventCamera() : nullptr;
+}
+}  // namespace
+
+void ScrollRect::OnBeginDrag(PointerEventPtr e) {
+  if (e) OnBeginDrag(*e, EventCameraOf(this));
+}
+void ScrollRect::OnDrag(PointerEventPtr e) {
+  if (e) OnDrag(*e, EventCameraOf(this));
+}
+void ScrollRect::OnEndDrag(PointerEventPtr e) {
+  if (e) OnEndDrag(*e);
+}
+
 }  // namespace cp::ui

@@ -18,7 +18,7 @@ namespace cp::ui {
 
 enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
-class ScrollRect : public cp::engine::Component {
+class ScrollRect : public cp::engine::Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
  public:
   static constexpr const char* kTypeName = "ScrollRect";
 
@@ -49,6 +49,10 @@ class ScrollRect : public cp::engine::Component {
   void OnBeginDrag(const PointerEventData& e, const cp::engine::Camera* cam = nullptr);
   void OnDrag(const PointerEventData& e, const cp::engine::Camera* cam = nullptr);
   void OnEndDrag(const PointerEventData& e);
+  // The same from the event system, through the camera of the scroll rect's canvas.
+  void OnBeginDrag(PointerEventPtr e) override;
+  void OnDrag(PointerEventPtr e) override;
+  void OnEndDrag(PointerEventPtr e) override;
 
   cp::engine::RectTransform* ViewRect() const;
   void LateUpdate() override;

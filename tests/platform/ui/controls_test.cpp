@@ -102,6 +102,8 @@ TEST(VideoPlayer, LoopPointOncePerPassInRealTime) {
   auto* none = Scenode::Create("NoClip")->AddComponent<cp::ui::VideoPlayer>();
   none->Play();
   EXPECT_FALSE(none->IsPlaying());
+  // The listeners count into this test's locals: later tests' frames must not reach them.
+  for (auto* p : {once, loop, none}) cp::engine::DestroyImmediate(p->Node());
 }
 
 }  // namespace

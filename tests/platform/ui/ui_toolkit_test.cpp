@@ -155,6 +155,8 @@ class ScrollTest : public ::testing::Test {
     Frame();  // the first frame takes the starting state
     events.clear();
   }
+  // The listener points into this fixture: the scene goes with it.
+  void TearDown() override { DestroyImmediate(s.root); }
   void Frame(int n = 1) {
     for (int i = 0; i < n; ++i) Engine::Get().RunFrame();
   }
