@@ -36,6 +36,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       o.help = true;
       continue;
     }
+    if (a == "--wait-debugger") {
+      o.waitDebugger = true;
+      continue;
+    }
     std::string name = a, value;
     bool inlineValue = false;
     if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -120,6 +124,8 @@ Options:
   --script-heap-mb N  script heap limit in MiB, 16 to 4095 (default: half the machine's memory, at most 4095)
   --start-scene S   the first scene: Startup (default) or HostEmulator, the developer host that launches
                     the game as a sub-game
+  --wait-debugger   wait, before the game's first module runs, until a script debugger attached on
+                    --debug-port says to run (Ctrl-C still ends the player)
   -h, --help        show this text
 
 A script still running when the run has to end (SIGINT, SIGTERM, or a frame running past what is left of

@@ -18,6 +18,7 @@ struct Options {
   std::string gameSrc;           // development source folder of the game's scripts (none by default)
   std::optional<long> heapMb;    // script heap limit in MiB (the engine's default when unset)
   std::string startScene = "Startup";  // the first scene: the start-up, or the developer host "HostEmulator"
+  bool waitDebugger = false;      // the game's first module waits until a script debugger says to run
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <regex.h>
 
+#include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
 #include "app/ScriptWatchdog.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
     std::cerr << "cardplexa: " << *error << "\n";
     return 2;
   }
+  if (options.waitDebugger && !cp::app::DebugPortSetting()) {
+    std::cerr << "cardplexa: --wait-debugger needs --debug-port\n";
+    return 2;
+  }
+  cp::app::SetScriptDebugging(cp::app::DebugPortSetting(), options.waitDebugger);
   Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
 
   Engine& engine = Engine::Get();
