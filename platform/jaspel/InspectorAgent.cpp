@@ -252,8 +252,17 @@ function pause(frame, reason, extra) {
   for (let f = frame; f; f = f.older) if (f.script) frames.push(f);
   paused = {frames, reason, data: extra.data, hitBreakpoints: extra.hitBreakpoints || [], serial: ++pauseSerial,
             detached: false, step: null};
-  sendPaused();
-  const goOn = native.pauseLoop();
+  let goOn = true;
+  try {
+    sendPaused();
+  } catch (e) {
+    // Not told, the debugger would never resume it: the script goes on.
+    native.log('cannot describe the pause: ' + e);
+    paused = null;
+    releaseGroup('backtrace');
+    return undefined;
+  }
+  goOn = native.pauseLoop();
   const state = paused;
   paused = null;
   releaseGroup('backtrace');
@@ -261,7 +270,7 @@ function pause(frame, reason, extra) {
     release();
     return undefined;
   }
-  event('Debugger.resumed', {});
+  if (debuggerEnabled) event('Debugger.resumed', {});
   if (!goOn) return null;  // the host stops the script
   if (state.step) state.step();
   return undefined;

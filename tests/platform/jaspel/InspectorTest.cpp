@@ -347,6 +347,29 @@ TEST_F(Inspector, StepIntoEntersTheCallAndStepOutLeavesIt) {
   EXPECT_EQ(stops[2].substr(0, 4), "run:");
 }
 
+TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.pause"); });
+  json paused = WhilePaused("run(1)", [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(paused["params"]["callFrames"][0]["url"], "test.js");
+  EXPECT_EQ(Run("run(1)"), "24");  // once only
+}
+
+TEST_F(Inspector, AnInspectorDestroyedByTheRunningScriptLetsItFinish) {
+  Attach();
+  Breakpoint(1);
+  SetGlobalFunction(
+      engine, "dropInspector", [](JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) { DestroyInspector(e); },
+      0);
+  EXPECT_EQ(Run("dropInspector(); run(1)"), "24");
+  EXPECT_FALSE(InspectorTick(engine));
+}
+
 TEST_F(Inspector, ConsoleCallsArriveWithTheirArguments) {
   Attach();
   EXPECT_EQ(Run("run(1)"), "24");
@@ -360,6 +383,16 @@ TEST_F(Inspector, ConsoleCallsArriveWithTheirArguments) {
   ASSERT_TRUE(args[2].contains("objectId"));
   auto props = Ticking([&] { return Properties(debugger, args[2]["objectId"]); });
   EXPECT_EQ(props["y"]["value"], 2);
+  json doubled = Ticking([&] {
+    return debugger.Call("Runtime.callFunctionOn", {{"objectId", args[2]["objectId"]},
+                                                    {"functionDeclaration", "function (k) { return this.y * k; }"},
+                                                    {"arguments", {{{"value", 3}}}}});
+  });
+  EXPECT_EQ(doubled["result"]["result"]["value"], 6) << doubled;
+  json byValue = Ticking([&] {
+    return debugger.Call("Runtime.evaluate", {{"expression", "({list: [1, 'two']})"}, {"returnByValue", true}});
+  });
+  EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"list": [1, "two"]})"));
   EXPECT_EQ(call["params"]["stackTrace"]["callFrames"][0]["functionName"], "run");
   // The host's log still gets the line.
   bool logged = false;
