@@ -255,8 +255,10 @@ bool CreateInspector(JaspelIsolate* e, int32_t port) {
     return true;
   } catch (const std::exception& ex) {
     Log(LogLevel::Error, std::string("CreateInspector: ") + ex.what());
-    return false;
+  } catch (...) {
+    Log(LogLevel::Error, "CreateInspector: unknown failure");
   }
+  return false;
 }
 
 bool InspectorTick(JaspelIsolate* e) {
@@ -267,8 +269,10 @@ bool InspectorTick(JaspelIsolate* e) {
     return it->second->Tick();
   } catch (const std::exception& ex) {
     Log(LogLevel::Error, std::string("InspectorTick: ") + ex.what());
-    return false;
+  } catch (...) {
+    Log(LogLevel::Error, "InspectorTick: unknown failure");
   }
+  return false;
 }
 
 void DestroyInspector(JaspelIsolate* e) {

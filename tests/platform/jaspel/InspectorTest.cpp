@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "helpers/CdpClient.h"
+#include "Fixture.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"
 
@@ -42,19 +43,9 @@ const char* const kSample =
     "globalThis.run = run;\n";              // 10
 
 struct State {
-  std::map<std::string, std::string> modules;
-  std::string text;
   std::vector<std::string> log;
 };
 State* gState = nullptr;
-
-const char* Resolve(const char* id, int32_t idLen, int32_t, const char**, int32_t*, int32_t* textLen) {
-  auto it = gState->modules.find(std::string(id, static_cast<size_t>(idLen)));
-  if (it == gState->modules.end()) return nullptr;
-  gState->text = it->second;
-  *textLen = static_cast<int32_t>(gState->text.size());
-  return gState->text.data();
-}
 
 std::string ReadSource(const std::string& rel) {
   std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
@@ -63,17 +54,15 @@ std::string ReadSource(const std::string& rel) {
   return s.str();
 }
 
-class Inspector : public ::testing::Test {
+class Inspector : public jaspeltest::EngineTest {
  protected:
   void SetUp() override {
     gState = &state;
     auto keep = [](const char* t, int32_t n) { gState->log.emplace_back(t, static_cast<size_t>(n)); };
     SetLogCallback(keep, keep, keep);
-    engine = CreateJSEngine();
-    ASSERT_NE(engine, nullptr);
-    SetModuleResolver(engine, Resolve, 0);
-    state.modules["jaspel/log.mjs"] = ReadSource("content/jaspel/log.js");
-    state.modules["game/sample.mjs"] = kSample;
+    EngineTest::SetUp();
+    modules.texts["jaspel/log.mjs"] = ReadSource("content/jaspel/log.js");
+    modules.texts["game/sample.mjs"] = kSample;
     Module("jaspel/log.mjs");
     ASSERT_TRUE(CreateInspector(engine, 0));
     std::smatch m;
@@ -84,7 +73,7 @@ class Inspector : public ::testing::Test {
   }
   void TearDown() override {
     debugger.Close();
-    if (engine) DestroyJSEngine(engine);
+    EngineTest::TearDown();
     SetLogCallback(nullptr, nullptr, nullptr);
     gState = nullptr;
   }
@@ -93,21 +82,6 @@ class Inspector : public ::testing::Test {
     JaspelResult* r = ExecuteModule(engine, id, nullptr);
     ASSERT_NE(r, nullptr) << id << ": " << LastError();
     ResetResult(r);
-  }
-  std::string LastError() {
-    int32_t n = 0;
-    const char* t = GetLastExceptionInfo(engine, &n);
-    return std::string(t, static_cast<size_t>(n));
-  }
-  // The completion value as text, or "<exception> ...".
-  std::string Run(const std::string& code) {
-    JaspelResult* r = Eval(engine, code.data(), static_cast<int32_t>(code.size()), "test.js");
-    if (!r) return "<exception> " + LastError();
-    int32_t n = 0;
-    const char* s = GetStringFromResult(r, &n);
-    std::string out = s ? std::string(s, static_cast<size_t>(n)) : "<null>";
-    ResetResult(r);
-    return out;
   }
 
   // Runs the debugger's side on a thread of its own while the main thread ticks the inspector.
@@ -163,7 +137,6 @@ class Inspector : public ::testing::Test {
   }
 
   State state;
-  JaspelIsolate* engine = nullptr;
   uint16_t port = 0;
   Debugger debugger;
 };
@@ -259,7 +232,7 @@ TEST_F(Inspector, ScriptsAreAnnouncedWithTheirModuleIdsAndSources) {
   json source = Ticking([&] { return debugger.Call("Debugger.getScriptSource", {{"scriptId", id}}); });
   EXPECT_EQ(source["result"]["scriptSource"], kSample);
   // A module compiled later is announced when it is parsed.
-  state.modules["game/late.mjs"] = "export const late = 1;\n";
+  modules.texts["game/late.mjs"] = "export const late = 1;\n";
   Module("game/late.mjs");
   json parsed = Ticking([&] {
     return debugger.Take([](const json& m) {
