@@ -61,8 +61,8 @@ std::unordered_map<JaspelIsolate*, std::unique_ptr<Inspector>>& Inspectors() {
 
 const JSClassOps kDebuggerGlobalOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                        nullptr, nullptr, nullptr, nullptr, JS_GlobalObjectTraceHook};
-const JSClass kDebuggerGlobalClass = {"JaspelInspectorGlobal", JSCLASS_GLOBAL_FLAGS, &kDebuggerGlobalOps,
-                                      nullptr, nullptr, nullptr};
+const JSClass kDebuggerGlobalClass = {
+    "JaspelInspectorGlobal", JSCLASS_GLOBAL_FLAGS, &kDebuggerGlobalOps, nullptr, nullptr, nullptr};
 
 // An id a web page cannot guess: the WebSocket path is the target's only name.
 std::string NewTargetId() {
@@ -171,8 +171,8 @@ bool Inspector::MakeAgent() {
   opts.setFileAndLine("jaspel-inspector-agent.js", 1);
   JS::SourceText<mozilla::Utf8Unit> src;
   JS::RootedValue agent(cx);
-  if (!src.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed) ||
-      !JS::Evaluate(cx, opts, src, &agent) || !agent.isObject())
+  if (!src.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed) || !JS::Evaluate(cx, opts, src, &agent) ||
+      !agent.isObject())
     return false;
   global_ = global;
   agent_ = &agent.toObject();

@@ -204,13 +204,15 @@ void InspectorServer::Impl::Accept() {
   });
 }
 
-void InspectorServer::Impl::Serve(tcp::socket socket) { std::make_shared<HttpExchange>(std::move(socket), this)->Start(); }
+void InspectorServer::Impl::Serve(tcp::socket socket) {
+  std::make_shared<HttpExchange>(std::move(socket), this)->Start();
+}
 
 std::string InspectorServer::Impl::TargetList() const {
   std::string address = "127.0.0.1:" + std::to_string(port) + "/" + targetId;
   return "[{\"description\": \"cardplexa script environment\", \"id\": " + JsonText(targetId) +
-         ", \"title\": " + JsonText(title) + ", \"type\": \"node\", \"url\": \"\", \"webSocketDebuggerUrl\": " +
-         JsonText("ws://" + address) + "}]\n";
+         ", \"title\": " + JsonText(title) +
+         ", \"type\": \"node\", \"url\": \"\", \"webSocketDebuggerUrl\": " + JsonText("ws://" + address) + "}]\n";
 }
 
 InspectorServer::InspectorServer(std::string targetId, std::string title) : impl_(std::make_unique<Impl>()) {

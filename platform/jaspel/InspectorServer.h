@@ -23,13 +23,13 @@ class InspectorServer {
   bool Listen(uint16_t port, std::string& error);
   uint16_t Port() const;
 
-  void Poll();                                // runs what is ready; never blocks
+  void Poll();                                 // runs what is ready; never blocks
   void RunFor(std::chrono::milliseconds max);  // waits at most `max` for something to run, then runs it
 
-  bool Connected() const;                // a debugging session is open
+  bool Connected() const;                  // a debugging session is open
   std::deque<std::string> TakeMessages();  // the session's messages received since the last call, in order
-  bool TakeSessionEnded();               // whether a session ended since the last call
-  void Send(std::string text);           // to the open session; dropped when there is none
+  bool TakeSessionEnded();                 // whether a session ended since the last call
+  void Send(std::string text);             // to the open session; dropped when there is none
 
   struct Impl;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "helpers/CdpClient.h"
 #include "Fixture.h"
+#include "helpers/CdpClient.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"
 
@@ -30,17 +30,17 @@ using namespace std::chrono_literals;
 
 // The sample game module: line numbers below count from 0, as the protocol does.
 const char* const kSample =
-    "export function add(a, b) {\n"         // 0
-    "  const sum = a + b;\n"                // 1
-    "  return sum * 2;\n"                   // 2
-    "}\n"                                   // 3
-    "export function run(x) {\n"            // 4
-    "  let y = x + 1;\n"                    // 5
-    "  const r = add(y, 10);\n"             // 6
-    "  console.log('result', r, {y});\n"    // 7
-    "  return r;\n"                         // 8
-    "}\n"                                   // 9
-    "globalThis.run = run;\n";              // 10
+    "export function add(a, b) {\n"       // 0
+    "  const sum = a + b;\n"              // 1
+    "  return sum * 2;\n"                 // 2
+    "}\n"                                 // 3
+    "export function run(x) {\n"          // 4
+    "  let y = x + 1;\n"                  // 5
+    "  const r = add(y, 10);\n"           // 6
+    "  console.log('result', r, {y});\n"  // 7
+    "  return r;\n"                       // 8
+    "}\n"                                 // 9
+    "globalThis.run = run;\n";            // 10
 
 struct State {
   std::vector<std::string> log;
@@ -67,7 +67,8 @@ class Inspector : public jaspeltest::EngineTest {
     ASSERT_TRUE(CreateInspector(engine, 0));
     std::smatch m;
     for (const auto& line : state.log)
-      if (std::regex_search(line, m, std::regex("ws://127\\.0\\.0\\.1:(\\d+)"))) port = static_cast<uint16_t>(std::stoi(m[1]));
+      if (std::regex_search(line, m, std::regex("ws://127\\.0\\.0\\.1:(\\d+)")))
+        port = static_cast<uint16_t>(std::stoi(m[1]));
     ASSERT_NE(port, 0);
     Module("game/sample.mjs");
   }
@@ -145,11 +146,21 @@ TEST(InspectorHost, OnlyLoopbackNamesPass) {
   struct Case {
     const char* host;
     bool loopback;
-  } cases[] = {{"localhost", true},        {"LOCALHOST:9229", true}, {"127.0.0.1:9229", true},
-               {"127.1.2.3", true},        {"[::1]:9229", true},     {"[::1]", true},
-               {"evil.example", false},    {"evil.example:9229", false}, {"localhost.evil.example", false},
-               {"192.168.1.2:9229", false}, {"", false},              {"localhost:", false},
-               {"localhost:92x9", false},  {"[::1", false},           {"127.0.0.1:9229:1", false}};
+  } cases[] = {{"localhost", true},
+               {"LOCALHOST:9229", true},
+               {"127.0.0.1:9229", true},
+               {"127.1.2.3", true},
+               {"[::1]:9229", true},
+               {"[::1]", true},
+               {"evil.example", false},
+               {"evil.example:9229", false},
+               {"localhost.evil.example", false},
+               {"192.168.1.2:9229", false},
+               {"", false},
+               {"localhost:", false},
+               {"localhost:92x9", false},
+               {"[::1", false},
+               {"127.0.0.1:9229:1", false}};
   for (const Case& c : cases) EXPECT_EQ(cp::jaspel::IsLoopbackHost(c.host), c.loopback) << c.host;
 }
 
@@ -174,9 +185,9 @@ TEST_F(Inspector, APortThatCannotBeHadFailsTheInspectorOnly) {
 TEST_F(Inspector, DiscoveryNamesTheTargetAndRefusesForeignHosts) {
   std::string self = "127.0.0.1:" + std::to_string(port);
   auto answers = Ticking([&] {
-    return std::vector<HttpAnswer>{Get(port, "/json/list", self), Get(port, "/json/version", "localhost"),
-                                   Get(port, "/json?t=1", self), Get(port, "/json/list", "evil.example:" + std::to_string(port)),
-                                   Get(port, "/elsewhere", self)};
+    return std::vector<HttpAnswer>{
+        Get(port, "/json/list", self), Get(port, "/json/version", "localhost"), Get(port, "/json?t=1", self),
+        Get(port, "/json/list", "evil.example:" + std::to_string(port)), Get(port, "/elsewhere", self)};
   });
   ASSERT_EQ(answers[0].status, 200);
   json list = json::parse(answers[0].body);
@@ -261,7 +272,8 @@ TEST_F(Inspector, ABreakpointStopsWithFramesLocalsAndEvaluation) {
         if (s.paused.is_null()) return s;
         const json& top = s.paused["params"]["callFrames"][0];
         s.locals = json(Properties(debugger, top["scopeChain"][0]["object"]["objectId"]));
-        s.product = debugger.Call("Debugger.evaluateOnCallFrame", {{"callFrameId", top["callFrameId"]}, {"expression", "a * b"}});
+        s.product = debugger.Call("Debugger.evaluateOnCallFrame",
+                                  {{"callFrameId", top["callFrameId"]}, {"expression", "a * b"}});
         debugger.Send("Debugger.stepOver");
         s.afterStep = debugger.Event("Debugger.paused");
         if (!s.afterStep.is_null()) {
@@ -337,8 +349,8 @@ TEST_F(Inspector, AnInspectorDestroyedByTheRunningScriptLetsItFinish) {
   Attach();
   Breakpoint(1);
   SetGlobalFunction(
-      engine, "dropInspector", [](JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) { DestroyInspector(e); },
-      0);
+      engine, "dropInspector",
+      [](JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) { DestroyInspector(e); }, 0);
   EXPECT_EQ(Run("dropInspector(); run(1)"), "24");
   EXPECT_FALSE(InspectorTick(engine));
 }
