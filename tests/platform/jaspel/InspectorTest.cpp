@@ -6,7 +6,6 @@
 #include <fstream>
 #include <future>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -65,10 +64,10 @@ class Inspector : public jaspeltest::EngineTest {
     modules.texts["game/sample.mjs"] = kSample;
     Module("jaspel/log.mjs");
     ASSERT_TRUE(CreateInspector(engine, 0));
-    std::smatch m;
+    const std::string listening = "ws://127.0.0.1:";
     for (const auto& line : state.log)
-      if (std::regex_search(line, m, std::regex("ws://127\\.0\\.0\\.1:(\\d+)")))
-        port = static_cast<uint16_t>(std::stoi(m[1]));
+      if (size_t at = line.find(listening); at != std::string::npos)
+        port = static_cast<uint16_t>(std::stoi(line.substr(at + listening.size())));
     ASSERT_NE(port, 0);
     Module("game/sample.mjs");
   }
