@@ -103,16 +103,26 @@ function release() {
 function recordOf(source) {
   let rec = records.get(source);
   if (rec) return rec;
-  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null};
+  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null, lastLength: 0};
   records.set(source, rec);
   recordsById.set(rec.id, rec);
   if (debuggerEnabled) announce(rec);
   return rec;
 }
 
+// Lines and the last line's length, counted once (the text itself stays the engine's).
 function lineCount(rec) {
-  if (rec.lines === null) rec.lines = rec.source.text.split('\n');
-  return rec.lines.length;
+  if (rec.lines === null) {
+    const text = rec.source.text;
+    let lines = 1, lastStart = 0;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) {
+      ++lines;
+      lastStart = at + 1;
+    }
+    rec.lines = lines;
+    rec.lastLength = text.length - lastStart;
+  }
+  return rec.lines;
 }
 
 function hashOf(text) {
@@ -123,11 +133,10 @@ function hashOf(text) {
 
 function announce(rec) {
   const text = rec.source.text;
-  lineCount(rec);
-  const last = rec.lines[rec.lines.length - 1];
+  const lines = lineCount(rec);
   event('Debugger.scriptParsed', {
-    scriptId: rec.id, url: rec.url, startLine: 0, startColumn: 0, endLine: rec.lines.length - 1,
-    endColumn: last.length, executionContextId: CONTEXT_ID, hash: hashOf(text), length: text.length,
+    scriptId: rec.id, url: rec.url, startLine: 0, startColumn: 0, endLine: lines - 1,
+    endColumn: rec.lastLength, executionContextId: CONTEXT_ID, hash: hashOf(text), length: text.length,
     isModule: rec.source.introductionType === 'importedModule' || undefined,
   });
 }

@@ -249,7 +249,9 @@ TEST_F(Inspector, ScriptsAreAnnouncedWithTheirModuleIdsAndSources) {
       return m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == "game/late.mjs";
     });
   });
-  EXPECT_FALSE(parsed.is_null());
+  ASSERT_FALSE(parsed.is_null());
+  EXPECT_EQ(parsed["params"]["endLine"], 1);  // "export const late = 1;\n" ends on an empty second line
+  EXPECT_EQ(parsed["params"]["endColumn"], 0);
   json missing = Ticking([&] { return debugger.Call("Debugger.getScriptSource", {{"scriptId", "999"}}); });
   EXPECT_EQ(missing["error"]["code"], -32000);
 }
