@@ -5,6 +5,7 @@
 #include <future>
 #include <utility>
 
+#include "app/ListDemo.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
@@ -17,6 +18,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "ui/ScriptShapes.h"
+#include "account/PravikScriptTypes.h"
 
 namespace cp::app {
 
@@ -41,6 +43,7 @@ void SetUpScriptContent() {
             assets::Fetchables::LoadContentIndex((folder / "catalog.json").string());
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
+    Nubrex::Pravik::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 
@@ -95,6 +98,7 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildListDemo();
 }
 
 namespace {

@@ -38,7 +38,9 @@ std::string MaskValue(std::string_view key, std::string_view value) {
   return IsSecretKey(key) ? std::string(kMasked) : MaskSecrets(value);
 }
 
-std::string MaskSecrets(std::string_view text) {
+std::string MaskSecrets(std::string_view text) { return MaskSecrets(text, &IsSecretKey); }
+
+std::string MaskSecrets(std::string_view text, bool (*isSecretKey)(std::string_view)) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -53,7 +55,7 @@ std::string MaskSecrets(std::string_view text) {
     out.append(word);
     i = end;
     const bool bearer = Folded(word) == "bearer";
-    if (!bearer && !IsSecretKey(word)) continue;
+    if (!bearer && !isSecretKey(word)) continue;
     // Separator: optional closing quote and blanks, then '=' or ':' (a bearer token needs only a blank).
     std::size_t j = i;
     if (j < text.size() && (text[j] == '"' || text[j] == '\'')) ++j;

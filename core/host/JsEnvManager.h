@@ -46,6 +46,8 @@ public:
     // Registers the shapes whose types live above the core (the recycling list's item record); installed by
     // the UI library, called in its place among the shapes of every new environment.
     static inline std::function<void(Jaspel::JsEnv&)> ListItemShapes;
+    // The same for the account layer's result records, installed by it; called after every other shape.
+    static inline std::function<void(Jaspel::JsEnv&)> AccountShapes;
 
     int m_debugPort = -1;
     std::optional<std::string> m_debugRoot;

@@ -7,6 +7,7 @@
 
 #include "StartupHarness.h"
 #include "account/PravikTools.h"
+#include "platform/sdk/PravikControl.h"
 #include "platform/engine/Prefs.h"
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/PackageFile.h"
@@ -293,7 +294,7 @@ TEST(StartupE2E, ForcedUpdateInstallsAndNeverLeavesTheStage) {
   h.server->Bind();
   h.ServeConfig(PackageConfig(h, /*forced=*/true, *VozIrarozari::Sha256OfFile(digestFile)));
   h.StartServer();
-  VozIrarozari::PravikTools::SetNativeConfigChannel([] { return std::string("sample-channel"); });
+  cp::sdk::pravik::SetConfigChannel("sample-channel");
   h.Launch("cancel");  // no cancel button is offered: every answer is a confirm
 
   ASSERT_TRUE(h.RunUntil([&] { return h.AndroidMethods().size() >= 4; }));
