@@ -1,17 +1,23 @@
 #include "app/MainScene.h"
 #include "app/MainScreen.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <utility>
 
 #include "app/ListDemo.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
+#include "core/host/JsEnvManager.h"
+#include "core/host/JsLoader.h"
 #include "core/host/UniApplication.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/assets/Fetchables.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
 #include "ui/ScriptShapes.h"
 #include "account/PravikScriptTypes.h"
 #include "platform/engine/RectTransform.h"
@@ -67,10 +73,48 @@ void BuildMainUi() {
     button->AddComponent<ui::Button>();
     button->AddComponent<VozIrarozari::UIClickBehaviour>();
 }
+
+std::optional<int> gDebugPort;
+bool gWaitDebugger = false;
+
+// Makes the environment with its inspector before the root wakes (which would make one without), and waits
+// there for a debugger when asked: its breakpoints are set before the game's first module runs.
+void StartScriptDebugging() {
+    if (!gDebugPort) return;
+    auto& manager = VozIrarozari::JsEnvManager::Instance();
+    manager.Init(*gDebugPort, VozIrarozari::JsLoader::DevelopmentSourceFolder());
+    auto env = manager.GetJSEnv();
+    if (!env->HasInspector()) {
+        engine::EngineLog::Error("script debugger: no inspector on port " + std::to_string(*gDebugPort) +
+                                 ", the game runs without one");
+        return;
+    }
+    if (!std::exchange(gWaitDebugger, false)) return;
+    engine::EngineLog::Info("script debugger: waiting for a debugger to attach and say to run");
+    auto attached = env->WaitDebuggerAsync();
+    // The frames stand still meanwhile; a signal still ends the player.
+    try {
+        while (attached.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+               !engine::Engine::Get().QuitRequested())
+            env->Tick();
+    } catch (const std::exception& e) {
+        engine::EngineLog::Error(std::string("script debugger: waiting failed: ") + e.what());
+        return;
+    }
+    if (attached.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        engine::EngineLog::Info("script debugger: attached, the game starts");
+}
+
 }  // namespace
+
+void SetScriptDebugging(std::optional<int> port, bool waitForDebugger) {
+    gDebugPort = port;
+    gWaitDebugger = waitForDebugger && port;
+}
 
 void BuildMainScene(engine::Scene&) {
     SetUpScriptContent();
+    StartScriptDebugging();
     engine::Scenode::Create("Bootstrap")->AddComponent<VozIrarozari::DontDestroyOnLoad>();
     // A component of the game's own: its script class is named before it wakes.
     auto* counter = engine::Scenode::Create("FrameCounter");
@@ -104,6 +148,7 @@ private:
 
 void BuildHostEmulator(engine::Scene& scene) {
     SetUpScriptContent();
+    StartScriptDebugging();
     VozIrarozari::BuildHostEmulatorScene(scene);
     engine::Scenode::Create("HeadlessLaunch")->AddComponent<HeadlessLaunch>();
 }

@@ -36,6 +36,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
       o.help = true;
       continue;
     }
+    if (a == "--wait-debugger") {
+      o.waitDebugger = true;
+      continue;
+    }
     std::string name = a, value;
     bool inlineValue = false;
     if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -134,6 +138,8 @@ Options:
   --input FILE      replay the taps and drags of FILE, one a line: "FRAME tap X Y" or
                     "FRAME drag X1 Y1 X2 Y2 [STEPS]" (screen pixels from the bottom-left corner);
                     after a line "scene NAME" frames count from the first frame of that scene
+  --wait-debugger   wait, before the game's first module runs, until a script debugger attached on
+                    --debug-port says to run (Ctrl-C still ends the player)
   -h, --help        show this text
 
 A script still running when the run has to end (SIGINT, SIGTERM, or a frame running past what is left of

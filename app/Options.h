@@ -21,6 +21,7 @@ struct Options {
   std::optional<long> screenshotFrame;  // save the screen as a PNG after this frame (or at the end, if sooner)
   std::string screenshotFile;
   std::string input;  // a file of taps and drags to replay (none by default)
+  bool waitDebugger = false;      // the game's first module waits until a script debugger says to run
 };
 
 // Parses argv (without the program name). Returns an error text for bad options.

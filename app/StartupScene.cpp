@@ -27,6 +27,7 @@ const std::map<std::string, std::string> kOptions = {
     {"splashSeconds", "--splash-seconds"}, {"streamingAssets", "--streaming-assets"},
     {"configMaxBytes", "--config-max-bytes"}, {"configTimeoutMs", "--config-timeout-ms"},
     {"resUpdateUrl", "--res-update-url"},
+    {"debugPort", "--debug-port"},
 };
 
 // Deeper settings are refused: nothing needs them, and walking them could exhaust the stack.
@@ -41,6 +42,7 @@ struct Settings {
   double splashSeconds = 2;
   std::uint64_t configMaxBytes = VozIrarozari::UpdateConfigManager::kDefaultMaxConfigBytes;
   long configTimeoutMs = VozIrarozari::UpdateConfigManager::kDefaultConfigTimeoutMs;
+  std::optional<int> debugPort;
 };
 
 Settings& S() {
@@ -93,6 +95,10 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
     if (p.is_relative()) p = base / p;
     if (!fs::is_directory(p)) return "--streaming-assets " + p.string() + " is not a folder";
     s.streamingAssets = p.string();
+  } else if (option == "--debug-port") {
+    int n = 0;
+    if (!Number(value, n) || n < 0 || n > 65535) return "--debug-port wants 0 to 65535, not '" + value + "'";
+    s.debugPort = n;
   } else if (option == "--splash-seconds") {
     double d = 0;
     if (!Number(value, d) || d < 0 || d > 60) return "--splash-seconds wants 0 to 60, not '" + value + "'";
@@ -175,6 +181,8 @@ std::optional<std::string> ApplyStartupSettings() {
   return std::nullopt;
 }
 
+std::optional<int> DebugPortSetting() { return S().debugPort; }
+
 std::string StartupUsageText() {
   return R"(
 Start-up options (also settings of the same name in the settings file, e.g. {"configUrl": "https://..."}):
@@ -193,6 +201,8 @@ Start-up options (also settings of the same name in the settings file, e.g. {"co
                            resource update fails and the start-up goes on with the content it has
   --streaming-assets DIR   the packaged files the first-package stage copies (streamingAssets);
                            default: the content folder's startup/streaming
+  --debug-port N           a script debugger may attach on 127.0.0.1:N (debugPort; 0 picks a free port,
+                           which is logged); off when not given
 )";
 }
 

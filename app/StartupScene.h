@@ -15,6 +15,8 @@ std::optional<std::string> SetStartupOption(const std::string& name, const std::
 // Reads the settings file and applies every setting; an error text when the file or a value is bad.
 std::optional<std::string> ApplyStartupSettings();
 std::string StartupUsageText();
+// The script debugger's port (--debug-port, debugPort), once the settings are applied; none: no debugger.
+std::optional<int> DebugPortSetting();
 
 void RegisterStartupScene(engine::Engine& engine, const char* sceneName);
 

@@ -8,6 +8,7 @@
 #include <regex.h>
 
 #include "app/InputReplay.h"
+#include "app/MainScene.h"
 #include "app/Options.h"
 #include "app/Scenes.h"
 #include "app/ScriptWatchdog.h"
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
     std::cerr << "cardplexa: " << *error << "\n";
     return 2;
   }
+  if (options.waitDebugger && !cp::app::DebugPortSetting()) {
+    std::cerr << "cardplexa: --wait-debugger needs --debug-port\n";
+    return 2;
+  }
+  cp::app::SetScriptDebugging(cp::app::DebugPortSetting(), options.waitDebugger);
   Application::SetCommandLineArgs(std::vector<std::string>(argv, argv + argc));
   cp::app::InputReplay replay;
   if (!options.input.empty())

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <typeinfo>
 
 #include "core/binding/AutoStaticCodeRegister.h"
@@ -468,8 +470,7 @@ void JsEnv::WaitDebugger() {
         EngineLog::Warning("WaitDebugger: no inspector, not waiting");
         return;
     }
-    while (!InspectorTick(isolate)) {
-    }
+    while (!InspectorTick(isolate)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::future<bool> JsEnv::WaitDebuggerAsync() {
@@ -500,6 +501,9 @@ void JsEnv::Dispose() {
 void JsEnv::ReleaseSlotAndEngine() {
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
+    // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
+    if (inspectorCreated_) DestroyInspector(isolate);
+    inspectorCreated_ = false;
     // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
     FreeSlotAndDestroy(Idx, this, isolate);
     isolate = nullptr;

@@ -54,9 +54,12 @@ public:
 
     // Once per frame: inspector, promise jobs and queued destructors, then the tick handlers in order.
     void Tick();
-    // Blocks until a debugger connects; returns at once when the environment has no inspector.
+    // Blocks until a debugger is attached and has said to run; returns at once when the environment has no
+    // inspector.
     void WaitDebugger();
     std::future<bool> WaitDebuggerAsync();
+    // Whether the environment was created with a debug port and its inspector listens on it.
+    bool HasInspector() const { return inspectorCreated_; }
 
     // Disposes once: runs OnDispose, frees the slot and destroys the engine.
     void Dispose();

@@ -774,6 +774,7 @@ void DestroyJSEngine(JaspelIsolate* e) {
     Log(LogLevel::Error, "DestroyJSEngine: refused while a script of this engine is running");
     return;
   }
+  DestroyInspector(e);  // first: its debugger still holds the global as a debuggee
   e->destroying = true;
   gEngines[static_cast<size_t>(e->serial)] = nullptr;
   for (JaspelFunction* f : e->functions) delete f;
@@ -815,16 +816,6 @@ void LogicTick(JaspelIsolate* e) {
   }
   DeliverDestructors(e);
 }
-
-bool InspectorTick(JaspelIsolate*) { return false; }
-
-bool CreateInspector(JaspelIsolate*, int32_t port) {
-  Log(LogLevel::Warning, "CreateInspector: this engine has no port-based inspector; port " + std::to_string(port) +
-                             " is not opened");
-  return false;
-}
-
-void DestroyInspector(JaspelIsolate*) {}
 
 void LowMemoryNotification(JaspelIsolate* e) {
   if (!e || !Cx()) return;

@@ -100,9 +100,16 @@ void DestroyJSEngine(JaspelIsolate* isolate);  // drops the global, classes, mod
 // 1 while a host callback of this engine runs: DestroyJSEngine then refuses, so the caller must wait.
 int32_t IsEngineInCallback(JaspelIsolate* isolate);
 void LogicTick(JaspelIsolate* isolate);        // runs promise jobs, then delivers queued destructors
-bool InspectorTick(JaspelIsolate* isolate);    // never blocks; false (no debugger can connect)
-bool CreateInspector(JaspelIsolate* isolate, int32_t port);  // no port-based inspector: logs and returns false
-void DestroyInspector(JaspelIsolate* isolate);               // nothing to destroy
+// The inspector: a debugging-protocol server (HTTP discovery at /json/list and /json/version, one WebSocket
+// session) on 127.0.0.1:port only, refusing a Host header that is not a loopback name. Off unless created.
+// CreateInspector: false (logged) when the port cannot be had or the engine already has one; port 0 picks a free
+// port (logged). InspectorTick: never blocks; runs what arrived on the main thread and returns whether a debugger
+// is attached and has said to run (Runtime.runIfWaitingForDebugger). While a script is paused the inspector runs
+// its own message loop inside the script's call until the debugger resumes it or leaves (which resumes it).
+// DestroyInspector: closes the server; DestroyJSEngine does it too.
+bool InspectorTick(JaspelIsolate* isolate);
+bool CreateInspector(JaspelIsolate* isolate, int32_t port);
+void DestroyInspector(JaspelIsolate* isolate);
 void LowMemoryNotification(JaspelIsolate* isolate);          // a full, shrinking collection
 bool IdleNotificationDeadline(JaspelIsolate* isolate, double seconds);  // an incremental slice; true when idle
 void RequestMinorGarbageCollectionForTesting(JaspelIsolate* isolate);  // a nursery collection

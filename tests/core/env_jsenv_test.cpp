@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "core/binding/EngineTypes.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
+#include "helpers/CdpClient.h"
 #include "platform/engine/Engine.h"
 
 using Jaspel::JsEnv;
@@ -266,13 +268,44 @@ TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
 }
 
 TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
-    JsEnv env(loader, 9229);  // the engine offers no inspector
+    boost::asio::io_context io;
+    cdptest::tcp::acceptor taken(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+    JsEnv env(loader, taken.local_endpoint().port());  // the port is taken: no inspector
+    EXPECT_FALSE(env.HasInspector());
     env.WaitDebugger();
     EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 debugPort != -1"));
     EXPECT_TRUE(log.Contains(LogType::Warning, "WaitDebugger: no inspector"));
     auto pending = env.WaitDebuggerAsync();
     env.Tick();
     EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+}
+
+TEST_F(JsEnvTest, WaitDebuggerReturnsOnceADebuggerAttaches) {
+    uint16_t port = 0;
+    {
+        boost::asio::io_context io;
+        cdptest::tcp::acceptor probe(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+        port = probe.local_endpoint().port();
+    }
+    JsEnv env(loader, port);
+    ASSERT_TRUE(env.HasInspector());
+    auto pending = env.WaitDebuggerAsync();
+    env.Tick();
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    cdptest::Debugger debugger;
+    auto attach = std::async(std::launch::async, [&] {
+        auto list = cdptest::json::parse(cdptest::Get(port, "/json/list", "localhost").body);
+        std::string url = list.at(0).at("webSocketDebuggerUrl");
+        debugger.Connect(port, url.substr(url.find('/', 5)));
+        return debugger.Call("Runtime.runIfWaitingForDebugger");
+    });
+    env.WaitDebugger();  // the inspector answers from inside this wait
+    EXPECT_TRUE(attach.get().contains("result"));
+    env.Tick();
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(pending.get());
+    debugger.Close();
+    env.Dispose();
 }
 
 TEST_F(JsEnvTest, ReleasingADelegateKeepsTheSameFunctionAsTickHandler) {

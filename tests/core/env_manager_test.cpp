@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+
 #include "core/binding/EngineTypes.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
@@ -176,6 +178,27 @@ TEST_F(JsEnvManagerTest, ResetFromInsideATickHandlerDestroysTheOldEngineOnceItsS
     EXPECT_EQ(third.Index(), first->Index());
     EXPECT_FALSE(log.Contains(LogType::Error, "refused")) << "the old engine was never destroyed";
     ExpectScript("globalThis.after === undefined && globalThis.stale === undefined");
+}
+
+TEST_F(JsEnvManagerTest, AResetFromAScriptKeepsTheDebugPortForTheNewEnvironment) {
+    int port = 0;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::address_v4::loopback(), 0});
+        port = probe.local_endpoint().port();
+    }
+    mgr.Init(port, std::nullopt);
+    auto first = mgr.GetJSEnv();
+    ASSERT_TRUE(first->HasInspector());
+    int64_t data = first->AddCallback([this](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) {
+        mgr.ResetJSEnv(std::nullopt);
+    });
+    SetGlobalFunction(first->Isolate(), "resetFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+    first->Eval(std::string("resetFromScript();"));  // the old engine outlives the reset until this returns
+    auto second = mgr.GetJSEnv();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(mgr.m_debugPort, port);
+    EXPECT_TRUE(second->HasInspector()) << "the old environment still held the port";
 }
 
 TEST_F(JsEnvManagerTest, ModuleThatResetsTheEnvironmentWhileTheManagerRunsIt) {

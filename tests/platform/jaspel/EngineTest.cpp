@@ -493,19 +493,10 @@ TEST_F(EngineFeatures, OutOfMemoryFailsOneCallAndTheNextRuns) {
   EXPECT_EQ(Run("globalThis.keep = []; for (let i = 0; i < 3e6; ++i) keep.push({ i }); String(keep.length)"), "3000000");
 }
 
-TEST(JaspelLibrary, ReportsItsLevelBackendAndNoInspector) {
+TEST(JaspelLibrary, ReportsItsLevelAndBackend) {
   EXPECT_EQ(GetApiLevel(), 19);
   EXPECT_EQ(GetLibVersion(), 19);
   EXPECT_EQ(GetLibBackend(), 3);
-  JaspelIsolate* e = CreateJSEngine();
-  ASSERT_NE(e, nullptr);
-  static std::string warned;
-  SetLogCallback(nullptr, [](const char* t, int32_t n) { warned.assign(t, static_cast<size_t>(n)); }, nullptr);
-  EXPECT_FALSE(CreateInspector(e, 9229));
-  EXPECT_NE(warned.find("9229"), std::string::npos);
-  EXPECT_FALSE(InspectorTick(e));
-  SetLogCallback(nullptr, nullptr, nullptr);
-  DestroyJSEngine(e);
 }
 
 }  // namespace

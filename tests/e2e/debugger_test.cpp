@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+#include "e2e/Player.h"
+#include "helpers/CdpClient.h"
+
+namespace {
+
+// A port nobody listens on right now (the player takes it a moment later).
+uint16_t FreePort() {
+  boost::asio::io_context io;
+  cdptest::tcp::acceptor acceptor(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+}  // namespace
+
+// A debugger attaches to the waiting player, stops the sample game at a breakpoint, reads a local, steps and lets
+// the game run to its end.
+TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
+  using cdptest::json;
+  auto data = e2e::TempData("debugger");
+  uint16_t port = FreePort();
+  auto player = std::async(std::launch::async, [&] {
+    return e2e::Play("--seconds 40 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
+                     " --data " + e2e::Quote(data));
+  });
+  // The inspector listens once the main scene is built, after the start-up.
+  std::string path;
+  for (int i = 0; i < 300 && path.empty(); ++i) {
+    try {
+      json list = json::parse(cdptest::Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
+      std::string url = list.at(0).at("webSocketDebuggerUrl");
+      path = url.substr(url.find('/', 5));
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_FALSE(path.empty()) << player.get().output;
+  cdptest::Debugger debugger;
+  debugger.Connect(port, path);
+  debugger.Call("Runtime.enable");
+  debugger.Call("Debugger.enable");
+  // JSApplication.onSecond: "this.seconds++;" is line 26 counted from 0.
+  json bp = debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", 26}});
+  ASSERT_TRUE(bp["result"].contains("breakpointId")) << bp;
+  debugger.Call("Runtime.runIfWaitingForDebugger");
+  // The game's modules load once it runs: the breakpoint is placed then.
+  json resolved = debugger.Event("Debugger.breakpointResolved");
+  EXPECT_EQ(resolved["params"]["location"]["lineNumber"], 26) << resolved;
+
+  json paused = debugger.Event("Debugger.paused");
+  ASSERT_FALSE(paused.is_null());
+  const json& top = paused["params"]["callFrames"][0];
+  EXPECT_EQ(top["functionName"], "onSecond");
+  EXPECT_EQ(top["location"]["lineNumber"], 26);
+  json self = debugger.Call("Runtime.getProperties", {{"objectId", top["this"]["objectId"]}, {"ownProperties", true}});
+  int seconds = -1;
+  for (const json& p : self["result"]["result"])
+    if (p["name"] == "seconds") seconds = p["value"]["value"];
+  EXPECT_EQ(seconds, 0);
+  debugger.Send("Debugger.stepOver");
+  json stepped = debugger.Event("Debugger.paused");
+  ASSERT_FALSE(stepped.is_null());
+  EXPECT_EQ(stepped["params"]["callFrames"][0]["location"]["lineNumber"], 27);
+  debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}});
+  debugger.Send("Debugger.resume");
+
+  auto r = player.get();
+  std::filesystem::remove_all(data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("script debugger: attached, the game starts"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("[game] JSApplication quitting after"), std::string::npos) << r.output;
+}
+
+TEST(ScriptDebugger, WaitingNeedsAPort) {
+  auto r = e2e::Play("--wait-debugger --frames 1");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("--wait-debugger needs --debug-port"), std::string::npos) << r.output;
+}

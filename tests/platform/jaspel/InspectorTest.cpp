@@ -1,0 +1,474 @@
+// The inspector against a real engine, with a debugger of the test's own: a Beast WebSocket client whose
+// reader thread queues what the inspector sends. The engine only runs on the test's main thread, so the
+// debugger's side runs on a second thread while the main thread ticks the inspector or runs a script that pauses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "Fixture.h"
+#include "helpers/CdpClient.h"
+#include "platform/jaspel/InspectorServer.h"
+#include "platform/jaspel/jaspel.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = boost::beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using cdptest::Debugger;
+using cdptest::Get;
+using cdptest::HttpAnswer;
+using cdptest::json;
+using cdptest::kWait;
+using namespace std::chrono_literals;
+
+// The sample game module: line numbers below count from 0, as the protocol does.
+const char* const kSample =
+    "export function add(a, b) {\n"       // 0
+    "  const sum = a + b;\n"              // 1
+    "  return sum * 2;\n"                 // 2
+    "}\n"                                 // 3
+    "export function run(x) {\n"          // 4
+    "  let y = x + 1;\n"                  // 5
+    "  const r = add(y, 10);\n"           // 6
+    "  console.log('result', r, {y});\n"  // 7
+    "  return r;\n"                       // 8
+    "}\n"                                 // 9
+    "globalThis.run = run;\n";            // 10
+
+struct State {
+  std::vector<std::string> log;
+};
+State* gState = nullptr;
+
+std::string ReadSource(const std::string& rel) {
+  std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Inspector : public jaspeltest::EngineTest {
+ protected:
+  void SetUp() override {
+    gState = &state;
+    auto keep = [](const char* t, int32_t n) { gState->log.emplace_back(t, static_cast<size_t>(n)); };
+    SetLogCallback(keep, keep, keep);
+    EngineTest::SetUp();
+    modules.texts["jaspel/log.mjs"] = ReadSource("content/jaspel/log.js");
+    modules.texts["game/sample.mjs"] = kSample;
+    Module("jaspel/log.mjs");
+    ASSERT_TRUE(CreateInspector(engine, 0));
+    const std::string listening = "ws://127.0.0.1:";
+    for (const auto& line : state.log)
+      if (size_t at = line.find(listening); at != std::string::npos)
+        port = static_cast<uint16_t>(std::stoi(line.substr(at + listening.size())));
+    ASSERT_NE(port, 0);
+    Module("game/sample.mjs");
+  }
+  void TearDown() override {
+    debugger.Close();
+    EngineTest::TearDown();
+    SetLogCallback(nullptr, nullptr, nullptr);
+    gState = nullptr;
+  }
+
+  void Module(const char* id) {
+    JaspelResult* r = ExecuteModule(engine, id, nullptr);
+    ASSERT_NE(r, nullptr) << id << ": " << LastError();
+    ResetResult(r);
+  }
+
+  // Runs the debugger's side on a thread of its own while the main thread ticks the inspector.
+  template <typename F>
+  auto Ticking(F&& f) {
+    auto done = std::async(std::launch::async, std::forward<F>(f));
+    auto until = std::chrono::steady_clock::now() + 2 * kWait;
+    while (done.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < until)
+      InspectorTick(engine);
+    return done.get();
+  }
+  // Runs `script` on the main thread while the debugger's side (on its own thread) handles the pause.
+  template <typename F>
+  auto WhilePaused(const std::string& script, F&& f, std::string* completion = nullptr) {
+    auto side = std::async(std::launch::async, std::forward<F>(f));
+    std::string r = Run(script);
+    if (completion) *completion = r;
+    return side.get();
+  }
+
+  std::string Path() {
+    auto list = json::parse(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
+    std::string url = list.at(0).at("webSocketDebuggerUrl");
+    return url.substr(url.find('/', 5));
+  }
+  void Attach(bool enable = true) {
+    std::string path = Ticking([&] { return Path(); });
+    Ticking([&] {
+      debugger.Connect(port, path);
+      return 0;
+    });
+    if (!enable) return;
+    Ticking([&] { return debugger.Call("Runtime.enable"); });
+    Ticking([&] { return debugger.Call("Debugger.enable"); });
+  }
+  std::string SampleId() {
+    for (const json& m : debugger.Received())
+      if (m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == "game/sample.mjs")
+        return m["params"]["scriptId"];
+    return "";
+  }
+  json Breakpoint(int line) {
+    return Ticking([&] {
+      return debugger.Call("Debugger.setBreakpointByUrl", {{"url", "game/sample.mjs"}, {"lineNumber", line}});
+    });
+  }
+  // The names and values of a scope object (or any object) on the paused side.
+  static std::map<std::string, json> Properties(Debugger& d, const std::string& objectId) {
+    std::map<std::string, json> out;
+    json reply = d.Call("Runtime.getProperties", {{"objectId", objectId}, {"ownProperties", true}});
+    for (const json& p : reply["result"]["result"]) out[p["name"]] = p.value("value", json());
+    return out;
+  }
+
+  State state;
+  uint16_t port = 0;
+  Debugger debugger;
+};
+
+TEST(InspectorHost, OnlyLoopbackNamesPass) {
+  struct Case {
+    const char* host;
+    bool loopback;
+  } cases[] = {{"localhost", true},
+               {"LOCALHOST:9229", true},
+               {"127.0.0.1:9229", true},
+               {"127.1.2.3", true},
+               {"[::1]:9229", true},
+               {"[::1]", true},
+               {"evil.example", false},
+               {"evil.example:9229", false},
+               {"localhost.evil.example", false},
+               {"192.168.1.2:9229", false},
+               {"", false},
+               {"localhost:", false},
+               {"localhost:92x9", false},
+               {"[::1", false},
+               {"127.0.0.1:9229:1", false}};
+  for (const Case& c : cases) EXPECT_EQ(cp::jaspel::IsLoopbackHost(c.host), c.loopback) << c.host;
+}
+
+TEST_F(Inspector, APortThatCannotBeHadFailsTheInspectorOnly) {
+  JaspelIsolate* other = CreateJSEngine();
+  ASSERT_NE(other, nullptr);
+  state.log.clear();
+  EXPECT_FALSE(CreateInspector(other, port));  // taken by the first engine's inspector
+  EXPECT_FALSE(CreateInspector(other, -1));
+  EXPECT_FALSE(CreateInspector(other, 65536));
+  EXPECT_FALSE(CreateInspector(engine, 0));  // one inspector an engine
+  EXPECT_EQ(state.log.size(), 4u);
+  EXPECT_FALSE(InspectorTick(other));
+  DestroyJSEngine(other);
+  // Destroyed with its engine, the inspector gives its port back.
+  DestroyJSEngine(engine);
+  engine = CreateJSEngine();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(CreateInspector(engine, port));
+}
+
+TEST_F(Inspector, DiscoveryNamesTheTargetAndRefusesForeignHosts) {
+  std::string self = "127.0.0.1:" + std::to_string(port);
+  auto answers = Ticking([&] {
+    return std::vector<HttpAnswer>{
+        Get(port, "/json/list", self), Get(port, "/json/version", "localhost"), Get(port, "/json?t=1", self),
+        Get(port, "/json/list", "evil.example:" + std::to_string(port)), Get(port, "/elsewhere", self)};
+  });
+  ASSERT_EQ(answers[0].status, 200);
+  json list = json::parse(answers[0].body);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["webSocketDebuggerUrl"], "ws://" + self + "/" + list[0]["id"].get<std::string>());
+  EXPECT_EQ(answers[1].status, 200);
+  EXPECT_EQ(json::parse(answers[1].body)["Protocol-Version"], "1.3");
+  EXPECT_EQ(answers[2].status, 200);
+  EXPECT_EQ(answers[3].status, 403);
+  EXPECT_EQ(answers[4].status, 404);
+
+  // The WebSocket upgrade checks the Host header too, and a second debugger waits its turn.
+  std::string path = Ticking([&] { return Path(); });
+  bool foreignRefused = Ticking([&] {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws(io);
+    tcp::resolver resolver(io);
+    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    beast::error_code ec;
+    ws.handshake("rebound.example", path, ec);
+    return static_cast<bool>(ec);
+  });
+  EXPECT_TRUE(foreignRefused);
+  Attach(false);
+  bool secondRefused = Ticking([&] {
+    Debugger second;
+    try {
+      second.Connect(port, path);
+    } catch (const std::exception&) {
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(secondRefused);
+}
+
+TEST_F(Inspector, TickReportsADebuggerOnceItSaysToRun) {
+  EXPECT_FALSE(InspectorTick(engine));
+  Attach();
+  EXPECT_FALSE(InspectorTick(engine));
+  Ticking([&] { return debugger.Call("Runtime.runIfWaitingForDebugger"); });
+  EXPECT_TRUE(InspectorTick(engine));
+  debugger.Close();
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i, std::this_thread::sleep_for(2ms)) gone = !InspectorTick(engine);
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(Inspector, ScriptsAreAnnouncedWithTheirModuleIdsAndSources) {
+  Attach();
+  std::string id = SampleId();
+  ASSERT_FALSE(id.empty());
+  json source = Ticking([&] { return debugger.Call("Debugger.getScriptSource", {{"scriptId", id}}); });
+  EXPECT_EQ(source["result"]["scriptSource"], kSample);
+  // A module compiled later is announced when it is parsed.
+  modules.texts["game/late.mjs"] = "export const late = 1;\n";
+  Module("game/late.mjs");
+  json parsed = Ticking([&] {
+    return debugger.Take([](const json& m) {
+      return m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == "game/late.mjs";
+    });
+  });
+  ASSERT_FALSE(parsed.is_null());
+  EXPECT_EQ(parsed["params"]["endLine"], 1);  // "export const late = 1;\n" ends on an empty second line
+  EXPECT_EQ(parsed["params"]["endColumn"], 0);
+  json missing = Ticking([&] { return debugger.Call("Debugger.getScriptSource", {{"scriptId", "999"}}); });
+  EXPECT_EQ(missing["error"]["code"], -32000);
+}
+
+TEST_F(Inspector, ABreakpointStopsWithFramesLocalsAndEvaluation) {
+  Attach();
+  json bp = Breakpoint(1);
+  ASSERT_EQ(bp["result"]["locations"].size(), 1u) << bp;
+  EXPECT_EQ(bp["result"]["locations"][0]["lineNumber"], 1);
+  struct Seen {
+    json paused, locals, product, afterStep, stepLocals;
+  };
+  std::string completion;
+  Seen seen = WhilePaused(
+      "run(1)",
+      [&] {
+        Seen s;
+        s.paused = debugger.Event("Debugger.paused");
+        if (s.paused.is_null()) return s;
+        const json& top = s.paused["params"]["callFrames"][0];
+        s.locals = json(Properties(debugger, top["scopeChain"][0]["object"]["objectId"]));
+        s.product = debugger.Call("Debugger.evaluateOnCallFrame",
+                                  {{"callFrameId", top["callFrameId"]}, {"expression", "a * b"}});
+        debugger.Send("Debugger.stepOver");
+        s.afterStep = debugger.Event("Debugger.paused");
+        if (!s.afterStep.is_null()) {
+          const json& frame = s.afterStep["params"]["callFrames"][0];
+          s.stepLocals = json(Properties(debugger, frame["scopeChain"][0]["object"]["objectId"]));
+        }
+        debugger.Send("Debugger.resume");
+        return s;
+      },
+      &completion);
+  ASSERT_FALSE(seen.paused.is_null());
+  const json& frames = seen.paused["params"]["callFrames"];
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[0]["functionName"], "add");
+  EXPECT_EQ(frames[0]["location"]["lineNumber"], 1);
+  EXPECT_EQ(frames[0]["location"]["scriptId"], SampleId());
+  EXPECT_EQ(frames[1]["functionName"], "run");
+  EXPECT_EQ(frames[1]["location"]["lineNumber"], 6);
+  EXPECT_EQ(frames[0]["scopeChain"][0]["type"], "local");
+  EXPECT_EQ(seen.paused["params"]["hitBreakpoints"][0], bp["result"]["breakpointId"]);
+  EXPECT_EQ(seen.locals["a"]["value"], 2);
+  EXPECT_EQ(seen.locals["b"]["value"], 10);
+  EXPECT_EQ(seen.product["result"]["result"]["value"], 20);
+  ASSERT_FALSE(seen.afterStep.is_null());
+  EXPECT_EQ(seen.afterStep["params"]["callFrames"][0]["location"]["lineNumber"], 2);
+  EXPECT_EQ(seen.stepLocals["sum"]["value"], 12);
+  EXPECT_EQ(completion, "24");
+  EXPECT_FALSE(Ticking([&] { return debugger.Event("Debugger.resumed"); }).is_null());
+
+  // Removed, the breakpoint no longer stops the script.
+  Ticking([&] { return debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}}); });
+  EXPECT_EQ(Run("run(2)"), "26");
+}
+
+TEST_F(Inspector, StepIntoEntersTheCallAndStepOutLeavesIt) {
+  Attach();
+  Breakpoint(6);
+  auto where = [](const json& paused) {
+    if (paused.is_null()) return std::string("none");
+    const json& f = paused["params"]["callFrames"][0];
+    return f["functionName"].get<std::string>() + ":" + std::to_string(f["location"]["lineNumber"].get<int>());
+  };
+  auto stops = WhilePaused("run(1)", [&] {
+    std::vector<std::string> out;
+    out.push_back(where(debugger.Event("Debugger.paused")));
+    debugger.Send("Debugger.stepInto");
+    out.push_back(where(debugger.Event("Debugger.paused")));
+    debugger.Send("Debugger.stepOut");
+    out.push_back(where(debugger.Event("Debugger.paused")));
+    debugger.Send("Debugger.resume");
+    return out;
+  });
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[0], "run:6");
+  EXPECT_EQ(stops[1], "add:1");
+  EXPECT_EQ(stops[2].substr(0, 4), "run:");
+}
+
+TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.pause"); });
+  json paused = WhilePaused("run(1)", [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(paused["params"]["callFrames"][0]["url"], "test.js");
+  EXPECT_EQ(Run("run(1)"), "24");  // once only
+}
+
+TEST_F(Inspector, AnInspectorDestroyedByTheRunningScriptLetsItFinish) {
+  Attach();
+  Breakpoint(1);
+  SetGlobalFunction(
+      engine, "dropInspector",
+      [](JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) { DestroyInspector(e); }, 0);
+  EXPECT_EQ(Run("dropInspector(); run(1)"), "24");
+  EXPECT_FALSE(InspectorTick(engine));
+}
+
+TEST_F(Inspector, ConsoleCallsArriveWithTheirArguments) {
+  Attach();
+  EXPECT_EQ(Run("run(1)"), "24");
+  json call = Ticking([&] { return debugger.Event("Runtime.consoleAPICalled"); });
+  ASSERT_FALSE(call.is_null());
+  const json& args = call["params"]["args"];
+  EXPECT_EQ(call["params"]["type"], "log");
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0]["value"], "result");
+  EXPECT_EQ(args[1]["value"], 24);
+  ASSERT_TRUE(args[2].contains("objectId"));
+  auto props = Ticking([&] { return Properties(debugger, args[2]["objectId"]); });
+  EXPECT_EQ(props["y"]["value"], 2);
+  json doubled = Ticking([&] {
+    return debugger.Call("Runtime.callFunctionOn", {{"objectId", args[2]["objectId"]},
+                                                    {"functionDeclaration", "function (k) { return this.y * k; }"},
+                                                    {"arguments", {{{"value", 3}}}}});
+  });
+  EXPECT_EQ(doubled["result"]["result"]["value"], 6) << doubled;
+  json byValue = Ticking([&] {
+    return debugger.Call("Runtime.evaluate", {{"expression", "({list: [1, 'two']})"}, {"returnByValue", true}});
+  });
+  EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"list": [1, "two"]})"));
+  EXPECT_EQ(call["params"]["stackTrace"]["callFrames"][0]["functionName"], "run");
+  // The host's log still gets the line.
+  bool logged = false;
+  for (const auto& line : state.log) logged = logged || line.find("result 24") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(Inspector, UncaughtExceptionsPauseAndAreReportedCaughtOnesDoNot) {
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.setPauseOnExceptions", {{"state", "uncaught"}}); });
+  Run("globalThis.boom = function () { throw new Error('bad move'); }");
+  EXPECT_EQ(Run("try { boom(); } catch (e) { 'caught'; }"), "caught");  // no pause: it would block here
+  std::string completion;
+  json paused = WhilePaused(
+      "boom()",
+      [&] {
+        json p = debugger.Event("Debugger.paused");
+        debugger.Send("Debugger.resume");
+        return p;
+      },
+      &completion);
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(paused["params"]["reason"], "exception");
+  EXPECT_NE(paused["params"]["data"]["description"].get<std::string>().find("bad move"), std::string::npos);
+  EXPECT_NE(completion.find("bad move"), std::string::npos);
+  json thrown = Ticking([&] { return debugger.Event("Runtime.exceptionThrown"); });
+  ASSERT_FALSE(thrown.is_null());
+  EXPECT_NE(thrown["params"]["exceptionDetails"]["exception"]["description"].get<std::string>().find("bad move"),
+            std::string::npos);
+  json again = Ticking([&] {
+    return debugger.Take([](const json& m) { return m.value("method", "") == "Runtime.exceptionThrown"; }, 300ms);
+  });
+  EXPECT_TRUE(again.is_null()) << "one report, not one for each frame it unwinds: " << again;
+}
+
+TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
+  Attach();
+  Breakpoint(1);
+  std::string completion;
+  json paused = WhilePaused(
+      "run(1)",
+      [&] {
+        json p = debugger.Event("Debugger.paused");
+        debugger.Close();
+        return p;
+      },
+      &completion);
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(completion, "24");
+  // Its breakpoints left with it, and the next debugger can attach.
+  EXPECT_EQ(Run("run(1)"), "24");
+  Debugger next;
+  std::string path = Ticking([&] { return Path(); });
+  Ticking([&] {
+    next.Connect(port, path);
+    return 0;
+  });
+  json reply = Ticking([&] { return next.Call("Runtime.evaluate", {{"expression", "run(3)"}}); });
+  EXPECT_EQ(reply["result"]["result"]["value"], 28);
+}
+
+TEST_F(Inspector, MalformedMessagesGetProtocolErrors) {
+  Attach(false);
+  struct Case {
+    std::string message;
+    int code;
+  } cases[] = {
+      {"not json", -32700},
+      {"[1, 2]", -32600},
+      {R"({"method": "Runtime.enable"})", -32600},
+      {R"({"id": 1})", -32600},
+      {R"({"id": 2, "method": "Nowhere.nothing"})", -32601},
+      {R"({"id": 3, "method": "Runtime.enable", "params": 7})", -32602},
+      {R"({"id": 4, "method": "Debugger.setBreakpointByUrl", "params": {"url": "x", "lineNumber": -1}})", -32602},
+      {R"({"id": 5, "method": "Debugger.setBreakpointByUrl", "params": {"lineNumber": 1}})", -32602},
+      {R"({"id": 6, "method": "Runtime.getProperties", "params": {"objectId": "nope"}})", -32000},
+      {R"({"id": 7, "method": "Debugger.resume"})", -32000},
+      {R"({"id": 8, "method": "Debugger.evaluateOnCallFrame", "params": {"callFrameId": "1:0", "expression": "1"}})",
+       -32000},
+      {R"({"id": 9, "method": "constructor"})", -32601},
+  };
+  for (const Case& c : cases) {
+    json reply = Ticking([&] {
+      debugger.SendRaw(c.message);
+      return debugger.Take([](const json& m) { return m.contains("error"); });
+    });
+    EXPECT_EQ(reply["error"]["code"], c.code) << c.message << " -> " << reply;
+  }
+  json fine = Ticking([&] { return debugger.Call("Runtime.evaluate", {{"expression", "6 * 7"}}); });
+  EXPECT_EQ(fine["result"]["result"]["value"], 42);
+}
+
+}  // namespace
