@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "e2e/Player.h"
@@ -43,19 +44,27 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   debugger.Connect(port, path);
   debugger.Call("Runtime.enable");
   debugger.Call("Debugger.enable");
-  // JSApplication.onSecond: "this.seconds++;" is line 26 counted from 0.
-  json bp = debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", 26}});
+  // JSApplication.onSecond's "this.seconds++;", its line counted from 0 as the protocol counts.
+  int line = 0;
+  {
+    std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
+    std::string text;
+    for (int n = 0; std::getline(source, text); ++n)
+      if (text.find("this.seconds++;") != std::string::npos) line = n;
+  }
+  ASSERT_GT(line, 0);
+  json bp = debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", line}});
   ASSERT_TRUE(bp["result"].contains("breakpointId")) << bp;
   debugger.Call("Runtime.runIfWaitingForDebugger");
   // The game's modules load once it runs: the breakpoint is placed then.
   json resolved = debugger.Event("Debugger.breakpointResolved");
-  EXPECT_EQ(resolved["params"]["location"]["lineNumber"], 26) << resolved;
+  EXPECT_EQ(resolved["params"]["location"]["lineNumber"], line) << resolved;
 
   json paused = debugger.Event("Debugger.paused");
   ASSERT_FALSE(paused.is_null());
   const json& top = paused["params"]["callFrames"][0];
   EXPECT_EQ(top["functionName"], "onSecond");
-  EXPECT_EQ(top["location"]["lineNumber"], 26);
+  EXPECT_EQ(top["location"]["lineNumber"], line);
   json self = debugger.Call("Runtime.getProperties", {{"objectId", top["this"]["objectId"]}, {"ownProperties", true}});
   int seconds = -1;
   for (const json& p : self["result"]["result"])
@@ -64,7 +73,7 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   debugger.Send("Debugger.stepOver");
   json stepped = debugger.Event("Debugger.paused");
   ASSERT_FALSE(stepped.is_null());
-  EXPECT_EQ(stepped["params"]["callFrames"][0]["location"]["lineNumber"], 27);
+  EXPECT_EQ(stepped["params"]["callFrames"][0]["location"]["lineNumber"], line + 1);
   debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}});
   debugger.Send("Debugger.resume");
 
