@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/ListDemo.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
@@ -50,6 +51,7 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ModuleName = "app/FrameCounter";
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
+    BuildListDemo();
 }
 
 namespace {

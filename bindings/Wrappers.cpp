@@ -17,6 +17,7 @@
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/ListTypes.h"
+#include "ui/List/MultiplyItemLoopList.h"
 #include "ui/List/ObjectTypeUtil.h"
 #include "ui/List/RectTransformExtensions.h"
 
@@ -89,7 +90,9 @@
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
     X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
-    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables)
+    X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
+    X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \
+    X(VozIrarozari_List_MultiplyListDataContainer_Wrap, VozIrarozari::List::MultiplyListDataContainer)
 
 #define DECLARE_WRAP(WRAP, T) JASPEL_WRAP_DECLARE(WRAP)
 JASPEL_WRAPPERS(DECLARE_WRAP)

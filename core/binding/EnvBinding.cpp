@@ -12,7 +12,7 @@ namespace {
 std::atomic<EnvBindingLookup> g_lookup{nullptr};
 }
 
-void SetEnvBindingLookup(EnvBindingLookup lookup) { g_lookup.store(lookup); }
+EnvBindingLookup SetEnvBindingLookup(EnvBindingLookup lookup) { return g_lookup.exchange(lookup); }
 
 EnvBinding* FindEnvBinding(int32_t jsEnvIdx) {
     EnvBindingLookup lookup = g_lookup.load();

@@ -119,9 +119,10 @@ private:
 using JSFunctionCallback = EnvBinding::JSFunctionCallback;
 
 // The environment registry (JsEnv's list of environments) answers which binding state belongs to
-// an environment index; it installs its lookup here once. Null when the index names none.
+// an environment index; it installs its lookup here once. Null when the index names none. Returns the lookup
+// it replaces.
 using EnvBindingLookup = EnvBinding* (*)(int32_t jsEnvIdx);
-void SetEnvBindingLookup(EnvBindingLookup lookup);
+EnvBindingLookup SetEnvBindingLookup(EnvBindingLookup lookup);
 EnvBinding* FindEnvBinding(int32_t jsEnvIdx);
 // Same, but a missing environment is a null-reference exception.
 EnvBinding& GetEnvBinding(int32_t jsEnvIdx);

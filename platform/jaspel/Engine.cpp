@@ -157,6 +157,7 @@ bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   if (rec->classId == kNoReceiver) return false;
   JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
   if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
+  if (rec->classId == kAnyHostObject) return JS::GetReservedSlot(obj, kSlotBytes).isUndefined();
   int32_t own = WrapperClassId(obj);
   if (own == rec->classId) return true;  // the usual case: no walk up the class chain
   for (int32_t id = own; id >= 0;) {
@@ -641,7 +642,7 @@ bool DefineOn(JSContext* cx, JS::HandleObject target, const char* name, JS::Hand
 }
 
 int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
-                        JaspelDestructorCallback dtor, int64_t data, int32_t size) {
+                        JaspelDestructorCallback dtor, int64_t data, int32_t size, bool isInterface = false) {
   return Guard(e, "RegisterClass", -1, [&](JSContext* cx) -> int32_t {
     ClassRecord* base = nullptr;
     if (baseTypeId != -1) {
@@ -660,6 +661,7 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     cls->destructor = dtor;
     cls->data = data;
     cls->size = size;
+    cls->isInterface = isInterface;
     JSFunction* fn = js::NewFunctionWithReserved(cx, CtorTrampoline, 0, JSFUN_CONSTRUCTOR, cls->name.c_str());
     if (!fn) {
       Log(LogLevel::Error, "RegisterClass: " + TakeException(cx));
@@ -684,6 +686,12 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     e->classes.push_back(std::move(cls));
     return e->classes.back()->id;
   });
+}
+
+// Whose wrappers a member of `cls` takes as its receiver.
+int32_t ReceiverClass(const ClassRecord* cls, bool isStatic) {
+  if (isStatic) return kNoReceiver;
+  return cls->isInterface ? kAnyHostObject : cls->id;
 }
 
 void RunRegistryCleanups(JSContext* cx, JaspelIsolate* e) {
@@ -894,13 +902,18 @@ int32_t RegisterStruct(JaspelIsolate* e, int32_t baseTypeId, const char* fullNam
   return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, size);
 }
 
+int32_t RegisterInterface(JaspelIsolate* e, const char* fullName, JaspelConstructorCallback ctor,
+                          JaspelDestructorCallback dtor, int64_t data) {
+  return DoRegisterClass(e, -1, fullName, ctor, dtor, data, 0, true);
+}
+
 bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
                       JaspelFunctionCallback callback, int64_t data) {
   return Guard(e, "RegisterFunction", false, [&](JSContext* cx) {
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || !callback) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data, isStatic ? kNoReceiver : classId));
+    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data, ReceiverClass(cls, isStatic)));
     if (!fn || !DefineOn(cx, target, name, fn)) {
       Log(LogLevel::Error, "RegisterFunction: " + TakeException(cx));
       return false;
@@ -915,7 +928,7 @@ bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool 
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || (!getter && !setter)) return false;
     JS::RootedObject target(cx, isStatic ? *cls->ctor : *cls->proto);
-    int32_t receiverClass = isStatic ? kNoReceiver : classId;
+    int32_t receiverClass = ReceiverClass(cls, isStatic);
     JS::RootedObject get(cx, getter ? NewHostFunction(e, name, getter, getterData, receiverClass) : nullptr);
     JS::RootedObject set(cx, setter ? NewHostFunction(e, name, setter, setterData, receiverClass) : nullptr);
     bool ok = (!getter || get) && (!setter || set);

@@ -57,10 +57,11 @@ struct FunctionRecord {
   JaspelFunctionCallback callback;
   int64_t data;
   // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
-  // functions; kNoReceiver (self always 0) for static members and host-made callbacks.
+  // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
+  // interface's instance members (a wrapper of any host class of the engine, not of a value type).
   int32_t classId;
 };
-constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2;
+constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2, kAnyHostObject = -3;
 
 struct ClassRecord {
   JaspelIsolate* engine = nullptr;
@@ -71,6 +72,7 @@ struct ClassRecord {
   JaspelDestructorCallback destructor = nullptr;
   int64_t data = 0;
   int32_t size = 0;  // > 0: a copied value type of that many bytes
+  bool isInterface = false;  // instance members take any host object (kAnyHostObject)
   std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
 };
 

@@ -61,7 +61,8 @@ typedef struct JaspelResult JaspelResult;      // a completed call or module res
 
 // Callbacks into the host.
 // Method, getter, setter or global function. `self` is the receiver's handle: for an instance member only
-// when the receiver is a wrapper of the member's class or of one derived from it; 0 for static members.
+// when the receiver is a wrapper of the member's class or of one derived from it (of an interface: of any host
+// class); 0 for static members.
 typedef void (*JaspelFunctionCallback)(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
                                        int32_t paramLen, int64_t data);
 // Class constructor: returns the new object's handle, or 0 (the script then gets an empty wrapper).
@@ -135,6 +136,10 @@ int32_t RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fu
 int32_t RegisterStruct(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
                        JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data,
                        int32_t size);
+// An interface: a class without a base whose instance members take as receiver a wrapper of any host class
+// (not a value type) of this engine; the host tests whether the object implements it.
+int32_t RegisterInterface(JaspelIsolate* isolate, const char* fullName, JaspelConstructorCallback constructor,
+                          JaspelDestructorCallback destructor, int64_t data);
 // A method (instance: on the prototype; static: on the constructor). False for an unknown class.
 bool RegisterFunction(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
                       JaspelFunctionCallback callback, int64_t data);

@@ -2,11 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "bindings/wrapped_env.h"
+#include "bindings/list_scene_env.h"
 #include "core/host/JsEnvManager.h"
-#include "helpers/ListFixture.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Tween.h"
 #include "ui/List/GridAndLoop.h"
 
 namespace Jaspel::testing {
@@ -15,31 +13,16 @@ namespace {
 using namespace VozIrarozari::List;
 namespace E = cp::engine;
 
-class GridApiTest : public WrappedEnvTest {
+class GridApiTest : public ListSceneEnvTest {
 public:
     void SetUp() override {
-        WrappedEnvTest::SetUp();
+        ListSceneEnvTest::SetUp();
         if (!isolate) return;
-        E::Engine::Get().SetClock(std::make_unique<E::VirtualClock>(30));
-        env->Delegates().RegisterAction<std::shared_ptr<GridLoopItem>, int32_t, int32_t>();
-        env->Delegates().RegisterAction<int32_t, std::shared_ptr<GridLoopItem>>();
-        scene = std::make_shared<cp::testing::ListScene>(cp::testing::ListScene::Make());
         grid = scene->content->Node()->AddComponent<GridAndLoop>();
         auto* g = grid;
         Global("grid", [this, g](JaspelCallInfo* info, int32_t) { ResultHelper::Set<GridAndLoop*>(*env, info, g); });
-        Run("globalThis.err = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split('\\n')[0]; } };"
-            "globalThis.L = (n) => type('VozIrarozari.List.' + n); globalThis.g = grid();");
+        Run("globalThis.g = grid();");
     }
-    void TearDown() override {
-        VozIrarozari::JsEnvManager::Instance().m_init = false;
-        E::Tweens::KillAll();
-        if (scene) E::Engine::Get().DestroyImmediate(scene->root);
-        WrappedEnvTest::TearDown();
-    }
-    void Table(std::initializer_list<std::pair<const char*, const char*>> cases) {
-        for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;
-    }
-    std::shared_ptr<cp::testing::ListScene> scene;
     GridAndLoop* grid = nullptr;
 };
 

@@ -27,7 +27,8 @@ protected:
                           "export default out;");
         return JsEnvManager::Instance().GetJSEnv()->ExecuteModule<std::string>(name, "default");
     }
-    int cases_ = 0;
+    // Module names are never reused: the environment can outlive one test and keeps the modules it ran.
+    static inline int cases_ = 0;
 };
 
 TEST_F(HostApiTest, ManagerAndLoaderMembersFromScripts) {

@@ -188,5 +188,23 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
     });
 }
 
+TEST_F(ListApiTest, InterfaceMembersReachImplementingObjects) {
+    Run("globalThis.IE = L('IElement').prototype; globalThis.El = L('Element'); globalThis.T = El.__p_innerType;");
+    const char* kNull = "hostside exception:null reference: the object does not exist,stack:";
+    Table({
+        // Attach and UnAttach are reached only through the interface: a second of each fails in the element.
+        {"const p = new (L('BaseObjectPool'))(T, null, 0); const e = new El(); IE.Attach.call(e, p);"
+         "const again = err(() => IE.Attach.call(e, p)); IE.Dispose.call(e); const n = p.CacheCount;"
+         "[again.startsWith('hostside exception:========poolObject 创建异常'), n,"
+         " err(() => IE.UnAttach.call(e)).startsWith('hostside exception:========poolObject 销毁异常')].join()",
+         "true,1,true"},
+        {"const g = L('GridLoopItem').Pop(); IE.Init.call(g); IE.Dispose.call(g); 'ran'", "ran"},
+        {"err(() => IE.Init.call({}))", kNull},
+        {"err(() => IE.Init.call(new (L('ScrollLayoutInfo'))()))", kNull},
+        {"err(() => L('IDataCompare').prototype.Compare.call(new El(), null))", kNull},
+        {"err(() => L('IListItemAnim').prototype.ResetItemAnim.call(L('GridLoopItem').Pop()))", kNull},
+    });
+}
+
 }  // namespace
 }  // namespace Jaspel::testing

@@ -24,7 +24,8 @@ public:
         ASSERT_NE(isolate, nullptr) << "the script engine library made no engine";
         env = EnvBinding::Create(kIdx, isolate);
         current() = env.get();
-        SetEnvBindingLookup([](int32_t idx) { return idx == kIdx ? current() : nullptr; });
+        // The registry's own lookup comes back at the end, for the environments of later tests.
+        previousLookup = SetEnvBindingLookup([](int32_t idx) { return idx == kIdx ? current() : nullptr; });
         SetGeneralDestructor(isolate, &StaticCallbacks::GeneralDestructor);
         env->SetExceptionLog([this](const std::string& text) { logged.push_back(text); });
     }
@@ -34,6 +35,7 @@ public:
         DestroyJSEngine(isolate);
         current() = nullptr;
         env.reset();
+        SetEnvBindingLookup(previousLookup);
     }
 
     // Evaluates a script and hands its completion value to `read` (the result is released after).
@@ -63,6 +65,7 @@ public:
     }
 
     JaspelIsolate* isolate = nullptr;
+    EnvBindingLookup previousLookup = nullptr;
     std::shared_ptr<EnvBinding> env;
     std::vector<std::string> logged;
 

@@ -301,6 +301,8 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
   ASSERT_GE(small, 0);
   ASSERT_GE(big, 0);
   ASSERT_GE(derived, 0);
+  int32_t iface = RegisterInterface(engine, "Iface", nullptr, nullptr, 0);
+  ASSERT_GE(iface, 0);
   // A receiver of the wrong class would have the host read a Big from a Small's four bytes.
   auto read = [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) {
     seen = self;
@@ -314,6 +316,8 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
   ASSERT_TRUE(RegisterFunction(engine, thingClass, "note", false, note, 0));
   ASSERT_TRUE(RegisterProperty(engine, thingClass, "prop", false, note, 0, nullptr, 0, false));
   ASSERT_TRUE(RegisterFunction(engine, thingClass, "statics", true, note, 0));
+  ASSERT_TRUE(RegisterFunction(engine, iface, "note", false, note, 0));
+  ASSERT_TRUE(RegisterProperty(engine, iface, "prop", false, note, 0, nullptr, 0, false));
   SetGlobalFunction(
       engine, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
         ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) {
@@ -328,7 +332,7 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
       0);
   Run("globalThis.Small = cls(" + std::to_string(small) + "); globalThis.Big = cls(" + std::to_string(big) +
       "); globalThis.Thing = cls(" + std::to_string(thingClass) + "); globalThis.Derived = cls(" +
-      std::to_string(derived) + ")");
+      std::to_string(derived) + "); globalThis.Iface = cls(" + std::to_string(iface) + ")");
   struct Case {
     const char* call;
     bool gets;  // the host sees a receiver
@@ -343,6 +347,12 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
       {"new Thing().note()", true},
       {"new Derived().note()", true},
       {"new Derived().prop", true},
+      // An interface's members take any host object: the host tests what it implements.
+      {"Iface.prototype.note.call(new Thing())", true},
+      {"Iface.prototype.note.call(new Derived())", true},
+      {"Reflect.get(Iface.prototype, 'prop', new Thing())", true},
+      {"Iface.prototype.note.call(new Big())", false},
+      {"Iface.prototype.note.call({})", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
