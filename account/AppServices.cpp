@@ -4,7 +4,10 @@
 
 namespace VozIrarozari {
 
-void EnginexMisc::Init() { MiscManager::mMisc = shared_from_this(); }
+void EnginexMisc::Init() {
+    // The singleton lives for the process: the facade's handle never owns it.
+    MiscManager::mMisc = std::shared_ptr<IMisc>(static_cast<IMisc*>(this), [](IMisc*) {});
+}
 
 void EnginexMisc::RestartGame(std::shared_ptr<MiscParam>, VoidCallback _callback) { m_callback = std::move(_callback); }
 
@@ -13,6 +16,6 @@ void EnginexMisc::ExitGame(VoidCallback _callback) {
     cp::engine::Application::Quit();
 }
 
-void AccountService::InstallAppServices() { std::make_shared<EnginexMisc>()->Init(); }
+void AccountService::InstallAppServices() { EnginexMisc::Inst().Init(); }
 
 }  // namespace VozIrarozari
