@@ -113,3 +113,9 @@ class PayWrapper {
 LoginInfo CurrentLoginInfo();
 
 }  // namespace VozIrarozari
+
+JASPEL_CLASS(VozIrarozari::GameUtils, "VozIrarozari.GameUtils");
+JASPEL_CLASS(VozIrarozari::CryptoHelper, "VozIrarozari.CryptoHelper");
+JASPEL_CLASS(VozIrarozari::EnginexAuthorize, "VozIrarozari.EnginexAuthorize");
+JASPEL_CLASS(VozIrarozari::MobilePay, "VozIrarozari.MobilePay");
+JASPEL_CLASS(VozIrarozari::PayWrapper, "VozIrarozari.PayWrapper");

@@ -60,6 +60,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<CloseEventArgs>>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
+    env.UsingAction<int32_t, int32_t, int32_t>();
 }
 
 }  // namespace
