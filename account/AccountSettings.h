@@ -12,6 +12,8 @@ struct AccountSettings {
   std::string defaultPf = "cardplexa_m_1001-1001-android";  // the platform flag before a login fills it
   std::string clubSigningSalt = "Vx7#qL2!mP9$kR";         // shared with the club's server, 14 characters
   std::string windowTitle = "CardPlexa";                  // the default title of the player's window
+  std::string lumioPackage = "com.lumio.android";           // the messaging app's package id
+  std::string zunoPackage = "com.zuno.mobile";              // the instant-messaging app's package id
 
   static AccountSettings& Get();
 };

@@ -1,5 +1,7 @@
 #include "account/AppServices.h"
 
+#include "account/LoginWrapper.h"
+
 #include "platform/engine/Application.h"
 
 namespace VozIrarozari {

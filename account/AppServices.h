@@ -1,7 +1,7 @@
 #pragma once
 // The app services that fill the bridge facades once the account SDK has reported a successful
-// initialisation. So far the miscellaneous service; the advert, share and voice services follow with their
-// SDKs and take their places in InstallAppServices, in the order advert, share, miscellaneous, voice.
+// initialisation (AccountService::InstallAppServices). So far the miscellaneous service; the advert, share and
+// voice services follow with their SDKs, in the order advert, share, miscellaneous, voice.
 #include <memory>
 
 #include "core/host/Singleton.h"
@@ -25,10 +25,5 @@ private:
     VoidCallback m_callback;
 };
 
-class AccountService {
-public:
-    // The account SDK's initialisation succeeded: create the app services and install each in its facade.
-    static void InstallAppServices();
-};
 
 }  // namespace VozIrarozari

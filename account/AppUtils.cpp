@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "account/AccountSettings.h"
+#include "account/LoginWrapper.h"
 #include "account/PravikJson.h"
 #include "account/PravikRedact.h"
 #include "account/Velk.h"
@@ -142,11 +143,7 @@ std::pair<cp::engine::Vector3, cp::engine::Vector3> GameUtils::BezierSmartContro
 LoginInfo CurrentLoginInfo() {
   LoginInfo info;
   info.AccountType = 1;
-  const int32_t w = cp::engine::Screen::Width(), h = cp::engine::Screen::Height();
-  const float diagonal = std::sqrt(static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(w * w) +
-                                                                           static_cast<uint32_t>(h * h)))) /
-                         cp::engine::Screen::Dpi();
-  info.ClientType = diagonal < 7.0f || std::isnan(diagonal) ? 64 : 268;
+  info.ClientType = AccountService::GetClientType();
   auto* account = Velk::UnionAdapterAPI::GetAccountService();
   auto ret = account ? account->GetAccountResult() : nullptr;
   if (!ret) throw std::runtime_error("LoginInfo needs an account result: no login has completed yet");

@@ -1,5 +1,6 @@
 // The script utilities and the payment facade as scripts reach them by name.
 #include "account/AppUtils.h"
+#include "account/LoginWrapper.h"
 #include "core/binding/Binder.h"
 
 using namespace Jaspel::bind;
@@ -61,4 +62,41 @@ JASPEL_REFLECT(PayWrapper) {
       .noConstructor()
       .method("ExchangeDou", &M::ExchangeDou, {arg("number"), arg("callback")})
       .method("XYuanGou", &M::XYuanGou, {arg("price"), arg("callback")});
+}
+
+JASPEL_REFLECT(LoginInfo) {
+  using M = LoginInfo;
+  return Class<M>()
+      .noConstructor()
+      .field("OpenId", &M::OpenId)
+      .field("OpenKey", &M::OpenKey)
+      .field("AccountType", &M::AccountType)
+      .field("ClientType", &M::ClientType)
+      .field("Pf", &M::Pf)
+      .field("PfKey", &M::PfKey)
+      .field("PayToken", &M::PayToken)
+      .field("accessToken", &M::accessToken)
+      .property("AdaterAccountType", member(+[](M* m) { return m->AdaterAccountType(); }));
+}
+
+JASPEL_REFLECT(LoginWrapper) {
+  using M = LoginWrapper;
+  return Class<M>()
+      .noConstructor()
+      .method("AppInit", &M::AppInit, {arg("loginBaseRetEvent"), arg("version"), arg("getLog")})
+      .method("LoginPravik", &M::LoginPravik, {arg("ChannelName"), arg("callback")})
+      .method("LoginWithQRCodePravik", &M::LoginWithQRCodePravik, {arg("ChannelName"), arg("callback")})
+      .method("LogoutPravik", &M::LogoutPravik)
+      .method("AutoLogin", &M::AutoLogin, {arg("callback")})
+      .method("CanAutoLogin", &M::CanAutoLogin)
+      .method("SetLoginNeedSelectAccount", &M::SetLoginNeedSelectAccount, {arg("value")})
+      .method("PravikSwitchUser", &M::PravikSwitchUser, {arg("useLaunchUser"), arg("callback"), arg("channel")})
+      .method("GetLoginInfo", +[] { return std::make_shared<LoginInfo>(LoginWrapper::GetLoginInfo()); })
+      .method("GetAccountType", &M::GetAccountType)
+      .method("GetToken", &M::GetToken)
+      .method("getGameHallOpenId", &M::getGameHallOpenId)
+      .method("getGameHallAccessToken", &M::getGameHallAccessToken)
+      .method("getGameHallPlat", &M::getGameHallPlat)
+      .method("AppQuit", &M::AppQuit)
+      .method("IsEditor", &M::IsEditor);
 }

@@ -3,6 +3,7 @@
 #include "account/AccountSettings.h"
 #include "account/AppUtils.h"
 #include "account/LaunchArguments.h"
+#include "account/LoginWrapper.h"
 #include "account/Velk.h"
 #include "account/VendraPay.h"
 #include "core/host/ScriptContract.h"
@@ -201,6 +202,23 @@ TEST_F(ScriptedTest, PaymentFacade) {
     EXPECT_EQ(e.text.find("PFK-SECRET"), std::string::npos) << e.text;
   }
   EXPECT_EQ(Text("hostside.VozIrarozari.MobilePay.GetCurrencyCode('g')"), "USD");
+}
+
+TEST_F(ScriptedTest, WakeUpBaseResultReachesTheScriptAndMarksAccountSelection) {
+  std::vector<std::string> seen;
+  LoginWrapper::OnLoginBaseRetEvent = [&](int32_t m, int32_t c, std::string, std::string) {
+    seen.push_back(std::to_string(m) + ":" + std::to_string(c));
+  };
+  WakeUpService::Inst().Init();
+  auto r = std::make_shared<Velk::VelkBaseResult>();
+  r->MethodId = 10109;
+  r->RetCode = 1013;
+  r->ExtraJson = R"({"game_data":"room=7&seat=2"})";
+  AccountService::Instance().OnLoginBaseRetEvent(r);
+  EXPECT_EQ(seen, std::vector<std::string>{"10109:1013"});
+  EXPECT_TRUE(AccountService::Instance().loginNeedSelectAccount);
+  EXPECT_EQ(Globals(), R"(actionType=3|actionData={"query":{"room":"7","seat":"2"}})");
+  LoginWrapper::OnLoginBaseRetEvent = nullptr;
 }
 
 }  // namespace
