@@ -98,5 +98,6 @@ JASPEL_REFLECT(LoginWrapper) {
       .method("getGameHallAccessToken", &M::getGameHallAccessToken)
       .method("getGameHallPlat", &M::getGameHallPlat)
       .method("AppQuit", &M::AppQuit)
-      .method("IsEditor", &M::IsEditor);
+      .method("IsEditor", &M::IsEditor)
+      .method("GetPopupNoticeBeforeLogin", &M::GetPopupNoticeBeforeLogin);
 }

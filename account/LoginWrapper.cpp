@@ -1,5 +1,6 @@
 #include "account/LoginWrapper.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "account/AccountSettings.h"
@@ -33,6 +34,8 @@ struct Handlers {
       [](std::shared_ptr<Velk::VelkBaseResult> r) { AccountService::Instance().OnLoginBaseRetEvent(r); }};
   Nubrex::Pravik::OnPravikRetEventHandler<Nubrex::Pravik::PravikBaseRet> init{
       [](std::shared_ptr<Nubrex::Pravik::PravikBaseRet> r) { AccountService::Instance().OnInitRetEvent(r); }};
+  Nubrex::Pravik::OnPravikRetEventHandler<Nubrex::Pravik::PravikNoticeRet> notice{
+      [](std::shared_ptr<Nubrex::Pravik::PravikNoticeRet> r) { AccountService::Instance().OnNoticeRetEvent(r); }};
 };
 Handlers& H() {
   static Handlers h;
@@ -59,9 +62,11 @@ void AccountService::Init() {
     account->remove_LoginResultEvents(H().login);
     account->remove_LoginBaseResultEvents(H().base);
     Nubrex::Pravik::Pravik::remove_InitRetEvent(H().init);
+    Nubrex::Pravik::PravikNotice::remove_NoticeRetEvent(H().notice);
     account->add_LoginResultEvents(H().login);
     account->add_LoginBaseResultEvents(H().base);
     Nubrex::Pravik::Pravik::add_InitRetEvent(H().init);
+    Nubrex::Pravik::PravikNotice::add_NoticeRetEvent(H().notice);
     InitNoticeDate();
   } catch (const std::exception& e) {
     FrameworkLog(std::string("Init 报错了 ") + e.what());
@@ -204,6 +209,40 @@ void AccountService::OnLoginBaseRetEvent(const std::shared_ptr<Velk::VelkBaseRes
                    Nubrex::Pravik::RedactJson(ret->ExtraJson.value_or("")));
     WakeUpService::Inst().parseWakeUpJson(ret->ExtraJson);
   }
+}
+
+int64_t AccountService::GetCurrentTimestamp() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void AccountService::OnNoticeRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikNoticeRet>& ret) {
+  OnNoticeRet(ret, GetCurrentTimestamp());
+}
+
+void AccountService::OnNoticeRet(const std::shared_ptr<Nubrex::Pravik::PravikNoticeRet>& ret, int64_t now) {
+  popupNoticeBeforeLogin = nullptr;
+  if (!ret) return;
+  FrameworkLog("OnNoticeRetEvent in Pravik " + ret->ToString() + "currentTime " + std::to_string(now));
+  if (!ret->NoticeInfoList) return;
+  for (const auto& n : *ret->NoticeInfoList) {
+    if (!n) continue;
+    // A notice without its text prints empty members instead of ending the scan.
+    const auto* t = n->TextInfo.get();
+    FrameworkLog((t ? t->NoticeTitle.value_or("") : "") + " 有效时间[" + std::to_string(n->BeginTime) + ", " +
+                 std::to_string(n->EndTime) + "] type=" + std::to_string(n->NoticeType) +
+                 " content=" + (t ? t->NoticeContent.value_or("") : "") + "  all=" + (t ? t->ToJsonString() : ""));
+    if (n->BeginTime <= now && now <= n->EndTime && n->NoticeType == 1000) {
+      popupNoticeBeforeLogin = n;
+      break;
+    }
+  }
+}
+
+std::optional<std::string> AccountService::GetPopupNoticeBeforeLogin() {
+  const auto n = popupNoticeBeforeLogin;
+  const int64_t now = GetCurrentTimestamp();
+  if (!n || n->BeginTime > now || now > n->EndTime || !n->TextInfo) return std::nullopt;
+  return n->TextInfo->ToJsonString();
 }
 
 // ---- LoginWrapper -------------------------------------------------------------------------------------------

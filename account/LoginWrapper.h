@@ -8,6 +8,7 @@
 #include <string>
 
 #include "account/AppUtils.h"
+#include "account/PravikModules.h"
 #include "account/Velk.h"
 #include "core/binding/Delegate.h"
 
@@ -41,12 +42,19 @@ class AccountService {
   void OnInitRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikBaseRet>& ret);
   void OnLoginRetEvent(const std::shared_ptr<Velk::VelkLoginResult>& ret);
   void OnLoginBaseRetEvent(const std::shared_ptr<Velk::VelkBaseResult>& ret);
+  // Keeps the first type-1000 notice whose time window holds `now` (seconds since 1970, UTC).
+  void OnNoticeRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikNoticeRet>& ret);
+  void OnNoticeRet(const std::shared_ptr<Nubrex::Pravik::PravikNoticeRet>& ret, int64_t now);
+  // The member-name JSON of the kept notice's text while its window still holds.
+  std::optional<std::string> GetPopupNoticeBeforeLogin();
+  static int64_t GetCurrentTimestamp();
 
   LoginCallback loginCallback;
   std::optional<std::string> loginChannel;
   bool loginNeedSelectAccount = false;
   LoginCallback autoLoginCallback;
   bool firstAutoLogin = true;
+  std::shared_ptr<Nubrex::Pravik::PravikNoticeInfo> popupNoticeBeforeLogin;
 
  private:
   void InitNoticeDate();
@@ -74,6 +82,9 @@ class LoginWrapper {
   static std::string getGameHallPlat();
   static void AppQuit();
   static bool IsEditor() { return false; }
+  static std::optional<std::string> GetPopupNoticeBeforeLogin() {
+    return AccountService::Instance().GetPopupNoticeBeforeLogin();
+  }
 
   static inline bool isInited = false;
   static inline BaseRetCallback OnLoginBaseRetEvent;

@@ -146,3 +146,31 @@ TEST_F(LoginWrapperTest, InitResultInstallsTheAppServices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginWrapperTest, NoticeSelectionByTimeWindow) {
+  using Nubrex::Pravik::PravikNoticeRet;
+  auto ret = std::make_shared<PravikNoticeRet>(std::optional<std::string>(R"({"notice_list":[
+      {"notice_id":1,"notice_type":1000,"start_time":200,"end_time":300},
+      {"notice_id":2,"notice_type":999,"start_time":0,"end_time":9999999999},
+      {"notice_id":3,"notice_type":1000,"start_time":100,"end_time":150,"notice_text_obj":{"notice_title":"t3"}},
+      {"notice_id":4,"notice_type":1000,"start_time":150,"end_time":400,"notice_text_obj":{"notice_title":"t4"}}]})"));
+  ASSERT_TRUE(ret->NoticeInfoList && ret->NoticeInfoList->size() == 4u);
+  struct Case {
+    int64_t now;
+    int32_t chosen;  // 0: none
+  } cases[] = {{150, 3}, {100, 3}, {151, 4}, {200, 1}, {401, 0}, {99, 0}};
+  auto& service = AccountService::Instance();
+  for (const auto& c : cases) {
+    service.OnNoticeRet(ret, c.now);
+    EXPECT_EQ(service.popupNoticeBeforeLogin ? service.popupNoticeBeforeLogin->NoticeId : 0, c.chosen) << c.now;
+  }
+  service.OnNoticeRet(ret, 200);  // notice 1 has no text: it prints empty and the scan goes on
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Warning, " 有效时间[200, 300] type=1000 content=  all=") ||
+              log.Contains(cp::engine::LogType::Info, " 有效时间[200, 300] type=1000 content=  all="));
+  // Windows far in the past: nothing to show now.
+  EXPECT_EQ(service.GetPopupNoticeBeforeLogin(), std::nullopt);
+}
+
+}  // namespace
