@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/jaspel/Utf8.h"
+
 namespace Nubrex::Pravik {
 namespace {
 
@@ -98,6 +100,14 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 std::optional<Json> ReadJson(std::string_view text) {
+  // Invalid UTF-8 becomes U+FFFD first: the parser would refuse the whole text for one bad byte.
+  std::string clean;
+  if (!cp::jaspel::IsAscii(text.data(), text.size())) {
+    std::u16string wide;
+    cp::jaspel::Utf8ToUtf16(text.data(), text.size(), wide);
+    cp::jaspel::AppendUtf16AsUtf8(wide.data(), wide.size(), clean);
+    text = clean;
+  }
   Builder b;
   if (!Json::sax_parse(text.begin(), text.end(), &b, Json::input_format_t::json, true)) return std::nullopt;
   return std::move(b.root);

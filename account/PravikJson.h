@@ -5,7 +5,8 @@
 //
 // Reading (ReadJson): objects, arrays, strings, true/false and null as JSON has them; a number without a '.' is a
 // 64-bit integer and one with a '.' a double; a number that does not parse in its kind (an exponent without a
-// '.', an integer beyond 64 bits) reads as 0. Text that is not JSON, or nests deeper than 128, gives no value.
+// '.', an integer beyond 64 bits) reads as 0; invalid UTF-8 reads as U+FFFD. Text that is not JSON, or nests deeper
+// than 128, gives no value.
 //
 // Filling, per member in declaration order (base members first): a missing key leaves the member as it is;
 //   1. a list member is filled only from an array and only while it is null: object elements are built as
