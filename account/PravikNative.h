@@ -17,8 +17,8 @@ namespace Nubrex::Pravik {
 
 // The module or one of its entries could not be found.
 class NativeEntryMissing : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 namespace native {
@@ -29,12 +29,12 @@ void* Find(const char* entry);
 // One cache slot per entry name.
 template <class Fn>
 Fn Entry(const char* name, std::atomic<void*>& slot) {
-    void* p = slot.load(std::memory_order_acquire);
-    if (!p) {
-        p = Find(name);
-        slot.store(p, std::memory_order_release);
-    }
-    return reinterpret_cast<Fn>(p);
+  void* p = slot.load(std::memory_order_acquire);
+  if (!p) {
+    p = Find(name);
+    slot.store(p, std::memory_order_release);
+  }
+  return reinterpret_cast<Fn>(p);
 }
 
 // Argument conversion: the value as the C entry takes it, valid until the call returns.
@@ -45,31 +45,30 @@ inline int32_t Arg(bool b) { return b ? 1 : 0; }
 inline double Arg(double d) { return d; }
 template <class R, class... P>
 auto Arg(R (*callback)(P...)) {
-    return callback;
+  return callback;
 }
 template <class E>
-    requires(std::is_integral_v<E> || std::is_enum_v<E>)
-int32_t Arg(E e) {
-    return static_cast<int32_t>(e);
-}
+requires(std::is_integral_v<E> || std::is_enum_v<E>) int32_t Arg(E e) { return static_cast<int32_t>(e); }
 
 // A text result: copied, the native buffer released.
 inline std::optional<std::string> TakeText(char* p) {
-    if (!p) return std::nullopt;
-    std::string out(p);
-    std::free(p);
-    return out;
+  if (!p) return std::nullopt;
+  std::string out(p);
+  std::free(p);
+  return out;
 }
 
 // Calls entry Fn (found by `name`, which is Fn's own name) with the converted arguments; a char* result comes
 // back as an optional text.
 template <auto Fn, class... A>
 auto Call(const char* name, const A&... a) {
-    static std::atomic<void*> slot{nullptr};
-    auto fn = Entry<decltype(Fn)>(name, slot);
-    using R = decltype(fn(Arg(a)...));
-    if constexpr (std::is_same_v<R, char*>) return TakeText(fn(Arg(a)...));
-    else return fn(Arg(a)...);
+  static std::atomic<void*> slot{nullptr};
+  auto fn = Entry<decltype(Fn)>(name, slot);
+  using R = decltype(fn(Arg(a)...));
+  if constexpr (std::is_same_v<R, char*>)
+    return TakeText(fn(Arg(a)...));
+  else
+    return fn(Arg(a)...);
 }
 
 }  // namespace native

@@ -16,437 +16,447 @@ using namespace Nubrex::Pravik;
 #define HANDLER(M, N) .method(#N, &M::N, {arg("json")})
 
 JASPEL_REFLECT(JsonSerializable) {
-    using R = JsonSerializable;
-    return Class<R>()
-        .noConstructor()
-        .method("Fill", overload<const Text&>(&R::Fill), {arg("json")})
-        .method("ToString", &R::ToString)
-        .method("ToJsonString", &R::ToJsonString);
+  using R = JsonSerializable;
+  return Class<R>()
+      .noConstructor()
+      .method("Fill", overload<const Text&>(&R::Fill), {arg("json")})
+      .method("ToString", &R::ToString)
+      .method("ToJsonString", &R::ToJsonString);
 }
 
 JASPEL_REFLECT(PravikBaseRet) {
-    using R = PravikBaseRet;
-    return RECORD(R) FLD(R, MethodNameId) FLD(R, RetCode) FLD(R, RetMsg) FLD(R, ThirdCode) FLD(R, ThirdMsg)
-        FLD(R, ExtraJson);
+  using R = PravikBaseRet;
+  return RECORD(R) FLD(R, MethodNameId) FLD(R, RetCode) FLD(R, RetMsg) FLD(R, ThirdCode) FLD(R, ThirdMsg)
+      FLD(R, ExtraJson);
 }
 JASPEL_REFLECT(PravikLoginRet) {
-    using R = PravikLoginRet;
-    return RECORD(R) FLD(R, OpenId) FLD(R, Token) FLD(R, TokenExpire) FLD(R, FirstLogin) FLD(R, RegChannelDis)
-        FLD(R, UserName) FLD(R, Gender) FLD(R, Birthdate) FLD(R, PictureUrl) FLD(R, Pf) FLD(R, PfKey)
-        FLD(R, RealNameAuth) FLD(R, ChannelId) FLD(R, Channel) FLD(R, ChannelInfo) FLD(R, ConfirmCode)
-        FLD(R, ConfirmCodeExpireTime) FLD(R, BindList);
+  using R = PravikLoginRet;
+  return RECORD(R) FLD(R, OpenId) FLD(R, Token) FLD(R, TokenExpire) FLD(R, FirstLogin) FLD(R, RegChannelDis)
+      FLD(R, UserName) FLD(R, Gender) FLD(R, Birthdate) FLD(R, PictureUrl) FLD(R, Pf) FLD(R, PfKey) FLD(R, RealNameAuth)
+          FLD(R, ChannelId) FLD(R, Channel) FLD(R, ChannelInfo) FLD(R, ConfirmCode) FLD(R, ConfirmCodeExpireTime)
+              FLD(R, BindList);
 }
 JASPEL_REFLECT(PravikToolsRet) { return RECORD(PravikToolsRet) FLD(PravikToolsRet, Link); }
 JASPEL_REFLECT(PravikToolsFreeFlowInfo) {
-    using R = PravikToolsFreeFlowInfo;
-    return RECORD(R) FLD(R, IPAll) FLD(R, IPConnect) FLD(R, ISFree) FLD(R, CCType);
+  using R = PravikToolsFreeFlowInfo;
+  return RECORD(R) FLD(R, IPAll) FLD(R, IPConnect) FLD(R, ISFree) FLD(R, CCType);
 }
-JASPEL_REFLECT(PravikToolsFreeFlowRet) { return RECORD(PravikToolsFreeFlowRet) FLD(PravikToolsFreeFlowRet, FreeFlowInfo); }
+JASPEL_REFLECT(PravikToolsFreeFlowRet) {
+  return RECORD(PravikToolsFreeFlowRet) FLD(PravikToolsFreeFlowRet, FreeFlowInfo);
+}
 JASPEL_REFLECT(PravikAccountRet) {
-    using R = PravikAccountRet;
-    return RECORD(R) FLD(R, ChannelID) FLD(R, Channel) FLD(R, SeqID) FLD(R, Username) FLD(R, Uid) FLD(R, Token)
-        FLD(R, Expiretime) FLD(R, IsRegister) FLD(R, IsSetPassword) FLD(R, IsReceiveEmail) FLD(R, VerifyCodeExpireTime);
+  using R = PravikAccountRet;
+  return RECORD(R) FLD(R, ChannelID) FLD(R, Channel) FLD(R, SeqID) FLD(R, Username) FLD(R, Uid) FLD(R, Token)
+      FLD(R, Expiretime) FLD(R, IsRegister) FLD(R, IsSetPassword) FLD(R, IsReceiveEmail) FLD(R, VerifyCodeExpireTime);
 }
 JASPEL_REFLECT(PravikFriendReqInfo) {
-    using R = PravikFriendReqInfo;
-    return RECORD(R) FLD(R, Type) FLD(R, User) FLD(R, Title) FLD(R, Desc) FLD(R, ImagePath) FLD(R, ThumbPath)
-        FLD(R, MediaPath) FLD(R, Link) FLD(R, ExtraJson);
+  using R = PravikFriendReqInfo;
+  return RECORD(R) FLD(R, Type) FLD(R, User) FLD(R, Title) FLD(R, Desc) FLD(R, ImagePath) FLD(R, ThumbPath)
+      FLD(R, MediaPath) FLD(R, Link) FLD(R, ExtraJson);
 }
 JASPEL_REFLECT(PravikPersonInfo) {
-    using R = PravikPersonInfo;
-    return RECORD(R) FLD(R, Openid) FLD(R, UserName) FLD(R, Gender) FLD(R, PictureUrl) FLD(R, Country)
-        FLD(R, Province) FLD(R, City) FLD(R, Language);
+  using R = PravikPersonInfo;
+  return RECORD(R) FLD(R, Openid) FLD(R, UserName) FLD(R, Gender) FLD(R, PictureUrl) FLD(R, Country) FLD(R, Province)
+      FLD(R, City) FLD(R, Language);
 }
 JASPEL_REFLECT(PravikFriendRet) { return RECORD(PravikFriendRet) FLD(PravikFriendRet, FriendInfoList); }
 JASPEL_REFLECT(PravikGroupInfo) {
-    using R = PravikGroupInfo;
-    return RECORD(R) FLD(R, GroupId) FLD(R, GroupName) FLD(R, ExtraJson);
+  using R = PravikGroupInfo;
+  return RECORD(R) FLD(R, GroupId) FLD(R, GroupName) FLD(R, ExtraJson);
 }
 JASPEL_REFLECT(PravikGroupMessage) {
-    using R = PravikGroupMessage;
-    return RECORD(R) FLD(R, Type) FLD(R, ActionReport) FLD(R, Title) FLD(R, Desc) FLD(R, Link) FLD(R, ExtraJson);
+  using R = PravikGroupMessage;
+  return RECORD(R) FLD(R, Type) FLD(R, ActionReport) FLD(R, Title) FLD(R, Desc) FLD(R, Link) FLD(R, ExtraJson);
 }
 JASPEL_REFLECT(PravikGroupRet) {
-    using R = PravikGroupRet;
-    return RECORD(R) FLD(R, Status) FLD(R, GroupId) FLD(R, GroupName) FLD(R, GroupOpenID) FLD(R, GroupInfo);
+  using R = PravikGroupRet;
+  return RECORD(R) FLD(R, Status) FLD(R, GroupId) FLD(R, GroupName) FLD(R, GroupOpenID) FLD(R, GroupInfo);
 }
 JASPEL_REFLECT(PravikNoticeTextInfo) {
-    using R = PravikNoticeTextInfo;
-    return RECORD(R) FLD(R, NoticeTitle) FLD(R, NoticeContent) FLD(R, NoticeRedirectUrl);
+  using R = PravikNoticeTextInfo;
+  return RECORD(R) FLD(R, NoticeTitle) FLD(R, NoticeContent) FLD(R, NoticeRedirectUrl);
 }
 JASPEL_REFLECT(PravikNoticePictureInfo) {
-    using R = PravikNoticePictureInfo;
-    return RECORD(R) FLD(R, NoticePicUrl) FLD(R, NoticePicHashcode) FLD(R, NoticePicTitle) FLD(R, NoticePicSize)
-        FLD(R, ScreenDir);
+  using R = PravikNoticePictureInfo;
+  return RECORD(R) FLD(R, NoticePicUrl) FLD(R, NoticePicHashcode) FLD(R, NoticePicTitle) FLD(R, NoticePicSize)
+      FLD(R, ScreenDir);
 }
 JASPEL_REFLECT(PravikNoticeInfo) {
-    using R = PravikNoticeInfo;
-    return RECORD(R) FLD(R, NoticeId) FLD(R, NoticeType) FLD(R, NoticeGroup) FLD(R, BeginTime) FLD(R, EndTime)
-        FLD(R, UpdateTime) FLD(R, Order) FLD(R, ContentType) FLD(R, Language) FLD(R, TextInfo) FLD(R, PicUrlList)
-        FLD(R, WebUrl) FLD(R, ExtraJson);
+  using R = PravikNoticeInfo;
+  return RECORD(R) FLD(R, NoticeId) FLD(R, NoticeType) FLD(R, NoticeGroup) FLD(R, BeginTime) FLD(R, EndTime)
+      FLD(R, UpdateTime) FLD(R, Order) FLD(R, ContentType) FLD(R, Language) FLD(R, TextInfo) FLD(R, PicUrlList)
+          FLD(R, WebUrl) FLD(R, ExtraJson);
 }
-JASPEL_REFLECT(PravikNoticeRet) { return RECORD(PravikNoticeRet) FLD(PravikNoticeRet, NoticeInfoList) FLD(PravikNoticeRet, ReqID); }
+JASPEL_REFLECT(PravikNoticeRet) {
+  return RECORD(PravikNoticeRet) FLD(PravikNoticeRet, NoticeInfoList) FLD(PravikNoticeRet, ReqID);
+}
 JASPEL_REFLECT(PravikLocalNotification) {
-    using R = PravikLocalNotification;
-    return RECORD(R) FLD(R, Type) FLD(R, ActionType) FLD(R, IconType) FLD(R, Lights) FLD(R, Ring) FLD(R, Vibrate)
-        FLD(R, StyleId) FLD(R, BuilderId) FLD(R, Content) FLD(R, CustomContent) FLD(R, Activity)
-        FLD(R, PackageDownloadUrl) FLD(R, PackageName) FLD(R, IconRes) FLD(R, Date) FLD(R, Hour) FLD(R, Intent)
-        FLD(R, Min) FLD(R, Title) FLD(R, Url) FLD(R, RingRaw) FLD(R, SmallIcon) FLD(R, Category) FLD(R, Importance)
-        .constant("CATEGORY_MSG", std::string(R::CATEGORY_MSG))
-        .constant("IMPORTANCE_DEFAULT", R::IMPORTANCE_DEFAULT);
+  using R = PravikLocalNotification;
+  return RECORD(R) FLD(R, Type) FLD(R, ActionType) FLD(R, IconType) FLD(R, Lights) FLD(R, Ring) FLD(R, Vibrate)
+      FLD(R, StyleId) FLD(R, BuilderId) FLD(R, Content) FLD(R, CustomContent) FLD(R, Activity)
+          FLD(R, PackageDownloadUrl) FLD(R, PackageName) FLD(R, IconRes) FLD(R, Date) FLD(R, Hour) FLD(R, Intent)
+              FLD(R, Min) FLD(R, Title) FLD(R, Url) FLD(R, RingRaw) FLD(R, SmallIcon) FLD(R, Category)
+                  FLD(R, Importance)
+                      .constant("CATEGORY_MSG", std::string(R::CATEGORY_MSG))
+                      .constant("IMPORTANCE_DEFAULT", R::IMPORTANCE_DEFAULT);
 }
-JASPEL_REFLECT(PravikPushRet) { return RECORD(PravikPushRet) FLD(PravikPushRet, Type) FLD(PravikPushRet, Notification); }
+JASPEL_REFLECT(PravikPushRet) {
+  return RECORD(PravikPushRet) FLD(PravikPushRet, Type) FLD(PravikPushRet, Notification);
+}
 JASPEL_REFLECT(PravikWebViewRet) {
-    using R = PravikWebViewRet;
-    return RECORD(R) FLD(R, MsgType) FLD(R, MsgJsonData) FLD(R, EmbedProgress) FLD(R, EmbedUrl);
+  using R = PravikWebViewRet;
+  return RECORD(R) FLD(R, MsgType) FLD(R, MsgJsonData) FLD(R, EmbedProgress) FLD(R, EmbedUrl);
 }
-JASPEL_REFLECT(PravikQvViewRet) { return RECORD(PravikQvViewRet) FLD(PravikQvViewRet, ViewId) FLD(PravikQvViewRet, PageMessage); }
-JASPEL_REFLECT(PravikQvVMRet) { return RECORD(PravikQvVMRet) FLD(PravikQvVMRet, RequestId) FLD(PravikQvVMRet, Message); }
+JASPEL_REFLECT(PravikQvViewRet) {
+  return RECORD(PravikQvViewRet) FLD(PravikQvViewRet, ViewId) FLD(PravikQvViewRet, PageMessage);
+}
+JASPEL_REFLECT(PravikQvVMRet) {
+  return RECORD(PravikQvVMRet) FLD(PravikQvVMRet, RequestId) FLD(PravikQvVMRet, Message);
+}
 JASPEL_REFLECT(PravikLBSLocationRet) {
-    return RECORD(PravikLBSLocationRet) FLD(PravikLBSLocationRet, Longitude) FLD(PravikLBSLocationRet, Latitude);
+  return RECORD(PravikLBSLocationRet) FLD(PravikLBSLocationRet, Longitude) FLD(PravikLBSLocationRet, Latitude);
 }
 JASPEL_REFLECT(PravikLBSPersonInfo) {
-    using R = PravikLBSPersonInfo;
-    return RECORD(R) FLD(R, Distance) FLD(R, IsFriend) FLD(R, TimeStamp);
+  using R = PravikLBSPersonInfo;
+  return RECORD(R) FLD(R, Distance) FLD(R, IsFriend) FLD(R, TimeStamp);
 }
 JASPEL_REFLECT(PravikLBSRelationRet) {
-    return RECORD(PravikLBSRelationRet) FLD(PravikLBSRelationRet, IsLost) FLD(PravikLBSRelationRet, PersonInfoList);
+  return RECORD(PravikLBSRelationRet) FLD(PravikLBSRelationRet, IsLost) FLD(PravikLBSRelationRet, PersonInfoList);
 }
 JASPEL_REFLECT(PravikLBSIPInfoRet) {
-    using R = PravikLBSIPInfoRet;
-    return RECORD(R) FLD(R, Country) FLD(R, CountryCode) FLD(R, Province) FLD(R, ProvinceCode) FLD(R, City)
-        FLD(R, CityCode) FLD(R, TimeStamp) FLD(R, IsByHeader);
+  using R = PravikLBSIPInfoRet;
+  return RECORD(R) FLD(R, Country) FLD(R, CountryCode) FLD(R, Province) FLD(R, ProvinceCode) FLD(R, City)
+      FLD(R, CityCode) FLD(R, TimeStamp) FLD(R, IsByHeader);
 }
 JASPEL_REFLECT(PravikExtendRet) {
-    return RECORD(PravikExtendRet) FLD(PravikExtendRet, Channel) FLD(PravikExtendRet, ExtendMethodName);
+  return RECORD(PravikExtendRet) FLD(PravikExtendRet, Channel) FLD(PravikExtendRet, ExtendMethodName);
 }
 
 // ---- codes and enumerations ---------------------------------------------------------------------------------
 
 JASPEL_REFLECT(PravikMethodNameID) {
 #define ID_CONSTANT(NAME, VALUE) .constant(#NAME, PravikMethodNameID::NAME)
-    return Class<PravikMethodNameID>() PRAVIK_METHOD_IDS(ID_CONSTANT);
+  return Class<PravikMethodNameID>() PRAVIK_METHOD_IDS(ID_CONSTANT);
 #undef ID_CONSTANT
 }
 JASPEL_REFLECT(PravikError) {
 #define ERROR_CONSTANT(NAME, VALUE) .constant(#NAME, PravikError::NAME)
-    return Class<PravikError>().noConstructor() PRAVIK_ERRORS(ERROR_CONSTANT);
+  return Class<PravikError>().noConstructor() PRAVIK_ERRORS(ERROR_CONSTANT);
 #undef ERROR_CONSTANT
 }
 JASPEL_REFLECT(PravikChannel) {
 #define CHANNEL_CONSTANT(NAME) .constant(#NAME, std::string(PravikChannel::NAME))
-    return Class<PravikChannel>().noConstructor() PRAVIK_CHANNELS(CHANNEL_CONSTANT);
+  return Class<PravikChannel>().noConstructor() PRAVIK_CHANNELS(CHANNEL_CONSTANT);
 #undef CHANNEL_CONSTANT
 }
 #define VALUE(NAME) .constant(#NAME, E::NAME)
 JASPEL_REFLECT(PravikLog::Level) {
-    using E = PravikLog::Level;
-    return Class<E>() VALUE(None) VALUE(Log) VALUE(Warning) VALUE(Error);
+  using E = PravikLog::Level;
+  return Class<E>() VALUE(None) VALUE(Log) VALUE(Warning) VALUE(Error);
 }
 JASPEL_REFLECT(PravikCrashLevel) {
-    using E = PravikCrashLevel;
-    return Class<E>() VALUE(MorvetLogLevelSilent) VALUE(MorvetLogLevelError) VALUE(MorvetLogLevelWarn)
-        VALUE(MorvetLogLevelInfo) VALUE(MorvetLogLevelDebug) VALUE(MorvetLogLevelVerbose);
+  using E = PravikCrashLevel;
+  return Class<E>() VALUE(MorvetLogLevelSilent) VALUE(MorvetLogLevelError) VALUE(MorvetLogLevelWarn)
+      VALUE(MorvetLogLevelInfo) VALUE(MorvetLogLevelDebug) VALUE(MorvetLogLevelVerbose);
 }
 JASPEL_REFLECT(PravikWebViewOrientation) {
-    using E = PravikWebViewOrientation;
-    return Class<E>() VALUE(Auto) VALUE(Portrait) VALUE(Landscape);
+  using E = PravikWebViewOrientation;
+  return Class<E>() VALUE(Auto) VALUE(Portrait) VALUE(Landscape);
 }
 JASPEL_REFLECT(FriendReqType) {
-    using E = FriendReqType;
-    return Class<E>() VALUE(Friend_REQ_TEXT) VALUE(Friend_REQ_LINK) VALUE(Friend_REQ_IMG) VALUE(Friend_REQ_INVITE)
-        VALUE(Friend_REQ_MUSIC) VALUE(Friend_REQ_VIDEO) VALUE(Friend_REQ_MINI_APP) VALUE(FRIEND_REQ_PULL_UP_MINI_APP)
-        VALUE(Friend_REQ_YOL) VALUE(Friend_REQ_OPEN_BUSINESS_VIEW) VALUE(Friend_REQ_KR_GAMELINE)
-        VALUE(Friend_REQ_KR_CHANNEL_SHARE_VIDEO) VALUE(Friend_REQ_KR_STATE_TEXT) VALUE(Friend_REQ_KR_STATE_PHOTO)
-        VALUE(Friend_REQ_KR_STATE_MUSIC_VIDEO) VALUE(Friend_REQ_KR_CHANNEL_START_LIVE) VALUE(Friend_REQ_COMMON_SHARE)
-        VALUE(Friend_REQ_KR_NATIVE_GAME_PAGE) VALUE(Friend_REQ_KR_STATE_PHOTO_OPEN_MINI_APP)
-        VALUE(Friend_REQ_TEXT_SILENT) VALUE(Friend_REQ_LINK_SILENT) VALUE(Friend_REQ_IMG_SILENT)
-        VALUE(Friend_REQ_INVITE_SILENT) VALUE(Friend_REQ_MUSIC_SILENT) VALUE(Friend_REQ_VIDEO_SILENT)
-        VALUE(Friend_REQ_MINI_APP_SILENT);
+  using E = FriendReqType;
+  return Class<E>() VALUE(Friend_REQ_TEXT) VALUE(Friend_REQ_LINK) VALUE(Friend_REQ_IMG) VALUE(Friend_REQ_INVITE)
+      VALUE(Friend_REQ_MUSIC) VALUE(Friend_REQ_VIDEO) VALUE(Friend_REQ_MINI_APP) VALUE(FRIEND_REQ_PULL_UP_MINI_APP)
+          VALUE(Friend_REQ_YOL) VALUE(Friend_REQ_OPEN_BUSINESS_VIEW) VALUE(Friend_REQ_KR_GAMELINE)
+              VALUE(Friend_REQ_KR_CHANNEL_SHARE_VIDEO) VALUE(Friend_REQ_KR_STATE_TEXT) VALUE(Friend_REQ_KR_STATE_PHOTO)
+                  VALUE(Friend_REQ_KR_STATE_MUSIC_VIDEO) VALUE(Friend_REQ_KR_CHANNEL_START_LIVE)
+                      VALUE(Friend_REQ_COMMON_SHARE) VALUE(Friend_REQ_KR_NATIVE_GAME_PAGE)
+                          VALUE(Friend_REQ_KR_STATE_PHOTO_OPEN_MINI_APP) VALUE(Friend_REQ_TEXT_SILENT)
+                              VALUE(Friend_REQ_LINK_SILENT) VALUE(Friend_REQ_IMG_SILENT) VALUE(Friend_REQ_INVITE_SILENT)
+                                  VALUE(Friend_REQ_MUSIC_SILENT) VALUE(Friend_REQ_VIDEO_SILENT)
+                                      VALUE(Friend_REQ_MINI_APP_SILENT);
 }
 #undef VALUE
 
 // ---- modules ------------------------------------------------------------------------------------------------
 
 JASPEL_REFLECT(PravikLog) {
-    using L = PravikLog;
-    return Class<L>()
-        .noConstructor()
-        .method("Log", +[](const std::string& text) { L::Log(text); }, {arg("text")})
-        .method("LogWarning", +[](const std::string& text) { L::LogWarning(text); }, {arg("text")})
-        .method("LogError", +[](const std::string& text) { L::LogError(text); }, {arg("text")})
-        .method("FullLog", +[](const std::string& text) { L::FullLog(text); }, {arg("text")})
-        .method("SetLevel", &L::SetLevel, {arg("level")})
-        .constant("header", std::string(L::header));
+  using L = PravikLog;
+  return Class<L>()
+      .noConstructor()
+      .method("Log", +[](const std::string& text) { L::Log(text); }, {arg("text")})
+      .method("LogWarning", +[](const std::string& text) { L::LogWarning(text); }, {arg("text")})
+      .method("LogError", +[](const std::string& text) { L::LogError(text); }, {arg("text")})
+      .method("FullLog", +[](const std::string& text) { L::FullLog(text); }, {arg("text")})
+      .method("SetLevel", &L::SetLevel, {arg("level")})
+      .constant("header", std::string(L::header));
 }
 JASPEL_REFLECT(Pravik) {
-    return Class<Pravik>()
-        .noConstructor()
-        .method("Init", &Pravik::Init)
-        .method("OnInitRet", &Pravik::OnInitRet, {arg("json")})
-        EVENT(Pravik, InitRetEvent)
-        .property("isDebug", +[] { return Pravik::isDebug.load(); }, +[](bool on) { Pravik::isDebug = on; })
-        .property("initialized", +[] { return Pravik::initialized.load(); })
-        .constant("LibName", std::string(Pravik::LibName));
+  return Class<Pravik>()
+      .noConstructor()
+      .method("Init", &Pravik::Init)
+      .method("OnInitRet", &Pravik::OnInitRet, {arg("json")}) EVENT(Pravik, InitRetEvent)
+      .property(
+          "isDebug", +[] { return Pravik::isDebug.load(); }, +[](bool on) { Pravik::isDebug = on; })
+      .property(
+          "initialized", +[] { return Pravik::initialized.load(); })
+      .constant("LibName", std::string(Pravik::LibName));
 }
 JASPEL_REFLECT(PravikTools) {
-    using M = PravikTools;
-    return Class<M>()
-        .noConstructor()
-        .method("IsAppInstalled", &M::IsAppInstalled, {arg("channel"), arg("extra")})
-        .method("OpenDeepLink", &M::OpenDeepLink, {arg("link")})
-        .method("ConvertShortUrl", &M::ConvertShortUrl, {arg("url"), arg("typeMark")})
-        .method("GetFreeFlowInfo", &M::GetFreeFlowInfo, {arg("key"), arg("extra")})
-        .method("OpenSevrinWebView", &M::OpenSevrinWebView, {arg("jsonStr")})
-        .method("ReportSevrin", &M::ReportSevrin, {arg("serialNumber")})
-        .method("ShowRatingAlert", &M::ShowRatingAlert)
-        .method("GetConfigChannel", &M::GetConfigChannel)
-        .method("SetLanguage", &M::SetLanguage, {arg("lang")})
-        .method("SetRegion", &M::SetRegion, {arg("country"), arg("province"), arg("city")})
-        .genericMethod<bool>("GetConfig", &M::GetConfig<bool>, {arg("key"), arg("defValue")})
-        .genericMethod<std::string>("GetConfig", &M::GetConfig<std::string>, {arg("key"), arg("defValue")})
-        .genericMethod<int32_t>("GetConfig", &M::GetConfig<int32_t>, {arg("key"), arg("defValue")})
-        EVENT(M, ToolsRetEvent) EVENT(M, ToolsFreeFlowRetEvent) HANDLER(M, OnToolsRet) HANDLER(M, OnToolsFreeFlowRet);
+  using M = PravikTools;
+  return Class<M>()
+      .noConstructor()
+      .method("IsAppInstalled", &M::IsAppInstalled, {arg("channel"), arg("extra")})
+      .method("OpenDeepLink", &M::OpenDeepLink, {arg("link")})
+      .method("ConvertShortUrl", &M::ConvertShortUrl, {arg("url"), arg("typeMark")})
+      .method("GetFreeFlowInfo", &M::GetFreeFlowInfo, {arg("key"), arg("extra")})
+      .method("OpenSevrinWebView", &M::OpenSevrinWebView, {arg("jsonStr")})
+      .method("ReportSevrin", &M::ReportSevrin, {arg("serialNumber")})
+      .method("ShowRatingAlert", &M::ShowRatingAlert)
+      .method("GetConfigChannel", &M::GetConfigChannel)
+      .method("SetLanguage", &M::SetLanguage, {arg("lang")})
+      .method("SetRegion", &M::SetRegion, {arg("country"), arg("province"), arg("city")})
+      .genericMethod<bool>("GetConfig", &M::GetConfig<bool>, {arg("key"), arg("defValue")})
+      .genericMethod<std::string>("GetConfig", &M::GetConfig<std::string>, {arg("key"), arg("defValue")})
+      .genericMethod<int32_t>("GetConfig", &M::GetConfig<int32_t>, {arg("key"), arg("defValue")})
+          EVENT(M, ToolsRetEvent) EVENT(M, ToolsFreeFlowRetEvent) HANDLER(M, OnToolsRet) HANDLER(M, OnToolsFreeFlowRet);
 }
 JASPEL_REFLECT(PravikLogin) {
-    using M = PravikLogin;
-    const std::vector<Arg> four = {arg("channel"), arg("permissions"), arg("subChannel"), arg("extraJson")};
-    const std::vector<Arg> editor = {arg("methodId"), arg("channel"), arg("subChannel")};
-    return Class<M>()
-        .ctor<>()
-        .method("Login", &M::Login, four)
-        .method("ChannelPermissionAuth", &M::ChannelPermissionAuth, four)
-        .method("CheckUniversalLink", &M::CheckUniversalLink, {arg("channel"), arg("subChannel"), arg("extraJson")})
-        .method("Logout", &M::Logout, {arg("channel"), arg("subChannel"), arg("channelOnly")})
-        .method("Bind", &M::Bind, four)
-        .method("CanBind", &M::CanBind, {arg("channel"), arg("channelInfo"), arg("extraJson")})
-        .method("Connect", &M::Connect, four)
-        .method("Unconnect", &M::Unconnect, {arg("channel")})
-        .method("GetConnectRet", &M::GetConnectRet)
-        .method("GetLoginRet", &M::GetLoginRet)
-        .method("AutoLogin", &M::AutoLogin)
-        .method("SwitchUser", &M::SwitchUser, {arg("useLaunchUser")})
-        .method("QueryUserInfo", &M::QueryUserInfo)
-        .method("LoginWithConfirmCode", &M::LoginWithConfirmCode, {arg("actionType"), arg("confirmcode"), arg("extraJson")})
-        .method("ResetGuest", &M::ResetGuest)
-        .method("LoginUI", &M::LoginUI, {arg("extraJson")})
-        .method("BindUI", &M::BindUI, {arg("extraJson")})
-        .method("Check", &M::Check, four)
-        .method("CheckLogin", &M::CheckLogin, four)
-        .method("BindWithConfirmCode", &M::BindWithConfirmCode, {arg("confirmCode"), arg("channelID"), arg("extraJson")})
-        .method("GetWakeUpLoginRet", &M::GetWakeUpLoginRet)
-        .method("ClearWakeUpLoginRet", &M::ClearWakeUpLoginRet)
-        .method("EnginexEditorLogin", &M::EnginexEditorLogin, editor)
-        .method("EnginexEditorConnect", &M::EnginexEditorConnect, editor)
-        .method("EnginexEditorLogout", &M::EnginexEditorLogout)
-        HANDLER(M, OnLoginRet) HANDLER(M, OnLoginBaseRet) HANDLER(M, OnConnectRet)
-        EVENT(M, LoginBaseRetEvent) EVENT(M, LoginRetEvent) EVENT(M, ConnectRetEvent)
-        .method("onLoginBaseRetEvent", &M::onLoginBaseRetEvent, {arg("ret")}, Virtual)
-        .method("onLoginRetEvent", &M::onLoginRetEvent, {arg("ret")}, Virtual)
-        .method("onConnectRetEvent", &M::onConnectRetEvent, {arg("ret")}, Virtual);
+  using M = PravikLogin;
+  const std::vector<Arg> four = {arg("channel"), arg("permissions"), arg("subChannel"), arg("extraJson")};
+  const std::vector<Arg> editor = {arg("methodId"), arg("channel"), arg("subChannel")};
+  return Class<M>()
+      .ctor<>()
+      .method("Login", &M::Login, four)
+      .method("ChannelPermissionAuth", &M::ChannelPermissionAuth, four)
+      .method("CheckUniversalLink", &M::CheckUniversalLink, {arg("channel"), arg("subChannel"), arg("extraJson")})
+      .method("Logout", &M::Logout, {arg("channel"), arg("subChannel"), arg("channelOnly")})
+      .method("Bind", &M::Bind, four)
+      .method("CanBind", &M::CanBind, {arg("channel"), arg("channelInfo"), arg("extraJson")})
+      .method("Connect", &M::Connect, four)
+      .method("Unconnect", &M::Unconnect, {arg("channel")})
+      .method("GetConnectRet", &M::GetConnectRet)
+      .method("GetLoginRet", &M::GetLoginRet)
+      .method("AutoLogin", &M::AutoLogin)
+      .method("SwitchUser", &M::SwitchUser, {arg("useLaunchUser")})
+      .method("QueryUserInfo", &M::QueryUserInfo)
+      .method("LoginWithConfirmCode", &M::LoginWithConfirmCode,
+              {arg("actionType"), arg("confirmcode"), arg("extraJson")})
+      .method("ResetGuest", &M::ResetGuest)
+      .method("LoginUI", &M::LoginUI, {arg("extraJson")})
+      .method("BindUI", &M::BindUI, {arg("extraJson")})
+      .method("Check", &M::Check, four)
+      .method("CheckLogin", &M::CheckLogin, four)
+      .method("BindWithConfirmCode", &M::BindWithConfirmCode, {arg("confirmCode"), arg("channelID"), arg("extraJson")})
+      .method("GetWakeUpLoginRet", &M::GetWakeUpLoginRet)
+      .method("ClearWakeUpLoginRet", &M::ClearWakeUpLoginRet)
+      .method("EnginexEditorLogin", &M::EnginexEditorLogin, editor)
+      .method("EnginexEditorConnect", &M::EnginexEditorConnect, editor)
+      .method("EnginexEditorLogout", &M::EnginexEditorLogout) HANDLER(M, OnLoginRet) HANDLER(M, OnLoginBaseRet)
+          HANDLER(M, OnConnectRet) EVENT(M, LoginBaseRetEvent) EVENT(M, LoginRetEvent) EVENT(M, ConnectRetEvent)
+      .method("onLoginBaseRetEvent", &M::onLoginBaseRetEvent, {arg("ret")}, Virtual)
+      .method("onLoginRetEvent", &M::onLoginRetEvent, {arg("ret")}, Virtual)
+      .method("onConnectRetEvent", &M::onConnectRetEvent, {arg("ret")}, Virtual);
 }
 JASPEL_REFLECT(PravikAccount) {
-    using M = PravikAccount;
-    return Class<M>()
-        .ctor<>()
-        .method("RequestVerifyCode", &M::RequestVerifyCode,
-                {arg("channel"), arg("account"), arg("codeType"), arg("accountType"), arg("langType"), arg("areaCode"),
-                 arg("extraJson")})
-        .method("ResetPassword", &M::ResetPassword,
-                {arg("channel"), arg("verifyType"), arg("account"), arg("password"), arg("oldPassword"),
-                 arg("accountType"), arg("verifyCode"), arg("langType"), arg("areaCode"), arg("extraJson")})
-        .method("Modify", &M::Modify,
-                {arg("channel"), arg("verifyType"), arg("account"), arg("accountType"), arg("verifyCode"),
-                 arg("verifyCodeModify"), arg("password"), arg("accountModify"), arg("accountTypeModify"),
-                 arg("areaCodeModify"), arg("langType"), arg("areaCode"), arg("extraJson")})
-        .method("GetRegisterStatus", &M::GetRegisterStatus,
-                {arg("channel"), arg("account"), arg("accountType"), arg("langType"), arg("areaCode"), arg("extraJson")})
-        .method("GetVerifyCodeStatus", &M::GetVerifyCodeStatus,
-                {arg("channel"), arg("account"), arg("accountType"), arg("verifyCode"), arg("codeType"),
-                 arg("langType"), arg("areaCode"), arg("extraJson")})
-        .method("GetReceiveEmail", &M::GetReceiveEmail,
-                {arg("channel"), arg("account"), arg("accountType"), arg("langType"), arg("areaCode"), arg("extraJson")})
-        .method("VerifyPassword", &M::VerifyPassword,
-                {arg("channel"), arg("account"), arg("password"), arg("accountType"), arg("langType"), arg("areaCode"),
-                 arg("extraJson")})
-        HANDLER(M, OnAccountRet) EVENT(M, AccountEvent)
-        .method("onAccountEvent", &M::onAccountEvent, {arg("ret")}, Virtual);
+  using M = PravikAccount;
+  return Class<M>()
+      .ctor<>()
+      .method("RequestVerifyCode", &M::RequestVerifyCode,
+              {arg("channel"), arg("account"), arg("codeType"), arg("accountType"), arg("langType"), arg("areaCode"),
+               arg("extraJson")})
+      .method("ResetPassword", &M::ResetPassword,
+              {arg("channel"), arg("verifyType"), arg("account"), arg("password"), arg("oldPassword"),
+               arg("accountType"), arg("verifyCode"), arg("langType"), arg("areaCode"), arg("extraJson")})
+      .method("Modify", &M::Modify,
+              {arg("channel"), arg("verifyType"), arg("account"), arg("accountType"), arg("verifyCode"),
+               arg("verifyCodeModify"), arg("password"), arg("accountModify"), arg("accountTypeModify"),
+               arg("areaCodeModify"), arg("langType"), arg("areaCode"), arg("extraJson")})
+      .method("GetRegisterStatus", &M::GetRegisterStatus,
+              {arg("channel"), arg("account"), arg("accountType"), arg("langType"), arg("areaCode"), arg("extraJson")})
+      .method("GetVerifyCodeStatus", &M::GetVerifyCodeStatus,
+              {arg("channel"), arg("account"), arg("accountType"), arg("verifyCode"), arg("codeType"), arg("langType"),
+               arg("areaCode"), arg("extraJson")})
+      .method("GetReceiveEmail", &M::GetReceiveEmail,
+              {arg("channel"), arg("account"), arg("accountType"), arg("langType"), arg("areaCode"), arg("extraJson")})
+      .method("VerifyPassword", &M::VerifyPassword,
+              {arg("channel"), arg("account"), arg("password"), arg("accountType"), arg("langType"), arg("areaCode"),
+               arg("extraJson")}) HANDLER(M, OnAccountRet) EVENT(M, AccountEvent)
+      .method("onAccountEvent", &M::onAccountEvent, {arg("ret")}, Virtual);
 }
 JASPEL_REFLECT(PravikFriend) {
-    using M = PravikFriend;
-    return Class<M>()
-        .noConstructor()
-        .method("Share", &M::Share, {arg("info"), arg("channel")})
-        .method("SendMessage", &M::SendMessage, {arg("info"), arg("channel")})
-        .method("AddFriend", &M::AddFriend, {arg("info"), arg("channel")})
-        .method("QueryFriends", &M::QueryFriends,
-                {arg("page"), arg("count"), arg("isInGame"), arg("channel"), arg("subChannel"), arg("extraJson")})
-        HANDLER(M, OnFriendMessage) HANDLER(M, OnFriendQueryFriend) EVENT(M, FriendRetEvent) EVENT(M, QuereyFriendEvent);
+  using M = PravikFriend;
+  return Class<M>()
+      .noConstructor()
+      .method("Share", &M::Share, {arg("info"), arg("channel")})
+      .method("SendMessage", &M::SendMessage, {arg("info"), arg("channel")})
+      .method("AddFriend", &M::AddFriend, {arg("info"), arg("channel")})
+      .method("QueryFriends", &M::QueryFriends,
+              {arg("page"), arg("count"), arg("isInGame"), arg("channel"), arg("subChannel"), arg("extraJson")})
+          HANDLER(M, OnFriendMessage) HANDLER(M, OnFriendQueryFriend) EVENT(M, FriendRetEvent)
+              EVENT(M, QuereyFriendEvent);
 }
 JASPEL_REFLECT(PravikGroup) {
-    using M = PravikGroup;
-    return Class<M>()
-        .noConstructor()
-        .method("CreateGroup", &M::CreateGroup,
-                {arg("unionID"), arg("unionName"), arg("roleName"), arg("zoneID"), arg("roleID"), arg("extraJson")})
-        .method("BindGroup", &M::BindGroup,
-                {arg("unionID"), arg("zoneID"), arg("roleID"), arg("groupID"), arg("groupName"), arg("extraJson")})
-        .method("GetGroupList", &M::GetGroupList)
-        .method("GetGroupState", &M::GetGroupState, {arg("unionID"), arg("zoneID"), arg("extraJson")})
-        .method("JoinGroup", &M::JoinGroup, {arg("unionID"), arg("zoneID"), arg("roleID"), arg("groupID"), arg("extraJson")})
-        .method("UnbindGroup", &M::UnbindGroup,
-                {arg("unionID"), arg("unionName"), arg("zoneID"), arg("roleID"), arg("extraJson")})
-        .method("RemindToBindGroup", &M::RemindToBindGroup,
-                {arg("unionID"), arg("zoneID"), arg("roleID"), arg("roleName"), arg("leaderOpenID"),
-                 arg("leaderRoleID"), arg("extraJson")})
-        .method("SendGroupMessage", &M::SendGroupMessage, {arg("groupMessage"), arg("unionID")})
-        .method("GetGroupRelation", &M::GetGroupRelation, {arg("targetID"), arg("extraJson")})
-        HANDLER(M, OnGroupRet) EVENT(M, GroupRetEvent);
+  using M = PravikGroup;
+  return Class<M>()
+      .noConstructor()
+      .method("CreateGroup", &M::CreateGroup,
+              {arg("unionID"), arg("unionName"), arg("roleName"), arg("zoneID"), arg("roleID"), arg("extraJson")})
+      .method("BindGroup", &M::BindGroup,
+              {arg("unionID"), arg("zoneID"), arg("roleID"), arg("groupID"), arg("groupName"), arg("extraJson")})
+      .method("GetGroupList", &M::GetGroupList)
+      .method("GetGroupState", &M::GetGroupState, {arg("unionID"), arg("zoneID"), arg("extraJson")})
+      .method("JoinGroup", &M::JoinGroup,
+              {arg("unionID"), arg("zoneID"), arg("roleID"), arg("groupID"), arg("extraJson")})
+      .method("UnbindGroup", &M::UnbindGroup,
+              {arg("unionID"), arg("unionName"), arg("zoneID"), arg("roleID"), arg("extraJson")})
+      .method("RemindToBindGroup", &M::RemindToBindGroup,
+              {arg("unionID"), arg("zoneID"), arg("roleID"), arg("roleName"), arg("leaderOpenID"), arg("leaderRoleID"),
+               arg("extraJson")})
+      .method("SendGroupMessage", &M::SendGroupMessage, {arg("groupMessage"), arg("unionID")})
+      .method("GetGroupRelation", &M::GetGroupRelation, {arg("targetID"), arg("extraJson")}) HANDLER(M, OnGroupRet)
+          EVENT(M, GroupRetEvent);
 }
 JASPEL_REFLECT(PravikNotice) {
-    using M = PravikNotice;
-    return Class<M>()
-        .noConstructor()
-        .method("LoadNoticeData", &M::LoadNoticeData,
-                {arg("noticeGroup"), arg("language"), arg("region"), arg("partition"), arg("extraJson")})
-        HANDLER(M, OnNoticeRet) EVENT(M, NoticeRetEvent);
+  using M = PravikNotice;
+  return Class<M>().noConstructor().method("LoadNoticeData", &M::LoadNoticeData,
+                                           {arg("noticeGroup"), arg("language"), arg("region"), arg("partition"),
+                                            arg("extraJson")}) HANDLER(M, OnNoticeRet) EVENT(M, NoticeRetEvent);
 }
 JASPEL_REFLECT(PravikPush) {
-    using M = PravikPush;
-    return Class<M>()
-        .noConstructor()
-        .method("RegisterPush", &M::RegisterPush, {arg("channel"), arg("account")})
-        .method("UnregisterPush", &M::UnregisterPush, {arg("channel")})
-        .method("SetTag", &M::SetTag, {arg("channel"), arg("tag")})
-        .method("DeleteTag", &M::DeleteTag, {arg("channel"), arg("tag")})
-        .method("AddLocalNotification", &M::AddLocalNotification, {arg("channel"), arg("localNotification")})
-        .method("ClearLocalNotifications", &M::ClearLocalNotifications, {arg("channel")})
-        .method("SetAccount", &M::SetAccount, {arg("channel"), arg("account")})
-        .method("DeleteAccount", &M::DeleteAccount, {arg("channel"), arg("account")})
-        HANDLER(M, OnPushBaseRet) HANDLER(M, OnPushRet) EVENT(M, PushBaseRetEvent) EVENT(M, PushNotificationEvent);
+  using M = PravikPush;
+  return Class<M>()
+      .noConstructor()
+      .method("RegisterPush", &M::RegisterPush, {arg("channel"), arg("account")})
+      .method("UnregisterPush", &M::UnregisterPush, {arg("channel")})
+      .method("SetTag", &M::SetTag, {arg("channel"), arg("tag")})
+      .method("DeleteTag", &M::DeleteTag, {arg("channel"), arg("tag")})
+      .method("AddLocalNotification", &M::AddLocalNotification, {arg("channel"), arg("localNotification")})
+      .method("ClearLocalNotifications", &M::ClearLocalNotifications, {arg("channel")})
+      .method("SetAccount", &M::SetAccount, {arg("channel"), arg("account")})
+      .method("DeleteAccount", &M::DeleteAccount, {arg("channel"), arg("account")}) HANDLER(M, OnPushBaseRet)
+          HANDLER(M, OnPushRet) EVENT(M, PushBaseRetEvent) EVENT(M, PushNotificationEvent);
 }
 JASPEL_REFLECT(PravikWebView) {
-    using M = PravikWebView;
-    const std::vector<Arg> page = {arg("url"), arg("screenType"), arg("isFullScreen"), arg("extraJson")};
-    return Class<M>()
-        .noConstructor()
-        .method("OpenUrl", &M::OpenUrl,
-                {arg("url"), arg("screenType"), arg("isFullScreen"), arg("isUseURLEcode"), arg("extraJson"), arg("isBrowser")})
-        .method("SetPosition", &M::SetPosition, {arg("x"), arg("y"), arg("width"), arg("height")})
-        .method("SetVisibility", &M::SetVisibility, {arg("visibility")})
-        .method("OpenOktraCenter", &M::OpenOktraCenter,
-                {arg("gameName"), arg("actChannelId"), arg("zoneId"), arg("platformId"), arg("partitionId"),
-                 arg("roleId"), arg("screenType"), arg("extraJson")})
-        .method("OpenGameDataAuthCenter", &M::OpenGameDataAuthCenter, page)
-        .method("OpenDeleteAccountUrl", &M::OpenDeleteAccountUrl, page)
-        .method("GetEncodeUrl", &M::GetEncodeUrl, {arg("url")})
-        .method("CallJS", &M::CallJS, {arg("jsonJsParam")})
-        .method("Close", &M::Close)
-        HANDLER(M, OnWebViewRet) EVENT(M, WebViewRetEvent);
+  using M = PravikWebView;
+  const std::vector<Arg> page = {arg("url"), arg("screenType"), arg("isFullScreen"), arg("extraJson")};
+  return Class<M>()
+      .noConstructor()
+      .method("OpenUrl", &M::OpenUrl,
+              {arg("url"), arg("screenType"), arg("isFullScreen"), arg("isUseURLEcode"), arg("extraJson"),
+               arg("isBrowser")})
+      .method("SetPosition", &M::SetPosition, {arg("x"), arg("y"), arg("width"), arg("height")})
+      .method("SetVisibility", &M::SetVisibility, {arg("visibility")})
+      .method("OpenOktraCenter", &M::OpenOktraCenter,
+              {arg("gameName"), arg("actChannelId"), arg("zoneId"), arg("platformId"), arg("partitionId"),
+               arg("roleId"), arg("screenType"), arg("extraJson")})
+      .method("OpenGameDataAuthCenter", &M::OpenGameDataAuthCenter, page)
+      .method("OpenDeleteAccountUrl", &M::OpenDeleteAccountUrl, page)
+      .method("GetEncodeUrl", &M::GetEncodeUrl, {arg("url")})
+      .method("CallJS", &M::CallJS, {arg("jsonJsParam")})
+      .method("Close", &M::Close) HANDLER(M, OnWebViewRet) EVENT(M, WebViewRetEvent);
 }
 JASPEL_REFLECT(PravikQvView) {
-    using M = PravikQvView;
-    return Class<M>()
-        .noConstructor()
-        .method("CreateQvView", &M::CreateQvView)
-        .method("AddView", &M::AddView, {arg("viewId")})
-        .method("RemoveView", &M::RemoveView, {arg("viewId")})
-        .method("LoadUrl", &M::LoadUrl, {arg("viewId"), arg("url")})
-        .method("SetPosition", &M::SetPosition, {arg("viewId"), arg("left"), arg("top")})
-        .method("SetSize", &M::SetSize, {arg("viewId"), arg("width"), arg("height")})
-        .method("SetVisibility", &M::SetVisibility, {arg("viewId"), arg("visible")})
-        .method("IsVisible", &M::IsVisible, {arg("viewId")})
-        HANDLER(M, OnQvViewRet) EVENT(M, QvViewRetEvent);
+  using M = PravikQvView;
+  return Class<M>()
+      .noConstructor()
+      .method("CreateQvView", &M::CreateQvView)
+      .method("AddView", &M::AddView, {arg("viewId")})
+      .method("RemoveView", &M::RemoveView, {arg("viewId")})
+      .method("LoadUrl", &M::LoadUrl, {arg("viewId"), arg("url")})
+      .method("SetPosition", &M::SetPosition, {arg("viewId"), arg("left"), arg("top")})
+      .method("SetSize", &M::SetSize, {arg("viewId"), arg("width"), arg("height")})
+      .method("SetVisibility", &M::SetVisibility, {arg("viewId"), arg("visible")})
+      .method("IsVisible", &M::IsVisible, {arg("viewId")}) HANDLER(M, OnQvViewRet) EVENT(M, QvViewRetEvent);
 }
 JASPEL_REFLECT(PravikQvVM) {
-    return Class<PravikQvVM>()
-        .noConstructor()
-        .method("OpenUrl", &PravikQvVM::OpenUrl, {arg("url")})
-        HANDLER(PravikQvVM, OnQvVMRet) EVENT(PravikQvVM, QvVMRetEvent);
+  return Class<PravikQvVM>().noConstructor().method("OpenUrl", &PravikQvVM::OpenUrl, {arg("url")})
+      HANDLER(PravikQvVM, OnQvVMRet) EVENT(PravikQvVM, QvVMRetEvent);
 }
 JASPEL_REFLECT(PravikReport) {
-    using M = PravikReport;
-    return Class<M>()
-        .noConstructor()
-        .method("Init", &M::Init, {arg("channel")})
-        .method("SetPushToken", &M::SetPushToken, {arg("pushToken")})
-        .method("GetInstanceID", &M::GetInstanceID, {arg("channel")})
-        .method("EnablePluginReport", &M::EnablePluginReport, {arg("channels"), arg("enable")});
+  using M = PravikReport;
+  return Class<M>()
+      .noConstructor()
+      .method("Init", &M::Init, {arg("channel")})
+      .method("SetPushToken", &M::SetPushToken, {arg("pushToken")})
+      .method("GetInstanceID", &M::GetInstanceID, {arg("channel")})
+      .method("EnablePluginReport", &M::EnablePluginReport, {arg("channels"), arg("enable")});
 }
 JASPEL_REFLECT(PravikSensitive) {
-    using M = PravikSensitive;
-    return Class<M>()
-        .noConstructor()
-        .method("SetCouldCollectSensitiveInfo", &M::SetCouldCollectSensitiveInfo, {arg("couldCollect")})
-        .method("SetSensitiveInfo", &M::SetSensitiveInfo, {arg("jsonInfo")})
-        .method("SetCollectSensitiveInfo", &M::SetCollectSensitiveInfo, {arg("jsonInfo")});
+  using M = PravikSensitive;
+  return Class<M>()
+      .noConstructor()
+      .method("SetCouldCollectSensitiveInfo", &M::SetCouldCollectSensitiveInfo, {arg("couldCollect")})
+      .method("SetSensitiveInfo", &M::SetSensitiveInfo, {arg("jsonInfo")})
+      .method("SetCollectSensitiveInfo", &M::SetCollectSensitiveInfo, {arg("jsonInfo")});
 }
 JASPEL_REFLECT(PravikLBS) {
-    using M = PravikLBS;
-    return Class<M>()
-        .noConstructor()
-        .method("GetLocation", &M::GetLocation)
-        .method("ClearLocation", &M::ClearLocation)
-        .method("GetNearby", &M::GetNearby)
-        .method("GetIPInfo", &M::GetIPInfo)
-        HANDLER(M, OnLBSLocationRet) HANDLER(M, OnLBSBaseRet) HANDLER(M, OnLBSRelationRet) HANDLER(M, OnLBSIPInfoRet)
-        EVENT(M, LBSLocationRetEvent) EVENT(M, LBSRelationRetEvent) EVENT(M, LBSIPInfoRetEvent) EVENT(M, LBSRetEvent);
+  using M = PravikLBS;
+  return Class<M>()
+      .noConstructor()
+      .method("GetLocation", &M::GetLocation)
+      .method("ClearLocation", &M::ClearLocation)
+      .method("GetNearby", &M::GetNearby)
+      .method("GetIPInfo", &M::GetIPInfo) HANDLER(M, OnLBSLocationRet) HANDLER(M, OnLBSBaseRet)
+          HANDLER(M, OnLBSRelationRet) HANDLER(M, OnLBSIPInfoRet) EVENT(M, LBSLocationRetEvent)
+              EVENT(M, LBSRelationRetEvent) EVENT(M, LBSIPInfoRetEvent) EVENT(M, LBSRetEvent);
 }
 JASPEL_REFLECT(PravikGame) {
-    using M = PravikGame;
-    return Class<M>()
-        .noConstructor()
-        .method("Setup", &M::Setup, {arg("channel"), arg("extraJson")})
-        .method("ShowLeaderBoard", &M::ShowLeaderBoard, {arg("board"), arg("channel"), arg("extraJson")})
-        .method("SetScore", &M::SetScore, {arg("board"), arg("score"), arg("channel"), arg("extraJson")})
-        .method("ShowAchievement", &M::ShowAchievement, {arg("channel"), arg("extraJson")})
-        .method("UnlockAchievement", &M::UnlockAchievement, {arg("achieve"), arg("count"), arg("channel"), arg("extraJson")})
-        .method("GetAchievement", &M::GetAchievement, {arg("channel"), arg("extraJson")})
-        .method("GetLeaderBoard", &M::GetLeaderBoard, {arg("board"), arg("channel"), arg("extraJson")})
-        HANDLER(M, OnGameRet) EVENT(M, GameBaseRetEvent);
+  using M = PravikGame;
+  return Class<M>()
+      .noConstructor()
+      .method("Setup", &M::Setup, {arg("channel"), arg("extraJson")})
+      .method("ShowLeaderBoard", &M::ShowLeaderBoard, {arg("board"), arg("channel"), arg("extraJson")})
+      .method("SetScore", &M::SetScore, {arg("board"), arg("score"), arg("channel"), arg("extraJson")})
+      .method("ShowAchievement", &M::ShowAchievement, {arg("channel"), arg("extraJson")})
+      .method("UnlockAchievement", &M::UnlockAchievement,
+              {arg("achieve"), arg("count"), arg("channel"), arg("extraJson")})
+      .method("GetAchievement", &M::GetAchievement, {arg("channel"), arg("extraJson")})
+      .method("GetLeaderBoard", &M::GetLeaderBoard, {arg("board"), arg("channel"), arg("extraJson")})
+          HANDLER(M, OnGameRet) EVENT(M, GameBaseRetEvent);
 }
 JASPEL_REFLECT(PravikExtend) {
-    return Class<PravikExtend>()
-        .noConstructor()
-        .method("Invoke", &PravikExtend::Invoke, {arg("channel"), arg("extendMethodName"), arg("paramsJson")})
-        HANDLER(PravikExtend, OnExtendRet) EVENT(PravikExtend, ExtendRetEvent);
+  return Class<PravikExtend>().noConstructor().method("Invoke", &PravikExtend::Invoke,
+                                                      {arg("channel"), arg("extendMethodName"), arg("paramsJson")})
+      HANDLER(PravikExtend, OnExtendRet) EVENT(PravikExtend, ExtendRetEvent);
 }
 JASPEL_REFLECT(PravikCrash) {
-    using M = PravikCrash;
-    return Class<M>()
-        .noConstructor()
-        .method("LogInfo", &M::LogInfo, {arg("level"), arg("tag"), arg("log")})
-        .method("SetUserValue", &M::SetUserValue, {arg("k"), arg("v")})
-        .method("SetUserId", &M::SetUserId, {arg("userId")})
-        .method("CloseCrashReport", &M::CloseCrashReport)
-        .method("SetCrashCallback", &M::SetCrashCallback)
-        .method("InitCrash", &M::InitCrash)
-        .method("SetAutoReportLogLevel", &M::SetAutoReportLogLevel, {arg("level")})
-        .method("OnCrashCallbackData", +[](const Text& json) { return M::OnCrashCallbackData(json); }, {arg("json")})
-        .method("OnCrashCallbackMessage", +[](const Text& json) { return M::OnCrashCallbackMessage(json); }, {arg("json")});
+  using M = PravikCrash;
+  return Class<M>()
+      .noConstructor()
+      .method("LogInfo", &M::LogInfo, {arg("level"), arg("tag"), arg("log")})
+      .method("SetUserValue", &M::SetUserValue, {arg("k"), arg("v")})
+      .method("SetUserId", &M::SetUserId, {arg("userId")})
+      .method("CloseCrashReport", &M::CloseCrashReport)
+      .method("SetCrashCallback", &M::SetCrashCallback)
+      .method("InitCrash", &M::InitCrash)
+      .method("SetAutoReportLogLevel", &M::SetAutoReportLogLevel, {arg("level")})
+      .method("OnCrashCallbackData", +[](const Text& json) { return M::OnCrashCallbackData(json); }, {arg("json")})
+      .method("OnCrashCallbackMessage", +[](const Text& json) { return M::OnCrashCallbackMessage(json); },
+              {arg("json")});
 }
 
 namespace Nubrex::Pravik {
 
 void InstallScriptShapes() {
-    VozIrarozari::JsEnvManager::AccountShapes = [](Jaspel::JsEnv& env) {
-        env.UsingAction<std::shared_ptr<PravikBaseRet>>();
-        env.UsingAction<std::shared_ptr<PravikLoginRet>>();
-        env.UsingAction<std::shared_ptr<PravikToolsRet>>();
-        env.UsingAction<std::shared_ptr<PravikToolsFreeFlowRet>>();
-        env.UsingAction<std::shared_ptr<PravikAccountRet>>();
-        env.UsingAction<std::shared_ptr<PravikFriendRet>>();
-        env.UsingAction<std::shared_ptr<PravikGroupRet>>();
-        env.UsingAction<std::shared_ptr<PravikNoticeRet>>();
-        env.UsingAction<std::shared_ptr<PravikPushRet>>();
-        env.UsingAction<std::shared_ptr<PravikWebViewRet>>();
-        env.UsingAction<std::shared_ptr<PravikQvViewRet>>();
-        env.UsingAction<std::shared_ptr<PravikQvVMRet>>();
-        env.UsingAction<std::shared_ptr<PravikLBSLocationRet>>();
-        env.UsingAction<std::shared_ptr<PravikLBSRelationRet>>();
-        env.UsingAction<std::shared_ptr<PravikLBSIPInfoRet>>();
-        env.UsingAction<std::shared_ptr<PravikExtendRet>>();
-    };
+  VozIrarozari::JsEnvManager::AccountShapes = [](Jaspel::JsEnv& env) {
+    env.UsingAction<std::shared_ptr<PravikBaseRet>>();
+    env.UsingAction<std::shared_ptr<PravikLoginRet>>();
+    env.UsingAction<std::shared_ptr<PravikToolsRet>>();
+    env.UsingAction<std::shared_ptr<PravikToolsFreeFlowRet>>();
+    env.UsingAction<std::shared_ptr<PravikAccountRet>>();
+    env.UsingAction<std::shared_ptr<PravikFriendRet>>();
+    env.UsingAction<std::shared_ptr<PravikGroupRet>>();
+    env.UsingAction<std::shared_ptr<PravikNoticeRet>>();
+    env.UsingAction<std::shared_ptr<PravikPushRet>>();
+    env.UsingAction<std::shared_ptr<PravikWebViewRet>>();
+    env.UsingAction<std::shared_ptr<PravikQvViewRet>>();
+    env.UsingAction<std::shared_ptr<PravikQvVMRet>>();
+    env.UsingAction<std::shared_ptr<PravikLBSLocationRet>>();
+    env.UsingAction<std::shared_ptr<PravikLBSRelationRet>>();
+    env.UsingAction<std::shared_ptr<PravikLBSIPInfoRet>>();
+    env.UsingAction<std::shared_ptr<PravikExtendRet>>();
+  };
 }
 
 }  // namespace Nubrex::Pravik

@@ -17,136 +17,136 @@
 #include "platform/sdk/pravik.h"
 
 // X(result, entry, answer id (0: none), parameters, arguments)
-#define PRAVIK_ENTRIES(X)                                                                                          \
-  X(int32_t, isAppInstalledAdapter, 0, (const char* a, const char* b), (a, b))                                     \
-  X(void, openDeepLinkAdapter, 911, (const char* a), (a))                                                          \
-  X(int32_t, convertShortUrlAdapter, 912, (const char* a, const char* b), (a, b))                                  \
-  X(int32_t, getFreeFlowInfoAdapter, 913, (const char* a, const char* b), (a, b))                                  \
-  X(void, openSevrinWebViewAdapter, 0, (const char* a), (a))                                                       \
-  X(void, reportSevrinAdapter, 0, (const char* a), (a))                                                            \
-  X(void, showRatingAlertAdapter, 0, (void), ())                                                                   \
-  X(char*, getConfigChannelAdapter, 0, (void), ())                                                                 \
-  X(int32_t, updateConfigAdapter, 0, (const char* a), (a))                                                         \
-  X(void, setLanguageAdapter, 0, (const char* a), (a))                                                             \
-  X(void, setRegionAdapter, 0, (const char* a, const char* b, const char* c), (a, b, c))                           \
-  X(char*, getConfigAdapter, 0, (const char* a), (a))                                                              \
-  X(void, loginAdapter, 112, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))           \
-  X(void, channelPermissionAuthAdapter, 137, (const char* a, const char* b, const char* c, const char* d),         \
-    (a, b, c, d))                                                                                                  \
-  X(void, checkUniversalLinkAdapter, 131, (const char* a, const char* b, const char* c), (a, b, c))                \
-  X(void, logoutAdapter, 117, (const char* a, const char* b, int32_t c), (a, b, c))                                \
-  X(void, bindAdapter, 113, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))            \
-  X(void, canBindAdapter, 128, (const char* a, const char* b, const char* c), (a, b, c))                           \
-  X(void, connectAdapter, 124, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))         \
-  X(void, unconnectAdapter, 125, (const char* a), (a))                                                             \
-  X(char*, getConnectRetAdapter, 0, (void), ())                                                                    \
-  X(char*, getLoginRetAdapter, 0, (void), ())                                                                      \
-  X(void, autoLoginAdapter, 111, (void), ())                                                                       \
-  X(int32_t, switchUserAdapter, 115, (int32_t a), (a))                                                             \
-  X(void, queryUserInfoAdapter, 116, (void), ())                                                                   \
-  X(void, loginWithConfirmcodeAdapter, 118, (int32_t a, const char* b, const char* c), (a, b, c))                  \
-  X(void, resetGuestAdapter, 121, (void), ())                                                                      \
-  X(void, loginUIAdapter, 123, (const char* a), (a))                                                               \
-  X(void, bindUIAdapter, 127, (const char* a), (a))                                                                \
-  X(void, checkAdapter, 133, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))           \
-  X(void, checkLoginAdapter, 132, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))      \
-  X(void, bindWithConfirmCodeAdapter, 134, (const char* a, int32_t b, const char* c), (a, b, c))                   \
-  X(void, requestVerifyCodeAdapter, 1311,                                                                          \
-    (const char* a, const char* b, int32_t c, int32_t d, const char* e, const char* f, const char* g),             \
-    (a, b, c, d, e, f, g))                                                                                         \
-  X(void, resetPasswordAdapter, 1312,                                                                              \
-    (const char* a, int32_t b, const char* c, const char* d, const char* e, int32_t f, int32_t g, const char* h,   \
-     const char* i, const char* j),                                                                                \
-    (a, b, c, d, e, f, g, h, i, j))                                                                                \
-  X(void, modifyAdapter, 1313,                                                                                     \
-    (const char* a, int32_t b, const char* c, int32_t d, int32_t e, int32_t f, const char* g, const char* h,       \
-     int32_t i, const char* j, const char* k, const char* l, const char* m),                                       \
-    (a, b, c, d, e, f, g, h, i, j, k, l, m))                                                                       \
-  X(void, getRegisterStatusAdapter, 1315,                                                                          \
-    (const char* a, const char* b, int32_t c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))    \
-  X(void, getVerifyCodeStatusAdapter, 1316,                                                                        \
-    (const char* a, const char* b, int32_t c, int32_t d, int32_t e, const char* f, const char* g, const char* h),  \
-    (a, b, c, d, e, f, g, h))                                                                                      \
-  X(void, getReceiveEmailAdapter, 1317,                                                                            \
-    (const char* a, const char* b, int32_t c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))    \
-  X(void, verifyPasswordAdapter, 1318,                                                                             \
-    (const char* a, const char* b, const char* c, int32_t d, const char* e, const char* f, const char* g),         \
-    (a, b, c, d, e, f, g))                                                                                         \
-  X(void, shareAdapter, 211, (const char* a, const char* b), (a, b))                                               \
-  X(void, sendMessageAdapter, 212, (const char* a, const char* b), (a, b))                                         \
-  X(void, addFriendAdapter, 214, (const char* a, const char* b), (a, b))                                           \
-  X(void, queryFriendsAdapter, 213,                                                                                \
-    (int32_t a, int32_t b, int32_t c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))            \
-  X(void, createGroupAdapter, 311,                                                                                 \
-    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))\
-  X(void, bindGroupAdapter, 312,                                                                                   \
-    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))\
-  X(void, getGroupListAdapter, 313, (void), ())                                                                    \
-  X(void, getGroupStateAdapter, 314, (const char* a, const char* b, const char* c), (a, b, c))                     \
-  X(void, joinGroupAdapter, 315, (const char* a, const char* b, const char* c, const char* d, const char* e),      \
-    (a, b, c, d, e))                                                                                               \
-  X(void, unbindGroupAdapter, 316, (const char* a, const char* b, const char* c, const char* d, const char* e),    \
-    (a, b, c, d, e))                                                                                               \
-  X(void, remindToBindGroupAdapter, 317,                                                                           \
-    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f, const char* g),     \
-    (a, b, c, d, e, f, g))                                                                                         \
-  X(void, sendGroupMessageAdapter, 318, (const char* a, const char* b), (a, b))                                    \
-  X(void, getGroupRelationAdapter, 319, (const char* a, const char* b), (a, b))                                    \
-  X(char*, loadNoticeDataAdapter, 611, (const char* a, const char* b, int32_t c, const char* d, const char* e),    \
-    (a, b, c, d, e))                                                                                               \
-  X(void, registerPushAdapter, 511, (const char* a, const char* b), (a, b))                                        \
-  X(void, unregisterPushAdapter, 512, (const char* a), (a))                                                        \
-  X(void, setTagAdapter, 513, (const char* a, const char* b), (a, b))                                              \
-  X(void, deleteTagAdapter, 514, (const char* a, const char* b), (a, b))                                           \
-  X(void, addLocalNotificationAdapter, 515, (const char* a, const char* b), (a, b))                                \
-  X(void, clearLocalNotificationsAdapter, 516, (const char* a), (a))                                               \
-  X(void, setAccountAdapter, 520, (const char* a, const char* b), (a, b))                                          \
-  X(void, deleteAccountAdapter, 521, (const char* a, const char* b), (a, b))                                       \
-  X(void, openUrlAdapter, 0, (const char* a, int32_t b, int32_t c, int32_t d, const char* e, int32_t f),           \
-    (a, b, c, d, e, f))                                                                                            \
-  X(void, setWebViewPositionAdapter, 0, (int32_t a, int32_t b, int32_t c, int32_t d), (a, b, c, d))                \
-  X(void, setWebViewVisibilityAdapter, 0, (int32_t a), (a))                                                        \
-  X(void, openOktraCenterAdapter, 0,                                                                               \
-    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f, int32_t g,          \
-     const char* h),                                                                                               \
-    (a, b, c, d, e, f, g, h))                                                                                      \
-  X(void, openGameDataAuthCenterAdapter, 0, (const char* a, int32_t b, int32_t c, const char* d), (a, b, c, d))    \
-  X(void, openDeleteAccountUrlAdapter, 0, (const char* a, int32_t b, int32_t c, const char* d), (a, b, c, d))      \
-  X(char*, getEncodeUrlAdapter, 0, (const char* a), (a))                                                           \
-  X(void, callJSAdapter, 0, (const char* a), (a))                                                                  \
-  X(void, closeAdapter, 411, (void), ())                                                                           \
-  X(int32_t, createViewAdapter, 0, (void), ())                                                                     \
-  X(void, addViewAdapter, 1411, (int32_t a), (a))                                                                  \
-  X(void, removeViewAdapter, 1412, (int32_t a), (a))                                                               \
-  X(void, loadUrlAdapter, 1413, (int32_t a, const char* b), (a, b))                                                \
-  X(void, setPositionAdapter, 1415, (int32_t a, int32_t b, int32_t c), (a, b, c))                                  \
-  X(void, setSizeAdapter, 1416, (int32_t a, int32_t b, int32_t c), (a, b, c))                                      \
-  X(void, setVisibilityAdapter, 1417, (int32_t a, int32_t b), (a, b))                                              \
-  X(int32_t, isVisibleAdapter, 0, (int32_t a), (a))                                                                \
-  X(void, qvVMOpenUrlAdapter, 1511, (const char* a), (a))                                                          \
-  X(int32_t, reportInitAdapter, 0, (const char* a), (a))                                                           \
-  X(void, reportEventAdapter, 0, (const char* a, const char* b, const char* c, int32_t d), (a, b, c, d))           \
-  X(void, reportSetPushTokenAdapter, 0, (const char* a), (a))                                                      \
-  X(char*, getInstanceIDAdapter, 0, (const char* a), (a))                                                          \
-  X(void, enablePluginReportAdapter, 0, (const char* a, int32_t b), (a, b))                                        \
-  X(void, setCouldCollectSensitiveInfoAdapter, 0, (int32_t a), (a))                                                \
-  X(void, setSensitiveInfoAdapter, 0, (const char* a), (a))                                                        \
-  X(void, setCollectSensitiveInfoAdapter, 0, (const char* a), (a))                                                 \
-  X(void, getLocationAdapter, 1211, (void), ())                                                                    \
-  X(void, clearLocationAdapter, 1212, (void), ())                                                                  \
-  X(void, getNearbyAdapter, 1213, (void), ())                                                                      \
-  X(void, getIPInfoAdapter, 1214, (void), ())                                                                      \
-  X(void, setupAdapter, 711, (const char* a, const char* b), (a, b))                                               \
-  X(void, showLeaderBoardAdapter, 712, (const char* a, const char* b, const char* c), (a, b, c))                   \
-  X(void, setScoreAdapter, 713, (const char* a, int32_t b, const char* c, const char* d), (a, b, c, d))            \
-  X(void, showAchievementAdapter, 714, (const char* a, const char* b), (a, b))                                     \
-  X(void, unlockAchievementAdapter, 715, (const char* a, double b, const char* c, const char* d), (a, b, c, d))    \
-  X(char*, extendInvokeAdapter, 1111, (const char* a, const char* b, const char* c), (a, b, c))                    \
-  X(void, logInfoAdapter, 0, (int32_t a, const char* b, const char* c), (a, b, c))                                 \
-  X(void, setUserValueAdapter, 0, (const char* a, const char* b), (a, b))                                          \
-  X(void, setUserIdAdapter, 0, (const char* a), (a))                                                               \
-  X(void, reportExceptionAdapter, 0, (int32_t a, const char* b, const char* c, const char* d, const char* e),      \
-    (a, b, c, d, e))                                                                                               \
+#define PRAVIK_ENTRIES(X)                                                                                           \
+  X(int32_t, isAppInstalledAdapter, 0, (const char* a, const char* b), (a, b))                                      \
+  X(void, openDeepLinkAdapter, 911, (const char* a), (a))                                                           \
+  X(int32_t, convertShortUrlAdapter, 912, (const char* a, const char* b), (a, b))                                   \
+  X(int32_t, getFreeFlowInfoAdapter, 913, (const char* a, const char* b), (a, b))                                   \
+  X(void, openSevrinWebViewAdapter, 0, (const char* a), (a))                                                        \
+  X(void, reportSevrinAdapter, 0, (const char* a), (a))                                                             \
+  X(void, showRatingAlertAdapter, 0, (void), ())                                                                    \
+  X(char*, getConfigChannelAdapter, 0, (void), ())                                                                  \
+  X(int32_t, updateConfigAdapter, 0, (const char* a), (a))                                                          \
+  X(void, setLanguageAdapter, 0, (const char* a), (a))                                                              \
+  X(void, setRegionAdapter, 0, (const char* a, const char* b, const char* c), (a, b, c))                            \
+  X(char*, getConfigAdapter, 0, (const char* a), (a))                                                               \
+  X(void, loginAdapter, 112, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))            \
+  X(void, channelPermissionAuthAdapter, 137, (const char* a, const char* b, const char* c, const char* d),          \
+    (a, b, c, d))                                                                                                   \
+  X(void, checkUniversalLinkAdapter, 131, (const char* a, const char* b, const char* c), (a, b, c))                 \
+  X(void, logoutAdapter, 117, (const char* a, const char* b, int32_t c), (a, b, c))                                 \
+  X(void, bindAdapter, 113, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))             \
+  X(void, canBindAdapter, 128, (const char* a, const char* b, const char* c), (a, b, c))                            \
+  X(void, connectAdapter, 124, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))          \
+  X(void, unconnectAdapter, 125, (const char* a), (a))                                                              \
+  X(char*, getConnectRetAdapter, 0, (void), ())                                                                     \
+  X(char*, getLoginRetAdapter, 0, (void), ())                                                                       \
+  X(void, autoLoginAdapter, 111, (void), ())                                                                        \
+  X(int32_t, switchUserAdapter, 115, (int32_t a), (a))                                                              \
+  X(void, queryUserInfoAdapter, 116, (void), ())                                                                    \
+  X(void, loginWithConfirmcodeAdapter, 118, (int32_t a, const char* b, const char* c), (a, b, c))                   \
+  X(void, resetGuestAdapter, 121, (void), ())                                                                       \
+  X(void, loginUIAdapter, 123, (const char* a), (a))                                                                \
+  X(void, bindUIAdapter, 127, (const char* a), (a))                                                                 \
+  X(void, checkAdapter, 133, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))            \
+  X(void, checkLoginAdapter, 132, (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))       \
+  X(void, bindWithConfirmCodeAdapter, 134, (const char* a, int32_t b, const char* c), (a, b, c))                    \
+  X(void, requestVerifyCodeAdapter, 1311,                                                                           \
+    (const char* a, const char* b, int32_t c, int32_t d, const char* e, const char* f, const char* g),              \
+    (a, b, c, d, e, f, g))                                                                                          \
+  X(void, resetPasswordAdapter, 1312,                                                                               \
+    (const char* a, int32_t b, const char* c, const char* d, const char* e, int32_t f, int32_t g, const char* h,    \
+     const char* i, const char* j),                                                                                 \
+    (a, b, c, d, e, f, g, h, i, j))                                                                                 \
+  X(void, modifyAdapter, 1313,                                                                                      \
+    (const char* a, int32_t b, const char* c, int32_t d, int32_t e, int32_t f, const char* g, const char* h,        \
+     int32_t i, const char* j, const char* k, const char* l, const char* m),                                        \
+    (a, b, c, d, e, f, g, h, i, j, k, l, m))                                                                        \
+  X(void, getRegisterStatusAdapter, 1315,                                                                           \
+    (const char* a, const char* b, int32_t c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))     \
+  X(void, getVerifyCodeStatusAdapter, 1316,                                                                         \
+    (const char* a, const char* b, int32_t c, int32_t d, int32_t e, const char* f, const char* g, const char* h),   \
+    (a, b, c, d, e, f, g, h))                                                                                       \
+  X(void, getReceiveEmailAdapter, 1317,                                                                             \
+    (const char* a, const char* b, int32_t c, const char* d, const char* e, const char* f), (a, b, c, d, e, f))     \
+  X(void, verifyPasswordAdapter, 1318,                                                                              \
+    (const char* a, const char* b, const char* c, int32_t d, const char* e, const char* f, const char* g),          \
+    (a, b, c, d, e, f, g))                                                                                          \
+  X(void, shareAdapter, 211, (const char* a, const char* b), (a, b))                                                \
+  X(void, sendMessageAdapter, 212, (const char* a, const char* b), (a, b))                                          \
+  X(void, addFriendAdapter, 214, (const char* a, const char* b), (a, b))                                            \
+  X(void, queryFriendsAdapter, 213, (int32_t a, int32_t b, int32_t c, const char* d, const char* e, const char* f), \
+    (a, b, c, d, e, f))                                                                                             \
+  X(void, createGroupAdapter, 311,                                                                                  \
+    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f), (a, b, c, d, e, f)) \
+  X(void, bindGroupAdapter, 312,                                                                                    \
+    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f), (a, b, c, d, e, f)) \
+  X(void, getGroupListAdapter, 313, (void), ())                                                                     \
+  X(void, getGroupStateAdapter, 314, (const char* a, const char* b, const char* c), (a, b, c))                      \
+  X(void, joinGroupAdapter, 315, (const char* a, const char* b, const char* c, const char* d, const char* e),       \
+    (a, b, c, d, e))                                                                                                \
+  X(void, unbindGroupAdapter, 316, (const char* a, const char* b, const char* c, const char* d, const char* e),     \
+    (a, b, c, d, e))                                                                                                \
+  X(void, remindToBindGroupAdapter, 317,                                                                            \
+    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f, const char* g),      \
+    (a, b, c, d, e, f, g))                                                                                          \
+  X(void, sendGroupMessageAdapter, 318, (const char* a, const char* b), (a, b))                                     \
+  X(void, getGroupRelationAdapter, 319, (const char* a, const char* b), (a, b))                                     \
+  X(char*, loadNoticeDataAdapter, 611, (const char* a, const char* b, int32_t c, const char* d, const char* e),     \
+    (a, b, c, d, e))                                                                                                \
+  X(void, registerPushAdapter, 511, (const char* a, const char* b), (a, b))                                         \
+  X(void, unregisterPushAdapter, 512, (const char* a), (a))                                                         \
+  X(void, setTagAdapter, 513, (const char* a, const char* b), (a, b))                                               \
+  X(void, deleteTagAdapter, 514, (const char* a, const char* b), (a, b))                                            \
+  X(void, addLocalNotificationAdapter, 515, (const char* a, const char* b), (a, b))                                 \
+  X(void, clearLocalNotificationsAdapter, 516, (const char* a), (a))                                                \
+  X(void, setAccountAdapter, 520, (const char* a, const char* b), (a, b))                                           \
+  X(void, deleteAccountAdapter, 521, (const char* a, const char* b), (a, b))                                        \
+  X(void, openUrlAdapter, 0, (const char* a, int32_t b, int32_t c, int32_t d, const char* e, int32_t f),            \
+    (a, b, c, d, e, f))                                                                                             \
+  X(void, setWebViewPositionAdapter, 0, (int32_t a, int32_t b, int32_t c, int32_t d), (a, b, c, d))                 \
+  X(void, setWebViewVisibilityAdapter, 0, (int32_t a), (a))                                                         \
+  X(void, openOktraCenterAdapter, 0,                                                                                \
+    (const char* a, const char* b, const char* c, const char* d, const char* e, const char* f, int32_t g,           \
+     const char* h),                                                                                                \
+    (a, b, c, d, e, f, g, h))                                                                                       \
+  X(void, openGameDataAuthCenterAdapter, 0, (const char* a, int32_t b, int32_t c, const char* d), (a, b, c, d))     \
+  X(void, openDeleteAccountUrlAdapter, 0, (const char* a, int32_t b, int32_t c, const char* d), (a, b, c, d))       \
+  X(char*, getEncodeUrlAdapter, 0, (const char* a), (a))                                                            \
+  X(void, callJSAdapter, 0, (const char* a), (a))                                                                   \
+  X(void, closeAdapter, 411, (void), ())                                                                            \
+  X(int32_t, createViewAdapter, 0, (void), ())                                                                      \
+  X(void, addViewAdapter, 1411, (int32_t a), (a))                                                                   \
+  X(void, removeViewAdapter, 1412, (int32_t a), (a))                                                                \
+  X(void, loadUrlAdapter, 1413, (int32_t a, const char* b), (a, b))                                                 \
+  X(void, setPositionAdapter, 1415, (int32_t a, int32_t b, int32_t c), (a, b, c))                                   \
+  X(void, setSizeAdapter, 1416, (int32_t a, int32_t b, int32_t c), (a, b, c))                                       \
+  X(void, setVisibilityAdapter, 1417, (int32_t a, int32_t b), (a, b))                                               \
+  X(int32_t, isVisibleAdapter, 0, (int32_t a), (a))                                                                 \
+  X(void, qvVMOpenUrlAdapter, 1511, (const char* a), (a))                                                           \
+  X(int32_t, reportInitAdapter, 0, (const char* a), (a))                                                            \
+  X(void, reportEventAdapter, 0, (const char* a, const char* b, const char* c, int32_t d), (a, b, c, d))            \
+  X(void, reportSetPushTokenAdapter, 0, (const char* a), (a))                                                       \
+  X(char*, getInstanceIDAdapter, 0, (const char* a), (a))                                                           \
+  X(void, enablePluginReportAdapter, 0, (const char* a, int32_t b), (a, b))                                         \
+  X(void, setCouldCollectSensitiveInfoAdapter, 0, (int32_t a), (a))                                                 \
+  X(void, setSensitiveInfoAdapter, 0, (const char* a), (a))                                                         \
+  X(void, setCollectSensitiveInfoAdapter, 0, (const char* a), (a))                                                  \
+  X(void, getLocationAdapter, 1211, (void), ())                                                                     \
+  X(void, clearLocationAdapter, 1212, (void), ())                                                                   \
+  X(void, getNearbyAdapter, 1213, (void), ())                                                                       \
+  X(void, getIPInfoAdapter, 1214, (void), ())                                                                       \
+  X(void, setupAdapter, 711, (const char* a, const char* b), (a, b))                                                \
+  X(void, showLeaderBoardAdapter, 712, (const char* a, const char* b, const char* c), (a, b, c))                    \
+  X(void, setScoreAdapter, 713, (const char* a, int32_t b, const char* c, const char* d), (a, b, c, d))             \
+  X(void, showAchievementAdapter, 714, (const char* a, const char* b), (a, b))                                      \
+  X(void, unlockAchievementAdapter, 715, (const char* a, double b, const char* c, const char* d), (a, b, c, d))     \
+  X(char*, extendInvokeAdapter, 1111, (const char* a, const char* b, const char* c), (a, b, c))                     \
+  X(void, logInfoAdapter, 0, (int32_t a, const char* b, const char* c), (a, b, c))                                  \
+  X(void, setUserValueAdapter, 0, (const char* a, const char* b), (a, b))                                           \
+  X(void, setUserIdAdapter, 0, (const char* a), (a))                                                                \
+  X(void, reportExceptionAdapter, 0, (int32_t a, const char* b, const char* c, const char* d, const char* e),       \
+    (a, b, c, d, e))                                                                                                \
   X(void, closeCrashReportAdapter, 0, (void), ())
 
 namespace cp::sdk::pravik {
@@ -279,8 +279,10 @@ R Handle(const char* entry, int32_t id, std::vector<std::string> args) noexcept 
     [[maybe_unused]] std::optional<std::string> ret;
     if constexpr (!std::is_void_v<R>) ret = ReturnOf(entry, args);
     AnswerLater(entry, id);
-    if constexpr (std::is_same_v<R, char*>) return ret ? MallocText(*ret) : nullptr;
-    else if constexpr (std::is_same_v<R, int32_t>) return ret ? static_cast<int32_t>(std::atoi(ret->c_str())) : 0;
+    if constexpr (std::is_same_v<R, char*>)
+      return ret ? MallocText(*ret) : nullptr;
+    else if constexpr (std::is_same_v<R, int32_t>)
+      return ret ? static_cast<int32_t>(std::atoi(ret->c_str())) : 0;
   } catch (...) {
     if constexpr (!std::is_void_v<R>) return R{};
   }
@@ -340,8 +342,10 @@ void SetModuleMissing(bool missing) {
 }
 void SetEntryMissing(const std::string& entry, bool missing) {
   std::lock_guard lock(S().mu);
-  if (missing) S().missing.insert(entry);
-  else S().missing.erase(entry);
+  if (missing)
+    S().missing.insert(entry);
+  else
+    S().missing.erase(entry);
 }
 void SetConfig(const std::string& key, std::string value) {
   std::lock_guard lock(S().mu);
@@ -388,7 +392,7 @@ void* PravikModule_Find(const char* module, const char* entry, int32_t* moduleMi
 #define PRAVIK_ROW(R, NAME, ID, PARAMS, ARGS) {#NAME, reinterpret_cast<void*>(&NAME)},
       PRAVIK_ENTRIES(PRAVIK_ROW)
 #undef PRAVIK_ROW
-      {"setEnginexCallback", reinterpret_cast<void*>(&setEnginexCallback)},
+          {"setEnginexCallback", reinterpret_cast<void*>(&setEnginexCallback)},
       {"enginexCrashCallback", reinterpret_cast<void*>(&enginexCrashCallback)},
   };
   State& s = S();
@@ -408,7 +412,8 @@ std::vector<std::string> EntryNames() {
 #define PRAVIK_NAME(R, NAME, ID, PARAMS, ARGS) #NAME,
       PRAVIK_ENTRIES(PRAVIK_NAME)
 #undef PRAVIK_NAME
-      "setEnginexCallback", "enginexCrashCallback"};
+          "setEnginexCallback",
+      "enginexCrashCallback"};
   return out;
 }
 }  // namespace cp::sdk::pravik

@@ -65,8 +65,8 @@ void requestVerifyCodeAdapter(const char* channel, const char* account, int32_t 
 void resetPasswordAdapter(const char* channel, int32_t verifyType, const char* account, const char* password,
                           const char* oldPassword, int32_t accountType, int32_t verifyCode, const char* langType,
                           const char* areaCode, const char* extraJson);
-void modifyAdapter(const char* channel, int32_t verifyType, const char* account, int32_t accountType, int32_t verifyCode,
-                   int32_t verifyCodeModify, const char* password, const char* accountModify,
+void modifyAdapter(const char* channel, int32_t verifyType, const char* account, int32_t accountType,
+                   int32_t verifyCode, int32_t verifyCodeModify, const char* password, const char* accountModify,
                    int32_t accountTypeModify, const char* areaCodeModify, const char* langType, const char* areaCode,
                    const char* extraJson);
 void getRegisterStatusAdapter(const char* channel, const char* account, int32_t accountType, const char* langType,

@@ -10,23 +10,23 @@ namespace sdk = cp::sdk::pravik;
 namespace {
 
 class PravikScriptTest : public servicetest::ServiceTest {
-protected:
-    void SetUp() override {
-        (void)cp::engine::Engine::Get();
-        Nubrex::Pravik::InstallScriptShapes();
-        sdk::Reset();
-        sdk::SetAutoAnswer(false);
-        ServiceTest::SetUp();
-        Nubrex::Pravik::PravikMessageCenter::Instance()->Init();
-        Run("globalThis.P = hostside.Nubrex.Pravik;");
-    }
+ protected:
+  void SetUp() override {
+    (void)cp::engine::Engine::Get();
+    Nubrex::Pravik::InstallScriptShapes();
+    sdk::Reset();
+    sdk::SetAutoAnswer(false);
+    ServiceTest::SetUp();
+    Nubrex::Pravik::PravikMessageCenter::Instance()->Init();
+    Run("globalThis.P = hostside.Nubrex.Pravik;");
+  }
 };
 
 }  // namespace
 
 TEST_F(PravikScriptTest, ScriptsCallTheModulesAndSubscribeToTheirEvents) {
-    sdk::ScriptAnswer("loginAdapter", 112, R"({"methodNameID":112,"openid":"o1","channelid":3})");
-    Run(R"(
+  sdk::ScriptAnswer("loginAdapter", 112, R"({"methodNameID":112,"openid":"o1","channelid":3})");
+  Run(R"(
         globalThis.got = [];
         const onLogin = (r) => got.push(r.OpenId + ':' + r.ChannelId + ':' + r.MethodNameId);
         P.PravikLogin.add_LoginRetEvent(onLogin);
@@ -37,33 +37,33 @@ TEST_F(PravikScriptTest, ScriptsCallTheModulesAndSubscribeToTheirEvents) {
         P.PravikFriend.Share(info, 'Zuno');
         globalThis.sync = String(P.PravikLogin.GetLoginRet());
     )");
-    sdk::WaitIdle();
-    Settle();
-    Settle();
-    EXPECT_EQ(Text("got.join()"), "o1:3:112");
-    EXPECT_EQ(Text("sync"), "null");
-    const auto login = sdk::Calls().Calls("loginAdapter").at(0);
-    EXPECT_EQ(login.args, (std::vector<std::string>{"Zuno", "<null>", "<null>", "{}"}));
-    EXPECT_EQ(sdk::Calls().Calls("shareAdapter").at(0).args.at(0), R"({"type":10001,"title":"hi"})");
-    EXPECT_EQ(Text("[P.PravikError.NEED_REALNAME, P.PravikMethodNameID.PRAVIK_LOGIN_LOGIN, P.PravikChannel.Zuno,"
-                   " new P.PravikBaseRet('{\"retCode\":5}').RetCode].join()"),
-              "20,112,Zuno,5");
+  sdk::WaitIdle();
+  Settle();
+  Settle();
+  EXPECT_EQ(Text("got.join()"), "o1:3:112");
+  EXPECT_EQ(Text("sync"), "null");
+  const auto login = sdk::Calls().Calls("loginAdapter").at(0);
+  EXPECT_EQ(login.args, (std::vector<std::string>{"Zuno", "<null>", "<null>", "{}"}));
+  EXPECT_EQ(sdk::Calls().Calls("shareAdapter").at(0).args.at(0), R"({"type":10001,"title":"hi"})");
+  EXPECT_EQ(Text("[P.PravikError.NEED_REALNAME, P.PravikMethodNameID.PRAVIK_LOGIN_LOGIN, P.PravikChannel.Zuno,"
+                 " new P.PravikBaseRet('{\"retCode\":5}').RetCode].join()"),
+            "20,112,Zuno,5");
 }
 
 TEST_F(PravikScriptTest, AResultRaisedOnTheNativeThreadReachesScriptsOnTheMainThread) {
-    Run(R"(
+  Run(R"(
         globalThis.web = [];
         globalThis.onWeb = (r) => web.push(r.MethodNameId + ':' + r.MsgJsonData);
         P.PravikWebView.add_WebViewRetEvent(onWeb);
     )");
-    sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
-    sdk::WaitIdle();
-    EXPECT_EQ(Text("web.join()"), "");  // handed over, not called on the module's thread
-    Settle();
-    EXPECT_EQ(Text("web.join()"), "413:from page");
-    Run("P.PravikWebView.remove_WebViewRetEvent(onWeb);");
-    sdk::Deliver(413, R"({"methodNameID":413})");
-    sdk::WaitIdle();
-    Settle();
-    EXPECT_EQ(Text("web.join()"), "413:from page");
+  sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
+  sdk::WaitIdle();
+  EXPECT_EQ(Text("web.join()"), "");  // handed over, not called on the module's thread
+  Settle();
+  EXPECT_EQ(Text("web.join()"), "413:from page");
+  Run("P.PravikWebView.remove_WebViewRetEvent(onWeb);");
+  sdk::Deliver(413, R"({"methodNameID":413})");
+  sdk::WaitIdle();
+  Settle();
+  EXPECT_EQ(Text("web.join()"), "413:from page");
 }
