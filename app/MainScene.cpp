@@ -13,6 +13,7 @@
 #include "platform/engine/Application.h"
 #include "ui/ScriptShapes.h"
 #include "account/PravikScriptTypes.h"
+#include "account/VelkScriptTypes.h"
 
 namespace cp::app {
 
@@ -38,6 +39,7 @@ void SetUpScriptContent() {
     VozIrarozari::RegisterHostComponentTypes();
     VozIrarozari::List::InstallListItemShapes();
     Nubrex::Pravik::InstallScriptShapes();
+    Velk::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 

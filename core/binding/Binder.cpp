@@ -101,17 +101,16 @@ private:
 
 // A one-argument call of a kind the table answers: the form is called without testing any. False when
 // the table cannot answer (no table, or a native object); `matched` says whether a form fitted.
+// No kind test runs, so nothing is converted ahead: the form reads its argument without a cache.
 bool DispatchOneArg(const std::vector<FormRecord>& forms, const MemberRecord& member, CallFrame& f, bool& matched) {
     JaspelValue* value = GetArgumentValue(f.info, 0);
-    ArgCache cache;
-    cache.kind = ArgumentReader::Kind(f.isolate, value, false);
-    if (cache.kind == JsValueType::NativeObject || cache.kind == JsValueType::Invalid) return false;
-    const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(cache.kind)));
+    const JsValueType kind = ArgumentReader::Kind(f.isolate, value, false);
+    if (kind == JsValueType::NativeObject || kind == JsValueType::Invalid) return false;
+    const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(kind)));
     const int form = bit < MemberRecord::kKinds ? member.oneArgForm[bit] : -1;
     matched = form >= 0;
     if (!matched) return true;
     f.values = &value;
-    f.caches = &cache;
     forms[static_cast<size_t>(form)].call(forms[static_cast<size_t>(form)], f);
     return true;
 }
@@ -187,7 +186,7 @@ using MethodContext = detail::MemberContext;
 void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
     const auto& c = *static_cast<const MethodContext*>(ctx);
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         CallFrame f(env, iso, info, argc);
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
@@ -198,7 +197,7 @@ void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 void RunAccessor(const MethodContext& c, const FormRecord& form, JaspelIsolate* iso, JaspelCallInfo* info,
                  intptr_t self, int64_t data) {
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         CallFrame f(env, iso, info, static_cast<int32_t>(form.params.size()));
         f.self = self;
         JaspelValue* value = form.params.empty() ? nullptr : GetArgumentValue(info, 0);
@@ -224,7 +223,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
     intptr_t handle = 0;
     const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(JaspelDataEnvIndex(data));
+        EnvBinding& env = GetEnvBinding(iso, data);
         switch (cls.ctorKind) {
             case ConstructorKind::Refuse: return Raise(iso, refused);
             case ConstructorKind::ZeroValue:

@@ -213,6 +213,7 @@ struct CallFrame {
     // made on keeps it pooled, so a plain pointer serves for the call.
     const TypeInfo* receiverType = nullptr;
     void* receiver = nullptr;
+    const TypeInfo* classType = nullptr;  // the wrapped class the receiver was tested against
     JaspelValue** values = nullptr;  // argument value handles, one per position of the group
     ArgCache* caches = nullptr;      // the group's shared per-position caches
     intptr_t self = 0;            // the receiver handle (a byte pointer for copied value types)
@@ -247,8 +248,9 @@ void Guarded(JaspelIsolate* iso, Body&& body) {
 }
 
 // The receiver kept only when it is an instance of the class (or implements the interface).
-inline void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
+[[gnu::always_inline]] inline void FetchReceiver(const ClassRecord& cls, CallFrame& f) {
     f.copied = cls.copied;
+    f.classType = cls.type;
     if (f.copied) return;
     const HostObject* o = f.env.Pool().Peek(f.self);
     if (cls.type->kind == TypeKind::ValueStruct) {
@@ -267,7 +269,7 @@ template <FormCall Call>
 void DirectRun(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
     const auto& c = *static_cast<const MemberContext*>(ctx);
     Guarded(iso, [&] {
-        CallFrame f(GetEnvBinding(JaspelDataEnvIndex(data)), iso, info, static_cast<int32_t>(c.form->params.size()));
+        CallFrame f(GetEnvBinding(iso, data), iso, info, static_cast<int32_t>(c.form->params.size()));
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
         Call(*c.form, f);
@@ -359,8 +361,9 @@ inline HostObject NativeArgument(CallFrame& f, JaspelValue* v, bool byRef, const
 }
 
 // Reads argument `i` as the parameter type, by the wrapper's conversion rules.
+// Inlined into each member's runner: the usual argument is one read and one conversion.
 template <class P>
-Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
+[[gnu::always_inline]] inline Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
     using S = Plain<P>;
     const ParamRecord& p = form.params[i];
     if constexpr (IsVectorParam<S>::value) {
@@ -386,8 +389,8 @@ Plain<P> ConvertArg(const FormRecord& form, CallFrame& f, size_t i) {
             return static_cast<S>(ToByteEnum(ArgumentReader::Number(f.isolate, v, p.isByRef)));
     }
     // A value the kind test already read (a typed number wrapper) is used as it is.
-    if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) {
-        if constexpr (std::is_arithmetic_v<S>) return cache->obj.template Unbox<S>();
+    if constexpr (std::is_arithmetic_v<S>) {
+        if (cache && cache->converted && cache->obj && cache->obj.Type() == TypeOf<S>()) return cache->obj.template Unbox<S>();
     }
     if constexpr (IsDelegate<S>::value || IsVectorParam<S>::value) {
         // A host object must be a delegate or array of exactly this type, not a silent empty one.
@@ -496,7 +499,7 @@ using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 
 // Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
 template <class T, class Body>
-decltype(auto) WithSelf(CallFrame& f, Body&& body) {
+[[gnu::always_inline]] inline decltype(auto) WithSelf(CallFrame& f, Body&& body) {
     if constexpr (IsStruct<T>::value) {
         // Only a copied value type (plain bytes) travels as its bytes.
         constexpr bool kBytes = HostTypeTraits<T>::kBlittable;
@@ -531,9 +534,10 @@ decltype(auto) WithSelf(CallFrame& f, Body&& body) {
         if constexpr (std::is_reference_v<Result>) return std::remove_cvref_t<Result>(body(copy));
         else return body(copy);
     } else {
-        // The exact type needs no upcast (the usual case).
-        const TypeInfo* type = TypeOf<T>();
-        T* self = static_cast<T*>(f.receiverType == type ? f.receiver : type->UpcastFrom(f.receiverType, f.receiver));
+        // The exact type needs no upcast (the usual case: the receiver is of the wrapped class, which is T).
+        T* self = static_cast<T*>(f.receiverType == f.classType && f.receiverType
+                                      ? f.receiver
+                                      : TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
         if (!self) throw NullReferenceException();
         return body(*self);
     }

@@ -39,7 +39,15 @@ EnvBinding::EnvBinding(int32_t idx, JaspelIsolate* isolate)
       isolate_(isolate),
       types_(std::make_unique<TypeRegister>(*this)),
       delegates_(std::make_unique<GenericDelegateFactory>(*this)),
-      reflection_(std::make_unique<ReflectionState>()) {}
+      reflection_(std::make_unique<ReflectionState>()) {
+    if (isolate_) SetEngineHostData(isolate_, this);
+}
+
+void EnvBinding::MarkDisposed() {
+    disposed_.store(true, std::memory_order_release);
+    // Before the engine goes: its callbacks from here on find no binding state.
+    if (isolate_ && GetEngineHostData(isolate_) == this) SetEngineHostData(isolate_, nullptr);
+}
 
 EnvBinding::~EnvBinding() = default;
 

@@ -77,7 +77,7 @@ public:
 
     // After this, counts are ignored and calls into script functions fail with "JsEnv had disposed!".
     // The environment calls it before destroying its engine instance.
-    void MarkDisposed() { disposed_.store(true, std::memory_order_release); }
+    void MarkDisposed();
     bool IsDisposed() const { return disposed_.load(std::memory_order_acquire); }
     void CheckLiveness() const;
 
@@ -126,5 +126,12 @@ EnvBindingLookup SetEnvBindingLookup(EnvBindingLookup lookup);
 EnvBinding* FindEnvBinding(int32_t jsEnvIdx);
 // Same, but a missing environment is a null-reference exception.
 EnvBinding& GetEnvBinding(int32_t jsEnvIdx);
+// The binding state of the engine a callback runs in: kept with the engine from its creation until it is marked
+// disposed, so a member's callback finds it without a lookup (then by the index in the callback's data, which
+// gives a disposed environment's callbacks the same null-reference exception).
+inline EnvBinding& GetEnvBinding(JaspelIsolate* isolate, int64_t data) {
+    if (auto* env = static_cast<EnvBinding*>(GetEngineHostData(isolate))) return *env;
+    return GetEnvBinding(JaspelDataEnvIndex(data));
+}
 
 }  // namespace Jaspel

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace Jaspel::Trampolines {
@@ -23,6 +24,7 @@ ConstructorSlot g_constructors[kConstructorSlots];
 std::mutex g_lock;
 int g_nextFunction = 0;
 int g_nextConstructor = 0;
+std::unordered_map<JaspelFunctionCallback, int> g_functionSlots;  // the slot of each callback handed out
 
 template <int I>
 void FunctionTrampoline(JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
@@ -53,7 +55,18 @@ JaspelFunctionCallback Function(FunctionRunner runner, const void* ctx) {
     std::lock_guard lock(g_lock);
     if (g_nextFunction == kFunctionSlots) throw std::length_error("no free member callback is left");
     g_functions[g_nextFunction] = {runner, ctx};
-    return kFunctions[static_cast<size_t>(g_nextFunction++)];
+    JaspelFunctionCallback callback = kFunctions[static_cast<size_t>(g_nextFunction)];
+    g_functionSlots.emplace(callback, g_nextFunction++);
+    return callback;
+}
+
+bool Resolve(JaspelFunctionCallback callback, FunctionRunner* runner, const void** ctx) {
+    std::lock_guard lock(g_lock);
+    auto it = g_functionSlots.find(callback);
+    if (it == g_functionSlots.end()) return false;
+    *runner = g_functions[it->second].runner;
+    *ctx = g_functions[it->second].ctx;
+    return true;
 }
 
 JaspelConstructorCallback Constructor(ConstructorRunner runner, const void* ctx) {

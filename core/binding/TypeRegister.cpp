@@ -7,6 +7,7 @@
 #include "core/binding/HostArrays.h"
 #include "core/binding/ReflectionPath.h"
 #include "core/binding/StaticCallbacks.h"
+#include "core/binding/Trampolines.h"
 
 namespace Jaspel {
 
@@ -59,6 +60,33 @@ void TypeRegister::Record(const TypeInfo* type, int32_t id) {
     typeMap_[id] = type;
 }
 
+namespace {
+
+// A bound member's callback is one of the binder's trampolines: the engine then calls its runner directly.
+struct Runner {
+    Trampolines::FunctionRunner run = nullptr;
+    const void* ctx = nullptr;
+    // True when `callback` is null or resolves.
+    bool Resolve(V8FunctionCallback callback) { return !callback || Trampolines::Resolve(callback, &run, &ctx); }
+};
+
+void RegisterMethod(JaspelIsolate* iso, int32_t id, const char* name, bool isStatic, V8FunctionCallback callback,
+                    int64_t data) {
+    Runner r;
+    if (callback && r.Resolve(callback)) RegisterContextFunction(iso, id, name, isStatic, r.run, r.ctx, data);
+    else RegisterFunction(iso, id, name, isStatic, callback, data);
+}
+
+void RegisterAccessor(JaspelIsolate* iso, int32_t id, const char* name, const PropertyRegisterInfo& p, int64_t data) {
+    Runner get, set;
+    if (get.Resolve(p.Getter) && set.Resolve(p.Setter))
+        RegisterContextProperty(iso, id, name, p.IsStatic, get.run, get.ctx, data, set.run, set.ctx, data, true);
+    else
+        RegisterProperty(iso, id, name, p.IsStatic, p.Getter, data, p.Setter, data, true);
+}
+
+}  // namespace
+
 int32_t TypeRegister::RegisterType(const TypeInfo* type) {
     // A registration that asks for its own type again would make a second class.
     if (!inProgress_.insert(type).second)
@@ -98,11 +126,10 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
 
     if (record) {
         for (const auto& [key, callback] : record->Methods) {
-            RegisterFunction(iso, id, key.Name.c_str(), key.IsStatic, callback, data);
-            if (copied && key.Name == "ToString") RegisterFunction(iso, id, "toString", false, callback, data);
+            RegisterMethod(iso, id, key.Name.c_str(), key.IsStatic, callback, data);
+            if (copied && key.Name == "ToString") RegisterMethod(iso, id, "toString", false, callback, data);
         }
-        for (const auto& [name, p] : record->Properties)
-            RegisterProperty(iso, id, name.c_str(), p.IsStatic, p.Getter, data, p.Setter, data, true);
+        for (const auto& [name, p] : record->Properties) RegisterAccessor(iso, id, name.c_str(), p, data);
         if (!record->LazyMembers.empty()) Reflection::RegisterLazyMembers(env_, id, type, record->LazyMembers, copied);
     } else if (reflected) {
         Reflection::RegisterMembers(env_, id, type);

@@ -59,6 +59,13 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<MessageEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<ErrorEventArgs>>();
     env.UsingAction<Jaspel::HostObject, std::shared_ptr<CloseEventArgs>>();
+    // the on-demand download client's callback events
+    env.UsingAction<bool, uint32_t>();
+    env.UsingAction<int32_t, uint64_t, uint64_t>();
+    env.UsingAction<uint64_t, uint64_t, bool, uint32_t>();
+    env.UsingAction<uint64_t, uint64_t, uint64_t>();
+    env.UsingAction<uint64_t, uint64_t, bool, uint32_t, int32_t, std::optional<Str>>();
+    env.UsingAction<std::optional<Str>, int32_t>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
     env.UsingAction<int32_t, int32_t, int32_t>();
 }

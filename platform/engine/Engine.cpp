@@ -321,8 +321,12 @@ Scenode* Engine::FindNode(std::string_view name) const {
 
 void Engine::RunActivation(Scenode* node) {
   auto keep = node->weak_from_this().lock();  // a hook may destroy the node
-  auto comps = node->components_;
-  for (auto& c : comps) {
+  // The components and children as they were when it began, held on a reused stack: hooks may add or remove
+  // components and activate other nodes, and a cell shown while scrolling must not allocate.
+  const size_t base = activationStack_.size();
+  activationStack_.insert(activationStack_.end(), node->components_.begin(), node->components_.end());
+  for (size_t i = base; i < activationStack_.size(); ++i) {
+    auto c = std::static_pointer_cast<Component>(activationStack_[i]);
     if (c->IsDestroyed() || !node->ActiveInHierarchy()) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
@@ -333,24 +337,34 @@ void Engine::RunActivation(Scenode* node) {
       CallHook(c.get(), "OnEnable", [&c] { c->OnEnable(); });
     }
   }
-  auto children = node->children_;
-  for (auto& ch : children)
+  activationStack_.resize(base);
+  activationStack_.insert(activationStack_.end(), node->children_.begin(), node->children_.end());
+  for (size_t i = base; i < activationStack_.size(); ++i) {
+    auto ch = std::static_pointer_cast<Scenode>(activationStack_[i]);
     if (ch->activeSelf_ && !ch->IsDestroyed() && ch->parent_ == node) RunActivation(ch.get());
+  }
+  activationStack_.resize(base);
 }
 
 void Engine::RunDeactivation(Scenode* node) {
   auto keep = node->weak_from_this().lock();
-  auto comps = node->components_;
-  for (auto& c : comps) {
+  const size_t base = activationStack_.size();
+  activationStack_.insert(activationStack_.end(), node->components_.begin(), node->components_.end());
+  for (size_t i = base; i < activationStack_.size(); ++i) {
+    auto c = std::static_pointer_cast<Component>(activationStack_[i]);
     StopRoutines(c.get());
     if (c->enabledState_) {
       c->enabledState_ = false;
       CallHook(c.get(), "OnDisable", [&c] { c->OnDisable(); });
     }
   }
-  auto children = node->children_;
-  for (auto& ch : children)
+  activationStack_.resize(base);
+  activationStack_.insert(activationStack_.end(), node->children_.begin(), node->children_.end());
+  for (size_t i = base; i < activationStack_.size(); ++i) {
+    auto ch = std::static_pointer_cast<Scenode>(activationStack_[i]);
     if (ch->activeSelf_ && ch->parent_ == node) RunDeactivation(ch.get());
+  }
+  activationStack_.resize(base);
 }
 
 // Destroying -----------------------------------------------------------------------------------------------------

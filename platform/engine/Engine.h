@@ -163,6 +163,7 @@ class Engine {
   std::vector<std::shared_ptr<PendingLoad>> loads_;
 
   std::vector<std::shared_ptr<Object>> pendingDestroys_;
+  std::vector<std::shared_ptr<Object>> activationStack_;  // see RunActivation
   std::vector<std::unique_ptr<RoutineSlot>> routines_;
   RoutineId nextRoutine_ = 1;
   bool inEndOfFrame_ = false;

@@ -211,18 +211,13 @@ Scenode* Scenode::Instantiate(const Scenode* original, Scenode* parent, bool wor
 }
 
 Vector3 Scenode::InverseTransformPoint(Vector3 world) const {
-  std::vector<const Scenode*> chain;
-  for (const Scenode* n = this; n; n = n->parent_) chain.push_back(n);
-  Vector3 p = world;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Scenode* n = *it;
-    Quaternion q = n->localRotation_;
-    Quaternion inv{-q.x, -q.y, -q.z, q.w};
-    p = inv * (p - n->localPosition_);
-    Vector3 s = n->localScale_;
-    p = {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
-  }
-  return p;
+  // From the root down, by recursion: a scroll step calls this several times and must not allocate.
+  Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Quaternion q = localRotation_;
+  Quaternion inv{-q.x, -q.y, -q.z, q.w};
+  p = inv * (p - localPosition_);
+  Vector3 s = localScale_;
+  return {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
 }
 
 Component* Scenode::AddComponent(std::string_view typeName) {

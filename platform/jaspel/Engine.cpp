@@ -116,25 +116,34 @@ const js::ClassExtension kWrapperExt = {WrapperMoved};
 
 const JSClassOps kRefOps = {};
 
+// Out of line: what a host callback threw (by ThrowException or as a C++ exception) becomes the JS exception.
+[[gnu::noinline]] bool RaiseThrown(JSContext* cx, JaspelCallInfo& frame) {
+  std::unique_ptr<std::string> message(std::exchange(frame.throwMessage, nullptr));
+  SetPendingError(cx, *message);
+  return false;
+}
+[[gnu::noinline, gnu::cold]] void NoteHostException(JaspelCallInfo& frame, const std::exception* ex) {
+  delete frame.throwMessage;
+  frame.throwMessage = new std::string(ex ? std::string("host exception: ") + ex->what() : "host exception");
+}
+
 // Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
 template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
-  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, std::nullopt};
+  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, nullptr};
   e->frame = &frame;
   GcStressPoint();
   try {
     call(&frame);
   } catch (const std::exception& ex) {
-    frame.throwMessage = std::string("host exception: ") + ex.what();
+    NoteHostException(frame, &ex);
   } catch (...) {
-    frame.throwMessage = "host exception";
+    NoteHostException(frame, nullptr);
   }
   e->frame = frame.outer;
   e->scratchUsed = frame.scratchMark;
-  if (frame.throwMessage) {
-    SetPendingError(cx, *frame.throwMessage);
-    return false;
-  }
+  if (frame.throwMessage) [[unlikely]]
+    return RaiseThrown(cx, frame);
   return !JS_IsExceptionPending(cx);
 }
 
@@ -150,16 +159,10 @@ bool ReportDeadEngine(JSContext* cx) {
   return false;
 }
 
-// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
-// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
-bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
-  if (rec->classId == kAnyReceiver) return true;
-  if (rec->classId == kNoReceiver) return false;
-  JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
-  if (!serial.isInt32() || serial.toInt32() != rec->engine->serial) return false;
+// Whether a wrapper of another class than the member's is a receiver: a derived class's, or any host class's for
+// an interface member. Out of line: the usual receiver is of the member's own class.
+[[gnu::noinline]] bool IsOtherReceiverOf(const FunctionRecord* rec, JSObject* obj, int32_t own) {
   if (rec->classId == kAnyHostObject) return JS::GetReservedSlot(obj, kSlotBytes).isUndefined();
-  int32_t own = WrapperClassId(obj);
-  if (own == rec->classId) return true;  // the usual case: no walk up the class chain
   for (int32_t id = own; id >= 0;) {
     if (id == rec->classId) return true;
     ClassRecord* cls = ClassById(rec->engine, id);
@@ -169,18 +172,34 @@ bool IsReceiverOf(const FunctionRecord* rec, JSObject* obj) {
   return false;
 }
 
+// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
+// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
+inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv) {
+  if (rec->classId == kNoReceiver || !thisv.isObject()) return 0;
+  JSObject* obj = &thisv.toObject();
+  if (!IsWrapper(obj)) return 0;
+  if (rec->classId != kAnyReceiver) {
+    JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
+    if (serial != JS::Int32Value(rec->serial)) return 0;
+    const int32_t own = WrapperClassId(obj);
+    if (own != rec->classId && !IsOtherReceiverOf(rec, obj, own)) return 0;
+  }
+  return WrapperHandle(obj);
+}
+
 bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
-  if (!rec->engine) return ReportDeadEngine(cx);
-  intptr_t self = 0;
-  if (args.thisv().isObject()) {
-    JSObject* receiver = &args.thisv().toObject();
-    if (IsWrapper(receiver) && IsReceiverOf(rec, receiver)) self = WrapperHandle(receiver);
-  }
+  JaspelIsolate* e = rec->engine;
+  if (!e) [[unlikely]]
+    return ReportDeadEngine(cx);
+  const intptr_t self = ReceiverHandle(rec, args.thisv());
   args.rval().setUndefined();
-  return CallHost(cx, rec->engine, args, [&](JaspelCallInfo* info) {
-    rec->callback(rec->engine, info, self, static_cast<int32_t>(argc), rec->data);
+  return CallHost(cx, e, args, [&](JaspelCallInfo* info) {
+    if (rec->callback.withContext)
+      rec->callback.withContext(rec->callback.context, e, info, self, static_cast<int32_t>(argc), rec->data);
+    else
+      rec->callback.plain(e, info, self, static_cast<int32_t>(argc), rec->data);
   });
 }
 
@@ -209,7 +228,7 @@ void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
   LiveWrapper& w = e->wrappers[handle];
   w.current = obj;
   ++w.live;
-  e->WrapCacheSlot(handle) = {handle, obj};
+  e->WrapCacheSlot(handle) = {handle, obj, WrapperClassId(obj)};
 }
 
 bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -519,9 +538,10 @@ JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId) {
   auto it = e->wrappers.find(handle);
   JSObject* wrapper = it != e->wrappers.end() ? it->second.current : nullptr;
   if (!wrapper) return nullptr;
-  e->WrapCacheSlot(handle) = {handle, wrapper};
-  if (WrapperClassId(wrapper) != classId) return nullptr;
-  JS::ExposeObjectToActiveJS(wrapper);
+  const int32_t ownClass = WrapperClassId(wrapper);
+  e->WrapCacheSlot(handle) = {handle, wrapper, ownClass};
+  if (ownClass != classId) return nullptr;
+  ReadBarrier(wrapper);
   return wrapper;
 }
 
@@ -552,9 +572,8 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
   return true;
 }
 
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
-                          int32_t classId) {
-  gFunctionRecords.push_back({e, cb, data, classId});
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data, int32_t classId) {
+  gFunctionRecords.push_back({e, e->serial, cb, data, classId});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
@@ -686,12 +705,6 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     e->classes.push_back(std::move(cls));
     return e->classes.back()->id;
   });
-}
-
-// Whose wrappers a member of `cls` takes as its receiver.
-int32_t ReceiverClass(const ClassRecord* cls, bool isStatic) {
-  if (isStatic) return kNoReceiver;
-  return cls->isInterface ? kAnyHostObject : cls->id;
 }
 
 void RunRegistryCleanups(JSContext* cx, JaspelIsolate* e) {
@@ -867,7 +880,7 @@ void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelL
 
 void SetGlobalFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback callback, int64_t data) {
   Guard(e, "SetGlobalFunction", 0, [&](JSContext* cx) {
-    JS::RootedObject fn(cx, NewHostFunction(e, name, callback, data));
+    JS::RootedObject fn(cx, NewHostFunction(e, name, HostCallback{callback}, data));
     if (!fn || !DefineOn(cx, e->global, name, fn)) Log(LogLevel::Error, "SetGlobalFunction: " + TakeException(cx));
     return 0;
   });
@@ -882,6 +895,12 @@ void SetModuleResolver(JaspelIsolate* e, JaspelModuleResolver resolver, int32_t 
 void SetGeneralDestructor(JaspelIsolate* e, JaspelDestructorCallback destructor) {
   if (e) e->generalDestructor = destructor;
 }
+
+void SetEngineHostData(JaspelIsolate* e, void* data) {
+  if (e) e->hostData = data;
+}
+
+void* GetEngineHostData(JaspelIsolate* e) { return e ? e->hostData : nullptr; }
 
 int32_t _RegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
                        JaspelDestructorCallback dtor, int64_t data) {
@@ -907,8 +926,12 @@ int32_t RegisterInterface(JaspelIsolate* e, const char* fullName, JaspelConstruc
   return DoRegisterClass(e, -1, fullName, ctor, dtor, data, 0, true);
 }
 
-bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
-                      JaspelFunctionCallback callback, int64_t data) {
+}  // extern "C"
+
+namespace {
+
+bool DoRegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, HostCallback callback,
+                        int64_t data) {
   return Guard(e, "RegisterFunction", false, [&](JSContext* cx) {
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || !callback) return false;
@@ -922,8 +945,8 @@ bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool 
   });
 }
 
-bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, JaspelFunctionCallback getter,
-                      int64_t getterData, JaspelFunctionCallback setter, int64_t setterData, bool dontDelete) {
+bool DoRegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, HostCallback getter,
+                        int64_t getterData, HostCallback setter, int64_t setterData, bool dontDelete) {
   return Guard(e, "RegisterProperty", false, [&](JSContext* cx) {
     ClassRecord* cls = ClassById(e, classId);
     if (!cls || !name || (!getter && !setter)) return false;
@@ -941,6 +964,34 @@ bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool 
     }
     return true;
   });
+}
+
+}  // namespace
+
+extern "C" {
+
+bool RegisterFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                      JaspelFunctionCallback callback, int64_t data) {
+  return DoRegisterFunction(e, classId, name, isStatic, HostCallback{callback}, data);
+}
+
+bool RegisterContextFunction(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback callback, const void* context, int64_t data) {
+  return DoRegisterFunction(e, classId, name, isStatic, HostCallback{nullptr, callback, context}, data);
+}
+
+bool RegisterProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic, JaspelFunctionCallback getter,
+                      int64_t getterData, JaspelFunctionCallback setter, int64_t setterData, bool dontDelete) {
+  return DoRegisterProperty(e, classId, name, isStatic, HostCallback{getter}, getterData, HostCallback{setter},
+                            setterData, dontDelete);
+}
+
+bool RegisterContextProperty(JaspelIsolate* e, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback getter, const void* getterContext, int64_t getterData,
+                             JaspelContextCallback setter, const void* setterContext, int64_t setterData,
+                             bool dontDelete) {
+  return DoRegisterProperty(e, classId, name, isStatic, HostCallback{nullptr, getter, getterContext}, getterData,
+                            HostCallback{nullptr, setter, setterContext}, setterData, dontDelete);
 }
 
 }  // extern "C"

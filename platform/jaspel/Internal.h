@@ -52,9 +52,18 @@ void Log(LogLevel level, std::string_view text);
 
 // A host function bound to a JS function object (reserved slot 0 holds a pointer to it). Records live for
 // the process: a destroyed engine's records keep a null engine, so a late call finds out with one read.
+// What a host function calls: a plain callback, or one with a context of its own.
+struct HostCallback {
+  JaspelFunctionCallback plain = nullptr;
+  JaspelContextCallback withContext = nullptr;
+  const void* context = nullptr;
+  explicit operator bool() const { return plain || withContext; }
+};
+
 struct FunctionRecord {
   JaspelIsolate* engine;  // null once the engine is destroyed
-  JaspelFunctionCallback callback;
+  int32_t serial;         // the engine's, which its wrappers carry
+  HostCallback callback;
   int64_t data;
   // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
   // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
@@ -122,7 +131,7 @@ struct JaspelCallInfo {
   JaspelIsolate* engine;
   JaspelCallInfo* outer;
   size_t scratchMark;
-  std::optional<std::string> throwMessage;  // set by ThrowException (optional: no string built per call)
+  std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
 };
 
 struct JaspelIsolate {
@@ -141,6 +150,7 @@ struct JaspelIsolate {
   struct WrapCacheEntry {
     intptr_t handle = 0;
     JSObject* wrapper = nullptr;
+    int32_t classId = -1;  // the wrapper's, so that a hit reads nothing of the object
   };
   WrapCacheEntry wrapCache[kWrapCacheSize];
   WrapCacheEntry& WrapCacheSlot(intptr_t handle) {
@@ -151,6 +161,7 @@ struct JaspelIsolate {
   JaspelDestructorCallback generalDestructor = nullptr;
   JaspelModuleResolver resolver = nullptr;
   int32_t envIdx = 0;
+  void* hostData = nullptr;  // SetEngineHostData
   std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedObject>> modules;
   std::string lastException;
   JaspelCallInfo* frame = nullptr;
@@ -199,13 +210,17 @@ inline ClassRecord* ClassById(JaspelIsolate* e, int32_t id) {
 
 // Makes or finds the wrapper of (classId, handle); null value for handle 0 or an unknown class.
 bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out);
+// Makes a weakly held object strong again before it is handed out. Nothing here traces gray roots, so no object is
+// ever gray: the incremental barrier is all of the read barrier there is to apply.
+inline void ReadBarrier(JSObject* obj) { js::gc::IncrementalReadBarrier(JS::GCCellPtr(obj)); }
+
 // The wrapper scripts already hold for `handle` as `classId`, or null. Every read of the wrapper cache goes
 // through one of these two: the direct-mapped slot inline, then (CachedWrapper) the map. The entry is weak, and
 // the read barrier makes it strong again before it is handed out.
 inline JSObject* CachedWrapperSlot(JaspelIsolate* e, intptr_t handle, int32_t classId) {
   const JaspelIsolate::WrapCacheEntry& cached = e->WrapCacheSlot(handle);
-  if (handle == 0 || cached.handle != handle || WrapperClassId(cached.wrapper) != classId) return nullptr;
-  JS::ExposeObjectToActiveJS(cached.wrapper);
+  if (handle == 0 || cached.handle != handle || cached.classId != classId) return nullptr;
+  ReadBarrier(cached.wrapper);
   return cached.wrapper;
 }
 JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId);
@@ -216,8 +231,13 @@ inline bool WrapObject(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::M
   }
   return WrapObjectSlow(e, classId, handle, out);
 }
-JSObject* NewHostFunction(JaspelIsolate* e, const char* name, JaspelFunctionCallback cb, int64_t data,
+JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data,
                           int32_t classId = kAnyReceiver);
+// Whose wrappers an instance member of `cls` takes as its receiver (a static one takes none).
+inline int32_t ReceiverClass(const ClassRecord* cls, bool isStatic) {
+  if (isStatic) return kNoReceiver;
+  return cls->isInterface ? kAnyHostObject : cls->id;
+}
 
 // Values.
 JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n);

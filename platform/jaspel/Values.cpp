@@ -27,15 +27,22 @@ JSString* NewStringUtf8(JSContext* cx, const char* s, size_t n) {
   return JS_NewUCStringCopyN(cx, wide.data(), wide.size());
 }
 
-bool AppendUtf8(JSContext* cx, JS::HandleString str, std::string& out) {
-  JSLinearString* lin = JS_EnsureLinearString(cx, str);
-  if (!lin) return false;
+namespace {
+// Copies out without allocating in the engine, so nothing can collect meanwhile.
+void AppendLinearUtf8(JSLinearString* lin, std::string& out) {
   JS::AutoCheckCannotGC nogc;
   size_t n = JS::GetLinearStringLength(lin);
   if (JS::LinearStringHasLatin1Chars(lin))
     AppendLatin1AsUtf8(JS::GetLatin1LinearStringChars(nogc, lin), n, out);
   else
     AppendUtf16AsUtf8(JS::GetTwoByteLinearStringChars(nogc, lin), n, out);
+}
+}  // namespace
+
+bool AppendUtf8(JSContext* cx, JS::HandleString str, std::string& out) {
+  JSLinearString* lin = JS_EnsureLinearString(cx, str);
+  if (!lin) return false;
+  AppendLinearUtf8(lin, out);
   return true;
 }
 
@@ -184,6 +191,11 @@ double ReadDate(JSContext* cx, JS::HandleValue v) {
 
 const char* ReadString(JSContext* cx, JS::HandleValue v, std::string& out, int32_t* len) {
   if (len) *len = 0;
+  if (v.isString() && JS_StringIsLinear(v.toString())) {  // the usual string: no flattening, so no root
+    AppendLinearUtf8(JS_ASSERT_STRING_IS_LINEAR(v.toString()), out);
+    if (len) *len = static_cast<int32_t>(out.size());
+    return out.c_str();
+  }
   if (v.isNullOrUndefined() || v.isObject() || v.isSymbol()) return nullptr;
   JS::RootedString str(cx, v.isString() ? v.toString() : JS::ToString(cx, v));
   if (!str || !AppendUtf8(cx, str, out)) {
@@ -349,6 +361,12 @@ void Push(JaspelFunction* fn, F&& make) {
 
 JS::Value ResultValue(JaspelResult* r) { return r ? r->value.get() : JS::UndefinedValue(); }
 
+// Numbers of another kind and by-reference holders: out of line, the usual number reads none of it.
+[[gnu::noinline]] double NumberFromValueSlow(JaspelValue* value, bool isByRef) {
+  JS::RootedValue v(Cx(), value ? Deref(*ArgValue(value), isByRef) : JS::UndefinedValue());
+  return ReadNumber(Cx(), v);
+}
+
 }  // namespace
 
 extern "C" {
@@ -366,13 +384,18 @@ int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, b
 
 int32_t GetJsValueType(JaspelIsolate*, JaspelValue* value, bool isByRef) {
   if (!value) return JASPEL_INVALID;
+  if (!isByRef) {  // the usual kinds without a call
+    const JS::Value& v = *ArgValue(value);
+    if (v.isNumber()) return JASPEL_NUMBER;
+    if (v.isString()) return JASPEL_STRING;
+  }
   return KindOf(Cx(), Deref(*ArgValue(value), isByRef));
 }
 
 double GetNumberFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
-  if (value && !isByRef && ArgValue(value)->isNumber()) return ArgValue(value)->toNumber();  // no rooting needed
-  JS::RootedValue v(Cx(), value ? Deref(*ArgValue(value), isByRef) : JS::UndefinedValue());
-  return ReadNumber(Cx(), v);
+  if (value && !isByRef && ArgValue(value)->isNumber()) [[likely]]
+    return ArgValue(value)->toNumber();  // no rooting needed
+  return NumberFromValueSlow(value, isByRef);
 }
 
 double GetDateFromValue(JaspelIsolate*, JaspelValue* value, bool isByRef) {
@@ -440,8 +463,8 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 }
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
-  if (!e) return;
-  SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) { return WrapObject(e, classId, self, out); });
+  if (!e || !info) return;
+  WrapObject(e, classId, self, info->args->rval());
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
@@ -492,7 +515,7 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
                                     int64_t data) {
   if (!e || !callback) return;
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
-    JSObject* fn = NewHostFunction(e, "", callback, data, kNoReceiver);
+    JSObject* fn = NewHostFunction(e, "", HostCallback{callback}, data, kNoReceiver);
     if (!fn) return false;
     out.setObject(*fn);
     return true;
@@ -501,9 +524,10 @@ void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, Jasp
 
 void ReturnHostsideMethodCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
                                   int64_t data, int32_t classId) {
-  if (!e || !callback || classId < 0) return;
+  ClassRecord* cls = e ? ClassById(e, classId) : nullptr;
+  if (!cls || !callback) return;
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {
-    JSObject* fn = NewHostFunction(e, "", callback, data, classId);
+    JSObject* fn = NewHostFunction(e, "", HostCallback{callback}, data, ReceiverClass(cls, false));
     if (!fn) return false;
     out.setObject(*fn);
     return true;
@@ -517,7 +541,8 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  e->frame->throwMessage = std::move(text);
+  delete e->frame->throwMessage;
+  e->frame->throwMessage = new std::string(std::move(text));
 }
 
 // ---- out values ----

@@ -65,6 +65,9 @@ typedef struct JaspelResult JaspelResult;      // a completed call or module res
 // class); 0 for static members.
 typedef void (*JaspelFunctionCallback)(JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
                                        int32_t paramLen, int64_t data);
+// The same with a context of the registration's own (a bound member's record), passed first.
+typedef void (*JaspelContextCallback)(const void* context, JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self,
+                                      int32_t paramLen, int64_t data);
 // Class constructor: returns the new object's handle, or 0 (the script then gets an empty wrapper).
 typedef intptr_t (*JaspelConstructorCallback)(JaspelIsolate* isolate, JaspelCallInfo* info,
                                              int32_t paramLen, int64_t data);
@@ -125,6 +128,10 @@ void SetClockCallback(JaspelClockCallback clock);
 void SetGlobalFunction(JaspelIsolate* isolate, const char* name, JaspelFunctionCallback callback, int64_t data);
 void SetModuleResolver(JaspelIsolate* isolate, JaspelModuleResolver resolver, int32_t envIdx);
 void SetGeneralDestructor(JaspelIsolate* isolate, JaspelDestructorCallback destructor);
+// A pointer the host keeps with the engine (its binding state), for its callbacks to find without a lookup of
+// their own; null until set. The library never reads what it points to.
+void SetEngineHostData(JaspelIsolate* isolate, void* data);
+void* GetEngineHostData(JaspelIsolate* isolate);
 // A class: returns its id (>= 0), or -1 on failure. baseTypeId -1 = no base. The constructor may be null
 // (then `new` throws); the destructor may be null (then the general destructor is used).
 int32_t _RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
@@ -147,6 +154,13 @@ bool RegisterFunction(JaspelIsolate* isolate, int32_t classId, const char* name,
 bool RegisterProperty(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
                       JaspelFunctionCallback getter, int64_t getterData, JaspelFunctionCallback setter,
                       int64_t setterData, bool dontDelete);
+// The same two with callbacks that take a context: the engine calls them directly with it.
+bool RegisterContextFunction(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback callback, const void* context, int64_t data);
+bool RegisterContextProperty(JaspelIsolate* isolate, int32_t classId, const char* name, bool isStatic,
+                             JaspelContextCallback getter, const void* getterContext, int64_t getterData,
+                             JaspelContextCallback setter, const void* setterContext, int64_t setterData,
+                             bool dontDelete);
 
 // ---- modules ----
 // Loads, links and evaluates the ES module `path` (through the resolver), runs pending jobs, and returns

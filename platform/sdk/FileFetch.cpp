@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/web/WebRequest.h"
@@ -56,6 +57,21 @@ std::string Sha256Hex(const std::string& bytes) {
   unsigned len = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
   return ToHex(digest, len);
+}
+
+std::string PercentEncodePath(const std::string& path) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
 }
 
 bool IsSafeRelativePath(const std::string& path) {

@@ -106,5 +106,7 @@ private:
 // Whether a relative "/"-separated path stays inside its folder: no empty, "." or ".." parts, no leading "/",
 // no backslash and no NUL.
 bool IsSafeRelativePath(const std::string& path);
+// A "/"-separated path for a URL: every byte but letters, digits, "-._~" and "/" percent-encoded.
+std::string PercentEncodePath(const std::string& path);
 
 }  // namespace cp::sdk

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/sdk/KesmirControl.h"
 #include "platform/sdk/NubrexControl.h"
 #include "platform/sdk/nubrex.h"
 
@@ -376,6 +377,7 @@ void nubrex_target_enginex_update(void) {
       std::fputs("nubrex stand-in: a callback threw\n", stderr);
     }
   }
+  cp::sdk::kesmir::PumpAll();
 }
 
 void nubrex_network_SetNetworkChangedCallback(NubrexNetworkChangedFn fn) {

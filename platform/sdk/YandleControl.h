@@ -40,6 +40,7 @@ void SetInitError(std::optional<uint32_t> code);      // InitVersionMgr fails wi
 void SetCheckAppUpdateResult(bool ok);                // false: CheckAppUpdate refuses
 void InjectError(int32_t stage, uint32_t code);       // a job entering `stage` reports `code` there (once)
 void SetDataInitError(std::optional<uint32_t> code);  // InitDataManager fails with this last error
+void InjectMoveFailure(std::size_t index);            // the next install's move of file `index` fails (once)
 
 // Notices the job never raises by itself, delivered inside the next poll of any version manager.
 void QueueActionMsg(std::string msg);

@@ -127,6 +127,7 @@ struct State {
   std::optional<uint32_t> initError;
   bool checkResult = true;
   std::map<int32_t, uint32_t> injected;
+  std::optional<std::size_t> failMove;
   std::deque<std::function<void(const CallbackObject&)>> queued;
   std::optional<std::thread::id> pollThread;
 };
@@ -237,21 +238,6 @@ uint32_t FetchFailureCode(const Manager& m, const FetchFailure& f) {
   }
 }
 
-std::string PercentEncodePath(const std::string& path) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string FolderOf(const std::string& url) { return url.substr(0, url.rfind('/')); }
 
 // Starts a GET of a small JSON text; the job goes on when it is done.
@@ -285,6 +271,14 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
   return j;
 }
 
+// Names the install gives its own files beside a target: a copy on its way in, a replaced file kept.
+constexpr const char* kPartSuffix = ".yandle-part";
+constexpr const char* kBackupSuffix = ".yandle-old";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool ParseFileList(Manager& m, const json& list) {
   m.entries.clear();
   m.total = 0;
@@ -302,8 +296,11 @@ bool ParseFileList(Manager& m, const json& list) {
     m.total += e.size;
     m.entries.push_back(std::move(e));
   }
-  // Each path once, and none below another listed file: either would end the install half done.
+  // Each path once, none below another listed file, none named as the install names its own files: each
+  // would end the install half done.
   std::set<std::string> paths;
+  for (const auto& e : m.entries)
+    if (EndsWith(e.path, kPartSuffix) || EndsWith(e.path, kBackupSuffix)) return false;
   for (const auto& e : m.entries)
     if (!paths.insert(e.path).second) return false;
   for (const auto& e : m.entries)
@@ -339,7 +336,7 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   fs::rename(from, to, ec);
   if (!ec) return true;
   // Across file systems: copy beside the target, then rename, so the target is never half written.
-  const fs::path tmp = to.string() + ".yandle-part";
+  const fs::path tmp = to.string() + kPartSuffix;
   ec.clear();
   fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, to, ec);
@@ -347,6 +344,34 @@ bool MoveInto(const fs::path& from, const fs::path& to) {
   std::error_code ignored;  // the cleanup's own result must not hide the failure
   fs::remove(tmp, ignored);
   return false;
+}
+
+// One file put in place: what it replaced (empty: nothing) and the first folder made for it (empty: none).
+struct Placed {
+  fs::path target, backup, created;
+};
+
+// The highest folder of `dir` below `root` that does not exist yet.
+fs::path FirstMissingFolder(const fs::path& root, fs::path dir) {
+  fs::path missing;
+  std::error_code ec;
+  while (!dir.empty() && dir != root && dir != dir.parent_path() && !fs::exists(fs::symlink_status(dir, ec))) {
+    missing = dir;
+    dir = dir.parent_path();
+  }
+  return missing;
+}
+
+// Undoes the moves so far, newest first: each replaced file back, each new file and folder gone.
+void Restore(const std::vector<Placed>& placed) {
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    std::error_code ignored;
+    if (it->backup.empty())
+      fs::remove(it->target, ignored);
+    else
+      fs::rename(it->backup, it->target, ignored);
+    if (!it->created.empty()) fs::remove_all(it->created, ignored);
+  }
 }
 
 void Install(Manager& m) {
@@ -372,11 +397,37 @@ void Install(Manager& m) {
     if (fs::is_directory(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec)))
       return Fail(m, ErrorCode(2, 2, 8, 5));
   }
+  std::optional<std::size_t> failMove;
+  {
+    std::lock_guard lock(S().mutex);
+    failMove = std::exchange(S().failMove, std::nullopt);
+  }
+  // What each move replaced stays beside it until all are in place, so a failing move can put it back.
+  std::vector<Placed> placed;
   uint64_t moved = 0;
-  for (const auto& e : m.entries) {
-    if (!MoveInto(fs::path(m.Staging()) / e.path, fs::path(m.cfg.extractPath) / e.path))
+  for (std::size_t i = 0; i < m.entries.size(); ++i) {
+    const auto& e = m.entries[i];
+    const fs::path target = fs::path(m.cfg.extractPath) / e.path;
+    Placed p{target, {}, FirstMissingFolder(m.cfg.extractPath, target.parent_path())};
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+      p.backup = target.string() + kBackupSuffix;
+      fs::rename(target, p.backup, ec);
+      if (ec) {
+        Restore(placed);
+        return Fail(m, ErrorCode(2, 2, 8, 5));
+      }
+    }
+    placed.push_back(p);
+    if (failMove == i || !MoveInto(fs::path(m.Staging()) / e.path, target)) {
+      Restore(placed);
       return Fail(m, ErrorCode(2, 2, 8, 5));
+    }
     moved += e.size;
+  }
+  for (const auto& p : placed) {
+    std::error_code ignored;
+    if (!p.backup.empty()) fs::remove(p.backup, ignored);
   }
   CleanStaging(m);
   ReportProgress(m, m.total, moved);
@@ -656,6 +707,7 @@ void ResetVersionManagers() {
   S().initError.reset();
   S().checkResult = true;
   S().injected.clear();
+  S().failMove.reset();
   S().queued.clear();
   S().pollThread.reset();
 }
@@ -667,6 +719,10 @@ void SetInitError(std::optional<uint32_t> code) {
 void SetCheckAppUpdateResult(bool ok) {
   std::lock_guard lock(S().mutex);
   S().checkResult = ok;
+}
+void InjectMoveFailure(std::size_t index) {
+  std::lock_guard lock(S().mutex);
+  S().failMove = index;
 }
 void InjectError(int32_t stage, uint32_t code) {
   std::lock_guard lock(S().mutex);

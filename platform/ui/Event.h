@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ class Event {
   using Id = std::uint64_t;
 
   Id AddListener(Listener fn) {
-    listeners_.push_back({++nextId_, std::move(fn)});
+    listeners_.push_back({++nextId_, std::make_shared<const Listener>(std::move(fn))});
     return nextId_;
   }
   void RemoveListener(Id id) {
@@ -30,20 +31,28 @@ class Event {
   int ListenerCount() const { return static_cast<int>(listeners_.size()); }
 
   void Invoke(Args... args) const {
-    const auto snapshot = listeners_;
-    for (const auto& [id, fn] : snapshot) {
+    // The listeners as they were when it began, on a reused per-thread stack: an event raised every frame
+    // does not allocate, a listener may raise events itself, and nothing of this event is touched once the
+    // listeners run (one may destroy it).
+    static thread_local std::vector<std::shared_ptr<const Listener>> stack;
+    const size_t base = stack.size();
+    for (const auto& e : listeners_) stack.push_back(e.second);
+    const size_t end = stack.size();
+    for (size_t i = base; i < end; ++i) {
+      const auto fn = stack[i];
       try {
-        if (fn) fn(args...);
+        if (*fn) (*fn)(args...);
       } catch (const std::exception& e) {
         cp::engine::EngineLog::Exception(std::string("UI event listener failed: ") + e.what());
       } catch (...) {
         cp::engine::EngineLog::Exception("UI event listener failed");
       }
     }
+    stack.resize(base);
   }
 
  private:
-  std::vector<std::pair<Id, Listener>> listeners_;
+  std::vector<std::pair<Id, std::shared_ptr<const Listener>>> listeners_;
   Id nextId_ = 0;
 };
 

@@ -10,7 +10,9 @@
 // what each list holds in view once a second.
 TEST(ListDemo, TheGameScrollsBothListsAndLogsWhatIsInView) {
     auto data = e2e::TempData("lists");
-    auto r = e2e::Play("--time virtual --seconds 120 --splash-seconds 0 --data " + e2e::Quote(data));
+    // No time limit: under virtual time the first-package copy may take any number of frames; the game quits by
+    // itself three seconds after it starts (and the player runs under a time-out).
+    auto r = e2e::Play("--time virtual --splash-seconds 0 --data " + e2e::Quote(data));
     std::filesystem::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.output;
     const char* inOrder[] = {

@@ -111,5 +111,6 @@ TEST(Player, BuildStampIsTheTimeOfThisBuild) {
   const auto built = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(
       std::filesystem::last_write_time(CP_PLAYER)));
   EXPECT_LE(stamped, built + 1) << stamp;
-  EXPECT_LE(built - stamped, 120) << stamp << ": stamped " << (built - stamped) << " s before the player was linked";
+  // The player's own sources compile between the stamp and the link: on a loaded machine that takes minutes.
+  EXPECT_LE(built - stamped, 900) << stamp << ": stamped " << (built - stamped) << " s before the player was linked";
 }

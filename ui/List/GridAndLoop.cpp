@@ -266,9 +266,13 @@ void GridAndLoop::WarpItems() {
     float c = m_horizontal ? m_scrCenterToContent.x : m_scrCenterToContent.y;
     float h = m_horizontal ? m_halfScrollRectSize.x : m_halfScrollRectSize.y;
     bool culling = cullContent && !_isOverOut;
-    auto records = childList;
-    for (int32_t k = 0; k < static_cast<int32_t>(records.size()); ++k) {
-        const auto& r = records[static_cast<size_t>(k)];
+    // The records as they were when it began (a fill callback may change the list), on a stack kept between
+    // steps so a scroll does not allocate; a callback that wraps again stacks its own above.
+    const size_t base = warpRecords_.size();
+    warpRecords_.insert(warpRecords_.end(), childList.begin(), childList.end());
+    const int32_t count = static_cast<int32_t>(warpRecords_.size() - base);
+    for (int32_t k = 0; k < count; ++k) {
+        const ItemPtr r = warpRecords_[base + static_cast<size_t>(k)];
         if (!r) continue;
         Vector3 p = r->GetLocPos();
         float a = m_horizontal ? p.x : p.y;
@@ -308,6 +312,7 @@ void GridAndLoop::WarpItems() {
         }
         SetFirstChildPos(np);
     }
+    warpRecords_.resize(base);
 }
 
 void GridAndLoop::RequestRefresh(int32_t dataCount, Jaspel::Action<> callBack) {

@@ -96,6 +96,7 @@ protected:
     bool _isOverOut = false;
 
 private:
+    std::vector<ItemPtr> warpRecords_;  // see WarpItems
     std::vector<Jaspel::Action<>> showParts_;
     Jaspel::Action<> builtShow_;
 };

@@ -144,6 +144,29 @@ TEST_F(EngineFeatures, ClassesHaveConstructorsMethodsPropertiesAndBases) {
   EXPECT_EQ(Run(js), "true,64,64,2005,5,102,true,kept,true");
 }
 
+TEST_F(EngineFeatures, ContextCallbacksGetTheirContextAndTheReceiver) {
+  int32_t cls = _RegisterClass(
+      engine, -1, "Ctx", [](JaspelIsolate*, JaspelCallInfo*, int32_t, int64_t) -> intptr_t { return 8; }, nullptr, 0);
+  ASSERT_GE(cls, 0);
+  static const double kTen = 10, kTwenty = 20;
+  // Each result: the context's number, plus the receiver's handle, plus the data word.
+  auto run = [](const void* ctx, JaspelIsolate* e, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
+    ReturnNumber(e, info, *static_cast<const double*>(ctx) + static_cast<double>(self + data));
+  };
+  EXPECT_TRUE(RegisterContextFunction(engine, cls, "m", false, run, &kTen, 1));
+  EXPECT_TRUE(RegisterContextProperty(engine, cls, "p", false, run, &kTwenty, 2, nullptr, nullptr, 0, true));
+  EXPECT_TRUE(RegisterContextFunction(engine, cls, "s", true, run, &kTen, 0));
+  EXPECT_FALSE(RegisterContextFunction(engine, 999, "x", false, run, &kTen, 0));
+  EXPECT_FALSE(RegisterContextProperty(engine, cls, "q", false, nullptr, nullptr, 0, nullptr, nullptr, 0, true));
+  SetGlobalFunction(
+      engine, "classOf", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnClass(e, info, static_cast<int32_t>(GetNumberFromValue(e, GetArgumentValue(info, 0), false)));
+      },
+      0);
+  EXPECT_EQ(Run("const C = classOf(" + std::to_string(cls) + "); const c = new C(); [c.m(), c.p, C.s(), C.prototype.m.call({})].join()"),
+            "19,30,10,11");
+}
+
 TEST_F(EngineFeatures, PromiseJobsRunInTheTick) {
   Run("globalThis.log = []; Promise.resolve().then(() => log.push('job')); log.push('sync');");
   EXPECT_EQ(Run("log.join()"), "sync");

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -272,6 +273,46 @@ TEST_F(YandleUpdate, AFailedFileLeavesTheResourceFolderAsItWas) {
   }
 }
 
+// A move that fails half way through the install puts back what the moves before it replaced.
+TEST_F(YandleUpdate, AMoveFailingMidInstallRestoresTheFilesAlreadyMoved) {
+  struct Case {
+    const char* name;
+    std::vector<Served> files;
+    bool inject;
+  };
+  const Case cases[] = {
+      {"an I/O error on the second move", kFiles, true},
+      {"a file where the last one needs a folder",
+       {{"game/main.js", "new main"}, {"game/new/x.js", "x"}, {"game/blocker/y.js", "y"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all(res);
+    SetUp();
+    answered = false;
+    WriteFile(res / "game/blocker", "a file");
+    if (c.inject) ctl::InjectMoveFailure(1);
+    ServeVersion("1.0.0.7", c.files);
+    ASSERT_NE(Start(Config()), 0u);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(g_seen.failed);
+    EXPECT_EQ(g_seen.error, ctl::ErrorCode(2, 2, 8, 5));
+    EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+    EXPECT_EQ(ReadFile(res / "game/blocker"), "a file");
+    EXPECT_FALSE(fs::exists(res / "game/数据"));
+    EXPECT_FALSE(fs::exists(res / "game/new"));
+    std::vector<std::string> left;
+    for (const auto& f : fs::recursive_directory_iterator(res)) left.push_back(fs::relative(f.path(), res).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"game", "game/blocker", "game/main.js"}));
+    EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
+    ReleaseVersionManager(mgr);
+    DestroyVersionInfoCallBack(callback);
+  }
+}
+
 TEST_F(YandleUpdate, AFileListLeadingOutOfTheFolderIsRefusedBeforeAnyDownload) {
   ServeVersion("1.0.0.7", {{"../outside.js", "evil"}});
   ASSERT_NE(Start(Config()), 0u);
@@ -291,6 +332,8 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
       {"a file and a path below it", {{"game/main.js", "new main"}, {"game/x", "x"}, {"game/x/y", "y"}}},
       {"a file where a folder is", {{"game/main.js", "new main"}, {"game/sub", "s"}}},
       {"through a link out of the folder", {{"game/main.js", "new main"}, {"game/out/evil.js", "evil"}}},
+      {"a name the install keeps a replaced file under",
+       {{"game/main.js", "new main"}, {"game/main.js.yandle-old", "x"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <stdexcept>
 
 #include "platform/engine/Engine.h"
@@ -27,6 +29,29 @@ TEST(UiEvent, AFailingListenerIsLoggedAndTheOthersStillRun) {
   EXPECT_EQ(heard, (std::vector<int>{1, 10, 2, 20}));
   EXPECT_EQ(log.Count(cp::engine::LogType::Exception), 1u);
   EXPECT_TRUE(log.Contains(cp::engine::LogType::Exception, "boom"));
+}
+
+TEST(Event, ListenersMayRaiseItAgainAddListenersAndDestroyIt) {
+  auto owned = std::make_unique<cp::ui::Event<int>>();
+  auto& e = *owned;
+  std::vector<int> heard;
+  e.AddListener([&](int v) {
+    heard.push_back(v);
+    if (v == 1) {
+      e.AddListener([&](int w) { heard.push_back(w * 100); });  // runs from the next invocation
+      e.Invoke(2);                                               // sees the listener just added
+    }
+  });
+  e.AddListener([&](int v) {
+    heard.push_back(v * 10);
+    if (v == 3) owned.reset();  // the last listener destroys the event it runs in
+  });
+  e.Invoke(1);
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 20, 200, 10}));
+  heard.clear();
+  e.Invoke(3);
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{3, 30, 300}));
 }
 
 TEST(Button, ClicksOnlyWhenItCanBePressed) {
