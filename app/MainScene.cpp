@@ -14,6 +14,7 @@
 #include "ui/ScriptShapes.h"
 #include "account/PravikScriptTypes.h"
 #include "account/VelkScriptTypes.h"
+#include "account/LaunchArguments.h"
 
 namespace cp::app {
 
@@ -54,6 +55,7 @@ void BuildMainScene(engine::Scene&) {
     behaviour->ExportName = "FrameCounter";
     counter->SetActive(true);
     BuildListDemo();
+    engine::Scenode::Create("LaunchArgumentReceiver")->AddComponent<LaunchArgumentReceiver>();
 }
 
 namespace {
