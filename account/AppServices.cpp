@@ -1,10 +1,15 @@
 #include "account/AppServices.h"
 
+#include "account/LoginWrapper.h"
+
 #include "platform/engine/Application.h"
 
 namespace VozIrarozari {
 
-void EnginexMisc::Init() { MiscManager::mMisc = shared_from_this(); }
+void EnginexMisc::Init() {
+    // The singleton lives for the process: the facade's handle never owns it.
+    MiscManager::mMisc = std::shared_ptr<IMisc>(static_cast<IMisc*>(this), [](IMisc*) {});
+}
 
 void EnginexMisc::RestartGame(std::shared_ptr<MiscParam>, VoidCallback _callback) { m_callback = std::move(_callback); }
 
@@ -13,6 +18,6 @@ void EnginexMisc::ExitGame(VoidCallback _callback) {
     cp::engine::Application::Quit();
 }
 
-void AccountService::InstallAppServices() { std::make_shared<EnginexMisc>()->Init(); }
+void AccountService::InstallAppServices() { EnginexMisc::Inst().Init(); }
 
 }  // namespace VozIrarozari

@@ -1,17 +1,18 @@
 #pragma once
 // The app services that fill the bridge facades once the account SDK has reported a successful
-// initialisation. So far the miscellaneous service; the advert, share and voice services follow with their
-// SDKs and take their places in InstallAppServices, in the order advert, share, miscellaneous, voice.
+// initialisation (AccountService::InstallAppServices). So far the miscellaneous service; the advert, share and
+// voice services follow with their SDKs, in the order advert, share, miscellaneous, voice.
 #include <memory>
 
+#include "core/host/Singleton.h"
 #include "core/services/Bridges.h"
 
 namespace VozIrarozari {
 
-class EnginexMisc : public IMisc, public std::enable_shared_from_this<EnginexMisc> {
+class EnginexMisc : public SingletonBase<EnginexMisc>, public IMisc {
 public:
-    // Installs this service in its facade.
-    void Init();
+    // Installs this service in its facade (again after a facade reset; the service itself is one).
+    void Init() override;
     VoidCallback GetCallBack() override { return m_callback; }
     // Only keeps the callback: the facade calls it at once; nothing restarts.
     void RestartGame(std::shared_ptr<MiscParam> _param, VoidCallback _callback) override;
@@ -24,10 +25,5 @@ private:
     VoidCallback m_callback;
 };
 
-class AccountService {
-public:
-    // The account SDK's initialisation succeeded: create the app services and install each in its facade.
-    static void InstallAppServices();
-};
 
 }  // namespace VozIrarozari

@@ -26,6 +26,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputModule.h"
 #include "ui/Interaction/PointerRelays.h"
+#include "account/VelkScriptTypes.h"
+#include "account/LaunchArguments.h"
 
 namespace cp::app {
 
@@ -52,6 +54,7 @@ void SetUpScriptContent() {
     VozIrarozari::List::InstallListItemShapes();
     Nubrex::Pravik::InstallScriptShapes();
     VozIrarozari::RegisterInteractionComponentTypes();
+    Velk::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 
@@ -126,6 +129,7 @@ void BuildMainScene(engine::Scene&) {
     BuildMainScreen();
     BuildListDemo();
     BuildMainUi();
+    engine::Scenode::Create("LaunchArgumentReceiver")->AddComponent<LaunchArgumentReceiver>();
 }
 
 namespace {

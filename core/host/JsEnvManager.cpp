@@ -68,6 +68,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<std::optional<Str>, int32_t>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
     env.UsingAction<cp::ui::PointerEventPtr>();
+    env.UsingAction<int32_t, int32_t, int32_t>();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The bridge facades from real scripts: the fixed answers and lines with nothing installed, forwarding to an
 // installed implementation whose results reach the script's callbacks, and the app services' installation.
 #include "account/AppServices.h"
+#include "account/LoginWrapper.h"
 #include "core/services/Bridges.h"
 #include "core/services_fixture.h"
 #include "platform/engine/Device.h"

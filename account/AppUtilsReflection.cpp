@@ -1,0 +1,103 @@
+// The script utilities and the payment facade as scripts reach them by name.
+#include "account/AppUtils.h"
+#include "account/LoginWrapper.h"
+#include "core/binding/Binder.h"
+
+using namespace Jaspel::bind;
+using namespace VozIrarozari;
+
+JASPEL_REFLECT(GameUtils) {
+  using M = GameUtils;
+  return Class<M>()
+      .noConstructor()
+      .property("Inst", +[] { return &M::Inst(); })
+      .method("GetUIN_JS", &M::GetUIN_JS)
+      .method("WriteLog_JS", &M::WriteLog_JS, {arg("text")})
+      .method("IssuePluginEvent", &M::IssuePluginEvent, {arg("eventID")})
+      .method("EnginexObjectValid", &M::EnginexObjectValid, {arg("obj")})
+      .method("GetVelmireCode", &M::GetVelmireCode, {arg("jsonString")})
+      .method("IsDeviceMuted", &M::IsDeviceMuted);
+}
+
+JASPEL_REFLECT(CryptoHelper) {
+  using M = CryptoHelper;
+  return Class<M>()
+      .noConstructor()
+      .method("GetCryptoStr", &M::GetCryptoStr)
+      .method("GetCryptoStr4Android", &M::GetCryptoStr4Android)
+      .method("GetCryptoStr4Iphone", &M::GetCryptoStr4Iphone)
+      .method("URLEncode", &M::URLEncode, {arg("url")})
+      .method("URLDecode", &M::URLDecode, {arg("url")})
+      .method("IsURLEncoded", &M::IsURLEncoded, {arg("input")});
+}
+
+JASPEL_REFLECT(EnginexAuthorize) {
+  using M = EnginexAuthorize;
+  return Class<M>()
+      .noConstructor()
+      .method("CheckLocationPremission", &M::CheckLocationPremission)
+      .method("CheckRecordAudioPremission", &M::CheckRecordAudioPremission)
+      .method("CheckCameraPremission", &M::CheckCameraPremission)
+      .method("CheckExternalStoragePremission", &M::CheckExternalStoragePremission)
+      .method("OpenAppSetting", &M::OpenAppSetting)
+      .method("CheckIOSPhotoLibrary", &M::CheckIOSPhotoLibrary)
+      .method("CheckIOSLocation", &M::CheckIOSLocation)
+      .method("CheckIOSCamera", &M::CheckIOSCamera)
+      .method("CheckIOSAudio", &M::CheckIOSAudio)
+      .method("IOSOpenURL", &M::IOSOpenURL, {arg("url")});
+}
+
+JASPEL_REFLECT(MobilePay) {
+  using M = MobilePay;
+  return Class<M>()
+      .noConstructor()
+      .method("Initialize", &M::Initialize)
+      .method("Pay", &M::Pay, {arg("goodsTokenUrl"), arg("payCallback")})
+      .method("GetCurrencyCode", &M::GetCurrencyCode, {arg("goodId")});
+}
+
+JASPEL_REFLECT(PayWrapper) {
+  using M = PayWrapper;
+  return Class<M>()
+      .noConstructor()
+      .method("ExchangeDou", &M::ExchangeDou, {arg("number"), arg("callback")})
+      .method("XYuanGou", &M::XYuanGou, {arg("price"), arg("callback")});
+}
+
+JASPEL_REFLECT(LoginInfo) {
+  using M = LoginInfo;
+  return Class<M>()
+      .noConstructor()
+      .field("OpenId", &M::OpenId)
+      .field("OpenKey", &M::OpenKey)
+      .field("AccountType", &M::AccountType)
+      .field("ClientType", &M::ClientType)
+      .field("Pf", &M::Pf)
+      .field("PfKey", &M::PfKey)
+      .field("PayToken", &M::PayToken)
+      .field("accessToken", &M::accessToken)
+      .property("AdaterAccountType", member(+[](M* m) { return m->AdaterAccountType(); }));
+}
+
+JASPEL_REFLECT(LoginWrapper) {
+  using M = LoginWrapper;
+  return Class<M>()
+      .noConstructor()
+      .method("AppInit", &M::AppInit, {arg("loginBaseRetEvent"), arg("version"), arg("getLog")})
+      .method("LoginPravik", &M::LoginPravik, {arg("ChannelName"), arg("callback")})
+      .method("LoginWithQRCodePravik", &M::LoginWithQRCodePravik, {arg("ChannelName"), arg("callback")})
+      .method("LogoutPravik", &M::LogoutPravik)
+      .method("AutoLogin", &M::AutoLogin, {arg("callback")})
+      .method("CanAutoLogin", &M::CanAutoLogin)
+      .method("SetLoginNeedSelectAccount", &M::SetLoginNeedSelectAccount, {arg("value")})
+      .method("PravikSwitchUser", &M::PravikSwitchUser, {arg("useLaunchUser"), arg("callback"), arg("channel")})
+      .method("GetLoginInfo", +[] { return std::make_shared<LoginInfo>(LoginWrapper::GetLoginInfo()); })
+      .method("GetAccountType", &M::GetAccountType)
+      .method("GetToken", &M::GetToken)
+      .method("getGameHallOpenId", &M::getGameHallOpenId)
+      .method("getGameHallAccessToken", &M::getGameHallAccessToken)
+      .method("getGameHallPlat", &M::getGameHallPlat)
+      .method("AppQuit", &M::AppQuit)
+      .method("IsEditor", &M::IsEditor)
+      .method("GetPopupNoticeBeforeLogin", &M::GetPopupNoticeBeforeLogin);
+}
