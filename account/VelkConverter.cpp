@@ -14,6 +14,7 @@ namespace {
 
 // SDK id -> adapter id. Ids not listed have no adapter counterpart. Note 128 (can bind) -> 10153, not 10112,
 // and the crash callbacks cross: 1011 (extra data) -> 10703, 1012 (extra message) -> 10701.
+// clang-format off
 constexpr std::array<std::pair<P, V>, 61> kIds = {{
     {P::PRAVIK_LOGIN_AUTOLOGIN, V::VELK_ACCOUNT_AUTOLOGIN},
     {P::PRAVIK_LOGIN_LOGIN, V::VELK_ACCOUNT_LOGIN},
@@ -77,364 +78,371 @@ constexpr std::array<std::pair<P, V>, 61> kIds = {{
     {P::PRAVIK_ACCOUNT_VERIFY_CODE_STATUS, V::VELK_ACCOUNT_QUERY_VERIFY_CODE_STATUS},
     {P::PRAVIK_ACCOUNT_GET_RECEIVE_EMAIL, V::VELK_ACCOUNT_QUERY_IS_RECEIVE_EMAIL},
 }};
+// clang-format on
 
 const Text kEmpty = std::string();
 
 template <class T, class S, class F>
 List<T> EachOf(const std::shared_ptr<std::vector<std::shared_ptr<S>>>& source, F&& convert) {
-    auto out = std::make_shared<std::vector<std::shared_ptr<T>>>();
-    if (!source) return out;
-    out->reserve(source->size());
-    for (const auto& s : *source) out->push_back(convert(s));
-    return out;
+  auto out = std::make_shared<std::vector<std::shared_ptr<T>>>();
+  if (!source) return out;
+  out->reserve(source->size());
+  for (const auto& s : *source) out->push_back(convert(s));
+  return out;
 }
 
 // A decimal 64-bit time; absent, empty or not a number gives 0 (the last logged).
 int64_t ExpiryTime(const Text& text) {
-    if (!text || text->empty()) return 0;
-    const std::string& s = *text;
-    std::size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-    int64_t v = 0;
-    if (b != std::string::npos) {
-        const char* first = s.data() + b;
-        const char* last = s.data() + e + 1;
-        if (*first == '+' && last - first > 1) ++first;
-        auto r = std::from_chars(first, last, v);
-        if (r.ec == std::errc() && r.ptr == last) return v;
-    }
-    bridge::PravikLog::LogError("account result expiry time is not a number, read as 0: " + s);
-    return 0;
+  if (!text || text->empty()) return 0;
+  const std::string& s = *text;
+  std::size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+  int64_t v = 0;
+  if (b != std::string::npos) {
+    const char* first = s.data() + b;
+    const char* last = s.data() + e + 1;
+    if (*first == '+' && last - first > 1) ++first;
+    auto r = std::from_chars(first, last, v);
+    if (r.ec == std::errc() && r.ptr == last) return v;
+  }
+  bridge::PravikLog::LogError("account result expiry time is not a number, read as 0: " + s);
+  return 0;
 }
 
 }  // namespace
 
 VelkMethodID DataConverter::ConvertToVelk(PravikMethodNameID id) {
-    for (const auto& [sdk, velk] : kIds)
-        if (sdk == id) return velk;
-    return V::METHODID_UNDEFINE;
+  for (const auto& [sdk, velk] : kIds)
+    if (sdk == id) return velk;
+  return V::METHODID_UNDEFINE;
 }
 
 std::shared_ptr<VelkBaseResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikBaseRet>& ret,
                                                              const std::shared_ptr<VelkBaseResult>& baseResult) {
-    if (!ret) return nullptr;
-    auto out = baseResult ? baseResult : std::make_shared<VelkBaseResult>();
-    out->MethodId = static_cast<int32_t>(ConvertToVelk(static_cast<PravikMethodNameID>(ret->MethodNameId)));
-    out->ExtraJson = ret->ExtraJson;
-    out->RetCode = ret->RetCode;
-    out->RetMsg = ret->RetMsg;
-    out->ThirdCode = ret->ThirdCode;
-    out->ThirdMsg = ret->ThirdMsg;
-    return out;
+  if (!ret) return nullptr;
+  auto out = baseResult ? baseResult : std::make_shared<VelkBaseResult>();
+  out->MethodId = static_cast<int32_t>(ConvertToVelk(static_cast<PravikMethodNameID>(ret->MethodNameId)));
+  out->ExtraJson = ret->ExtraJson;
+  out->RetCode = ret->RetCode;
+  out->RetMsg = ret->RetMsg;
+  out->ThirdCode = ret->ThirdCode;
+  out->ThirdMsg = ret->ThirdMsg;
+  return out;
 }
 
 // Result conversions end with the base part, written into their own record.
 template <class R>
 static std::shared_ptr<R> WithBase(std::shared_ptr<R> out, const std::shared_ptr<bridge::PravikBaseRet>& ret) {
-    DataConverter::ConvertToVelk(ret, out);
-    return out;
+  DataConverter::ConvertToVelk(ret, out);
+  return out;
 }
 
 std::shared_ptr<VelkLoginResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikLoginRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkLoginResult>();
-    o->OpenId = ret->OpenId;
-    o->Token = ret->Token;
-    o->TokenExpire = ret->TokenExpire;
-    o->FirstLogin = ret->FirstLogin;
-    o->RegChannelDis = ret->RegChannelDis;
-    o->UserName = ret->UserName;
-    o->Gender = ret->Gender;
-    o->Birthdate = ret->Birthdate;
-    o->PictureUrl = ret->PictureUrl;
-    o->Pf = ret->Pf;
-    o->PfKey = ret->PfKey;
-    o->NeedRealNameAuth = ret->RealNameAuth;
-    o->ChannelID = ret->ChannelId;
-    o->Channel = ret->Channel;
-    o->ChannelInfo = ret->ChannelInfo;
-    o->ConfirmCode = ret->ConfirmCode;
-    o->ConfirmCodeExpireTime = ret->ConfirmCodeExpireTime;
-    o->BindList = ret->BindList;
-    // The SDK reports none of these.
-    o->LegalDocumentsAcceptedVersion = kEmpty;
-    o->TransferCode = kEmpty;
-    o->Email = kEmpty;
-    o->DeleteAccountInfo = kEmpty;
-    o->DeleteAccountStatus = -1;
-    o->TransferCodeExpire = -1;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkLoginResult>();
+  o->OpenId = ret->OpenId;
+  o->Token = ret->Token;
+  o->TokenExpire = ret->TokenExpire;
+  o->FirstLogin = ret->FirstLogin;
+  o->RegChannelDis = ret->RegChannelDis;
+  o->UserName = ret->UserName;
+  o->Gender = ret->Gender;
+  o->Birthdate = ret->Birthdate;
+  o->PictureUrl = ret->PictureUrl;
+  o->Pf = ret->Pf;
+  o->PfKey = ret->PfKey;
+  o->NeedRealNameAuth = ret->RealNameAuth;
+  o->ChannelID = ret->ChannelId;
+  o->Channel = ret->Channel;
+  o->ChannelInfo = ret->ChannelInfo;
+  o->ConfirmCode = ret->ConfirmCode;
+  o->ConfirmCodeExpireTime = ret->ConfirmCodeExpireTime;
+  o->BindList = ret->BindList;
+  // The SDK reports none of these.
+  o->LegalDocumentsAcceptedVersion = kEmpty;
+  o->TransferCode = kEmpty;
+  o->Email = kEmpty;
+  o->DeleteAccountInfo = kEmpty;
+  o->DeleteAccountStatus = -1;
+  o->TransferCodeExpire = -1;
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkAccountResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikAccountRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkAccountResult>();
-    o->ChannelID = ret->ChannelID;
-    o->Channel = ret->Channel;
-    o->SeqID = ret->SeqID;
-    o->Username = ret->Username;
-    o->Uid = ret->Uid;
-    o->Token = ret->Token;
-    o->Expiretime = ExpiryTime(ret->Expiretime);
-    o->IsRegister = ret->IsRegister;
-    o->IsSetPassword = ret->IsSetPassword;
-    o->IsReceiveEmail = ret->IsReceiveEmail;
-    o->VerifyCodeExpireTime = ret->VerifyCodeExpireTime;
-    o->CanBind = 0;
-    o->LoginDays = -1;
-    o->IsUserNameAvailable = 0;
-    o->Profile = std::make_shared<VelkAccountProfile>();
-    o->TosAcceptanceVersion = kEmpty;
-    o->PpAcceptanceVersion = kEmpty;
-    o->TosAcceptanceTime = 0;
-    o->PpAcceptanceTime = 0;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkAccountResult>();
+  o->ChannelID = ret->ChannelID;
+  o->Channel = ret->Channel;
+  o->SeqID = ret->SeqID;
+  o->Username = ret->Username;
+  o->Uid = ret->Uid;
+  o->Token = ret->Token;
+  o->Expiretime = ExpiryTime(ret->Expiretime);
+  o->IsRegister = ret->IsRegister;
+  o->IsSetPassword = ret->IsSetPassword;
+  o->IsReceiveEmail = ret->IsReceiveEmail;
+  o->VerifyCodeExpireTime = ret->VerifyCodeExpireTime;
+  o->CanBind = 0;
+  o->LoginDays = -1;
+  o->IsUserNameAvailable = 0;
+  o->Profile = std::make_shared<VelkAccountProfile>();
+  o->TosAcceptanceVersion = kEmpty;
+  o->PpAcceptanceVersion = kEmpty;
+  o->TosAcceptanceTime = 0;
+  o->PpAcceptanceTime = 0;
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkExtendResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikExtendRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkExtendResult>();
-    o->Channel = ret->Channel;
-    o->ExtendMethodName = ret->ExtendMethodName;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkExtendResult>();
+  o->Channel = ret->Channel;
+  o->ExtendMethodName = ret->ExtendMethodName;
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkFriendResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikFriendRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkFriendResult>();
-    o->FriendInfoList = EachOf<VelkPersonInfo>(ret->FriendInfoList, [](const auto& p) {
-        if (!p) return std::shared_ptr<VelkPersonInfo>();
-        auto v = std::make_shared<VelkPersonInfo>();
-        v->Openid = p->Openid;
-        v->UserName = p->UserName;
-        v->Gender = p->Gender;
-        v->PictureUrl = p->PictureUrl;
-        v->Country = p->Country;
-        v->Province = p->Province;
-        v->City = p->City;
-        v->Language = p->Language;
-        v->ExtraJson = std::string("{}");  // the bridge entry has none
-        return v;
-    });
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkFriendResult>();
+  o->FriendInfoList = EachOf<VelkPersonInfo>(ret->FriendInfoList, [](const auto& p) {
+    if (!p) return std::shared_ptr<VelkPersonInfo>();
+    auto v = std::make_shared<VelkPersonInfo>();
+    v->Openid = p->Openid;
+    v->UserName = p->UserName;
+    v->Gender = p->Gender;
+    v->PictureUrl = p->PictureUrl;
+    v->Country = p->Country;
+    v->Province = p->Province;
+    v->City = p->City;
+    v->Language = p->Language;
+    v->ExtraJson = std::string("{}");  // the bridge entry has none
+    return v;
+  });
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<bridge::PravikFriendReqInfo> DataConverter::ConvertToPravik(
     const std::shared_ptr<VelkFriendReqInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<bridge::PravikFriendReqInfo>();
-    o->Type = info->Type;  // the same numbers on both sides
-    o->User = info->User;
-    o->Title = info->Title;
-    o->Desc = info->Description;
-    o->ImagePath = info->ImagePath;
-    o->ThumbPath = info->ThumbPath;
-    o->MediaPath = info->MediaPath;
-    o->Link = info->Link;
-    o->ExtraJson = info->ExtraJson;
-    return o;
+  if (!info) return nullptr;
+  auto o = std::make_shared<bridge::PravikFriendReqInfo>();
+  o->Type = info->Type;  // the same numbers on both sides
+  o->User = info->User;
+  o->Title = info->Title;
+  o->Desc = info->Description;
+  o->ImagePath = info->ImagePath;
+  o->ThumbPath = info->ThumbPath;
+  o->MediaPath = info->MediaPath;
+  o->Link = info->Link;
+  o->ExtraJson = info->ExtraJson;
+  return o;
 }
 
-std::shared_ptr<VelkFriendReqInfo> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikFriendReqInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<VelkFriendReqInfo>();
-    o->Type = info->Type;
-    o->User = info->User;
-    o->Title = info->Title;
-    o->Description = info->Desc;
-    o->ImagePath = info->ImagePath;
-    o->ThumbPath = info->ThumbPath;
-    o->MediaPath = info->MediaPath;
-    o->Link = info->Link;
-    o->ExtraJson = info->ExtraJson;
-    return o;
+std::shared_ptr<VelkFriendReqInfo> DataConverter::ConvertToVelk(
+    const std::shared_ptr<bridge::PravikFriendReqInfo>& info) {
+  if (!info) return nullptr;
+  auto o = std::make_shared<VelkFriendReqInfo>();
+  o->Type = info->Type;
+  o->User = info->User;
+  o->Title = info->Title;
+  o->Description = info->Desc;
+  o->ImagePath = info->ImagePath;
+  o->ThumbPath = info->ThumbPath;
+  o->MediaPath = info->MediaPath;
+  o->Link = info->Link;
+  o->ExtraJson = info->ExtraJson;
+  return o;
 }
 
 std::shared_ptr<VelkNoticeRet> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikNoticeRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkNoticeRet>();
-    o->ReqID = ret->ReqID;
-    o->NoticeInfoList = EachOf<VelkNoticeInfo>(ret->NoticeInfoList, [](const auto& n) { return ConvertToVelk(n); });
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkNoticeRet>();
+  o->ReqID = ret->ReqID;
+  o->NoticeInfoList = EachOf<VelkNoticeInfo>(ret->NoticeInfoList, [](const auto& n) { return ConvertToVelk(n); });
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkNoticeInfo> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikNoticeInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<VelkNoticeInfo>();
-    o->NoticeId = info->NoticeId;
-    o->NoticeType = info->NoticeType;
-    o->NoticeGroup = info->NoticeGroup;
-    o->AppId = kEmpty;
-    o->AppNoticeId = kEmpty;
-    o->Status = 0;
-    o->BeginTime = info->BeginTime;
-    o->EndTime = info->EndTime;
-    o->UpdateTime = info->UpdateTime;
-    o->Order = info->Order;
-    o->ContentType = info->ContentType;
-    o->Language = info->Language;
-    o->AreaList = kEmpty;
-    o->TextInfo = ConvertToVelk(info->TextInfo);
-    o->WebUrl = info->WebUrl;
-    o->ExtraJson = info->ExtraJson;
-    o->PicUrlList = EachOf<VelkNoticePictureInfo>(info->PicUrlList, [](const auto& p) { return ConvertToVelk(p); });
-    o->ContentList = std::make_shared<std::vector<std::shared_ptr<VelkNoticeTextInfo>>>();
-    return o;
+  if (!info) return nullptr;
+  auto o = std::make_shared<VelkNoticeInfo>();
+  o->NoticeId = info->NoticeId;
+  o->NoticeType = info->NoticeType;
+  o->NoticeGroup = info->NoticeGroup;
+  o->AppId = kEmpty;
+  o->AppNoticeId = kEmpty;
+  o->Status = 0;
+  o->BeginTime = info->BeginTime;
+  o->EndTime = info->EndTime;
+  o->UpdateTime = info->UpdateTime;
+  o->Order = info->Order;
+  o->ContentType = info->ContentType;
+  o->Language = info->Language;
+  o->AreaList = kEmpty;
+  o->TextInfo = ConvertToVelk(info->TextInfo);
+  o->WebUrl = info->WebUrl;
+  o->ExtraJson = info->ExtraJson;
+  o->PicUrlList = EachOf<VelkNoticePictureInfo>(info->PicUrlList, [](const auto& p) { return ConvertToVelk(p); });
+  o->ContentList = std::make_shared<std::vector<std::shared_ptr<VelkNoticeTextInfo>>>();
+  return o;
 }
 
 std::shared_ptr<VelkNoticeTextInfo> DataConverter::ConvertToVelk(
     const std::shared_ptr<bridge::PravikNoticeTextInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<VelkNoticeTextInfo>();
-    o->ContentId = 0;
-    o->AppContentId = kEmpty;
-    o->NoticeTitle = info->NoticeTitle;
-    o->NoticeContent = info->NoticeContent;
-    o->NoticeRedirectUrl = info->NoticeRedirectUrl;
-    o->Language = kEmpty;
-    o->UpdateTime = 0;
-    o->ExtraData = kEmpty;
-    o->PictureList = std::make_shared<std::vector<std::shared_ptr<VelkNoticePictureInfo>>>();
-    return o;
+  if (!info) return nullptr;
+  auto o = std::make_shared<VelkNoticeTextInfo>();
+  o->ContentId = 0;
+  o->AppContentId = kEmpty;
+  o->NoticeTitle = info->NoticeTitle;
+  o->NoticeContent = info->NoticeContent;
+  o->NoticeRedirectUrl = info->NoticeRedirectUrl;
+  o->Language = kEmpty;
+  o->UpdateTime = 0;
+  o->ExtraData = kEmpty;
+  o->PictureList = std::make_shared<std::vector<std::shared_ptr<VelkNoticePictureInfo>>>();
+  return o;
 }
 
 std::shared_ptr<VelkNoticePictureInfo> DataConverter::ConvertToVelk(
     const std::shared_ptr<bridge::PravikNoticePictureInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<VelkNoticePictureInfo>();
-    o->NoticePicUrl = info->NoticePicUrl;
-    o->NoticePicHashcode = info->NoticePicHashcode;
-    o->NoticePicTitle = info->NoticePicTitle;
-    o->NoticePicSize = info->NoticePicSize;
-    o->ScreenDir = info->ScreenDir;
-    o->NoticePicRedirectUrl = kEmpty;
-    o->ExtraData = kEmpty;
-    return o;
+  if (!info) return nullptr;
+  auto o = std::make_shared<VelkNoticePictureInfo>();
+  o->NoticePicUrl = info->NoticePicUrl;
+  o->NoticePicHashcode = info->NoticePicHashcode;
+  o->NoticePicTitle = info->NoticePicTitle;
+  o->NoticePicSize = info->NoticePicSize;
+  o->ScreenDir = info->ScreenDir;
+  o->NoticePicRedirectUrl = kEmpty;
+  o->ExtraData = kEmpty;
+  return o;
 }
 
 std::shared_ptr<VelkPushResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikPushRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkPushResult>();
-    o->Type = ret->Type;
-    o->Notification = ret->Notification;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkPushResult>();
+  o->Type = ret->Type;
+  o->Notification = ret->Notification;
+  return WithBase(o, ret);
 }
 
 namespace {
 // The bridge field that holds the action parameter of each action type.
 Text bridge::PravikLocalNotification::*ActionField(int32_t actionType) {
-    using N = bridge::PravikLocalNotification;
-    switch (actionType) {
-        case 1: return &N::Activity;
-        case 2: return &N::PackageName;
-        case 3: return &N::Intent;
-        case 4: return &N::Url;
-        default: return nullptr;
-    }
+  using N = bridge::PravikLocalNotification;
+  switch (actionType) {
+    case 1:
+      return &N::Activity;
+    case 2:
+      return &N::PackageName;
+    case 3:
+      return &N::Intent;
+    case 4:
+      return &N::Url;
+    default:
+      return nullptr;
+  }
 }
 }  // namespace
 
 std::shared_ptr<bridge::PravikLocalNotification> DataConverter::ConvertToPravik(
     const std::shared_ptr<VelkLocalNotification>& n) {
-    if (!n) return nullptr;
-    auto o = std::make_shared<bridge::PravikLocalNotification>();
-    o->Type = n->Type;
-    o->ActionType = n->ActionType;
-    o->IconType = n->IconType;
-    o->Lights = n->Lights;
-    o->Ring = n->Ring;
-    o->Vibrate = n->Vibrate;
-    o->StyleId = n->StyleId;
-    o->BuilderId = n->BuilderId;
-    o->Content = n->Content;
-    o->CustomContent = n->CustomContent;
-    o->Activity = o->PackageName = o->Intent = o->Url = kEmpty;
-    if (auto field = ActionField(n->ActionType)) (*o).*field = n->ActionParameter;
-    o->PackageDownloadUrl = n->PackageDownloadUrl;
-    o->IconRes = n->IconRes;
-    o->Date = n->Date;
-    o->Hour = n->Hour;
-    o->Min = n->Min;
-    o->Title = n->Title;
-    o->RingRaw = n->RingRaw;
-    o->SmallIcon = n->SmallIcon;
-    o->Category = n->Category;
-    o->Importance = n->Importance;
-    return o;  // FireTime and TickerText have no bridge counterpart
+  if (!n) return nullptr;
+  auto o = std::make_shared<bridge::PravikLocalNotification>();
+  o->Type = n->Type;
+  o->ActionType = n->ActionType;
+  o->IconType = n->IconType;
+  o->Lights = n->Lights;
+  o->Ring = n->Ring;
+  o->Vibrate = n->Vibrate;
+  o->StyleId = n->StyleId;
+  o->BuilderId = n->BuilderId;
+  o->Content = n->Content;
+  o->CustomContent = n->CustomContent;
+  o->Activity = o->PackageName = o->Intent = o->Url = kEmpty;
+  if (auto field = ActionField(n->ActionType)) (*o).*field = n->ActionParameter;
+  o->PackageDownloadUrl = n->PackageDownloadUrl;
+  o->IconRes = n->IconRes;
+  o->Date = n->Date;
+  o->Hour = n->Hour;
+  o->Min = n->Min;
+  o->Title = n->Title;
+  o->RingRaw = n->RingRaw;
+  o->SmallIcon = n->SmallIcon;
+  o->Category = n->Category;
+  o->Importance = n->Importance;
+  return o;  // FireTime and TickerText have no bridge counterpart
 }
 
 std::shared_ptr<VelkLocalNotification> DataConverter::ConvertToVelk(
     const std::shared_ptr<bridge::PravikLocalNotification>& n) {
-    if (!n) return nullptr;
-    auto o = std::make_shared<VelkLocalNotification>();
-    o->Type = n->Type;
-    o->ActionType = n->ActionType;
-    o->IconType = n->IconType;
-    o->Lights = n->Lights;
-    o->Ring = n->Ring;
-    o->Vibrate = n->Vibrate;
-    o->StyleId = n->StyleId;
-    o->BuilderId = n->BuilderId;
-    o->Content = n->Content;
-    o->CustomContent = n->CustomContent;
-    if (auto field = ActionField(n->ActionType)) o->ActionParameter = (*n).*field;
-    o->PackageDownloadUrl = n->PackageDownloadUrl;
-    o->IconRes = n->IconRes;
-    o->Date = n->Date;
-    o->Hour = n->Hour;
-    o->Min = n->Min;
-    o->Title = n->Title;
-    o->RingRaw = n->RingRaw;
-    o->SmallIcon = n->SmallIcon;
-    o->Category = n->Category;
-    o->Importance = n->Importance;
-    return o;
+  if (!n) return nullptr;
+  auto o = std::make_shared<VelkLocalNotification>();
+  o->Type = n->Type;
+  o->ActionType = n->ActionType;
+  o->IconType = n->IconType;
+  o->Lights = n->Lights;
+  o->Ring = n->Ring;
+  o->Vibrate = n->Vibrate;
+  o->StyleId = n->StyleId;
+  o->BuilderId = n->BuilderId;
+  o->Content = n->Content;
+  o->CustomContent = n->CustomContent;
+  if (auto field = ActionField(n->ActionType)) o->ActionParameter = (*n).*field;
+  o->PackageDownloadUrl = n->PackageDownloadUrl;
+  o->IconRes = n->IconRes;
+  o->Date = n->Date;
+  o->Hour = n->Hour;
+  o->Min = n->Min;
+  o->Title = n->Title;
+  o->RingRaw = n->RingRaw;
+  o->SmallIcon = n->SmallIcon;
+  o->Category = n->Category;
+  o->Importance = n->Importance;
+  return o;
 }
 
 std::shared_ptr<VelkToolsResult> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikToolsRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkToolsResult>();
-    o->Link = ret->Link;
-    o->Url = kEmpty;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkToolsResult>();
+  o->Link = ret->Link;
+  o->Url = kEmpty;
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkToolsFreeFlowInfo> DataConverter::ConvertToVelk(
     const std::shared_ptr<bridge::PravikToolsFreeFlowInfo>& info) {
-    if (!info) return nullptr;
-    auto o = std::make_shared<VelkToolsFreeFlowInfo>();
-    o->IPAll = info->IPAll;
-    o->IPConnect = info->IPConnect;
-    o->ISFree = info->ISFree;
-    o->CCType = info->CCType;
-    return o;
+  if (!info) return nullptr;
+  auto o = std::make_shared<VelkToolsFreeFlowInfo>();
+  o->IPAll = info->IPAll;
+  o->IPConnect = info->IPConnect;
+  o->ISFree = info->ISFree;
+  o->CCType = info->CCType;
+  return o;
 }
 
 std::shared_ptr<VelkToolsFreeFlowResult> DataConverter::ConvertToVelk(
     const std::shared_ptr<bridge::PravikToolsFreeFlowRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkToolsFreeFlowResult>();
-    o->FreeFlowInfo = ConvertToVelk(ret->FreeFlowInfo);
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkToolsFreeFlowResult>();
+  o->FreeFlowInfo = ConvertToVelk(ret->FreeFlowInfo);
+  return WithBase(o, ret);
 }
 
 std::shared_ptr<VelkWebViewRet> DataConverter::ConvertToVelk(const std::shared_ptr<bridge::PravikWebViewRet>& ret) {
-    if (!ret) return nullptr;
-    auto o = std::make_shared<VelkWebViewRet>();
-    o->MsgType = ret->MsgType;
-    o->MsgJsonData = ret->MsgJsonData;
-    o->EmbedProgress = ret->EmbedProgress;
-    o->EmbedUrl = ret->EmbedUrl;
-    return WithBase(o, ret);
+  if (!ret) return nullptr;
+  auto o = std::make_shared<VelkWebViewRet>();
+  o->MsgType = ret->MsgType;
+  o->MsgJsonData = ret->MsgJsonData;
+  o->EmbedProgress = ret->EmbedProgress;
+  o->EmbedUrl = ret->EmbedUrl;
+  return WithBase(o, ret);
 }
 
 bridge::PravikWebViewOrientation DataConverter::ConvertToPravik(int32_t type) {
-    using O = bridge::PravikWebViewOrientation;
-    return type == 3 ? O::Landscape : type == 2 ? O::Portrait : O::Auto;
+  using O = bridge::PravikWebViewOrientation;
+  return type == 3 ? O::Landscape : type == 2 ? O::Portrait : O::Auto;
 }
 
 bridge::PravikCrashLevel DataConverter::getLevel(int32_t level) {
-    return level >= 1 && level <= 5 ? static_cast<bridge::PravikCrashLevel>(level)
-                                    : bridge::PravikCrashLevel::MorvetLogLevelSilent;
+  return level >= 1 && level <= 5 ? static_cast<bridge::PravikCrashLevel>(level)
+                                  : bridge::PravikCrashLevel::MorvetLogLevelSilent;
 }
 
 }  // namespace Velk::Pravik

@@ -10,23 +10,23 @@ namespace sdk = cp::sdk::pravik;
 namespace {
 
 class VelkScriptTest : public servicetest::ServiceTest {
-protected:
-    void SetUp() override {
-        (void)cp::engine::Engine::Get();
-        Nubrex::Pravik::InstallScriptShapes();
-        Velk::InstallScriptShapes();
-        sdk::Reset();
-        sdk::SetAutoAnswer(false);
-        ServiceTest::SetUp();
-        Run("globalThis.V = hostside.Velk; V.UnionAdapterAPI.Init();");
-    }
+ protected:
+  void SetUp() override {
+    (void)cp::engine::Engine::Get();
+    Nubrex::Pravik::InstallScriptShapes();
+    Velk::InstallScriptShapes();
+    sdk::Reset();
+    sdk::SetAutoAnswer(false);
+    ServiceTest::SetUp();
+    Run("globalThis.V = hostside.Velk; V.UnionAdapterAPI.Init();");
+  }
 };
 
 }  // namespace
 
 TEST_F(VelkScriptTest, ScriptsLogInThroughTheAdapterAndReadItsRecords) {
-    sdk::ScriptAnswer("loginAdapter", 112, R"({"methodNameID":112,"retCode":0,"openid":"o1","channel":"Zuno"})");
-    Run(R"(
+  sdk::ScriptAnswer("loginAdapter", 112, R"({"methodNameID":112,"retCode":0,"openid":"o1","channel":"Zuno"})");
+  Run(R"(
         globalThis.got = [];
         const account = V.UnionAdapterAPI.GetAccountService();
         account.add_LoginResultEvents((r) => got.push(r.OpenId + ':' + r.MethodId + ':' + r.DeleteAccountStatus));
@@ -34,33 +34,33 @@ TEST_F(VelkScriptTest, ScriptsLogInThroughTheAdapterAndReadItsRecords) {
         globalThis.codes = [V.VelkErrorCode.NEED_REALNAME, V.VelkMethodID.VELK_ACCOUNT_CAN_BIND,
                             V.VelkFriendReqType.Friend_REQ_INVITE].join();
     )");
-    sdk::WaitIdle();
-    Settle();
-    Settle();
-    EXPECT_EQ(Text("got.join()"), "o1:10102:-1");
-    EXPECT_EQ(Text("codes"), "20,10153,10003");
-    // A share request made by a script reaches the bridge converted.
-    Run(R"(
+  sdk::WaitIdle();
+  Settle();
+  Settle();
+  EXPECT_EQ(Text("got.join()"), "o1:10102:-1");
+  EXPECT_EQ(Text("codes"), "20,10153,10003");
+  // A share request made by a script reaches the bridge converted.
+  Run(R"(
         const info = new V.VelkFriendReqInfo();
         info.Type = V.VelkFriendReqType.Friend_REQ_LINK;
         info.Description = 'd';
         V.UnionAdapterAPI.GetFriendService().Share(info, 'Zuno');
     )");
-    EXPECT_EQ(sdk::Calls().Calls("shareAdapter").at(0).args.at(0), R"({"type":10001,"desc":"d"})");
+  EXPECT_EQ(sdk::Calls().Calls("shareAdapter").at(0).args.at(0), R"({"type":10001,"desc":"d"})");
 }
 
 TEST_F(VelkScriptTest, AWebViewCallFromThePageReachesScriptsOnTheMainThread) {
-    Run(R"(
+  Run(R"(
         globalThis.web = [];
         V.UnionAdapterAPI.GetWebViewService().add_WebViewRetEvents((r) => web.push(r.MethodId + ':' + r.MsgJsonData));
         globalThis.answer = [];
         V.UnionAdapterAPI.GetAccountService().add_IDTokenEvents((r) => answer.push(r.RetMsg));
         V.UnionAdapterAPI.GetAccountService().QueryIDToken();
     )");
-    EXPECT_EQ(Text("answer.join()"), "IAccountService.QueryIDToken is not support");  // inside the call
-    sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
-    sdk::WaitIdle();
-    EXPECT_EQ(Text("web.join()"), "");  // handed over, not called on the module's thread
-    Settle();
-    EXPECT_EQ(Text("web.join()"), "10303:from page");
+  EXPECT_EQ(Text("answer.join()"), "IAccountService.QueryIDToken is not support");  // inside the call
+  sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
+  sdk::WaitIdle();
+  EXPECT_EQ(Text("web.join()"), "");  // handed over, not called on the module's thread
+  Settle();
+  EXPECT_EQ(Text("web.join()"), "10303:from page");
 }
