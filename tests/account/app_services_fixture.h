@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "account/AppServiceCommon.h"
+#include "core/services/Bridges.h"
 #include "core/services_fixture.h"
 #include "platform/engine/Engine.h"
 
@@ -17,6 +18,13 @@ protected:
         ServiceTest::SetUp();
         game.Module("DirIvuZIV", std::string(envtest::kLogModule) + "export function getUinString() { return '4242'; }\n");
         VozIrarozari::AppServiceAccount::Current() = {2, "open-7", "channel-9"};
+    }
+    // The facades are the process's: leave them empty for the next test.
+    void TearDown() override {
+        VozIrarozari::ShareManager::SetShare(nullptr);
+        VozIrarozari::VoiceManager::SetVoice(nullptr);
+        VozIrarozari::ADVManager::SetADV(nullptr);
+        ServiceTest::TearDown();
     }
     // The script log lines that begin with `tag`.
     std::vector<std::string> Lines(const std::string& tag) {
