@@ -17,8 +17,9 @@ protected:
     void SetUp() override {
         AppServiceTest::SetUp();
         share::Reset();
-        cp::engine::Engine::Get().RunFrame();  // earlier tests' answers go before this test's callback comes
+        Pump(3);  // earlier tests' answers go before this test's callback comes
         Nubrex4Share::m_callback = {};
+        Run("seen = []");
         InstallShareService();
         Run(R"(
             globalThis.share = (type, extra) => { const p = new V.ShareParam(); p.reqType = type; p.title = 't';
