@@ -38,6 +38,13 @@ TEST_F(VoiceTest, ReportBeforeAnyRoomAnswersAtOnce) {
     EXPECT_EQ(Text("V.VoiceManager.mVoice.GetCallBack()"), "null");
 }
 
+TEST_F(VoiceTest, BeforeAnyRoomExitAndMuteChangesAreRefusedByCode) {
+    Run("V.VoiceManager.exitChat(() => seen.push('left')); V.VoiceManager.updateChatMuteConfig(mute(true, true), (ok) => seen.push('mute ' + ok))");
+    EXPECT_EQ(Seen(), "");
+    EXPECT_EQ(Lines("OBX1B333 NubrexVoiceBehaviour ExitRoom"), std::vector<std::string>{"OBX1B333 NubrexVoiceBehaviour ExitRoom, ret = 4105"});
+    EXPECT_EQ(Lines("OBX1B333 NubrexVoiceBehaviour 试图开启麦克风, ret = 4105").size(), 1u);
+}
+
 TEST_F(VoiceTest, CreateJoinsTheRoomAndTheNoticesCallBack) {
     Run("V.VoiceManager.createChat(room('team-1'), () => seen.push('joined'))");
     EXPECT_EQ(voice::Calls().Entries({"NubrexVoice_IsPermissionGranted"}).back(), "NubrexVoice_JoinTeamRoom");
