@@ -18,6 +18,7 @@ protected:
         ServiceTest::SetUp();
         game.Module("DirIvuZIV", std::string(envtest::kLogModule) + "export function getUinString() { return '4242'; }\n");
         VozIrarozari::AppServiceAccount::Current() = {2, "open-7", "channel-9"};
+        Run("globalThis.__log = []");
     }
     // The facades are the process's: leave them empty for the next test.
     void TearDown() override {
