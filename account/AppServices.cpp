@@ -1,5 +1,8 @@
 #include "account/AppServices.h"
 
+#include "account/EnginexADV.h"
+#include "account/EnginexShare.h"
+#include "account/EnginexVoice.h"
 #include "account/LoginWrapper.h"
 
 #include "platform/engine/Application.h"
@@ -18,6 +21,12 @@ void EnginexMisc::ExitGame(VoidCallback _callback) {
     cp::engine::Application::Quit();
 }
 
-void AccountService::InstallAppServices() { EnginexMisc::Inst().Init(); }
+// After a successful initialisation of the account SDK: each service installs itself in its facade.
+void AccountService::InstallAppServices() {
+    InstallAdvertService();
+    InstallShareService();
+    EnginexMisc::Inst().Init();
+    InstallVoiceService();
+}
 
 }  // namespace VozIrarozari

@@ -1,0 +1,268 @@
+#include "account/EnginexShare.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "core/services/FileSystemManager.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/sdk/nubrex_share.h"
+
+namespace VozIrarozari {
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string UrlEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Format(std::string pattern, const std::vector<std::string>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string mark = "{" + std::to_string(i) + "}";
+        if (auto at = pattern.find(mark); at != std::string::npos) pattern.replace(at, mark.size(), values[i]);
+    }
+    return pattern;
+}
+
+// A local file of a share is confined to the data folder; a web address is passed as it is.
+std::string SharePath(const std::string& path) {
+    if (path.empty() || path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
+    return FileSystemManager::Resolve(path).string();
+}
+
+// The friend service answers on its own thread; the base result is handled on the main thread.
+void OnShareResult(int32_t retCode, const char* retMsg, const char* extraJson) {
+    cp::engine::Engine::Get().Post([retCode, msg = std::string(retMsg ? retMsg : ""),
+                                    extra = std::string(extraJson ? extraJson : "")] {
+        Nubrex4Share::Inst().ShareCallBack(retCode, msg, extra);
+    });
+}
+
+}  // namespace
+
+std::string ShareRequestInfo::ToJson() const {
+    return ordered_json{{"type", type},           {"title", title},         {"description", description},
+                        {"user", user},           {"thumbPath", thumbPath}, {"imagePath", imagePath},
+                        {"mediaPath", mediaPath}, {"link", link},           {"extraJson", extraJson}}
+        .dump();
+}
+
+// ---- Nubrex4Share ----------------------------------------------------------------------------------------------
+
+void Nubrex4Share::Init() { NubrexShare_SetNotifier(&OnShareResult); }
+
+void Nubrex4Share::Share(int32_t type, const std::string& strtitle, const std::string& strcontent,
+                         const std::string& user, const std::string& thumpath, const std::string& imagepath,
+                         const std::string& mediapath, const std::string& strurl, const std::string& query,
+                         const std::string& extrajson, SendOrShare sendorshare, ShareCallback callback,
+                         const std::string& appID) {
+    m_callback = std::move(callback);
+    ShareRequestInfo request;
+    request.type = type == 0 ? Friend_REQ_INVITE : type;
+    request.title = strtitle;
+    request.description = strcontent;
+    request.user = user;
+    request.link = strurl;
+    try {
+        request.thumbPath = SharePath(thumpath);
+        request.imagePath = SharePath(imagepath);
+        request.mediaPath = SharePath(mediapath);
+    } catch (const std::invalid_argument& refused) {
+        // Nothing is sent for a file outside the data folder; the script learns why.
+        if (m_callback) {
+            auto r = std::make_shared<ShareResult>();
+            r->retID = CommonResultID::fail;
+            r->errMsg = refused.what();
+            m_callback(r);
+        }
+        return;
+    }
+    if (request.link.empty()) request.link = GetDefaultLink(request.type, query, appID);
+    std::string extra = extrajson;
+    if (extra.empty())
+        extra = request.type == Friend_REQ_INVITE ? GetDefaultExtraJson4INVITE(request, query, appID) : GetDefaultExtraJson(query);
+    request.extraJson = extra;
+    std::string channel = request.type == Friend_REQ_KR_CHANNEL_START_LIVE ? "Lumio" : AppServiceAccount::Current().Channel;
+    std::string json = request.ToJson();
+    ScriptLog("OBX1B103 Nubrex4Share Share, 参数 = " + json + ", channel = " + channel + "sendorshare = " +
+              (sendorshare == SendOrShare::Share ? "Share" : "Send"));
+    if (sendorshare == SendOrShare::Share)
+        NubrexShare_Share(json.c_str(), channel.c_str());
+    else
+        NubrexShare_SendMessage(json.c_str(), channel.c_str());
+}
+
+void Nubrex4Share::ShareCallBack(int32_t retCode, const std::string& retMsg, const std::string& extraJson) {
+    for (auto handler : ShareEvent) handler(retCode);
+    ScriptLog("OBX1B103 ShareCallBack baseResult, RetCode = " + std::to_string(retCode) + ", RetMsg = " + retMsg +
+              ", ExtraJson = " + extraJson);
+    if (!m_callback) return;
+    auto r = std::make_shared<ShareResult>();
+    r->retID = retCode == 0 ? CommonResultID::success : CommonResultID::fail;
+    r->errMsg = retMsg;
+    m_callback(r);  // stays set: every later base result reaches it too
+}
+
+std::string Nubrex4Share::GetFrom() {
+    switch (AppServiceAccount::Current().AccountType) {
+        case 1: return "androidkr";
+        case 2: return "androidzuno";
+        default: return "";
+    }
+}
+
+std::string Nubrex4Share::GetDefaultLink(int32_t type, const std::string& query, const std::string& appID) {
+    const auto& settings = AppServiceSettings::Get();
+    if (type == Friend_REQ_KR_CHANNEL_START_LIVE || type == Friend_REQ_KR_NATIVE_GAME_PAGE) return "";
+    if (type == Friend_REQ_INVITE) {
+        int32_t account = AppServiceAccount::Current().AccountType;
+        if (account == 2)
+            return Format(settings.gameDetailBase +
+                              "/pushgame/v1/detail?appid={0}&ADTAG=gameobj.msg_invite.gamecenter&_wv=2164260864&_wwv=448"
+                              "&autodownload=1&autolaunch=1",
+                          {appID});
+        return account == 1 ? "test" : "";
+    }
+    return Format(settings.inviteLinkBase +
+                      "/public/pvxInviteLink_ga.html?appid={0}&pf=invite&from={1}&plat=zuno&originuin={2}&ADTAG=gameobj.msg_heart{3}",
+                  {appID, GetFrom(), AppServiceAccount::Current().OpenId, query});
+}
+
+std::string Nubrex4Share::GetDefaultExtraJson(const std::string& query) {
+    return ordered_json{{"game_data", query.empty() ? std::string("TEST") : query}}.dump();
+}
+
+std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const ShareRequestInfo& info, const std::string& query,
+                                                     const std::string& appID) {
+    ordered_json inner = {
+        {"appid", appID},
+        {"game_launch", {{"message_ext", ""}}},
+        {"share_image_tpl",
+         {{"share_img_list", ordered_json::array({{{"img_url", info.thumbPath}, {"width", 1240}, {"height", 550}}})},
+          {"user_card", {{"content", info.description}}}}},
+    };
+    ordered_json outer = {{"message_action", ""}, {"game_data", UrlEncode(query)}, {"media_tag_name", "MSG_INVITE"},
+                          {"isVideo", 0},         {"isFriendInGame", false},       {"videoDuration", 0},
+                          {"shareData", inner.dump()}};
+    std::string text = outer.dump();
+    ScriptLog("OBX1B103 【hostside版】 ExtraJson = " + text);
+    return text;
+}
+
+void Nubrex4Share::NoticeGivenDonner(const std::string& targetOpenId) {
+    ShareRequestInfo request;
+    request.user = targetOpenId;
+    request.thumbPath = AppServiceSettings::Get().pushIconBase + "/zygame/zyteb/terminal/client/com_orvane_pravik_push_icon.png";
+    request.type = 10001;
+    NubrexShare_Share(request.ToJson().c_str(), "");
+}
+
+// ---- EnginexShare ----------------------------------------------------------------------------------------------
+
+void EnginexShare::Init() { ShareManager::mShare = std::shared_ptr<IShare>(std::shared_ptr<IShare>(), this); }
+
+void EnginexShare::Share(std::shared_ptr<ShareParam> _param, ShareCallback _callback) {
+    ShareParam p = _param ? *_param : ShareParam{};
+    // Truncated toward zero; out of range and NaN give the lowest int32, as the engine's conversion does.
+    float t = p.reqType;
+    int32_t type = (t >= -2147483648.0f && t < 2147483648.0f) ? static_cast<int32_t>(t) : INT32_MIN;
+    Nubrex4Share::Inst().Share(type, p.title, p.desc, p.user, p.thumpath, p.imagepath, p.mediapath, p.url, p.query,
+                               p.extrajson, p.sendorshare, std::move(_callback), p.appID);
+}
+
+void EnginexShare::ScreenShot(std::shared_ptr<ScreenShotParam>, ScreenShotCallback _callback) {
+    cp::engine::EngineLog::Warning("EnginexShare ScreenShot: no screen capture on this build");
+    if (!_callback) return;
+    auto r = std::make_shared<ScreenShotResult>();
+    r->retID = CommonResultID::fail;
+    _callback(r);
+}
+
+// ---- GallerySave -----------------------------------------------------------------------------------------------
+
+namespace {
+
+struct GalleryAsk {
+    std::string path;
+    EnvCallback<int32_t, std::string> callback;
+};
+
+}  // namespace
+
+void GallerySave::SaveImageToGallery(const std::string& path, GallerySaveCallback callback, VoidCallback callbackShowTip) {
+    ScriptLog("SaveImageToGallery called");
+    EnvCallback<int32_t, std::string> done(std::move(callback));
+    int32_t state = Gallery_CheckPermission();
+    if (state == Gallery_Granted) return SaveImageToGalleryExecute(path, std::move(done));
+    if (state == Gallery_ShouldAsk) {
+        ScriptLog("CheckPermission: Should ask permission");
+        if (callbackShowTip) callbackShowTip();
+    }
+    ScriptLog("RequestPermission: Request permission");
+    auto* ask = new GalleryAsk{path, std::move(done)};
+    Gallery_RequestPermission(
+        [](void* context, int32_t answer) {
+            cp::engine::Engine::Get().Post([ask = std::shared_ptr<GalleryAsk>(static_cast<GalleryAsk*>(context)), answer] {
+                static const char* names[] = {"Granted", "ShouldAsk", "Denied"};
+                ScriptLog(std::string("RequestPermission: Requested permission ") +
+                          (answer >= 0 && answer <= 2 ? names[answer] : "Denied"));
+                if (answer == Gallery_Granted) return SaveImageToGalleryExecute(ask->path, ask->callback);
+                ScriptLog("RequestPermission: Permission denied");
+                if (ask->callback) ask->callback(static_cast<int32_t>(GallerySaveRetID::deny), ask->path);
+            });
+        },
+        ask);
+}
+
+void GallerySave::SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback) {
+    std::filesystem::path file;
+    try {
+        file = FileSystemManager::Resolve(path);
+    } catch (const std::invalid_argument&) {
+        file.clear();  // a path outside the data folder counts as no such file
+    }
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        if (callback) callback(static_cast<int32_t>(GallerySaveRetID::noexist), "");
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The desktop gallery lives in the data folder.
+    auto root = std::filesystem::path(cp::engine::Application::PersistentDataPath()) / "Gallery";
+    Gallery_SetRoot(root.string().c_str());
+    auto* held = new EnvCallback<int32_t, std::string>(std::move(callback));
+    Gallery_SaveImage(
+        reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()), "MyAlbum",
+        "QuilletScreenShot.png",
+        [](void* context, int32_t success, const char* savedPath) {
+            cp::engine::Engine::Get().Post(
+                [cb = std::shared_ptr<EnvCallback<int32_t, std::string>>(static_cast<EnvCallback<int32_t, std::string>*>(context)),
+                 success, saved = std::string(savedPath ? savedPath : "")] {
+                    if (*cb)
+                        (*cb)(static_cast<int32_t>(success ? GallerySaveRetID::success : GallerySaveRetID::savefail), saved);
+                });
+        },
+        held);
+}
+
+// Nubrex4Share comes with the first share: base results reach it only from then on.
+void InstallShareService() { EnginexShare::Inst().Init(); }
+
+}  // namespace VozIrarozari

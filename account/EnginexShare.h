@@ -1,0 +1,76 @@
+#pragma once
+// Sharing behind the share facade: the share request with its default link and extra JSON per share type,
+// sent through the friend service, whose base results reach the script; the gallery save that copies an image
+// of the data folder into the device's gallery. Local paths are confined to the data folder as the file API
+// confines them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "account/AppServiceCommon.h"
+#include "core/host/Singleton.h"
+#include "core/services/Bridges.h"
+
+namespace VozIrarozari {
+
+using ShareDelegate = std::function<void(int32_t retCode)>;
+using GallerySaveCallback = Jaspel::Action<int32_t, std::string>;
+
+// The friend service's share request.
+struct ShareRequestInfo {
+    int32_t type = 0;
+    std::string title, description, user, thumbPath, imagePath, mediaPath, link, extraJson;
+    std::string ToJson() const;
+};
+
+class Nubrex4Share : public SingletonBase<Nubrex4Share> {
+public:
+    enum class ShareScene : int32_t { Scene0, Scene1, Scene2, Scene3, Scene4, Scene5, Scene6 };
+    static constexpr int32_t Friend_REQ_TEXT = 10000, Friend_REQ_INVITE = 10003,
+                             Friend_REQ_KR_CHANNEL_START_LIVE = 10015, Friend_REQ_KR_NATIVE_GAME_PAGE = 10017;
+
+    std::vector<ShareDelegate> ShareEvent;
+    static inline EnvCallback<std::shared_ptr<ShareResult>> m_callback;
+
+    // Subscribes to the friend service's base results.
+    void Init() override;
+    void Share(int32_t type, const std::string& strtitle, const std::string& strcontent, const std::string& user,
+               const std::string& thumpath, const std::string& imagepath, const std::string& mediapath,
+               const std::string& strurl, const std::string& query, const std::string& extrajson,
+               SendOrShare sendorshare, ShareCallback callback, const std::string& appID);
+    void ShareCallBack(int32_t retCode, const std::string& retMsg, const std::string& extraJson);
+    static bool CheckSharePlatform() { return false; }  // neither messaging app is installed on the desktop
+    static std::string GetFrom();
+    static std::string GetDefaultLink(int32_t type, const std::string& query, const std::string& appID);
+    static std::string GetDefaultExtraJson(const std::string& query);
+    static std::string GetDefaultExtraJson4INVITE(const ShareRequestInfo& info, const std::string& query,
+                                                  const std::string& appID);
+    static int32_t ConvertToVelkFriendReqType(ShareScene) { return Friend_REQ_TEXT; }
+    void NoticeGivenDonner(const std::string& targetOpenId);
+    void SendPhoto(ShareScene, const std::string&, const std::string&) {}
+    void SendInvite(ShareScene, const std::string&, const std::string&) {}
+};
+
+class EnginexShare : public SingletonBase<EnginexShare>, public IShare {
+public:
+    void Init() override;
+    void Share(std::shared_ptr<ShareParam> _param, ShareCallback _callback) override;
+    // The screen capture is not built yet: the request is answered with a failure and no file.
+    void ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenShotCallback _callback) override;
+};
+
+class GallerySave {
+public:
+    enum class GallerySaveRetID : int32_t { success = 0, savefail = 1, noexist = 2, deny = 3 };
+    // Asks for the gallery permission when needed (callbackShowTip before asking), then stores the image.
+    static void SaveImageToGallery(const std::string& path, GallerySaveCallback callback, VoidCallback callbackShowTip);
+
+private:
+    static void SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback);
+};
+
+// The install the account service calls once the account SDK is up.
+void InstallShareService();
+
+}  // namespace VozIrarozari

@@ -1,0 +1,20 @@
+#pragma once
+// Test controls of the share and gallery stand-in: the journal (a saved image's bytes are journalled), the
+// base result each share answers with, and the gallery's permission state and answer to a request.
+#include <cstdint>
+#include <string>
+
+#include "platform/sdk/Journal.h"
+
+namespace cp::sdk::share {
+
+Journal& Calls();
+void Reset();
+void SetShareAnswer(int32_t retCode, std::string retMsg, std::string extraJson = "");  // default 0, "success"
+void SetPermission(int32_t state);         // default Gallery_Granted
+void SetRequestAnswer(int32_t state);      // what a permission request answers; default Gallery_Granted
+void SetSaveFails(bool fails);             // default false
+// Waits until every answer sent so far has been given.
+void Flush();
+
+}  // namespace cp::sdk::share

@@ -1,0 +1,22 @@
+#pragma once
+// Test controls of the voice stand-in: the journal, the code each entry answers (by entry name, default 0),
+// the permissions granted, and the outcomes it sends for joins, quits and reports (from its own thread).
+#include <cstdint>
+#include <string>
+
+#include "platform/sdk/Journal.h"
+
+namespace cp::sdk::voice {
+
+Journal& Calls();
+void Reset();
+void SetResult(const std::string& entry, int32_t code);
+void SetPermission(const std::string& permission, bool granted);  // default: none granted
+// Completion codes of the later notices; a report notice carries `reportInfo`.
+void SetJoinCode(int32_t code);    // default 8193
+void SetQuitCode(int32_t code);    // default 8198
+void SetReportNotice(int32_t code, std::string reportInfo);
+// Waits until every notice sent so far is ready for Poll.
+void Flush();
+
+}  // namespace cp::sdk::voice
