@@ -127,7 +127,7 @@ TEST_F(BridgesTest, AnInstalledImplementationGetsTheRequestsAndAnswersTheScript)
     ADVManager::SetADV(rec);
     VoiceManager::SetVoice(rec);
     UserManager::SetUser(rec);
-    AccountService::InstallAppServices();
+    EnginexMisc::Inst().Init();  // the real misc service; the others record
     Run(kCalls);
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"Share hello 2.750000 1", "Share hello 2.750000 1", "ScreenShot 64.000000 1",
                                                     "showADV pos-1", "destroyADV pos-1", "createChat r1", "joinChat r1",
@@ -142,6 +142,21 @@ TEST_F(BridgesTest, AnInstalledImplementationGetsTheRequestsAndAnswersTheScript)
     Run("seen = []; V.ShareManager.SetShare(null); V.ShareManager.Share(sp, (r) => seen.push('share ' + r.retID + ' ' + r.errMsg));");
     EXPECT_EQ(Text("seen.join('|')"), "share 1 分享桥接层没有初始化");
     EXPECT_EQ(Text("V.ADVManager.GetADV() === V.ADVManager.mADV && V.ADVManager.GetADV() !== null"), "true");
+}
+
+TEST_F(BridgesTest, ASuccessfulInitialisationInstallsTheFourAppServices) {
+    auto rec = std::make_shared<Recorder>();
+    ShareManager::SetShare(rec);
+    ADVManager::SetADV(rec);
+    VoiceManager::SetVoice(rec);
+    AccountService::InstallAppServices();
+    EXPECT_NE(ShareManager::GetShare(), rec);
+    EXPECT_NE(ADVManager::GetADV(), rec);
+    EXPECT_NE(VoiceManager::GetVoice(), rec);
+    EXPECT_NE(ShareManager::GetShare(), nullptr);
+    EXPECT_NE(ADVManager::GetADV(), nullptr);
+    EXPECT_NE(VoiceManager::GetVoice(), nullptr);
+    EXPECT_NE(MiscManager::GetMisc(), nullptr);
 }
 
 }  // namespace
