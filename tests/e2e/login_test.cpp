@@ -1,9 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <regex>
+#include <string>
 
 #include "e2e/Player.h"
+
+namespace {
+
+// Whether `text` shows a value after a secret's name: the name (any letter case, optionally quoted), ":" or "=", and
+// a letter or digit that is not followed by "*" (a masked value is "***" or starts with it).
+bool ShowsASecret(const std::string& text) {
+    std::string lower(text.size(), ' ');
+    std::transform(text.begin(), text.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* name : {"token", "pfkey", "openkey", "pf_key", "access_token"}) {
+        for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+            size_t i = at + std::char_traits<char>::length(name);
+            auto skip = [&](auto pred) { while (i < lower.size() && pred(lower[i])) ++i; };
+            if (i < lower.size() && lower[i] == '"') ++i;
+            skip([](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+            if (i >= lower.size() || (lower[i] != ':' && lower[i] != '=')) continue;
+            ++i;
+            skip([](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+            if (i < lower.size() && lower[i] == '"') ++i;
+            if (i + 1 < lower.size() && std::isalnum(static_cast<unsigned char>(lower[i])) && lower[i + 1] != '*')
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 // The sample game logs in as a guest when the application wakes: the account layer starts the adapter over the
 // account SDK stand-in, the pre-login steps run, the login result passes the filter to the game's callback, and
@@ -24,7 +52,6 @@ TEST(GuestLogin, SampleGameLogsInThroughTheAccountLayer) {
     }
     EXPECT_EQ(r.output.find("[Error]"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[Exception]"), std::string::npos) << r.output;
-    const std::regex secret(R"re("?(token|pfKey|openKey|pf_key|access_token)"?\s*[:=]\s*"?[A-Za-z0-9][^*])re",
-                            std::regex::icase);
-    EXPECT_FALSE(std::regex_search(r.output, secret)) << r.output;
+    EXPECT_FALSE(ShowsASecret(r.output)) << r.output;
+    EXPECT_TRUE(ShowsASecret("\"token\": \"abc123\"") && ShowsASecret("pfKey=k9x") && !ShowsASecret("token=***"));
 }
