@@ -316,6 +316,11 @@ class NetworkThread {
       Close(*t, false);
       return t->Finish(Result::ProtocolError, "HTTP/1.1 " + std::to_string(t->status));
     }
+    // Aborted while its last bytes arrived: the caller no longer wants the file, so it is not put in place.
+    if (t->aborted) {
+      Close(*t, false);
+      return t->Finish(Result::ConnectionError, "Request aborted");
+    }
     if (!Close(*t, true)) return t->Finish(Result::DataProcessingError, "Cannot write file " + t->filePath);
     t->Finish(Result::Success, "");
   }
