@@ -70,7 +70,7 @@ public:
 class EnginexADV : public SingletonBase<EnginexADV>, public IADV {
 public:
     // Creates the persistent "AdBehaviour" object when there is none and installs this service in the facade.
-    void Init();
+    void Init() override;
     void showADV(std::shared_ptr<ADVParam> _param, ADVCallback _callback) override;
     void destroyADV(std::shared_ptr<ADVParam>) override {}
 };
