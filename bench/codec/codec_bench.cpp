@@ -3,32 +3,16 @@
 // decoder written by hand for its bytes, with the same bounds checks (the `_fair` figures). Also prints
 // allocations per record.
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/Allocations.h"
 #include "bench/Ratios.h"
 #include "cloud/codec/Result.h"
 #include "cloud/bridge/NubrexRecords.h"
-
-// Counting replacement of the global allocator.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Nubrex;
 
@@ -172,10 +156,7 @@ void Register() {
 
 template <class F>
 double AllocationsPer(F&& f) {
-  constexpr int kRounds = 1000;
-  const long before = g_allocations.load();
-  for (int i = 0; i < kRounds; ++i) f();
-  return double(g_allocations.load() - before) / kRounds;
+  return bench::AllocationsPer(1000, f);
 }
 
 void PrintAllocations(bench::Collector&) {

@@ -3,33 +3,16 @@
 // own components: the scroll rect's late update, which reports the move, and the list's update) with 1,000,000
 // items against the same with 1,000: a scroll costs what the view holds, not what the list holds. Also prints
 // the allocations per warm scroll step.
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "bench/Allocations.h"
 #include "bench/Ratios.h"
 #include "platform/engine/Engine.h"
 #include "tests/helpers/ListFixture.h"
 #include "ui/List/GridAndLoop.h"
 #include "ui/List/GridLoopItem.h"
 #include "ui/List/MultiplyItemLoopList.h"
-
-// Counting replacement of the global allocator.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -121,10 +104,7 @@ template <class Make>
 double AllocationsPerStep(Make make) {
   auto sc = make(1000000);
   for (int i = 0; i < 2200; ++i) sc->Step();
-  constexpr int kSteps = 1100;
-  const long before = g_allocations.load();
-  for (int i = 0; i < kSteps; ++i) sc->Step();
-  return double(g_allocations.load() - before) / kSteps;
+  return bench::AllocationsPer(1100, [&] { sc->Step(); });
 }
 
 void PrintAllocations(bench::Collector&) {

@@ -88,6 +88,36 @@ bool IsSafeRelativePath(const std::string& path) {
   return true;
 }
 
+FetchFailure RequestFailure(const web::WebRequest& request) {
+  using K = FetchFailure::Kind;
+  switch (request.GetResult()) {
+    case web::Result::Success:
+      return {};
+    case web::Result::ProtocolError:
+      return {K::Http, request.GetResponseCode(), request.GetError()};
+    case web::Result::DataProcessingError:
+      return {K::Storage, 0, request.GetError()};
+    default: {
+      const bool timedOut = request.GetError().find("Timeout") != std::string::npos;
+      return {timedOut ? K::TimedOut : K::Network, 0, request.GetError()};
+    }
+  }
+}
+
+uint32_t DownloadErrorDetail(const FetchFailure& failure) {
+  auto detail = [](uint32_t kind, uint32_t code) { return (kind << 16) | (code & 0xFFFFu); };
+  switch (failure.kind) {
+    case FetchFailure::Kind::TimedOut:
+      return detail(1, 28);
+    case FetchFailure::Kind::Http:
+      return detail(2, static_cast<uint32_t>(failure.detail));
+    case FetchFailure::Kind::Storage:
+      return detail(5, 5);
+    default:
+      return detail(2, 7);
+  }
+}
+
 FileFetch::FileFetch(FetchSpec spec) : spec_(std::move(spec)) {}
 FileFetch::~FileFetch() { Abort(); }
 
@@ -122,20 +152,10 @@ bool FileFetch::Poll(std::size_t& hashBudget) {
       return true;
     }
     if (!request_->IsDone()) return false;
-    using web::Result;
-    switch (request_->GetResult()) {
-      case Result::Success: break;
-      case Result::ProtocolError:
-        Fail(FetchFailure::Kind::Http, request_->GetResponseCode(), request_->GetError());
-        return true;
-      case Result::DataProcessingError:
-        Fail(FetchFailure::Kind::Storage, 0, request_->GetError());
-        return true;
-      default: {
-        const bool timedOut = request_->GetError().find("Timeout") != std::string::npos;
-        Fail(timedOut ? FetchFailure::Kind::TimedOut : FetchFailure::Kind::Network, 0, request_->GetError());
-        return true;
-      }
+    if (request_->GetResult() != web::Result::Success) {
+      FetchFailure f = RequestFailure(*request_);
+      Fail(f.kind, f.detail, std::move(f.message));
+      return true;
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(spec_.path, ec);

@@ -43,6 +43,13 @@ struct FetchFailure {
   std::string message;
 };
 
+// How a finished web request that did not succeed failed (HTTP status as the detail).
+FetchFailure RequestFailure(const web::WebRequest& request);
+// The low 20 bits of a stand-in's download error code for a failed transfer: the kind (1 timed out, 2 network
+// or HTTP, 5 storage) in bits 16..19 and its code (28, the HTTP status, 5; 7 for any other failure) below.
+// Size, hash and refusals carry each stand-in's own codes, so its caller maps those first.
+uint32_t DownloadErrorDetail(const FetchFailure& failure);
+
 struct FetchSpec {
   std::string url;                 // https only
   std::string path;                // where the verified file lands

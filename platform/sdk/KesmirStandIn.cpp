@@ -136,20 +136,13 @@ bool IsHex(const std::string& s, std::size_t n) {
 }
 
 uint32_t FetchError(const FetchFailure& f) {
-  using K = FetchFailure::Kind;
   switch (f.kind) {
-    case K::TimedOut:
-      return DownloadErrorCode(1, 28);
-    case K::Http:
-      return DownloadErrorCode(2, static_cast<uint32_t>(f.detail));
-    case K::Storage:
-      return DownloadErrorCode(5, 5);
-    case K::HashMismatch:
+    case FetchFailure::Kind::HashMismatch:
       return kHashMismatch;
-    case K::SizeMismatch:
+    case FetchFailure::Kind::SizeMismatch:
       return kSizeMismatch;
     default:
-      return DownloadErrorCode(2, 7);
+      return ErrorCode(1, 4, DownloadErrorDetail(f));
   }
 }
 
@@ -282,13 +275,8 @@ void StepInit(Manager& m, std::size_t& budget) {
     if (!m.listRequest->IsDone()) return;
     auto request = std::move(m.listRequest);
     if (request->GetResult() != web::Result::Success) {
-      FetchFailure f;
-      f.kind = request->GetResult() == web::Result::ProtocolError         ? FetchFailure::Kind::Http
-               : request->GetError().find("Timeout") != std::string::npos ? FetchFailure::Kind::TimedOut
-                                                                          : FetchFailure::Kind::Network;
-      f.detail = request->GetResponseCode();
       // a download error of the init module
-      return InitDone(m, false, (FetchError(f) & ~(63u << 26)) | (1u << 26));
+      return InitDone(m, false, ErrorCode(1, 1, DownloadErrorDetail(RequestFailure(*request))));
     }
     TakeList(m, request->GetText());
     if (m.initFailed) return;

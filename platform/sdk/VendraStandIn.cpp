@@ -1,13 +1,14 @@
 // The payment helper stand-in: the helper's static methods over one state; answers go out on its own thread.
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sdk/AnswerThread.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/VendraControl.h"
 #include "platform/sdk/vendra.h"
@@ -22,45 +23,29 @@ struct Message {
 
 struct State {
   std::mutex mu;
-  std::condition_variable cv;
-  std::deque<Message> queue;
-  bool busy = false;
-  bool started = false;
   Journal journal;
   VendraMessageSink sink = nullptr;
   bool available = true;
   bool autoAnswer = true;
   std::optional<std::string> version = std::string("5.0.0");
   std::map<std::string, std::deque<Message>, std::less<>> scripted;
+  AnswerThread answers;
 
-  void Run() {
-    std::unique_lock lock(mu);
-    for (;;) {
-      cv.wait(lock, [&] { return !queue.empty(); });
-      Message m = std::move(queue.front());
-      queue.pop_front();
-      busy = true;
-      VendraMessageSink out = sink;
-      lock.unlock();
-      if (out) out(kCallbackObject, m.method.c_str(), m.text ? m.text->c_str() : nullptr);
-      lock.lock();
-      busy = false;
-      cv.notify_all();
-    }
-  }
-  // Under mu.
+  // Under mu. The sink is read when the answer goes out, as the helper's own thread would.
   void Push(Message m) {
-    if (!started) {
-      started = true;
-      std::thread([this] { Run(); }).detach();  // the state is never destroyed; the thread waits until exit
-    }
-    queue.push_back(std::move(m));
-    cv.notify_all();
+    answers.Post([this, m = std::move(m)] {
+      VendraMessageSink out;
+      {
+        std::lock_guard lock(mu);
+        out = sink;
+      }
+      if (out) out(kCallbackObject, m.method.c_str(), m.text ? m.text->c_str() : nullptr);
+    });
   }
 };
 
 State& S() {
-  static State* s = new State;  // never destroyed: the helper's thread outlives every static
+  static State* s = new State;  // never destroyed: the answer thread outlives every static
   return *s;
 }
 
@@ -133,11 +118,7 @@ void SetVersion(std::optional<std::string> version) {
   std::lock_guard lock(S().mu);
   S().version = std::move(version);
 }
-void WaitIdle() {
-  State& s = S();
-  std::unique_lock lock(s.mu);
-  s.cv.wait(lock, [&] { return s.queue.empty() && !s.busy; });
-}
+void WaitIdle() { S().answers.Flush(); }
 
 }  // namespace cp::sdk::vendra
 

@@ -192,14 +192,8 @@ std::optional<DownloadCallbacks> CallbacksOf(const DataManager& m) {
 }
 
 uint32_t TaskError(const FetchFailure& f) {
-  using K = FetchFailure::Kind;
-  switch (f.kind) {
-    case K::TimedOut: return ErrorCode(1, 1, 2, (1u << 16) | 28);
-    case K::Http: return ErrorCode(1, 1, 2, (2u << 16) | (static_cast<uint32_t>(f.detail) & 0xFFFF));
-    case K::Storage: return ErrorCode(1, 1, 2, (5u << 16) | 5);
-    case K::Refused: return ErrorCode(3, 1, 2, 1);
-    default: return ErrorCode(1, 1, 2, (2u << 16) | 7);
-  }
+  if (f.kind == FetchFailure::Kind::Refused) return ErrorCode(3, 1, 2, 1);
+  return ErrorCode(1, 1, 2, DownloadErrorDetail(f));
 }
 
 }  // namespace

@@ -226,15 +226,15 @@ bool Enter(Manager& m, int32_t stage) {
 }
 
 uint32_t FetchFailureCode(const Manager& m, const FetchFailure& f) {
-  using K = FetchFailure::Kind;
   switch (f.kind) {
-    case K::TimedOut: return DownloadErrorCode(m.Second(), 1, 28);
-    case K::Http: return DownloadErrorCode(m.Second(), 2, static_cast<uint32_t>(f.detail));
-    case K::Storage: return DownloadErrorCode(m.Second(), 5, 5);
-    case K::SizeMismatch: return SizeMismatch(m.Second());
-    case K::HashMismatch: return HashMismatch(m.Second());
-    case K::Refused: return BadFileList(m.Second());
-    default: return DownloadErrorCode(m.Second(), 2, 7);
+    case FetchFailure::Kind::SizeMismatch:
+      return SizeMismatch(m.Second());
+    case FetchFailure::Kind::HashMismatch:
+      return HashMismatch(m.Second());
+    case FetchFailure::Kind::Refused:
+      return BadFileList(m.Second());
+    default:
+      return ErrorCode(1, 2, m.Second(), DownloadErrorDetail(f));
   }
 }
 
@@ -253,13 +253,8 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
   if (!m.request || !m.request->IsDone()) return std::nullopt;
   auto request = std::move(m.request);
   if (request->GetResult() != web::Result::Success) {
-    FetchFailure f;
-    f.kind = request->GetResult() == web::Result::ProtocolError ? FetchFailure::Kind::Http
-             : request->GetError().find("Timeout") != std::string::npos ? FetchFailure::Kind::TimedOut
-                                                                        : FetchFailure::Kind::Network;
-    f.detail = request->GetResponseCode();
     failed = true;
-    Fail(m, FetchFailureCode(m, f));
+    Fail(m, FetchFailureCode(m, RequestFailure(*request)));
     return std::nullopt;
   }
   json j = json::parse(request->GetText(), nullptr, false);

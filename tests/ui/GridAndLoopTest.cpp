@@ -117,7 +117,9 @@ TEST_F(GridTest, IndexArithmeticRoundsHalvesToEven) {
 TEST(ListMathTest, ConversionsSaturateAndTheSentinelsStayFloat) {
     struct Case { double v; int round, ceil; } cases[] = {
         {2.5, 2, 3}, {3.5, 4, 4}, {-2.5, -2, -2}, {-0.5, 0, 0}, {1e300, INT32_MAX, INT32_MAX},
-        {-1e300, INT32_MIN, INT32_MIN}, {std::nan(""), 0, 0}};
+        {-1e300, INT32_MIN, INT32_MIN}, {std::nan(""), 0, 0},
+        // unlike the binder's script conversion, +infinity saturates high: an overflowing size is not negative
+        {INFINITY, INT32_MAX, INT32_MAX}, {-INFINITY, INT32_MIN, INT32_MIN}};
     for (auto c : cases) {
         EXPECT_EQ(RoundHalfEven(c.v), c.round) << c.v;
         EXPECT_EQ(CeilUp(c.v), c.ceil) << c.v;

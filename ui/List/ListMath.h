@@ -10,6 +10,8 @@ namespace VozIrarozari::List {
 // ±MAX, the "unknown" sentinels; float32 on purpose: positions are floats and compare equal to them.
 inline constexpr float kListMax = std::numeric_limits<float>::max();
 
+// Not the binder's Jaspel::ToInt32: that one sends +infinity to INT32_MIN as the scripts' runtime does, while a
+// list's position or size that overflows must stay at the high end.
 constexpr int32_t SaturateToInt(double v) {
     if (v != v) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
