@@ -20,6 +20,16 @@ float Distance(Vector3 a, Vector3 b) {
 }
 }  // namespace
 
+void Tween::Kill(bool complete) {
+  if (!active_) return;
+  if (complete) {
+    Finish();
+    return;
+  }
+  active_ = false;
+  Dropped();
+}
+
 // Tweener ------------------------------------------------------------------------------------------------------
 
 Tweener::Tweener(Scenode* node, Vector3 end, float duration)
@@ -48,14 +58,6 @@ void Tweener::ChangeEndValue(Vector3 end, float duration) {
   delayDone_ = true;
 }
 
-void Tweener::Kill(bool complete) {
-  if (!active_) return;
-  if (complete) {
-    Finish();
-    return;
-  }
-  active_ = false;
-}
 
 void Tweener::Place(float t) {
   Scenode* n = node_.Get();
@@ -204,15 +206,8 @@ void Sequence::Finish() {
   if (complete) complete();
 }
 
-void Sequence::Kill(bool complete) {
-  if (!active_) return;
-  if (complete) {
-    Finish();
-    return;
-  }
-  active_ = false;
-  onComplete_ = nullptr;  // a callback holding the sequence must not keep it alive
-}
+// A callback holding the sequence must not keep it alive.
+void Sequence::Dropped() { onComplete_ = nullptr; }
 
 void Sequence::Advance(float dt) {
   if (!active_ || !playing_) return;

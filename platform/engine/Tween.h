@@ -25,11 +25,15 @@ class Tween {
   // True once it ran to its end or was killed with completion.
   bool IsComplete() const { return complete_; }
   // Stops the tween. With `complete` it jumps to its end and the completion callback runs first.
-  virtual void Kill(bool complete = false) = 0;
+  void Kill(bool complete = false);
   // Internal (Tweens).
   virtual void Advance(float dt) = 0;
 
  protected:
+  // Goes to the end, stops and runs the completion callback.
+  virtual void Finish() = 0;
+  // Stopped without completing.
+  virtual void Dropped() {}
   bool active_ = true, complete_ = false;
 };
 
@@ -45,7 +49,6 @@ class Tweener final : public Tween {
   Tweener& OnComplete(std::function<void()> fn);
   // New end value and duration; the tween restarts from the node's current position (its delay is not replayed).
   void ChangeEndValue(Vector3 end, float duration);
-  void Kill(bool complete = false) override;
 
   // Internal (Tweens).
   Tweener(Scenode* node, Vector3 end, float duration);
@@ -53,7 +56,7 @@ class Tweener final : public Tween {
 
  private:
   void Place(float t);
-  void Finish();
+  void Finish() override;
   Ref<Scenode> node_;
   Vector3 start_, end_;
   float duration_ = 0, delay_ = 0, elapsed_ = 0, waited_ = 0;
@@ -104,14 +107,14 @@ class Sequence final : public Tween, public std::enable_shared_from_this<Sequenc
   Sequence& Play();
   float Duration() const;
   int CompletedLoops() const;
-  void Kill(bool complete = false) override;
 
   // Internal (Tweens).
   void Advance(float dt) override;
 
  private:
   void Place(double time);
-  void Finish();
+  void Finish() override;
+  void Dropped() override;
   std::vector<PathTweenPtr> steps_;
   std::function<void()> onComplete_;
   double elapsed_ = 0;
