@@ -58,7 +58,6 @@ void Tweener::ChangeEndValue(Vector3 end, float duration) {
   delayDone_ = true;
 }
 
-
 void Tweener::Place(float t) {
   Scenode* n = node_.Get();
   if (!n) return;
