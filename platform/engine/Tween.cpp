@@ -180,7 +180,7 @@ float Sequence::Duration() const {
 
 int Sequence::CompletedLoops() const {
   const double d = Duration();
-  if (complete_) return loops_;
+  if (complete_ && loops_ > 0) return loops_;
   return d > 0 ? static_cast<int>(std::floor(elapsed_ / d)) : 0;
 }
 
