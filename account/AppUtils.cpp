@@ -21,7 +21,10 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/RenderThread.h"
+#include "platform/engine/Rigmotion.h"
+#include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/engine/Tween.h"
 
 namespace VozIrarozari {
 
@@ -136,6 +139,47 @@ std::pair<cp::engine::Vector3, cp::engine::Vector3> GameUtils::BezierSmartContro
   const float ux = len > 0.00001f ? dx / len : 0, uy = len > 0.00001f ? dy / len : 0;
   const float r = radialLen * 0.5f;
   return {{start.x - r * uy, start.y + r * ux, start.z}, {start.x + r * uy, start.y - r * ux, start.z}};
+}
+
+namespace {
+constexpr const char* kChatAnimation = "show";
+}  // namespace
+
+float GameUtils::GetRigmotionAnimationTime(cp::engine::Scenode* go) {
+  auto* rig = cp::engine::RigmotionAnimation::InChildren(go);
+  const auto* show = rig && rig->skeletonData ? rig->skeletonData->FindAnimation(kChatAnimation) : nullptr;
+  return show ? show->duration : 0;
+}
+
+void GameUtils::PlayChatRigmotion(cp::engine::Scenode* go, int32_t /*playCount*/) {
+  if (auto* rig = cp::engine::RigmotionAnimation::InChildren(go)) rig->SetAnimation(0, kChatAnimation, true);
+}
+
+void GameUtils::StopChatRigmotion(cp::engine::Scenode* go) {
+  if (auto* rig = cp::engine::RigmotionAnimation::InChildren(go)) rig->ClearTrack(0);
+}
+
+void GameUtils::DoBezier(cp::engine::Scenode* own, cp::engine::Vector3 start, cp::engine::Vector3 c0,
+                         cp::engine::Vector3 c1, cp::engine::Vector3 end, float duration,
+                         const Jaspel::Action<>& callback) {
+  using cp::engine::Tweens;
+  if (!cp::engine::Alive(own)) throw Jaspel::NullReferenceException();
+  auto path = Tweens::Path(own, {start, c0, c1, end}, duration, cp::engine::PathType::CubicBezier,
+                           cp::engine::PathMode::Full3D, 10);
+  auto sequence = Tweens::NewSequence();
+  // Weak: the sequence owns this callback, and the live list owns the sequence.
+  std::weak_ptr<cp::engine::Sequence> weak = sequence;
+  sequence->Append(path).SetLoops(-1, cp::engine::LoopType::Yoyo).OnComplete([weak, callback] {
+    if (auto s = weak.lock()) s->Kill();
+    if (callback) callback();
+  });
+  sequence->Play();
+}
+
+void GameUtils::DoBezierSmart(cp::engine::Scenode* own, cp::engine::Vector3 start, cp::engine::Vector3 end,
+                              float radialLen, float duration, const Jaspel::Action<>& callback) {
+  auto [c0, c1] = BezierSmartControls(start, end, radialLen);
+  DoBezier(own, start, c0, c1, end, duration, callback);
 }
 
 // ---- the logged-in account ----------------------------------------------------------------------------------

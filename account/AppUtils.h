@@ -13,6 +13,7 @@
 
 namespace cp::engine {
 class Object;
+class Scenode;
 }
 
 namespace VozIrarozari {
@@ -40,6 +41,23 @@ class GameUtils : public SingletonBase<GameUtils> {
   static std::pair<cp::engine::Vector3, cp::engine::Vector3> BezierSmartControls(cp::engine::Vector3 start,
                                                                                  cp::engine::Vector3 end,
                                                                                  float radialLen);
+
+  // The chat emotes' skeletal animation: the first one on go or below it, inactive objects included.
+  // The length in seconds of its animation "show"; 0 without such a component or animation.
+  static float GetRigmotionAnimationTime(cp::engine::Scenode* go);
+  // "show" on track 0, looping (playCount is not used); nothing without a component.
+  static void PlayChatRigmotion(cp::engine::Scenode* go, int32_t playCount);
+  static void StopChatRigmotion(cp::engine::Scenode* go);
+
+  // Moves own's position along the cubic Bezier start, c0, c1, end in `duration` seconds and back, without end.
+  // The sequence would call `callback` when it completes, which endless loops never do: it runs until own is
+  // destroyed. A null or destroyed own is a null-reference error.
+  static void DoBezier(cp::engine::Scenode* own, cp::engine::Vector3 start, cp::engine::Vector3 c0,
+                       cp::engine::Vector3 c1, cp::engine::Vector3 end, float duration,
+                       const Jaspel::Action<>& callback);
+  // DoBezier with the control points of BezierSmartControls.
+  static void DoBezierSmart(cp::engine::Scenode* own, cp::engine::Vector3 start, cp::engine::Vector3 end,
+                            float radialLen, float duration, const Jaspel::Action<>& callback);
 };
 
 // What the account layer knows of the logged-in account; built anew on every request.

@@ -16,7 +16,14 @@ JASPEL_REFLECT(GameUtils) {
       .method("IssuePluginEvent", &M::IssuePluginEvent, {arg("eventID")})
       .method("EnginexObjectValid", &M::EnginexObjectValid, {arg("obj")})
       .method("GetVelmireCode", &M::GetVelmireCode, {arg("jsonString")})
-      .method("IsDeviceMuted", &M::IsDeviceMuted);
+      .method("IsDeviceMuted", &M::IsDeviceMuted)
+      .method("GetRigmotionAnimationTime", &M::GetRigmotionAnimationTime, {arg("go")})
+      .method("PlayChatRigmotion", &M::PlayChatRigmotion, {arg("go"), arg("playCount")})
+      .method("StopChatRigmotion", &M::StopChatRigmotion, {arg("go")})
+      .method("DoBezier", &M::DoBezier,
+              {arg("own"), arg("start"), arg("c0"), arg("c1"), arg("end"), arg("duration"), arg("callback")})
+      .method("DoBezierSmart", &M::DoBezierSmart,
+              {arg("own"), arg("start"), arg("end"), arg("radialLen"), arg("duration"), arg("callback")});
 }
 
 JASPEL_REFLECT(CryptoHelper) {

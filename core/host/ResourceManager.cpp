@@ -18,43 +18,6 @@ namespace VozIrarozari {
 using cp::assets::AsyncOperationStatus;
 using cp::engine::EngineLog;
 
-// Tweens --------------------------------------------------------------------------------------------------------
-
-Tweener::Tweener(cp::engine::Scenode* target, cp::engine::Vector3 endValue, float duration)
-    : target_(target), end_(endValue), duration_(duration) {}
-
-void Tweener::Play() {
-  auto self = shared_from_this();
-  cp::engine::Engine::Get().Post([self] { self->Step(); });
-}
-
-void Tweener::Step() {
-  if (killed_ || complete_) return;
-  auto* node = target_.Get();
-  if (!node) {
-    killed_ = true;  // its object is gone
-    return;
-  }
-  const float dt = static_cast<float>(cp::engine::Engine::Get().GetClock().DeltaTime());
-  if (delay_ > 0) {
-    delay_ -= dt;
-  } else {
-    if (!started_) {
-      started_ = true;
-      start_ = node->LocalPosition();
-    }
-    elapsed_ += dt;
-    const float t = duration_ <= 0 ? 1.0f : std::min(1.0f, elapsed_ / duration_);
-    node->SetLocalPosition({start_.x + (end_.x - start_.x) * t, start_.y + (end_.y - start_.y) * t,
-                            start_.z + (end_.z - start_.z) * t});
-    if (t >= 1.0f) {
-      complete_ = true;
-      return;
-    }
-  }
-  Play();
-}
-
 // Script texts and games.json -----------------------------------------------------------------------------------
 
 namespace {
@@ -179,9 +142,7 @@ void ResourceManager::AnimSetKill(const std::shared_ptr<Tweener>& t) {
 std::shared_ptr<Tweener> ResourceManager::TransformAnimLocalMove(cp::engine::Scenode* target,
                                                                  cp::engine::Vector3 endValue, float duration) {
   if (!cp::engine::Alive(target)) throw Jaspel::NullReferenceException();
-  auto t = std::make_shared<Tweener>(target, endValue, duration);
-  t->Play();
-  return t;
+  return cp::engine::Tweens::LocalMove(target, endValue, duration);
 }
 
 ResourceManager::ImageType ResourceManager::GetImgType(const std::shared_ptr<std::vector<std::uint8_t>>& header) {

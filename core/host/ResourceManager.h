@@ -19,6 +19,7 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Scenode.h"
 #include "platform/engine/Texture.h"
+#include "platform/engine/Tween.h"
 #include "platform/ui/Controls.h"
 
 namespace VozIrarozari {
@@ -31,25 +32,8 @@ class IJSScriptSniffer {
   virtual void NotifyJSCodeState(bool bReady) = 0;
 };
 
-// A tween of a scene object's local position: stepped once per frame by the engine's main-thread queue.
-class Tweener : public std::enable_shared_from_this<Tweener> {
- public:
-  Tweener(cp::engine::Scenode* target, cp::engine::Vector3 endValue, float duration);
-  void SetDelay(float seconds) { delay_ = seconds; }
-  float Delay() const { return delay_; }
-  // Stops where it is, without completing.
-  void Kill() { killed_ = true; }
-  bool IsActive() const { return !killed_ && !complete_; }
-  bool IsComplete() const { return complete_; }
-  void Play();
-
- private:
-  void Step();
-  cp::engine::Ref<cp::engine::Scenode> target_;
-  cp::engine::Vector3 start_{}, end_;
-  float duration_, delay_ = 0, elapsed_ = 0;
-  bool started_ = false, killed_ = false, complete_ = false;
-};
+// The tweens scripts get from the resource service are the engine's.
+using Tweener = cp::engine::Tweener;
 
 // The handle of a load of several text assets (a key or a label).
 class TextAssetListHandle {
@@ -143,7 +127,7 @@ class ResourceManager : public Singleton<ResourceManager> {
 
 JASPEL_CLASS(VozIrarozari::ResourceManager, "VozIrarozari.ResourceManager");
 JASPEL_INTERFACE(VozIrarozari::IJSScriptSniffer, "VozIrarozari.IJSScriptSniffer");
-JASPEL_CLASS(VozIrarozari::Tweener, "VozIrarozari.Tweener");
+JASPEL_CLASS(cp::engine::Tweener, "VozIrarozari.Tweener");
 JASPEL_CLASS(VozIrarozari::RoutineObject, "System.Collections.IEnumerator");
 JASPEL_NESTED_CLASS(VozIrarozari::ResourceManager::Game, VozIrarozari::ResourceManager, "Game");
 JASPEL_NESTED_ENUM(VozIrarozari::ResourceManager::ImageType, VozIrarozari::ResourceManager, "ImageType");

@@ -1,5 +1,9 @@
 // The script utilities, the payment facade over the logged-in account, the launch arguments and the wake-up
 // parameters, with the real script engine where the scripts take part.
+#include <cmath>
+#include <functional>
+#include <memory>
+
 #include "account/AccountSettings.h"
 #include "account/AppUtils.h"
 #include "account/LaunchArguments.h"
@@ -11,7 +15,10 @@
 #include "platform/android/AndroidBridge.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/RenderThread.h"
+#include "platform/engine/Rigmotion.h"
+#include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/engine/Tween.h"
 #include "platform/sdk/DeskWinControl.h"
 #include "platform/sdk/PravikControl.h"
 #include "platform/sdk/VendraControl.h"
@@ -75,6 +82,133 @@ TEST(GameUtilsTest, BezierSmartControlPoints) {
     EXPECT_NEAR(c0.z, c.c0.z, 1e-5f);
     EXPECT_NEAR(c1.x, c.c1.x, 1e-5f);
     EXPECT_NEAR(c1.y, c.c1.y, 1e-5f);
+  }
+}
+
+// The curve the tween must stay on, sampled finely and independently of the tween.
+float DistanceToCubic(cp::engine::Vector3 p, const cp::engine::Vector3 (&b)[4]) {
+  float best = 1e9f;
+  for (int k = 0; k <= 20000; ++k) {
+    const float t = k / 20000.0f, u = 1 - t;
+    const auto q = b[0] * (u * u * u) + b[1] * (3 * u * u * t) + b[2] * (3 * u * t * t) + b[3] * (t * t * t);
+    const auto d = q - p;
+    best = std::min(best, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+  }
+  return best;
+}
+
+TEST(GameUtilsTest, BezierSmartRunsOnTheCurveThereAndBackWithoutEnd) {
+  using cp::engine::Vector3;
+  auto& engine = cp::engine::Engine::Get();
+  engine.SetClock(std::make_unique<cp::engine::VirtualClock>(50));
+  auto* parent = cp::engine::Scenode::Create("parent");
+  parent->SetLocalPosition({100, 0, 0});
+  auto* own = cp::engine::Scenode::Create("flyer", parent);
+  int called = 0;
+  const Vector3 start{0, 0, 1}, end{10, 0, 1};
+  GameUtils::DoBezierSmart(own, start, end, 4, 1, [&] { ++called; });
+  const Vector3 curve[4] = {start, {0, 2, 1}, {0, -2, 1}, end};
+  std::vector<Vector3> forward;
+  for (int frame = 1; frame <= 100; ++frame) {
+    engine.RunFrame();
+    const Vector3 p = own->Position();
+    ASSERT_LT(DistanceToCubic(p, curve), 1e-3f) << "frame " << frame;
+    EXPECT_NEAR(p.z, 1, 1e-5f);
+    if (frame <= 50) forward.push_back(p);
+    if (frame > 50 && frame < 100) {  // yoyo: the way back retraces the way there
+      const Vector3 mirror = forward[static_cast<std::size_t>(99 - frame)];
+      EXPECT_NEAR(p.x, mirror.x, 1e-3f) << "frame " << frame;
+      EXPECT_NEAR(p.y, mirror.y, 1e-3f) << "frame " << frame;
+    }
+  }
+  EXPECT_NEAR(forward.back().x, 10, 1e-3f);
+  EXPECT_NEAR(own->Position().x, 0, 1e-3f);
+  EXPECT_GT(std::abs(forward[2].y), 0.1f) << "the path bends off the straight line";
+  engine.RunFrames(400);
+  EXPECT_EQ(called, 0) << "endless loops never complete";
+  EXPECT_EQ(cp::engine::Tweens::ActiveCount(), 1);
+  engine.DestroyImmediate(parent);
+  engine.RunFrame();
+  EXPECT_EQ(cp::engine::Tweens::ActiveCount(), 0) << "the sequence ends with its object";
+  EXPECT_EQ(called, 0);
+  EXPECT_THROW(GameUtils::DoBezier(nullptr, start, start, end, end, 1, nullptr), Jaspel::NullReferenceException);
+}
+
+TEST(GameUtilsTest, ChatRigmotionHelpers) {
+  using cp::engine::RigmotionAnimation;
+  using cp::engine::Scenode;
+  const auto rig = [](Scenode* n, std::vector<cp::engine::RigAnimation> anims) {
+    auto* r = n->AddComponent<RigmotionAnimation>();
+    r->skeletonData = std::make_shared<cp::engine::SkeletonData>(std::move(anims));
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::pair<Scenode*, RigmotionAnimation*>()> make;  // the object and the component used
+    float time;
+  } cases[] = {
+      {"no object",
+       [] {
+         return std::pair<Scenode*, RigmotionAnimation*>{nullptr, nullptr};
+       },
+       0},
+      {"no component",
+       [] {
+         return std::pair{Scenode::Create("a"), static_cast<RigmotionAnimation*>(nullptr)};
+       },
+       0},
+      {"on an inactive grandchild",
+       [&] {
+         auto* go = Scenode::Create("b");
+         auto* child = Scenode::Create("c", go);
+         child->SetActive(false);
+         return std::pair{go, rig(Scenode::Create("g", child), {{"idle", 9}, {"show", 1.5f}})};
+       },
+       1.5f},
+      {"the object's own before its child's",
+       [&] {
+         auto* go = Scenode::Create("d");
+         rig(Scenode::Create("c", go), {{"show", 5}});
+         return std::pair{go, rig(go, {{"show", 2}})};
+       },
+       2},
+      {"depth first",
+       [&] {
+         auto* go = Scenode::Create("e");
+         auto* deep = rig(Scenode::Create("g", Scenode::Create("c1", go)), {{"show", 3}});
+         rig(Scenode::Create("c2", go), {{"show", 4}});
+         return std::pair{go, deep};
+       },
+       3},
+      {"no skeleton data",
+       [] {
+         auto* go = Scenode::Create("f");
+         return std::pair{go, go->AddComponent<RigmotionAnimation>()};
+       },
+       0},
+      {"no show",
+       [&] {
+         auto* go = Scenode::Create("h");
+         return std::pair{go, rig(go, {{"Show", 7}})};
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    auto [go, used] = c.make();
+    EXPECT_EQ(GameUtils::GetRigmotionAnimationTime(go), c.time) << c.what;
+    if (used && c.time > 0) {
+      GameUtils::PlayChatRigmotion(go, 1);
+      ASSERT_NE(used->Current(0), nullptr) << c.what;
+      EXPECT_EQ(used->Current(0)->animation, "show");
+      EXPECT_TRUE(used->Current(0)->loop);
+      GameUtils::StopChatRigmotion(go);
+      EXPECT_EQ(used->Current(0), nullptr) << c.what;
+    } else if (used) {
+      EXPECT_THROW(GameUtils::PlayChatRigmotion(go, 1), std::invalid_argument) << c.what;
+    } else {
+      EXPECT_NO_THROW(GameUtils::PlayChatRigmotion(go, 1)) << c.what;
+      EXPECT_NO_THROW(GameUtils::StopChatRigmotion(go)) << c.what;
+    }
   }
 }
 
