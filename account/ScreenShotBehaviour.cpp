@@ -24,6 +24,15 @@ namespace {
 // Truncated toward zero; out of range, infinite and NaN give the lowest int32, as the engine's conversion does.
 int32_t ToInt(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : INT32_MIN; }
 
+// An enumeration's name, or its number when it has none.
+std::string ModeName(RectCaculateMODE mode) {
+    switch (mode) {
+        case RectCaculateMODE::RectMode_MiniGame: return "RectMode_MiniGame";
+        case RectCaculateMODE::RectMode_App: return "RectMode_App";
+    }
+    return std::to_string(static_cast<int32_t>(mode));
+}
+
 std::string LocalStamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -80,7 +89,7 @@ void ScreenShotBehaviour::ScreenShot(std::shared_ptr<ScreenShotParam> p, ScreenS
 E::Routine ScreenShotBehaviour::Capture(RectCaculateMODE mode) {
     co_await E::WaitForEndOfFrame{};
     const bool app = mode == RectCaculateMODE::RectMode_App;
-    ScriptLog(std::string("OBX1B007 rectCaculateMode = ") + (app ? "RectMode_App" : "RectMode_MiniGame"));
+    ScriptLog("OBX1B007 rectCaculateMode = " + ModeName(mode));
     if (!isScreenShot) co_return;
     isScreenShot = false;
     const int32_t w = ToInt(param.width), h = ToInt(param.height);

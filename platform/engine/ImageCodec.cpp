@@ -67,18 +67,33 @@ std::shared_ptr<Texture2D> DecodeImage(const std::uint8_t* bytes, std::size_t si
   return texture;
 }
 
-std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Color32>& pixels) {
-  std::vector<std::uint8_t> png;
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return png;
-  const auto uw = static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> rows(pixels.size() * 4);
+namespace {
+
+bool SizeMatches(int width, int height, const std::vector<Color32>& pixels) {
+  return width > 0 && height > 0 &&
+         pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// The pixels as bytes, rows top to bottom as image files hold them: RGBA (channels 4) or RGB (3).
+std::vector<std::uint8_t> TopDownBytes(int width, int height, const std::vector<Color32>& pixels, int channels) {
+  const auto uw = static_cast<std::size_t>(width), n = static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> out(pixels.size() * n);
   for (int y = 0; y < height; ++y)
     for (std::size_t x = 0; x < uw; ++x) {
       const Color32 c = pixels[static_cast<std::size_t>(height - 1 - y) * uw + x];
-      std::uint8_t* p = &rows[(static_cast<std::size_t>(y) * uw + x) * 4];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      std::uint8_t* p = &out[(static_cast<std::size_t>(y) * uw + x) * n];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      if (n == 4) p[3] = c.a;
     }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Color32>& pixels) {
+  std::vector<std::uint8_t> png;
+  if (!SizeMatches(width, height, pixels)) return png;
+  const std::vector<std::uint8_t> rows = TopDownBytes(width, height, pixels, 4);
   auto sink = [](void* context, void* data, int n) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     const auto* d = static_cast<const std::uint8_t*>(data);
@@ -148,17 +163,8 @@ bool CompressJpeg(jpeg_compress_struct& cinfo, JpegError& err, const std::vector
 
 std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<Color32>& pixels, int quality) {
   std::vector<std::uint8_t> jpeg;
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return jpeg;
-  const auto uw = static_cast<std::size_t>(width);
-  // JPEG rows run top to bottom.
-  std::vector<std::uint8_t> rgb(pixels.size() * 3);
-  for (int y = 0; y < height; ++y)
-    for (std::size_t x = 0; x < uw; ++x) {
-      const Color32 c = pixels[static_cast<std::size_t>(height - 1 - y) * uw + x];
-      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * uw + x) * 3];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b;
-    }
+  if (!SizeMatches(width, height, pixels)) return jpeg;
+  const std::vector<std::uint8_t> rgb = TopDownBytes(width, height, pixels, 3);
   jpeg_compress_struct cinfo{};
   JpegError err{};
   unsigned char* buffer = nullptr;
