@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "account/AccountSettings.h"
 #include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
 #include "platform/engine/Application.h"
@@ -117,6 +118,12 @@ void Nubrex4Share::ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r) {
     result->retID = r->RetCode == 0 ? CommonResultID::success : CommonResultID::fail;
     result->errMsg = r->RetMsg.value_or("");
     m_callback(result);  // stays set: every later base result reaches it too
+}
+
+bool Nubrex4Share::CheckSharePlatform() {
+    auto* tools = Velk::UnionAdapterAPI::GetToolsService();
+    const auto& settings = AccountSettings::Get();
+    return tools && (tools->IsAppInstalled(settings.zunoPackage, "") || tools->IsAppInstalled(settings.lumioPackage, ""));
 }
 
 std::string Nubrex4Share::GetFrom() {

@@ -34,7 +34,8 @@ public:
                const std::string& strurl, const std::string& query, const std::string& extrajson,
                SendOrShare sendorshare, ShareCallback callback, const std::string& appID);
     void ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r);
-    static bool CheckSharePlatform() { return false; }  // neither messaging app is installed on the desktop
+    // Either messaging app is installed.
+    static bool CheckSharePlatform();
     static std::string GetFrom();
     static std::string GetDefaultLink(int32_t type, const std::string& query, const std::string& appID);
     static std::string GetDefaultExtraJson(const std::string& query);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "account/AccountSettings.h"
 #include "account/EnginexShare.h"
 #include "app_services_fixture.h"
 #include "platform/engine/Application.h"
@@ -117,6 +118,16 @@ TEST_F(ShareTest, AFileOutsideTheDataFolderIsRefusedAndNothingIsSent) {
     EXPECT_EQ(pravik::Calls().Count("shareAdapter"), 0u);
     Run("seen = []; share(1, {imagepath: 'https://cdn.example/a.png'})");
     EXPECT_EQ(Sent()["imagePath"], "https://cdn.example/a.png");
+}
+
+TEST_F(ShareTest, TheSharePlatformIsThereWhenEitherMessagingAppIsInstalled) {
+    EXPECT_FALSE(Nubrex4Share::CheckSharePlatform());
+    auto asked = pravik::Calls().Calls("isAppInstalledAdapter");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].args[0], AccountSettings::Get().zunoPackage);
+    EXPECT_EQ(asked[1].args[0], AccountSettings::Get().lumioPackage);
+    pravik::SetReturn("isAppInstalledAdapter", "1");
+    EXPECT_TRUE(Nubrex4Share::CheckSharePlatform());
 }
 
 class GalleryTest : public ShareTest {
