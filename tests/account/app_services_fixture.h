@@ -7,6 +7,7 @@
 
 #include "account/AppServiceCommon.h"
 #include "account/LoginWrapper.h"
+#include "account/PravikMessageCenter.h"
 #include "core/services/Bridges.h"
 #include "core/services_fixture.h"
 #include "platform/engine/Engine.h"
@@ -20,7 +21,9 @@ protected:
         ServiceTest::SetUp();
         game.Module("DirIvuZIV", std::string(envtest::kLogModule) + "export function getUinString() { return '4242'; }\n");
         cp::sdk::pravik::Reset();
+        // The account layer starts once a process; the fresh module gets the message centre's callback again.
         VozIrarozari::AccountService::Instance().Init();
+        Nubrex::Pravik::PravikMessageCenter::Instance()->Init();
         AccountSdkFrames();
         LogIn(2);
         Run("globalThis.__log = []");

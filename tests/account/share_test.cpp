@@ -269,6 +269,28 @@ TEST_F(ScreenShotTest, MiniGameModeScalesTheOriginByTheScreenAndWritesAPng) {
     EXPECT_EQ(Lines("OBX1B007"), std::vector<std::string>{"OBX1B007 rectCaculateMode = RectMode_MiniGame"});
 }
 
+// The game's flow: a screenshot in the temporary folder, shared, then saved to the gallery.
+TEST_F(ScreenShotTest, AScreenshotIsSharedAndSavedToTheGalleryAsThePngOfTheScreen) {
+    Run("shot({x: 0, y: 0, width: 400, height: 200})");
+    cp::engine::Engine::Get().RunFrame();
+    const std::string path = Shots().at(0).substr(2);
+    Run("share(10002, {imagepath: '" + path + "'})");
+    EXPECT_EQ(Sent()["imagePath"], path);
+    std::vector<std::string> saved;
+    GallerySave::SaveImageToGallery(path, [&](int32_t code, std::string at) { saved.push_back(std::to_string(code) + " " + at); }, {});
+    Pump(3);
+    auto target = data / "Gallery" / "MyAlbum" / "QuilletScreenShot.png";
+    EXPECT_EQ(saved, std::vector<std::string>{"0 " + target.string()});
+    auto image = Decode(target.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 400);
+    EXPECT_EQ(image->Texel(200, 100), (cp::engine::Color32{0, 255, 0, 255}));
+    EXPECT_EQ(image->Texel(5, 5), (cp::engine::Color32{255, 0, 0, 255}));
+    // Only what lies inside the temporary folder is taken from it.
+    Run("seen = []; share(10002, {imagepath: '" + temp.string() + "/../../outside.png'})");
+    EXPECT_EQ(Seen().rfind("share 1 FileSystemManager refused the path", 0), 0u) << Seen();
+}
+
 TEST_F(ScreenShotTest, TwoRequestsInOneFrameGiveOneFileToTheSecondCaller) {
     Run("shot({x: 0, y: 0, width: 1, height: 1}); shots.push('first asked');"
         "V.ShareManager.ScreenShot(Object.assign(new V.ScreenShotParam(), {x: 0, y: 0, width: 8, height: 4}),"
