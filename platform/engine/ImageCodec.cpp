@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -70,8 +70,7 @@ std::shared_ptr<Texture2D> DecodeImage(const std::uint8_t* bytes, std::size_t si
 namespace {
 
 bool SizeMatches(int width, int height, const std::vector<Color32>& pixels) {
-  return width > 0 && height > 0 &&
-         pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
 // The pixels as bytes, rows top to bottom as image files hold them: RGBA (channels 4) or RGB (3).
