@@ -1,8 +1,9 @@
 #include "account/AppServiceCommon.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
-#include "core/host/JsEnvManager.h"
+#include "account/LoginWrapper.h"
 
 namespace VozIrarozari {
 
@@ -15,15 +16,14 @@ AppServiceSettings& AppServiceSettings::Get() {
     return settings;
 }
 
-AppServiceAccount& AppServiceAccount::Current() {
-    static AppServiceAccount account;
-    return account;
-}
-
-std::string ScriptUserNumber() {
-    auto env = JsEnvManager::Instance().GetJSEnv();
-    auto uin = env->ExecuteModule<Jaspel::Delegate<std::string()>>("DirIvuZIV", "getUinString");
-    return uin ? uin() : std::string("0");
+LoginInfo ServiceLoginInfo() {
+    try {
+        return AccountService::Instance().GetLoginInfo();
+    } catch (const std::runtime_error&) {
+        LoginInfo none;
+        none.AccountType = 0;
+        return none;
+    }
 }
 
 }  // namespace VozIrarozari

@@ -1,11 +1,11 @@
 #pragma once
 // What the advert, share and voice services share: their deployment settings, what they read of the logged-in
-// account (the login wrapper fills it), the script's user number, and script callbacks that are dropped once
-// the environment that handed them over is gone.
+// account, and script callbacks that are dropped once the environment that handed them over is gone.
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "account/AppUtils.h"
 #include "core/binding/Delegate.h"
 #include "core/host/VozIrarozariUtils.h"
 #include "core/services/EnvGeneration.h"
@@ -13,8 +13,6 @@
 namespace VozIrarozari {
 
 struct AppServiceSettings {
-    std::string krAppId = "1106140221";       // the messaging app's app id
-    std::string zunoAppId = "wx7a1d4c8e5b2f3a60";  // the instant-messaging app's app id
     std::string gameDetailBase = "https://game.zuno.example";     // + "/pushgame/v1/detail"
     std::string inviteLinkBase = "https://invite.cardplexa.example";  // + "/public/pvxInviteLink_ga.html"
     std::string pushIconBase = "https://static.cardplexa.example";    // + the push icon's path
@@ -24,16 +22,9 @@ struct AppServiceSettings {
     static AppServiceSettings& Get();
 };
 
-// The logged-in account as the services read it; AccountType 1 is the messaging app, 2 the instant-messaging app.
-struct AppServiceAccount {
-    int32_t AccountType = 0;
-    std::string OpenId;
-    std::string Channel;
-    static AppServiceAccount& Current();
-};
-
-// The script's user number ("DirIvuZIV" "getUinString"), "0" when the script offers none.
-std::string ScriptUserNumber();
+// The logged-in account (LoginInfo of the account service); before any login an account of type 0 with no open id,
+// so a request made then names no account rather than failing.
+LoginInfo ServiceLoginInfo();
 
 inline void ScriptLog(const std::string& text) { VozIrarozariUtils::WriteLog(text); }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "account/AccountSettings.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scenode.h"
 #include "platform/sdk/adreward.h"
@@ -76,17 +77,17 @@ void RewardAd::ShowAd(const std::string& posId, ADVCallback callback) {
 }
 
 void RewardAd::LoadAdFrom(const std::string& posId) {
-    const auto& account = AppServiceAccount::Current();
-    const auto& settings = AppServiceSettings::Get();
+    const LoginInfo account = ServiceLoginInfo();
+    const auto& settings = AccountSettings::Get();
     std::string accType, appId;
     if (account.AccountType == 1) {
         accType = "kr";
-        appId = settings.krAppId;
+        appId = settings.lumioAppId;
     } else if (account.AccountType == 2) {
         accType = "zuno";
         appId = settings.zunoAppId;
     }
-    std::string userId = ScriptUserNumber();
+    std::string userId = GameUtils::Inst().GetUIN_JS();
     ScriptLog("OBX1B103 RewardAd LoadAdFrom函数调用, 开始调用LoadAdFromAndroid");
     LoadAdFromAndroid(posId, accType, appId, account.OpenId, userId);
 }

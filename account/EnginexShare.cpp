@@ -6,31 +6,20 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "account/AccountSettings.h"
+#include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
+#include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scenode.h"
 #include "platform/sdk/nubrex_share.h"
 
 namespace VozIrarozari {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string UrlEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string Format(std::string pattern, const std::vector<std::string>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -40,32 +29,56 @@ std::string Format(std::string pattern, const std::vector<std::string>& values) 
     return pattern;
 }
 
-// A local file of a share is confined to the data folder; a web address is passed as it is.
-std::string SharePath(const std::string& path) {
-    if (path.empty() || path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
-    return FileSystemManager::Resolve(path).string();
+ordered_json Nullable(const Velk::Text& text) { return text ? ordered_json(*text) : ordered_json(nullptr); }
+
+// A local file of a share or a gallery save: beneath the data folder as the file API confines it, or beneath the
+// temporary cache folder, where screenshots are written. Throws std::invalid_argument when it is neither.
+std::filesystem::path ConfinedPath(const std::string& path) {
+    const std::filesystem::path temp =
+        std::filesystem::path(cp::engine::Application::TemporaryCachePath()).lexically_normal();
+    const std::filesystem::path given(path);
+    if (!temp.empty() && given.is_absolute()) {
+        const std::filesystem::path rel = given.lexically_normal().lexically_relative(temp);
+        if (!rel.empty() && *rel.begin() != "..")
+            if (auto inside = cp::assets::ResolveBeneath(temp, rel.string())) return *inside;
+    }
+    return FileSystemManager::Resolve(path);
 }
 
-// The friend service answers on its own thread; the base result is handled on the main thread.
-void OnShareResult(int32_t retCode, const char* retMsg, const char* extraJson) {
-    cp::engine::Engine::Get().Post([retCode, msg = std::string(retMsg ? retMsg : ""),
-                                    extra = std::string(extraJson ? extraJson : "")] {
-        Nubrex4Share::Inst().ShareCallBack(retCode, msg, extra);
-    });
+// A web address is passed as it is.
+std::string SharePath(const std::string& path) {
+    if (path.empty() || path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
+    return ConfinedPath(path).string();
+}
+
+// The friend service's base results, relayed on the main thread by the adapter.
+const Velk::OnResultHandler<Velk::VelkBaseResult>& ShareHandler() {
+    static const Velk::OnResultHandler<Velk::VelkBaseResult> handler(
+        [](std::shared_ptr<Velk::VelkBaseResult> r) { Nubrex4Share::Inst().ShareCallBack(std::move(r)); });
+    return handler;
+}
+
+Velk::IFriendService& FriendService() {
+    auto* friends = Velk::UnionAdapterAPI::GetFriendService();
+    if (!friends) throw std::runtime_error("the account adapter has no friend service");
+    return *friends;
+}
+
+// The adapter's account result: its channel and open id (absent before any login).
+std::shared_ptr<Velk::VelkLoginResult> AccountResult() {
+    auto* account = Velk::UnionAdapterAPI::GetAccountService();
+    auto ret = account ? account->GetAccountResult() : nullptr;
+    return ret ? ret : std::make_shared<Velk::VelkLoginResult>();
 }
 
 }  // namespace
 
-std::string ShareRequestInfo::ToJson() const {
-    return ordered_json{{"type", type},           {"title", title},         {"description", description},
-                        {"user", user},           {"thumbPath", thumbPath}, {"imagePath", imagePath},
-                        {"mediaPath", mediaPath}, {"link", link},           {"extraJson", extraJson}}
-        .dump();
-}
-
 // ---- Nubrex4Share ----------------------------------------------------------------------------------------------
 
-void Nubrex4Share::Init() { NubrexShare_SetNotifier(&OnShareResult); }
+void Nubrex4Share::Init() {
+    FriendService().remove_FriendBaseEvents(ShareHandler());
+    FriendService().add_FriendBaseEvents(ShareHandler());
+}
 
 void Nubrex4Share::Share(int32_t type, const std::string& strtitle, const std::string& strcontent,
                          const std::string& user, const std::string& thumpath, const std::string& imagepath,
@@ -73,16 +86,17 @@ void Nubrex4Share::Share(int32_t type, const std::string& strtitle, const std::s
                          const std::string& extrajson, SendOrShare sendorshare, ShareCallback callback,
                          const std::string& appID) {
     m_callback = std::move(callback);
-    ShareRequestInfo request;
-    request.type = type == 0 ? Friend_REQ_INVITE : type;
-    request.title = strtitle;
-    request.description = strcontent;
-    request.user = user;
-    request.link = strurl;
+    auto account = AccountResult();
+    auto request = std::make_shared<Velk::VelkFriendReqInfo>();
+    request->Type = type == 0 ? Friend_REQ_INVITE : type;
+    request->Title = strtitle;
+    request->Description = strcontent;
+    request->User = user;
+    request->Link = strurl;
     try {
-        request.thumbPath = SharePath(thumpath);
-        request.imagePath = SharePath(imagepath);
-        request.mediaPath = SharePath(mediapath);
+        request->ThumbPath = SharePath(thumpath);
+        request->ImagePath = SharePath(imagepath);
+        request->MediaPath = SharePath(mediapath);
     } catch (const std::invalid_argument& refused) {
         // Nothing is sent for a file outside the data folder; the script learns why.
         if (m_callback) {
@@ -93,34 +107,42 @@ void Nubrex4Share::Share(int32_t type, const std::string& strtitle, const std::s
         }
         return;
     }
-    if (request.link.empty()) request.link = GetDefaultLink(request.type, query, appID);
+    if (strurl.empty()) request->Link = GetDefaultLink(request->Type, query, appID);
     std::string extra = extrajson;
     if (extra.empty())
-        extra = request.type == Friend_REQ_INVITE ? GetDefaultExtraJson4INVITE(request, query, appID) : GetDefaultExtraJson(query);
-    request.extraJson = extra;
-    std::string channel = request.type == Friend_REQ_KR_CHANNEL_START_LIVE ? "Lumio" : AppServiceAccount::Current().Channel;
-    std::string json = request.ToJson();
-    ScriptLog("OBX1B103 Nubrex4Share Share, 参数 = " + json + ", channel = " + channel + "sendorshare = " +
-              (sendorshare == SendOrShare::Share ? "Share" : "Send"));
+        extra = request->Type == Friend_REQ_INVITE ? GetDefaultExtraJson4INVITE(*request, query, appID)
+                                                   : GetDefaultExtraJson(query);
+    request->ExtraJson = extra;
+    std::string channel =
+        request->Type == Friend_REQ_KR_CHANNEL_START_LIVE ? "Lumio" : account->Channel.value_or("");
+    ScriptLog("OBX1B103 Nubrex4Share Share, 参数 = " + request->ToString() + ", channel = " + channel +
+              "sendorshare = " + (sendorshare == SendOrShare::Share ? "Share" : "Send"));
     if (sendorshare == SendOrShare::Share)
-        NubrexShare_Share(json.c_str(), channel.c_str());
+        FriendService().Share(request, channel);
     else
-        NubrexShare_SendMessage(json.c_str(), channel.c_str());
+        FriendService().SendMessage(request, channel);
 }
 
-void Nubrex4Share::ShareCallBack(int32_t retCode, const std::string& retMsg, const std::string& extraJson) {
-    for (auto handler : ShareEvent) handler(retCode);
-    ScriptLog("OBX1B103 ShareCallBack baseResult, RetCode = " + std::to_string(retCode) + ", RetMsg = " + retMsg +
-              ", ExtraJson = " + extraJson);
+void Nubrex4Share::ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r) {
+    if (!r) return;
+    for (auto handler : ShareEvent) handler(r->RetCode);
+    ScriptLog("OBX1B103 ShareCallBack baseResult, RetCode = " + std::to_string(r->RetCode) +
+              ", RetMsg = " + r->RetMsg.value_or("") + ", ExtraJson = " + r->ExtraJson.value_or(""));
     if (!m_callback) return;
-    auto r = std::make_shared<ShareResult>();
-    r->retID = retCode == 0 ? CommonResultID::success : CommonResultID::fail;
-    r->errMsg = retMsg;
-    m_callback(r);  // stays set: every later base result reaches it too
+    auto result = std::make_shared<ShareResult>();
+    result->retID = r->RetCode == 0 ? CommonResultID::success : CommonResultID::fail;
+    result->errMsg = r->RetMsg.value_or("");
+    m_callback(result);  // stays set: every later base result reaches it too
+}
+
+bool Nubrex4Share::CheckSharePlatform() {
+    auto* tools = Velk::UnionAdapterAPI::GetToolsService();
+    const auto& settings = AccountSettings::Get();
+    return tools && (tools->IsAppInstalled(settings.zunoPackage, "") || tools->IsAppInstalled(settings.lumioPackage, ""));
 }
 
 std::string Nubrex4Share::GetFrom() {
-    switch (AppServiceAccount::Current().AccountType) {
+    switch (ServiceLoginInfo().AccountType) {
         case 1: return "androidkr";
         case 2: return "androidzuno";
         default: return "";
@@ -131,7 +153,7 @@ std::string Nubrex4Share::GetDefaultLink(int32_t type, const std::string& query,
     const auto& settings = AppServiceSettings::Get();
     if (type == Friend_REQ_KR_CHANNEL_START_LIVE || type == Friend_REQ_KR_NATIVE_GAME_PAGE) return "";
     if (type == Friend_REQ_INVITE) {
-        int32_t account = AppServiceAccount::Current().AccountType;
+        int32_t account = ServiceLoginInfo().AccountType;
         if (account == 2)
             return Format(settings.gameDetailBase +
                               "/pushgame/v1/detail?appid={0}&ADTAG=gameobj.msg_invite.gamecenter&_wv=2164260864&_wwv=448"
@@ -141,23 +163,23 @@ std::string Nubrex4Share::GetDefaultLink(int32_t type, const std::string& query,
     }
     return Format(settings.inviteLinkBase +
                       "/public/pvxInviteLink_ga.html?appid={0}&pf=invite&from={1}&plat=zuno&originuin={2}&ADTAG=gameobj.msg_heart{3}",
-                  {appID, GetFrom(), AppServiceAccount::Current().OpenId, query});
+                  {appID, GetFrom(), AccountResult()->OpenId.value_or(""), query});
 }
 
 std::string Nubrex4Share::GetDefaultExtraJson(const std::string& query) {
     return ordered_json{{"game_data", query.empty() ? std::string("TEST") : query}}.dump();
 }
 
-std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const ShareRequestInfo& info, const std::string& query,
+std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const Velk::VelkFriendReqInfo& info, const std::string& query,
                                                      const std::string& appID) {
     ordered_json inner = {
         {"appid", appID},
         {"game_launch", {{"message_ext", ""}}},
         {"share_image_tpl",
-         {{"share_img_list", ordered_json::array({{{"img_url", info.thumbPath}, {"width", 1240}, {"height", 550}}})},
-          {"user_card", {{"content", info.description}}}}},
+         {{"share_img_list", ordered_json::array({{{"img_url", Nullable(info.ThumbPath)}, {"width", 1240}, {"height", 550}}})},
+          {"user_card", {{"content", Nullable(info.Description)}}}}},
     };
-    ordered_json outer = {{"message_action", ""}, {"game_data", UrlEncode(query)}, {"media_tag_name", "MSG_INVITE"},
+    ordered_json outer = {{"message_action", ""}, {"game_data", CryptoHelper::URLEncode(query)}, {"media_tag_name", "MSG_INVITE"},
                           {"isVideo", 0},         {"isFriendInGame", false},       {"videoDuration", 0},
                           {"shareData", inner.dump()}};
     std::string text = outer.dump();
@@ -166,11 +188,12 @@ std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const ShareRequestInfo& inf
 }
 
 void Nubrex4Share::NoticeGivenDonner(const std::string& targetOpenId) {
-    ShareRequestInfo request;
-    request.user = targetOpenId;
-    request.thumbPath = AppServiceSettings::Get().pushIconBase + "/zygame/zyteb/terminal/client/com_orvane_pravik_push_icon.png";
-    request.type = 10001;
-    NubrexShare_Share(request.ToJson().c_str(), "");
+    auto request = std::make_shared<Velk::VelkFriendReqInfo>();
+    request->User = targetOpenId;
+    request->ThumbPath =
+        AppServiceSettings::Get().pushIconBase + "/zygame/zyteb/terminal/client/com_orvane_pravik_push_icon.png";
+    request->Type = 10001;
+    FriendService().Share(request, "");
 }
 
 // ---- EnginexShare ----------------------------------------------------------------------------------------------
@@ -186,12 +209,15 @@ void EnginexShare::Share(std::shared_ptr<ShareParam> _param, ShareCallback _call
                                p.extrajson, p.sendorshare, std::move(_callback), p.appID);
 }
 
-void EnginexShare::ScreenShot(std::shared_ptr<ScreenShotParam>, ScreenShotCallback _callback) {
-    cp::engine::EngineLog::Warning("EnginexShare ScreenShot: no screen capture on this build");
-    if (!_callback) return;
-    auto r = std::make_shared<ScreenShotResult>();
-    r->retID = CommonResultID::fail;
-    _callback(r);
+void EnginexShare::ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenShotCallback _callback) {
+    constexpr const char* kObject = "EnginexScreenShot";
+    auto* node = cp::engine::Engine::Get().FindNode(kObject);
+    if (!node || !node->GetComponent<ScreenShotBehaviour>()) {
+        node = cp::engine::Scenode::Create(kObject);
+        node->AddComponent<ScreenShotBehaviour>();
+        cp::engine::DontDestroyOnLoad(node);
+    }
+    node->GetComponent<ScreenShotBehaviour>()->ScreenShot(std::move(_param), std::move(_callback));
 }
 
 // ---- GallerySave -----------------------------------------------------------------------------------------------
@@ -233,9 +259,9 @@ void GallerySave::SaveImageToGallery(const std::string& path, GallerySaveCallbac
 void GallerySave::SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback) {
     std::filesystem::path file;
     try {
-        file = FileSystemManager::Resolve(path);
+        file = ConfinedPath(path);
     } catch (const std::invalid_argument&) {
-        file.clear();  // a path outside the data folder counts as no such file
+        file.clear();  // a path outside the data and temporary folders counts as no such file
     }
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {

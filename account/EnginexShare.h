@@ -9,6 +9,7 @@
 #include <string>
 
 #include "account/AppServiceCommon.h"
+#include "account/Velk.h"
 #include "core/host/Singleton.h"
 #include "core/services/Bridges.h"
 
@@ -16,13 +17,6 @@ namespace VozIrarozari {
 
 using ShareDelegate = std::function<void(int32_t retCode)>;
 using GallerySaveCallback = Jaspel::Action<int32_t, std::string>;
-
-// The friend service's share request.
-struct ShareRequestInfo {
-    int32_t type = 0;
-    std::string title, description, user, thumbPath, imagePath, mediaPath, link, extraJson;
-    std::string ToJson() const;
-};
 
 class Nubrex4Share : public SingletonBase<Nubrex4Share> {
 public:
@@ -39,12 +33,13 @@ public:
                const std::string& thumpath, const std::string& imagepath, const std::string& mediapath,
                const std::string& strurl, const std::string& query, const std::string& extrajson,
                SendOrShare sendorshare, ShareCallback callback, const std::string& appID);
-    void ShareCallBack(int32_t retCode, const std::string& retMsg, const std::string& extraJson);
-    static bool CheckSharePlatform() { return false; }  // neither messaging app is installed on the desktop
+    void ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r);
+    // Either messaging app is installed.
+    static bool CheckSharePlatform();
     static std::string GetFrom();
     static std::string GetDefaultLink(int32_t type, const std::string& query, const std::string& appID);
     static std::string GetDefaultExtraJson(const std::string& query);
-    static std::string GetDefaultExtraJson4INVITE(const ShareRequestInfo& info, const std::string& query,
+    static std::string GetDefaultExtraJson4INVITE(const Velk::VelkFriendReqInfo& info, const std::string& query,
                                                   const std::string& appID);
     static int32_t ConvertToVelkFriendReqType(ShareScene) { return Friend_REQ_TEXT; }
     void NoticeGivenDonner(const std::string& targetOpenId);
@@ -56,7 +51,7 @@ class EnginexShare : public SingletonBase<EnginexShare>, public IShare {
 public:
     void Init() override;
     void Share(std::shared_ptr<ShareParam> _param, ShareCallback _callback) override;
-    // The screen capture is not built yet: the request is answered with a failure and no file.
+    // Captured at the frame's end by the persistent "EnginexScreenShot" object.
     void ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenShotCallback _callback) override;
 };
 

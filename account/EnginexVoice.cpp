@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cloud/core/Nubrex.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Scenode.h"
+#include "platform/sdk/nubrex.h"
 #include "platform/sdk/nubrex_voice.h"
 
 namespace nubrex_voice {
@@ -40,6 +42,7 @@ public:
             return r;
         }
         initialised_ = true;
+        LinkToCore();
         return NUBREX_VOICE_SUCC;
     }
     int32_t SetMode(NubrexVoiceMode mode) override { return Ready(NubrexVoice_SetMode, static_cast<int32_t>(mode)); }
@@ -81,6 +84,20 @@ public:
     }
 
 private:
+    // The game-cloud core, when this run brought it up, shares its network with the voice engine. A failure only
+    // costs that sharing: it is logged and the engine goes on.
+    static void LinkToCore() {
+        if (!Nubrex::NubrexCommon::InitializeInfo()) return;
+        int32_t version = nubrex_get_sonvex_netshareeq_apiversion();
+        void* link = NubrexVoice_GetCoreLink(version);
+        if (!link) {
+            cp::engine::EngineLog::Warning("NubrexVoice could not link to the game-cloud core: no link of version " +
+                                           std::to_string(version));
+            return;
+        }
+        nubrex_set_sonvex_netshareeq_instance(link);
+        cp::engine::EngineLog::Info("NubrexVoice linked to the game-cloud core, version " + std::to_string(version));
+    }
     template <class F, class... A>
     int32_t Ready(F entry, A... args) {
         return initialised_ ? entry(args...) : NUBREX_VOICE_NEED_INIT;
@@ -142,7 +159,7 @@ void NubrexVoiceBehaviour::CreateEngineAndJoinRoom(const VoiceParam& param) {
         Log("createChat, roomName = " + roomName);
         sVoiceEngine = nubrex_voice::NubrexVoice::GetEngine();
         const auto& settings = AppServiceSettings::Get();
-        int32_t r = sVoiceEngine->SetAppInfo(settings.voiceAppId, settings.voiceAppKey, AppServiceAccount::Current().OpenId);
+        int32_t r = sVoiceEngine->SetAppInfo(settings.voiceAppId, settings.voiceAppKey, ServiceLoginInfo().OpenId);
         Log("createChat, AppInfoID = " + std::to_string(r));
         r = sVoiceEngine->Init();
         Log("createChat, InitId = " + std::to_string(r));

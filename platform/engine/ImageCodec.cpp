@@ -24,10 +24,15 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <climits>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <jpeglib.h>
 
 namespace cp::engine {
 
@@ -62,18 +67,32 @@ std::shared_ptr<Texture2D> DecodeImage(const std::uint8_t* bytes, std::size_t si
   return texture;
 }
 
-std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Color32>& pixels) {
-  std::vector<std::uint8_t> png;
-  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    return png;
-  const auto uw = static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> rows(pixels.size() * 4);
+namespace {
+
+bool SizeMatches(int width, int height, const std::vector<Color32>& pixels) {
+  return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// The pixels as bytes, rows top to bottom as image files hold them: RGBA (channels 4) or RGB (3).
+std::vector<std::uint8_t> TopDownBytes(int width, int height, const std::vector<Color32>& pixels, int channels) {
+  const auto uw = static_cast<std::size_t>(width), n = static_cast<std::size_t>(channels);
+  std::vector<std::uint8_t> out(pixels.size() * n);
   for (int y = 0; y < height; ++y)
     for (std::size_t x = 0; x < uw; ++x) {
       const Color32 c = pixels[static_cast<std::size_t>(height - 1 - y) * uw + x];
-      std::uint8_t* p = &rows[(static_cast<std::size_t>(y) * uw + x) * 4];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      std::uint8_t* p = &out[(static_cast<std::size_t>(y) * uw + x) * n];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      if (n == 4) p[3] = c.a;
     }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Color32>& pixels) {
+  std::vector<std::uint8_t> png;
+  if (!SizeMatches(width, height, pixels)) return png;
+  const std::vector<std::uint8_t> rows = TopDownBytes(width, height, pixels, 4);
   auto sink = [](void* context, void* data, int n) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
     const auto* d = static_cast<const std::uint8_t*>(data);
@@ -85,12 +104,15 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<Col
 
 bool WritePngFile(const std::string& path, int width, int height, const std::vector<Color32>& pixels) {
   const std::vector<std::uint8_t> png = EncodePng(width, height, pixels);
-  if (png.empty()) return false;
+  return !png.empty() && WriteFileAtomically(path, png);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string temp = path + ".tmp";
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
-    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) return false;
   }
   std::error_code ec;
@@ -98,6 +120,58 @@ bool WritePngFile(const std::string& path, int width, int height, const std::vec
   if (!ec) return true;
   std::filesystem::remove(temp, ec);
   return false;
+}
+
+namespace {
+
+// The library reports a fatal error through error_exit, which must not return: jump back to the encoder.
+struct JpegError {
+  jpeg_error_mgr base;
+  std::jmp_buf back;
+};
+
+// Kept apart from EncodeJpeg's locals so nothing with a destructor lives across setjmp.
+bool CompressJpeg(jpeg_compress_struct& cinfo, JpegError& err, const std::vector<std::uint8_t>& rgb, int width,
+                  int height, int quality, unsigned char*& buffer, unsigned long& size) {
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->back, 1); };
+  if (setjmp(err.back)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(width) * 3;
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + cinfo.next_scanline * stride);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(int width, int height, const std::vector<Color32>& pixels, int quality) {
+  std::vector<std::uint8_t> jpeg;
+  if (!SizeMatches(width, height, pixels)) return jpeg;
+  const std::vector<std::uint8_t> rgb = TopDownBytes(width, height, pixels, 3);
+  jpeg_compress_struct cinfo{};
+  JpegError err{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = CompressJpeg(cinfo, err, rgb, width, height, std::clamp(quality, 1, 100), buffer, size);
+  if (ok && buffer) jpeg.assign(buffer, buffer + size);
+  std::free(buffer);
+  return jpeg;
 }
 
 }  // namespace cp::engine

@@ -1,6 +1,6 @@
 #pragma once
-// Test controls of the share and gallery stand-in: the journal (a saved image's bytes are journalled), the
-// base result each share answers with, and the gallery's permission state and answer to a request.
+// Test controls of the gallery stand-in: the journal (a saved image's bytes are journalled), and the gallery's
+// permission state and answer to a request.
 #include <cstdint>
 #include <string>
 
@@ -10,7 +10,6 @@ namespace cp::sdk::share {
 
 Journal& Calls();
 void Reset();
-void SetShareAnswer(int32_t retCode, std::string retMsg, std::string extraJson = "");  // default 0, "success"
 void SetPermission(int32_t state);         // default Gallery_Granted
 void SetRequestAnswer(int32_t state);      // what a permission request answers; default Gallery_Granted
 void SetSaveFails(bool fails);             // default false

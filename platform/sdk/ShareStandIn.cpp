@@ -1,5 +1,5 @@
-// The share and gallery stand-in: shares answered with a set base result, images really stored beneath the
-// gallery's folder (a temporary name, then a rename, so a reader never sees half a picture).
+// The photo-gallery stand-in: images really stored beneath the gallery's folder (a temporary name, then a rename,
+// so a reader never sees half a picture). Shares go through the account SDK's friend module.
 
 #include <filesystem>
 #include <fstream>
@@ -19,30 +19,13 @@ namespace fs = std::filesystem;
 struct State {
   std::mutex mu;
   Journal journal;
-  NubrexShare_Notifier notifier = nullptr;
-  int32_t retCode = 0;
-  std::string retMsg = "success", extraJson;
   int32_t permission = Gallery_Granted, requestAnswer = Gallery_Granted;
   bool saveFails = false;
   std::string root;
   AnswerThread answers;
   void Defaults() {
-    retCode = 0;
-    retMsg = "success";
-    extraJson.clear();
     permission = requestAnswer = Gallery_Granted;
     saveFails = false;
-  }
-  void Answer() {
-    std::lock_guard lock(mu);
-    answers.Post([this, code = retCode, msg = retMsg, extra = extraJson] {
-      NubrexShare_Notifier to;
-      {
-        std::lock_guard inner(mu);
-        to = notifier;
-      }
-      if (to) to(code, msg.c_str(), extra.c_str());
-    });
   }
 };
 
@@ -93,12 +76,6 @@ void Reset() {
   S().journal.Clear();
   S().Defaults();
 }
-void SetShareAnswer(int32_t retCode, std::string retMsg, std::string extraJson) {
-  std::lock_guard lock(S().mu);
-  S().retCode = retCode;
-  S().retMsg = std::move(retMsg);
-  S().extraJson = std::move(extraJson);
-}
 void SetPermission(int32_t state) {
   std::lock_guard lock(S().mu);
   S().permission = state;
@@ -120,18 +97,6 @@ using cp::sdk::ArgText;
 
 extern "C" {
 
-void NubrexShare_SetNotifier(NubrexShare_Notifier notifier) {
-  std::lock_guard lock(S().mu);
-  S().notifier = notifier;
-}
-void NubrexShare_Share(const char* requestJson, const char* channel) {
-  cp::sdk::RecordCall(S().journal, "NubrexShare_Share", {ArgText(requestJson), ArgText(channel)});
-  S().Answer();
-}
-void NubrexShare_SendMessage(const char* requestJson, const char* channel) {
-  cp::sdk::RecordCall(S().journal, "NubrexShare_SendMessage", {ArgText(requestJson), ArgText(channel)});
-  S().Answer();
-}
 void Gallery_SetRoot(const char* folder) {
   cp::sdk::RecordCall(S().journal, "Gallery_SetRoot", {ArgText(folder)});
   std::lock_guard lock(S().mu);

@@ -16,6 +16,8 @@ void SetPermission(const std::string& permission, bool granted);  // default: no
 void SetJoinCode(int32_t code);    // default 8193
 void SetQuitCode(int32_t code);    // default 8198
 void SetReportNotice(int32_t code, std::string reportInfo);
+// The game-cloud core link version the library speaks (default 1; 0 for none).
+void SetCoreLinkVersion(int32_t version);
 // Waits until every notice sent so far is ready for Poll.
 void Flush();
 

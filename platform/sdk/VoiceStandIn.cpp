@@ -23,6 +23,7 @@ struct State {
   int32_t joinCode = 8193, quitCode = 8198, reportCode = 0;
   std::string reportInfo;
   int32_t member = 0;
+  int32_t linkVersion = 1;
   std::deque<NubrexVoice_Notice> pending;
   AnswerThread answers;
   void Defaults() {
@@ -33,6 +34,7 @@ struct State {
     reportCode = 0;
     reportInfo.clear();
     pending.clear();
+    linkVersion = 1;
   }
   // Under mu.
   void Send(int32_t kind, int32_t code, int32_t memberID, std::string text) {
@@ -90,6 +92,10 @@ void SetReportNotice(int32_t code, std::string reportInfo) {
   S().reportCode = code;
   S().reportInfo = std::move(reportInfo);
 }
+void SetCoreLinkVersion(int32_t version) {
+  std::lock_guard lock(S().mu);
+  S().linkVersion = version;
+}
 void Flush() { S().answers.Flush(); }
 
 }  // namespace cp::sdk::voice
@@ -143,6 +149,12 @@ int32_t NubrexVoice_ReportPlayer(const char** openIds, int32_t count, const char
 }
 int32_t NubrexVoice_Pause(void) { return Answer("NubrexVoice_Pause"); }
 int32_t NubrexVoice_Resume(void) { return Answer("NubrexVoice_Resume"); }
+void* NubrexVoice_GetCoreLink(int32_t apiVersion) {
+  cp::sdk::RecordCall(S().journal, "NubrexVoice_GetCoreLink", {std::to_string(apiVersion)});
+  static int link;  // what the core is handed; the stand-in's core only records it
+  std::lock_guard lock(S().mu);
+  return S().linkVersion != 0 && apiVersion == S().linkVersion ? &link : nullptr;
+}
 int32_t NubrexVoice_Poll(NubrexVoice_Notice* buffer, int32_t length) {
   std::lock_guard lock(S().mu);
   int32_t n = 0;

@@ -1,20 +1,12 @@
 #pragma once
-/* The share entries of the friend service and the photo-gallery saver the host calls. Texts are NUL-terminated
-   UTF-8 and bytes are read during the call only. Every outcome comes later, on the SDK's own thread, through
-   the notifier registered for it. */
+/* The photo-gallery saver the host calls. Texts are NUL-terminated UTF-8 and bytes are read during the call
+   only. Every outcome comes later, on the saver's own thread, through the notifier handed to the call. */
 
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The friend service: the request is the share request's JSON text. Each call is answered with one base
-   result (code 0 is success). */
-typedef void (*NubrexShare_Notifier)(int32_t retCode, const char* retMsg, const char* extraJson);
-void NubrexShare_SetNotifier(NubrexShare_Notifier notifier);
-void NubrexShare_Share(const char* requestJson, const char* channel);
-void NubrexShare_SendMessage(const char* requestJson, const char* channel);
 
 /* The gallery saver. Permission states: 0 granted, 1 should ask, 2 denied. */
 enum { Gallery_Granted = 0, Gallery_ShouldAsk = 1, Gallery_Denied = 2 };

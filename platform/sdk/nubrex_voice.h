@@ -36,6 +36,9 @@ int32_t NubrexVoice_CloseSpeaker(void);
 int32_t NubrexVoice_ReportPlayer(const char** openIds, int32_t count, const char* info);
 int32_t NubrexVoice_Pause(void);
 int32_t NubrexVoice_Resume(void);
+/* The library's side of the link to the game-cloud core for the core's link version `apiVersion`, to be handed
+   to the core; NULL when the library does not speak that version. */
+void* NubrexVoice_GetCoreLink(int32_t apiVersion);
 /* Moves up to `length` pending notices into `buffer`; returns how many. */
 int32_t NubrexVoice_Poll(NubrexVoice_Notice* buffer, int32_t length);
 

@@ -1,5 +1,6 @@
 // Rewarded adverts from a real script against the activity stand-in: each notification sequence and the one
 // result it gives, refused requests, the pause notice, malformed notifications, and answers after a reset.
+#include "account/AccountSettings.h"
 #include "account/EnginexADV.h"
 #include "app_services_fixture.h"
 #include "platform/sdk/AdRewardControl.h"
@@ -63,10 +64,10 @@ TEST_F(AdvertTest, EachNotificationSequenceGivesItsResult) {
     }
     auto load = adv::Calls().Calls("LoadAdReward");
     ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(load[0].args, (std::vector<std::string>{"p1", "zuno", AppServiceSettings::Get().zunoAppId, "open-7", "4242"}));
+    EXPECT_EQ(load[0].args, (std::vector<std::string>{"p1", "zuno", AccountSettings::Get().zunoAppId, "open-7", "4242"}));
     EXPECT_EQ(Lines("OBX1B103 LoadAdFromAndroid").at(0),
               std::string{"OBX1B103 LoadAdFromAndroid params posId = p1, accType = zuno, appId = " +
-                                       AppServiceSettings::Get().zunoAppId + ", openId = open-7, userId = 4242"});
+                                       AccountSettings::Get().zunoAppId + ", openId = open-7, userId = 4242"});
 }
 
 TEST_F(AdvertTest, ARequestWhileLoadingIsRefusedAndTheFirstGoesOn) {

@@ -1,12 +1,25 @@
-// Sharing from a real script against the share stand-in: the request built per share type, paths confined to
-// the data folder, base results reaching the script; and the gallery save writing a real file.
+// Sharing from a real script through the account adapter's friend service over the account SDK stand-in: the
+// request built per share type, paths confined to the data folder, base results reaching the script; the
+// screenshots of the software-drawn screen; and the gallery save writing a real file.
+#include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
+#include <regex>
 
+#include "account/AccountSettings.h"
 #include "account/EnginexShare.h"
 #include "app_services_fixture.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/ImageCodec.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/engine/Scenode.h"
+#include "platform/engine/SystemInfo.h"
 #include "platform/sdk/ShareControl.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 
 namespace share = cp::sdk::share;
+namespace pravik = cp::sdk::pravik;
 using namespace VozIrarozari;
 using nlohmann::json;
 
@@ -28,10 +41,16 @@ protected:
                 V.ShareManager.Share(p, (r) => seen.push('share ' + r.retID + ' ' + r.errMsg)); };
         )");
     }
-    void Pump(int frames = 2) { AppServiceTest::Pump(share::Flush, frames); }
+    void Pump(int frames = 2) {
+        AppServiceTest::Pump([] { share::Flush(), pravik::WaitIdle(); }, frames);
+    }
     std::string Seen() { return Text("seen.join('|')"); }
-    json Sent(const char* entry = "NubrexShare_Share") { return json::parse(share::Calls().Calls(entry).back().args[0]); }
-    std::string Channel(const char* entry = "NubrexShare_Share") { return share::Calls().Calls(entry).back().args[1]; }
+    json Sent(const char* entry = "shareAdapter") { return json::parse(pravik::Calls().Calls(entry).back().args[0]); }
+    std::string Channel(const char* entry = "shareAdapter") { return pravik::Calls().Calls(entry).back().args[1]; }
+    static void AnswerShare(int32_t retCode, const std::string& retMsg) {
+        pravik::ScriptAnswer("shareAdapter", 211,
+                             json{{"methodNameID", 211}, {"retCode", retCode}, {"retMsg", retMsg}}.dump());
+    }
 };
 
 TEST_F(ShareTest, AnInvitationGetsItsLinkByAccountTypeAndTheInvitationJson) {
@@ -44,7 +63,7 @@ TEST_F(ShareTest, AnInvitationGetsItsLinkByAccountTypeAndTheInvitationJson) {
                                                       "&_wv=2164260864&_wwv=448&autodownload=1&autolaunch=1"},
                           Case{1, "test"}, Case{0, ""}}) {
         SCOPED_TRACE(c.account);
-        AppServiceAccount::Current().AccountType = c.account;
+        LogIn(c.account);
         Run("share(0.9, {thumpath: 'pics/a.png'})");
         json sent = Sent();
         EXPECT_EQ(sent["type"], 10003);
@@ -52,7 +71,7 @@ TEST_F(ShareTest, AnInvitationGetsItsLinkByAccountTypeAndTheInvitationJson) {
         EXPECT_EQ(sent["thumbPath"], (data / "pics/a.png").string());
         EXPECT_EQ(Channel(), "channel-9");
         json extra = json::parse(sent["extraJson"].get<std::string>());
-        EXPECT_EQ(extra["game_data"], "q%3D1%26x");
+        EXPECT_EQ(extra["game_data"], "q%3d1%26x");  // the script utilities' URL encoding
         EXPECT_EQ(extra["media_tag_name"], "MSG_INVITE");
         EXPECT_EQ(json::parse(extra["shareData"].get<std::string>()),
                   json::parse(R"({"appid":"app9","game_launch":{"message_ext":""},"share_image_tpl":{"share_img_list":)"
@@ -63,7 +82,7 @@ TEST_F(ShareTest, AnInvitationGetsItsLinkByAccountTypeAndTheInvitationJson) {
 
 TEST_F(ShareTest, OtherTypesGetThePageLinkOrNoneAndTheirChannel) {
     Run("share(10001, {query: '', sendorshare: V.SendOrShare.Send})");
-    json sent = Sent("NubrexShare_SendMessage");
+    json sent = Sent("sendMessageAdapter");
     EXPECT_EQ(sent["link"], AppServiceSettings::Get().inviteLinkBase +
                                 "/public/pvxInviteLink_ga.html?appid=app9&pf=invite&from=androidzuno&plat=zuno"
                                 "&originuin=open-7&ADTAG=gameobj.msg_heart");
@@ -75,15 +94,17 @@ TEST_F(ShareTest, OtherTypesGetThePageLinkOrNoneAndTheirChannel) {
 }
 
 TEST_F(ShareTest, BaseResultsReachTheLastCallbackAndStayWithIt) {
-    share::SetShareAnswer(-2, "cancelled");
+    AnswerShare(-2, "cancelled");
     Run("share(10001)");
     Pump();
     EXPECT_EQ(Seen(), "share 1 cancelled");
-    share::SetShareAnswer(0, "ok");
+    AnswerShare(0, "ok");
     Nubrex4Share::Inst().NoticeGivenDonner("friend-1");
     Pump();
     EXPECT_EQ(Seen(), "share 1 cancelled|share 0 ok");
-    EXPECT_EQ(json::parse(share::Calls().Calls("NubrexShare_Share").back().args[0])["type"], 10001);
+    EXPECT_EQ(Sent()["type"], 10001);
+    EXPECT_EQ(Sent()["user"], "friend-1");
+    EXPECT_EQ(Channel(), "");
 }
 
 TEST_F(ShareTest, AFileOutsideTheDataFolderIsRefusedAndNothingIsSent) {
@@ -94,9 +115,19 @@ TEST_F(ShareTest, AFileOutsideTheDataFolderIsRefusedAndNothingIsSent) {
             EXPECT_EQ(Seen().rfind("share 1 FileSystemManager refused the path", 0), 0u) << Seen();
         }
     }
-    EXPECT_EQ(share::Calls().Count("NubrexShare_Share"), 0u);
+    EXPECT_EQ(pravik::Calls().Count("shareAdapter"), 0u);
     Run("seen = []; share(1, {imagepath: 'https://cdn.example/a.png'})");
     EXPECT_EQ(Sent()["imagePath"], "https://cdn.example/a.png");
+}
+
+TEST_F(ShareTest, TheSharePlatformIsThereWhenEitherMessagingAppIsInstalled) {
+    EXPECT_FALSE(Nubrex4Share::CheckSharePlatform());
+    auto asked = pravik::Calls().Calls("isAppInstalledAdapter");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].args[0], AccountSettings::Get().zunoPackage);
+    EXPECT_EQ(asked[1].args[0], AccountSettings::Get().lumioPackage);
+    pravik::SetReturn("isAppInstalledAdapter", "1");
+    EXPECT_TRUE(Nubrex4Share::CheckSharePlatform());
 }
 
 class GalleryTest : public ShareTest {
@@ -145,6 +176,143 @@ TEST_F(GalleryTest, AnAnswerAfterAResetIsDropped) {
     mgr().ResetJSEnv(std::nullopt);
     Pump(3);
     EXPECT_TRUE(results.empty());
+}
+
+// A 400 x 200 screen, red, with a green 40 x 20 panel from (180, 90) to (220, 110).
+class ScreenShotTest : public ShareTest {
+protected:
+    void SetUp() override {
+        ShareTest::SetUp();
+        temp = game.path() / "temporary";
+        std::filesystem::create_directories(temp);
+        cp::engine::Application::SetTemporaryCachePath(temp.string());
+        cp::engine::Screen::SetResolution(400, 200);
+        canvas = cp::engine::Scenode::Create("ShotCanvas");
+        canvas->AddComponent<cp::engine::RectTransform>();
+        canvas->AddComponent<cp::ui::Canvas>();
+        Panel({400, 200}, {1, 0, 0, 1});
+        Panel({40, 20}, {0, 1, 0, 1});
+        Run("shots = []; globalThis.shot = (p) => V.ShareManager.ScreenShot(Object.assign(new V.ScreenShotParam(), p),"
+            " (r) => shots.push(r.retID + ' ' + r.tempFilePath));");
+    }
+    void TearDown() override {
+        cp::engine::DestroyImmediate(canvas);
+        cp::engine::Screen::SetResolution(1280, 720);
+        ShareTest::TearDown();
+    }
+    void Panel(cp::engine::Vector2 size, cp::engine::Color color) {
+        auto* panel = cp::engine::Scenode::Create("Panel", canvas);
+        panel->AddComponent<cp::engine::RectTransform>()->SetSizeDelta(size);
+        panel->AddComponent<cp::ui::Image>()->color(color);
+    }
+    std::vector<std::string> Shots() {
+        std::vector<std::string> out;
+        int n = std::stoi(Text("shots.length"));
+        for (int i = 0; i < n; ++i) out.push_back(Text("shots[" + std::to_string(i) + "]"));
+        return out;
+    }
+    std::shared_ptr<cp::engine::Texture2D> Decode(const std::string& path) {
+        std::string bytes = Read(path);
+        return cp::engine::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    static void ExpectNear(cp::engine::Color32 got, cp::engine::Color32 want) {
+        EXPECT_NEAR(got.r, want.r, 24);
+        EXPECT_NEAR(got.g, want.g, 24);
+        EXPECT_NEAR(got.b, want.b, 24);
+    }
+    static std::string Stamp(std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char buf[16];
+        std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &local);
+        return buf;
+    }
+    std::filesystem::path temp;
+    cp::engine::Scenode* canvas = nullptr;
+};
+
+TEST_F(ScreenShotTest, AppModeWritesAJpegOfThePixelRectangleNamedByLocalTime) {
+    std::time_t before = std::time(nullptr);
+    Run("shot({x: 180, y: 90, width: 200, height: 100, rectCaculateMode: V.RectCaculateMODE.RectMode_App})");
+    cp::engine::Engine::Get().RunFrame();
+    std::time_t after = std::time(nullptr);
+    auto shots = Shots();
+    ASSERT_EQ(shots.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(shots[0], m, std::regex("0 (.*/screenshot_([0-9]{14})\\.jpg)"))) << shots[0];
+    EXPECT_EQ(std::filesystem::path(m[1].str()).parent_path(), temp);
+    EXPECT_TRUE(m[2] == Stamp(before) || m[2] == Stamp(after)) << m[2];
+    EXPECT_EQ(Read(m[1].str()).substr(0, 3), "\xFF\xD8\xFF");
+    auto image = Decode(m[1].str());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 200);
+    EXPECT_EQ(image->height(), 100);
+    ExpectNear(image->Texel(10, 5), {0, 255, 0, 255});     // the panel, at the rectangle's origin
+    ExpectNear(image->Texel(150, 80), {255, 0, 0, 255});
+    EXPECT_EQ(Lines("OBX1B007"), (std::vector<std::string>{"OBX1B007 rectCaculateMode = RectMode_App",
+                                                           "OBX1B007 param x = 180, y = 90, width = 200, height = 100"}));
+    EXPECT_TRUE(cp::engine::Engine::Get().FindNode("EnginexScreenShot"));
+}
+
+TEST_F(ScreenShotTest, MiniGameModeScalesTheOriginByTheScreenAndWritesAPng) {
+    Run("shot({x: 0.45, y: 0.45, width: 40.9, height: 20.2})");
+    cp::engine::Engine::Get().RunFrame();
+    auto shots = Shots();
+    ASSERT_EQ(shots.size(), 1u);
+    ASSERT_TRUE(std::regex_match(shots[0], std::regex("0 .*/screenshot_[0-9]{14}\\.png"))) << shots[0];
+    auto image = Decode(shots[0].substr(2));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 40);
+    EXPECT_EQ(image->height(), 20);
+    EXPECT_EQ(image->Texel(0, 0), (cp::engine::Color32{0, 255, 0, 255}));
+    EXPECT_EQ(image->Texel(39, 19), (cp::engine::Color32{0, 255, 0, 255}));
+    EXPECT_EQ(Lines("OBX1B007"), std::vector<std::string>{"OBX1B007 rectCaculateMode = RectMode_MiniGame"});
+}
+
+// The game's flow: a screenshot in the temporary folder, shared, then saved to the gallery.
+TEST_F(ScreenShotTest, AScreenshotIsSharedAndSavedToTheGalleryAsThePngOfTheScreen) {
+    Run("shot({x: 0, y: 0, width: 400, height: 200})");
+    cp::engine::Engine::Get().RunFrame();
+    const std::string path = Shots().at(0).substr(2);
+    Run("share(10002, {imagepath: '" + path + "'})");
+    EXPECT_EQ(Sent()["imagePath"], path);
+    std::vector<std::string> saved;
+    GallerySave::SaveImageToGallery(path, [&](int32_t code, std::string at) { saved.push_back(std::to_string(code) + " " + at); }, {});
+    Pump(3);
+    auto target = data / "Gallery" / "MyAlbum" / "QuilletScreenShot.png";
+    EXPECT_EQ(saved, std::vector<std::string>{"0 " + target.string()});
+    auto image = Decode(target.string());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 400);
+    EXPECT_EQ(image->Texel(200, 100), (cp::engine::Color32{0, 255, 0, 255}));
+    EXPECT_EQ(image->Texel(5, 5), (cp::engine::Color32{255, 0, 0, 255}));
+    // Only what lies inside the temporary folder is taken from it.
+    Run("seen = []; share(10002, {imagepath: '" + temp.string() + "/../../outside.png'})");
+    EXPECT_EQ(Seen().rfind("share 1 FileSystemManager refused the path", 0), 0u) << Seen();
+}
+
+TEST_F(ScreenShotTest, TwoRequestsInOneFrameGiveOneFileToTheSecondCaller) {
+    Run("shot({x: 0, y: 0, width: 1, height: 1}); shots.push('first asked');"
+        "V.ShareManager.ScreenShot(Object.assign(new V.ScreenShotParam(), {x: 0, y: 0, width: 8, height: 4}),"
+        " (r) => shots.push('second ' + r.retID));");
+    cp::engine::Engine::Get().RunFrame();
+    EXPECT_EQ(Shots(), (std::vector<std::string>{"first asked", "second 0"}));
+    EXPECT_EQ(Lines("OBX1B007").size(), 2u);  // both routines ran; the second found nothing left to do
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 1);
+}
+
+TEST_F(ScreenShotTest, RectanglesOffTheScreenOrOfNoSizeFailWithoutAFile) {
+    for (const char* p : {"{x: 300, y: 0, width: 200, height: 100, rectCaculateMode: 1}",
+                          "{x: -1, y: 0, width: 20, height: 10, rectCaculateMode: 1}",
+                          "{x: 0, y: 0, width: Infinity, height: 10, rectCaculateMode: 1}",
+                          "{x: NaN, y: 0, width: 20, height: 10, rectCaculateMode: 1}",
+                          "{x: 0, y: 0, width: 0.5, height: 0.5}", "{x: 0.9, y: 0, width: 80, height: 1}"}) {
+        SCOPED_TRACE(p);
+        Run(std::string("shots = []; shot(") + p + ")");
+        cp::engine::Engine::Get().RunFrame();
+        EXPECT_EQ(Shots(), std::vector<std::string>{"1 "});
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), 0);
 }
 
 }  // namespace
