@@ -273,4 +273,21 @@ TEST_F(PreLoginTest, AccountStatics) {
   EXPECT_EQ(reports[0].args[3], "at deal (game.js:4)");
 }
 
+TEST_F(PreLoginTest, ScriptsQueryTheLocationAndTheStatics) {
+  pravik::ScriptAnswer("getLocationAdapter", 1211, R"({"methodNameID":1211,"retCode":0,"latitude":1.5,"longitude":2.5})");
+  pravik::SetConfigChannel("store7");
+  Run(R"(
+        globalThis.where = [];
+        V.LocationService.Init();
+        V.LocationService.QueryLocation((code, p) => where.push(code + ':' + typeof p));
+        globalThis.facts = [hostside.NubrexCommon.GetChannelID(), V.LoginWrapper.GetCurChannelID(),
+                            V.LoginWrapper.IsKRInstall(), V.LocationService.IsLocationAuthorized()].join();
+    )");
+  Answer(2);
+  // (The vector's members need the engine types' wrappers, which this program does not link.)
+  EXPECT_EQ(Text("where.join()"), "0:object");
+  EXPECT_EQ(Text("facts"), "store7,store7,false,false");
+  pravik::SetConfigChannel(std::nullopt);
+}
+
 }  // namespace
