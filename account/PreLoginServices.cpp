@@ -68,10 +68,10 @@ void LocationService::OnLocationRet(const std::shared_ptr<PravikLBSLocationRet>&
     WriteScriptLog("[LocationService] ret=null");
     code = -1;
   } else if (ret->RetCode != 0) {
-    WriteScriptLog("[LocationService] RetCode=" + std::to_string(ret->RetCode) + " RetMsg=" +
-                   Nubrex::Pravik::RedactText(ret->RetMsg.value_or("")) + " ThirdCode=" +
-                   std::to_string(ret->ThirdCode) + " ThirdMsg=" +
-                   Nubrex::Pravik::RedactText(ret->ThirdMsg.value_or("")));
+    WriteScriptLog("[LocationService] RetCode=" + std::to_string(ret->RetCode) +
+                   " RetMsg=" + Nubrex::Pravik::RedactText(ret->RetMsg.value_or("")) +
+                   " ThirdCode=" + std::to_string(ret->ThirdCode) +
+                   " ThirdMsg=" + Nubrex::Pravik::RedactText(ret->ThirdMsg.value_or("")));
     code = ret->RetCode;
   } else {
     // Where the player is stays out of the log.
@@ -147,7 +147,9 @@ void LoginWrapper::ReportException(int32_t type, const std::string& exceptionNam
 
 // ---- NubrexCommon -------------------------------------------------------------------------------------------
 
-bool NubrexCommon::IsKRInstalled() { return VozIrarozari::AppInstalled(VozIrarozari::AccountSettings::Get().lumioPackage); }
+bool NubrexCommon::IsKRInstalled() {
+  return VozIrarozari::AppInstalled(VozIrarozari::AccountSettings::Get().lumioPackage);
+}
 bool NubrexCommon::IsZunoInstalled() {
   return VozIrarozari::AppInstalled(VozIrarozari::AccountSettings::Get().zunoPackage);
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "account/AccountSettings.h"
-#include "app_services_fixture.h"
 #include "account/LoginWrapper.h"
 #include "account/PreLoginServices.h"
+#include "app_services_fixture.h"
 #include "core/services/DeviceInfoManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -50,7 +50,9 @@ class PreLoginTest : public apptest::AppServiceTest {
     return {&pravik::Calls(), &faultrey::Calls(), &ravelog::Calls(), &kinesa::Calls()};
   }
   // Lets the account SDK stand-in answer; the message centre hands over one result per frame.
-  void Answer(int frames = 1) { Pump([] { pravik::WaitIdle(); }, frames); }
+  void Answer(int frames = 1) {
+    Pump([] { pravik::WaitIdle(); }, frames);
+  }
   // The entries of every stand-in in the order the host called them, keeping only those named in `keep`.
   static std::vector<std::string> CallOrder(const std::vector<std::string>& keep) {
     std::vector<cp::sdk::SdkCall> all;
@@ -77,13 +79,23 @@ class PreLoginTest : public apptest::AppServiceTest {
   cp::engine::LogCapture log;
 };
 
-const std::vector<std::string> kLandmarks = {
-    "logoutAdapter",       "loadNoticeDataAdapter",         "setCouldCollectSensitiveInfoAdapter",
-    "setSensitiveInfoAdapter", "zq_configDebugModeAdapter", "zq_configCrashServerUrlAdapter",
-    "zq_configAutoReportLogLevelAdapter", "zq_setAppVersionAdapter", "zq_enginexCrashCallback",
-    "zq_initWithAppIdAdapter", "rvg_set_router_address", "getConfigChannelAdapter",
-    "rvg_initialize",      "Kinesa_InitEnginex",            "rvg_enable_device_info",
-    "loginAdapter",        "autoLoginAdapter"};
+const std::vector<std::string> kLandmarks = {"logoutAdapter",
+                                             "loadNoticeDataAdapter",
+                                             "setCouldCollectSensitiveInfoAdapter",
+                                             "setSensitiveInfoAdapter",
+                                             "zq_configDebugModeAdapter",
+                                             "zq_configCrashServerUrlAdapter",
+                                             "zq_configAutoReportLogLevelAdapter",
+                                             "zq_setAppVersionAdapter",
+                                             "zq_enginexCrashCallback",
+                                             "zq_initWithAppIdAdapter",
+                                             "rvg_set_router_address",
+                                             "getConfigChannelAdapter",
+                                             "rvg_initialize",
+                                             "Kinesa_InitEnginex",
+                                             "rvg_enable_device_info",
+                                             "loginAdapter",
+                                             "autoLoginAdapter"};
 
 std::vector<std::string> ServicesInOrder(bool agentStarts) {
   std::vector<std::string> v = {"zq_configDebugModeAdapter", "zq_configCrashServerUrlAdapter",
@@ -138,7 +150,7 @@ TEST_F(PreLoginTest, EveryLoginStartsTheServicesInOrderBeforeItsRequest) {
   for (auto* j : Journals()) j->Clear();
   LoginWrapper::SetPravikSensitive();
   want = {"zq_configDebugModeAdapter", "zq_configCrashServerUrlAdapter", "zq_configAutoReportLogLevelAdapter",
-          "zq_setAppVersionAdapter", "zq_enginexCrashCallback", "setCouldCollectSensitiveInfoAdapter",
+          "zq_setAppVersionAdapter",   "zq_enginexCrashCallback",        "setCouldCollectSensitiveInfoAdapter",
           "setSensitiveInfoAdapter"};
   for (const auto& e : ServicesInOrder(false)) want.push_back(e);
   EXPECT_EQ(CallOrder(kLandmarks), want);
@@ -155,7 +167,7 @@ TEST_F(PreLoginTest, AFailingServiceIsLoggedAndTheLoginStillReachesTheScript) {
   EXPECT_TRUE(log.Contains(cp::engine::LogType::Error, "InitRVG_Kinesa failed"));
   EXPECT_TRUE(log.Contains(cp::engine::LogType::Error, "device service vanished"));
   EXPECT_EQ(ravelog::Calls().Count("rvg_enable_device_info"), 0u);  // the rest of that service did not run
-  Answer(6);  // the logout's and the notices' answers come first
+  Answer(6);                                                        // the logout's and the notices' answers come first
   EXPECT_EQ(got, (std::vector<std::string>{"o1:0"}));
 }
 
@@ -209,7 +221,9 @@ TEST_F(PreLoginTest, LocationAuthorisation) {
   struct Case {
     const char* granted;
     bool authorized;
-  } cases[] = {{nullptr, false}, {Permission::FineLocation, true}, {Permission::CoarseLocation, true},
+  } cases[] = {{nullptr, false},
+               {Permission::FineLocation, true},
+               {Permission::CoarseLocation, true},
                {"android.permission.CAMERA", false}};
   for (const auto& c : cases) {
     Permission::Reset();
@@ -274,7 +288,8 @@ TEST_F(PreLoginTest, AccountStatics) {
 }
 
 TEST_F(PreLoginTest, ScriptsQueryTheLocationAndTheStatics) {
-  pravik::ScriptAnswer("getLocationAdapter", 1211, R"({"methodNameID":1211,"retCode":0,"latitude":1.5,"longitude":2.5})");
+  pravik::ScriptAnswer("getLocationAdapter", 1211,
+                       R"({"methodNameID":1211,"retCode":0,"latitude":1.5,"longitude":2.5})");
   pravik::SetConfigChannel("store7");
   Run(R"(
         globalThis.where = [];
