@@ -14,6 +14,9 @@ struct AccountSettings {
   std::string windowTitle = "CardPlexa";                  // the default title of the player's window
   std::string lumioPackage = "com.lumio.android";           // the messaging app's package id
   std::string zunoPackage = "com.zuno.mobile";              // the instant-messaging app's package id
+  std::string crashUploadHost = "crash.cardplexa.com";      // crash reports go to https://<host>/pb/async
+  std::string reportRouteHost = "report.cardplexa.com";     // data reporting routes via https://<host>:8013/rvg/v2/route
+  std::string serviceAppId = "5c0e7a93fd";                  // crash and data reporting: 10 lower-case hex digits
 
   static AccountSettings& Get();
 };

@@ -106,5 +106,15 @@ JASPEL_REFLECT(LoginWrapper) {
       .method("getGameHallPlat", &M::getGameHallPlat)
       .method("AppQuit", &M::AppQuit)
       .method("IsEditor", &M::IsEditor)
-      .method("GetPopupNoticeBeforeLogin", &M::GetPopupNoticeBeforeLogin);
+      .method("GetPopupNoticeBeforeLogin", &M::GetPopupNoticeBeforeLogin)
+      .method("SetPravikSensitive", &M::SetPravikSensitive)
+      .method("InitFaultrey", &M::InitFaultrey)
+      .method("InitRVG_Kinesa", &M::InitRVG_Kinesa)
+      .method("CollectDeviceInfo", &M::CollectDeviceInfo)
+      .method("GetCurChannelID", &M::GetCurChannelID)
+      .method("GetAppVersion", &M::GetAppVersion)
+      .method("IsZunoInstall", &M::IsZunoInstall)
+      .method("IsKRInstall", &M::IsKRInstall)
+      .method("ReportException", &M::ReportException,
+              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack")});
 }

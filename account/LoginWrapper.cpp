@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cmath>
 
-#include "account/AccountSettings.h"
 #include "account/AppServices.h"
 #include "account/LaunchArguments.h"
 #include "account/PravikModules.h"
 #include "account/PravikRedact.h"
+#include "account/PreLoginServices.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/VozIrarozariUtils.h"
@@ -53,6 +53,7 @@ AccountService& AccountService::Instance() {
 }
 
 void AccountService::Init() {
+  cp::engine::Screen::SetSleepTimeout(cp::engine::Screen::kNeverSleep);
   Nubrex::Pravik::PravikSensitive::SetCouldCollectSensitiveInfo(false);
   try {
     Velk::UnionAdapterAPI::SetDebug(false);
@@ -94,26 +95,28 @@ void AccountService::SetPravikSensitive() {
   EngineLog::Info(" SetPravikSensitive call pravik");
   Nubrex::Pravik::PravikSensitive::SetCouldCollectSensitiveInfo(true);
   Nubrex::Pravik::PravikSensitive::SetSensitiveInfo(OrderedJson{{"Model", cp::engine::Device::Facts().deviceModel}}.dump());
+  RunPreLoginStep("LocationService.Init", &LocationService::Init);
+  RunPreLoginStep("InitFaultrey", &LoginWrapper::InitFaultrey);
+  RunPreLoginStep("InitRVG_Kinesa", &LoginWrapper::InitRVG_Kinesa);
 }
 
 bool AccountService::IsUserQRCodeLogin(const std::string& channel) {
-  if (channel != "Lumio") return false;
-  auto* tools = Velk::UnionAdapterAPI::GetToolsService();
-  return !(tools && tools->IsAppInstalled(AccountSettings::Get().lumioPackage, ""));
+  return channel == "Lumio" && !NubrexCommon::IsKRInstalled();
 }
 
-void AccountService::Login(const std::string& channel, LoginCallback callback, bool qr) {
+void AccountService::Login(const std::string& channel, LoginCallback callback, bool alwaysQr) {
   loginCallback = std::move(callback);
   loginChannel = channel;
   autoLoginCallback = nullptr;
   InitNoticeDate();
   SetPravikSensitive();
+  const bool qr = alwaysQr || IsUserQRCodeLogin(channel);
   const std::string extra = qr ? OrderedJson{{"QRCode", true}}.dump() : std::string("{}");
   if (auto* account = Velk::UnionAdapterAPI::GetAccountService()) account->Login(channel, "", "", extra);
 }
 
 void AccountService::LoginPravik(const std::string& channel, LoginCallback callback) {
-  Login(channel, std::move(callback), IsUserQRCodeLogin(channel));
+  Login(channel, std::move(callback), false);
 }
 void AccountService::LoginWithQRCodePravik(const std::string& channel, LoginCallback callback) {
   Login(channel, std::move(callback), true);

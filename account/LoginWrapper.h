@@ -58,7 +58,7 @@ class AccountService {
 
  private:
   void InitNoticeDate();
-  void Login(const std::string& channel, LoginCallback callback, bool qr);
+  void Login(const std::string& channel, LoginCallback callback, bool alwaysQr);
   void handleDiifAccount(const std::shared_ptr<Velk::VelkBaseResult>& ret);
   bool IsUserQRCodeLogin(const std::string& channel);
 };
@@ -85,6 +85,17 @@ class LoginWrapper {
   static std::optional<std::string> GetPopupNoticeBeforeLogin() {
     return AccountService::Instance().GetPopupNoticeBeforeLogin();
   }
+  // The pre-login services and account statics (PreLoginServices.cpp).
+  static void SetPravikSensitive();
+  static void InitFaultrey();
+  static void InitRVG_Kinesa();
+  static void CollectDeviceInfo();
+  static std::string GetCurChannelID();
+  static std::string GetAppVersion();
+  static bool IsZunoInstall();
+  static bool IsKRInstall();
+  static void ReportException(int32_t type, const std::string& exceptionName, const std::string& exceptionMsg,
+                              const std::string& exceptionStack);
 
   static inline bool isInited = false;
   static inline BaseRetCallback OnLoginBaseRetEvent;

@@ -15,6 +15,7 @@ struct Facts {
   float dpi = 160;                       // under mu, as the two below
   Rect safe{0, 0, 1280, 720};
   std::atomic<bool> fullScreen{false};
+  std::atomic<int> sleepTimeout{-2};
   std::vector<Resolution> resolutions{{1280, 720, 60}};
 };
 
@@ -87,5 +88,7 @@ void Screen::SetResolutions(std::vector<Resolution> list) {
   std::lock_guard lock(F().mu);
   F().resolutions = std::move(list);
 }
+int Screen::SleepTimeout() { return F().sleepTimeout.load(); }
+void Screen::SetSleepTimeout(int seconds) { F().sleepTimeout.store(seconds); }
 
 }  // namespace cp::engine

@@ -52,6 +52,11 @@ class Screen {
   static void SetSafeArea(Rect area);
   static std::vector<Resolution> Resolutions();
   static void SetResolutions(std::vector<Resolution> list);
+  // Seconds of idle before the display dims: kNeverSleep keeps it on, kSystemSetting (the default) follows the
+  // device's own setting.
+  static constexpr int kNeverSleep = -1, kSystemSetting = -2;
+  static int SleepTimeout();
+  static void SetSleepTimeout(int seconds);
 };
 
 }  // namespace cp::engine

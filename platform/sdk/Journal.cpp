@@ -1,11 +1,14 @@
 #include "platform/sdk/Journal.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace cp::sdk {
 
 void Journal::Record(SdkCall call) {
+  static std::atomic<uint64_t> next{0};
   std::lock_guard lock(mutex_);
+  call.seq = ++next;  // under the lock: a journal's own order and its stamps agree
   calls_.push_back(std::move(call));
 }
 

@@ -13,6 +13,7 @@ struct SdkCall {
   std::string entry;              // the C entry's name
   std::vector<std::string> args;  // text forms of the scalar and text arguments; an absent text is "<null>"
   std::vector<uint8_t> bytes;     // a byte-array argument, copied
+  uint64_t seq = 0;               // process-wide calling order, across every stand-in's journal
 };
 
 class Journal {

@@ -15,6 +15,9 @@ void SetCanWork(bool on);           // default true
 void SetAnswer(const std::string& key, std::optional<std::string> answer);  // absent: a null result
 void SetHapticSupport(int32_t code);
 void SetHapticAmplitudeSupport(int32_t code);
+// Kinesa_InitEnginex throws this text as a runtime error, as an Android-side exception reaches its caller
+// (absent, the default: it does not throw).
+void SetInitError(std::optional<std::string> what);
 // Last value sent under a text key (Kinesa_UpdateGameInfoSS).
 std::optional<std::string> TextValue(const std::string& key);
 

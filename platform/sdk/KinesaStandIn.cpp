@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "platform/sdk/KinesaControl.h"
 #include "platform/sdk/StandInCalls.h"
@@ -19,6 +20,7 @@ struct State {
   int32_t haptic = 1, amplitude = 1;
   std::map<std::string, std::optional<std::string>> answers;
   std::map<std::string, std::string> textValues;
+  std::optional<std::string> initError;
   State() { Defaults(); }
   void Defaults() {
     answers = {{"OAID", "00000000-0000-0000-0000-desktop00001"}, {"GetTid", "1"}, {"CheckDevice", "{\"result\":1}"},
@@ -51,6 +53,7 @@ void Reset() {
   S().canWork = true;
   S().haptic = S().amplitude = 1;
   S().textValues.clear();
+  S().initError.reset();
   S().Defaults();
 }
 void SetCanWork(bool on) {
@@ -68,6 +71,10 @@ void SetHapticSupport(int32_t code) {
 void SetHapticAmplitudeSupport(int32_t code) {
   std::lock_guard lock(S().mu);
   S().amplitude = code;
+}
+void SetInitError(std::optional<std::string> what) {
+  std::lock_guard lock(S().mu);
+  S().initError = std::move(what);
 }
 std::optional<std::string> TextValue(const std::string& key) {
   std::lock_guard lock(S().mu);
@@ -99,7 +106,15 @@ char* Kinesa_GetVersionName(void) {
 }
 void Kinesa_EnableLog(int32_t enable) { Record("Kinesa_EnableLog", {enable ? "1" : "0"}); }
 void Kinesa_EnableDebugMode(void) { Record("Kinesa_EnableDebugMode"); }
-void Kinesa_InitEnginex(void) { Record("Kinesa_InitEnginex"); }
+void Kinesa_InitEnginex(void) {
+  Record("Kinesa_InitEnginex");
+  std::optional<std::string> error;
+  {
+    std::lock_guard lock(S().mu);
+    error = S().initError;
+  }
+  if (error) throw std::runtime_error(*error);
+}
 void Kinesa_RegisterCallback(void) { Record("Kinesa_RegisterCallback"); }
 void Kinesa_UpdateGameInfoII(int32_t key, int32_t value) {
   Record("Kinesa_UpdateGameInfoII", {std::to_string(key), std::to_string(value)});

@@ -40,7 +40,7 @@ TEST_F(LoginWrapperTest, ExplicitLoginOrder) {
   LoginWrapper::LoginPravik("Zuno", nullptr);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"logoutAdapter", "loadNoticeDataAdapter",
                                                "setCouldCollectSensitiveInfoAdapter", "setSensitiveInfoAdapter",
-                                               "loginAdapter"}));
+                                               "getConfigChannelAdapter", "loginAdapter"}));
   EXPECT_EQ(sdk::Calls().Calls("setSensitiveInfoAdapter")[0].args[0], R"({"Model":"Pixel \"7\""})");
   EXPECT_EQ(sdk::Calls().Calls("loginAdapter")[0].args[3], "{}");
   EXPECT_EQ(sdk::Calls().Calls("setCouldCollectSensitiveInfoAdapter")[0].args[0], "1");
@@ -57,7 +57,7 @@ TEST_F(LoginWrapperTest, ExplicitLoginOrder) {
   sdk::Calls().Clear();
   LoginWrapper::AutoLogin(nullptr);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"setCouldCollectSensitiveInfoAdapter", "setSensitiveInfoAdapter",
-                                               "autoLoginAdapter"}));
+                                               "getConfigChannelAdapter", "autoLoginAdapter"}));
   cp::engine::Device::ResetFacts();
 }
 

@@ -43,7 +43,7 @@ TEST(GuestLogin, SampleGameLogsInThroughTheAccountLayer) {
     EXPECT_EQ(r.status, 0) << r.output;
     const char* inOrder[] = {"[game] JSApplication awake", "Pravik : Set could collect sensitive info = False",
                              "[game] [login] call Pravik::AutoLogin", " SetPravikSensitive call pravik",
-                             "[game] [Login] OnLoginRetEvent RetCode:", "[game] guest login ret=0 msg=success"};
+                             "InitFaultrey:", "[Login] InitRVG_Kinesa:", "[game] [Login] OnLoginRetEvent RetCode:", "[game] guest login ret=0 msg=success"};
     size_t last = 0;
     for (const char* line : inOrder) {
         size_t pos = r.output.find(line, last);
