@@ -14,6 +14,7 @@ struct AccountSettings {
   std::string windowTitle = "CardPlexa";                  // the default title of the player's window
   std::string lumioPackage = "com.lumio.android";           // the messaging app's package id
   std::string zunoPackage = "com.zuno.mobile";              // the instant-messaging app's package id
+  std::string inviteBase = "https://invite.cardplexa.example";  // + "/public/vqapp/vqInviteLink.html?..."
 
   static AccountSettings& Get();
 };
