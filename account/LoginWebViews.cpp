@@ -91,7 +91,7 @@ void AccountService::WebViewCallBack(const std::shared_ptr<Velk::VelkWebViewRet>
 void AccountService::OnWebViewRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikWebViewRet>& ret) {
   ArrivalOrder::Instance().Run([ret] {
     FrameworkLog("VQ OnWebViewRetEvent  = " + (ret ? Nubrex::Pravik::RedactText(ret->ToString()) : std::string()));
-    RunOnce(LoginWrapper::PravikWebViewRetEvent, ret ? ret->MethodNameId : 0, ret ? Shown(ret->MsgJsonData) : "");
+    if (ret) RunOnce(LoginWrapper::PravikWebViewRetEvent, ret->MethodNameId, Shown(ret->MsgJsonData));
   });
 }
 

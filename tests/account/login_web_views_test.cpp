@@ -71,6 +71,7 @@ TEST_F(LoginWebViewsTest, WebViewCallbacksRunOnceAndAThrowingOneStays) {
   EXPECT_TRUE(log.Contains(LogType::Error, "page gone"));
   service.WebViewCallBack(Adapter(10301));
   service.WebViewCallBack(Adapter(10301));  // already used
+  service.OnWebViewRetEvent(nullptr);  // no result: the callback waits for one
   service.OnWebViewRetEvent(Bridge(413, "hi"));
   service.OnWebViewRetEvent(Bridge(413, "again"));
   EXPECT_EQ(Text("got.join()"), "close,close,413:hi");
