@@ -17,6 +17,7 @@ struct AccountSettings {
   std::string crashUploadHost = "crash.cardplexa.com";      // crash reports go to https://<host>/pb/async
   std::string reportRouteHost = "report.cardplexa.com";     // data reporting routes via https://<host>:8013/rvg/v2/route
   std::string serviceAppId = "5c0e7a93fd";                  // crash and data reporting: 10 lower-case hex digits
+  std::string inviteBase = "https://invite.cardplexa.example";  // + "/public/vqapp/vqInviteLink.html?..."
 
   static AccountSettings& Get();
 };

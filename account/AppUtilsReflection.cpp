@@ -116,5 +116,15 @@ JASPEL_REFLECT(LoginWrapper) {
       .method("IsZunoInstall", &M::IsZunoInstall)
       .method("IsKRInstall", &M::IsKRInstall)
       .method("ReportException", &M::ReportException,
-              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack")});
+              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack")})
+      .method("OpenUrl", &M::OpenUrl, {arg("url"), arg("fullScreen")})
+      .method("OpenUrlFullScreen", &M::OpenUrlFullScreen, {arg("url"), arg("callback")})
+      .method("PravikOpenUrl", &M::PravikOpenUrl,
+              {arg("url"), arg("windowScale"), arg("callback"), arg("showToolbar"), arg("isUseURLEcode"),
+               arg("orientation")})
+      .method("GetEncodeUrl", &M::GetEncodeUrl, {arg("url")})
+      .method("WebviewClose", &M::WebviewClose, {arg("callback")})
+      .method("Share", &M::Share,
+              {arg("type"), arg("strtitle"), arg("strcontent"), arg("thumpath"), arg("strurl"), arg("query"),
+               arg("callbacl")});
 }

@@ -36,6 +36,10 @@ struct Handlers {
       [](std::shared_ptr<Nubrex::Pravik::PravikBaseRet> r) { AccountService::Instance().OnInitRetEvent(r); }};
   Nubrex::Pravik::OnPravikRetEventHandler<Nubrex::Pravik::PravikNoticeRet> notice{
       [](std::shared_ptr<Nubrex::Pravik::PravikNoticeRet> r) { AccountService::Instance().OnNoticeRetEvent(r); }};
+  Velk::OnResultHandler<Velk::VelkWebViewRet> webView{
+      [](std::shared_ptr<Velk::VelkWebViewRet> r) { AccountService::Instance().WebViewCallBack(r); }};
+  Nubrex::Pravik::OnPravikRetEventHandler<Nubrex::Pravik::PravikWebViewRet> bridgeWebView{
+      [](std::shared_ptr<Nubrex::Pravik::PravikWebViewRet> r) { AccountService::Instance().OnWebViewRetEvent(r); }};
 };
 Handlers& H() {
   static Handlers h;
@@ -60,14 +64,21 @@ void AccountService::Init() {
     Velk::UnionAdapterAPI::Init();
     auto* account = Velk::UnionAdapterAPI::GetAccountService();
     if (!account) throw std::runtime_error("the adapter has no account service");
+    auto* webView = Velk::UnionAdapterAPI::GetWebViewService();
+    if (!webView) throw std::runtime_error("the adapter has no web-view service");
     account->remove_LoginResultEvents(H().login);
     account->remove_LoginBaseResultEvents(H().base);
     Nubrex::Pravik::Pravik::remove_InitRetEvent(H().init);
     Nubrex::Pravik::PravikNotice::remove_NoticeRetEvent(H().notice);
+    webView->remove_WebViewRetEvents(H().webView);
     account->add_LoginResultEvents(H().login);
     account->add_LoginBaseResultEvents(H().base);
     Nubrex::Pravik::Pravik::add_InitRetEvent(H().init);
     Nubrex::Pravik::PravikNotice::add_NoticeRetEvent(H().notice);
+    webView->add_WebViewRetEvents(H().webView);
+    // A page's call (413) arrives on the native thread that delivered it: the handler hands it to the main thread.
+    Nubrex::Pravik::PravikWebView::WebViewRetEvent().Remove(H().bridgeWebView);
+    Nubrex::Pravik::PravikWebView::WebViewRetEvent().Add(H().bridgeWebView);
     InitNoticeDate();
   } catch (const std::exception& e) {
     FrameworkLog(std::string("Init 报错了 ") + e.what());

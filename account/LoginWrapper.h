@@ -17,6 +17,8 @@ namespace VozIrarozari {
 // (channel id, open id, token, "userName;pictureUrl;retCode", retCode, retMsg)
 using LoginCallback = Jaspel::Action<int32_t, std::string, std::string, std::string, int32_t, std::string>;
 using BaseRetCallback = Jaspel::Action<int32_t, int32_t, std::string, std::string>;
+using WebViewCloseCallback = Jaspel::Action<>;
+using WebViewRetCallback = Jaspel::Action<int32_t, std::string>;  // (methodNameID, msgJsonData)
 
 class AccountService {
  public:
@@ -48,6 +50,10 @@ class AccountService {
   // The member-name JSON of the kept notice's text while its window still holds.
   std::optional<std::string> GetPopupNoticeBeforeLogin();
   static int64_t GetCurrentTimestamp();
+  // The web-view results (account/LoginWebViews.cpp). Called on another thread, they hand the result over to
+  // the main thread, in arrival order, and return at once.
+  void WebViewCallBack(const std::shared_ptr<Velk::VelkWebViewRet>& ret);
+  void OnWebViewRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikWebViewRet>& ret);
 
   LoginCallback loginCallback;
   std::optional<std::string> loginChannel;
@@ -97,11 +103,29 @@ class LoginWrapper {
   static void ReportException(int32_t type, const std::string& exceptionName, const std::string& exceptionMsg,
                               const std::string& exceptionStack);
 
+  // Web views and the invitation share (account/LoginWebViews.cpp).
+  using ShareDelegate = Jaspel::Action<Jaspel::HostObject>;
+  static void OpenUrl(const Nubrex::Pravik::Text& url, bool fullScreen);
+  static void OpenUrlFullScreen(const Nubrex::Pravik::Text& url, WebViewCloseCallback callback);
+  static void PravikOpenUrl(const Nubrex::Pravik::Text& url, float windowScale, WebViewRetCallback callback,
+                            bool showToolbar, bool isUseURLEcode, int32_t orientation);
+  static Nubrex::Pravik::Text GetEncodeUrl(const Nubrex::Pravik::Text& url);
+  static void WebviewClose(WebViewCloseCallback) {}
+  static void Share(int32_t type, const Nubrex::Pravik::Text& strtitle, const Nubrex::Pravik::Text& strcontent,
+                    const Nubrex::Pravik::Text& thumpath, const Nubrex::Pravik::Text& strurl,
+                    const Nubrex::Pravik::Text& query, ShareDelegate callbacl);
+  // The extra JSON of PravikOpenUrl: a scale strictly between 0 and 1 sizes the window, anything else is full screen.
+  static std::string PravikOpenUrlExtraJson(float windowScale, bool showToolbar);
+  // The invitation page for `openID`, URL-encoded, with the script's query appended as it stands.
+  static std::string InviteLink(int32_t channelID, const std::string& openID, const std::string& query);
+
   static inline bool isInited = false;
   static inline BaseRetCallback OnLoginBaseRetEvent;
   static inline Jaspel::Delegate<std::string(int32_t)> GetLog;
   static inline std::optional<std::string> Version;
   static inline std::string Token;
+  static inline WebViewCloseCallback _WebViewCloseCallback;  // one-shot: cleared once it has run
+  static inline WebViewRetCallback PravikWebViewRetEvent;     // one-shot: cleared once it has run
 };
 
 }  // namespace VozIrarozari

@@ -12,6 +12,7 @@ struct Facts {
   std::mutex mu;
   std::string persistent, temporary, streaming, content, version = "1.0.0";
   std::vector<std::string> args;
+  std::vector<std::string> opened;
   std::atomic<RuntimePlatform> platform{RuntimePlatform::LinuxPlayer};
   std::atomic<NetworkReachability> reach{NetworkReachability::ReachableViaLocalAreaNetwork};
 };
@@ -61,5 +62,14 @@ void Application::SetCommandLineArgs(std::vector<std::string> args) {
 
 void Application::Quit() { Engine::Get().Quit(); }
 bool Application::QuitRequested() { return Engine::Get().QuitRequested(); }
+
+void Application::OpenURL(std::string url) {
+  std::lock_guard lock(F().mu);
+  F().opened.push_back(std::move(url));
+}
+std::vector<std::string> Application::OpenedURLs() {
+  std::lock_guard lock(F().mu);
+  return F().opened;
+}
 
 }  // namespace cp::engine

@@ -39,6 +39,11 @@ class Application {
   // Asks the frame loop to stop after the current frame.
   static void Quit();
   static bool QuitRequested();
+
+  // The platform's default handler for a URL (the system browser). The desktop player opens nothing: it keeps
+  // every URL asked for, in order, for a test to read.
+  static void OpenURL(std::string url);
+  static std::vector<std::string> OpenedURLs();
 };
 
 }  // namespace cp::engine

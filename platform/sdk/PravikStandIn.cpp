@@ -1,5 +1,4 @@
 // The account SDK stand-in: every C entry of one table over one state, answers on the module's own thread.
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -8,10 +7,10 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sdk/AnswerThread.h"
 #include "platform/sdk/PravikControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/pravik.h"
@@ -160,10 +159,7 @@ struct Job {
 
 struct State {
   std::mutex mu;
-  std::condition_variable cv;
-  std::deque<Job> jobs;
-  bool busy = false;
-  bool started = false;  // the module's one thread
+  AnswerThread answers;  // the module's one thread
   Journal journal;
   PravikEnginexCallback callback = nullptr;
   bool crashCallback = false;
@@ -175,16 +171,17 @@ struct State {
   std::map<std::string, std::string, std::less<>> config;
   std::optional<std::string> configChannel;
   int32_t counter = 0;
+  int32_t logins = 0;
+  std::optional<std::string> loginRecord;  // the last login's record, until a logout
 
-  void Run() {
-    std::unique_lock lock(mu);
-    for (;;) {
-      cv.wait(lock, [&] { return !jobs.empty(); });
-      Job job = std::move(jobs.front());
-      jobs.pop_front();
-      busy = true;
-      PravikEnginexCallback cb = callback;
-      lock.unlock();
+  // Hands the job to the host's callback on the module's thread.
+  void Push(Job job) {
+    answers.Post([this, job = std::move(job)] {
+      PravikEnginexCallback cb;
+      {
+        std::lock_guard lock(mu);
+        cb = callback;
+      }
       std::optional<std::string> text;
       if (cb) {
         char* out = cb(job.methodId, job.json.c_str());
@@ -196,19 +193,7 @@ struct State {
         }
       }
       if (job.answer) job.answer->set_value(std::move(text));
-      lock.lock();
-      busy = false;
-      cv.notify_all();
-    }
-  }
-  void Push(Job job) {
-    std::lock_guard lock(mu);
-    if (!started) {
-      started = true;
-      std::thread([this] { Run(); }).detach();  // the state is never destroyed; the thread waits until exit
-    }
-    jobs.push_back(std::move(job));
-    cv.notify_all();
+    });
   }
 };
 
@@ -251,20 +236,51 @@ std::optional<std::string> ReturnOf(const std::string& entry, const std::vector<
     auto c = s.config.find(args.empty() ? "" : args[0]);
     return c == s.config.end() ? std::string() : c->second;
   }
+  if (entry == "getLoginRetAdapter") return s.loginRecord;
   if (entry == "getConfigChannelAdapter") return s.configChannel ? *s.configChannel : ChannelFromCommandLine();
   if (entry == "loadNoticeDataAdapter" || entry == "createViewAdapter") return std::to_string(++s.counter);
   return std::nullopt;
 }
 
-void AnswerLater(const char* entry, int32_t id) {
+// The channel ids the module gives its channels; 0 for a channel it does not know.
+int32_t ChannelId(const std::string& channel) {
+  static const std::map<std::string, int32_t, std::less<>> ids = {{"Lumio", 1}, {"Zuno", 2}, {"Guest", 3}};
+  auto it = ids.find(channel);
+  return it == ids.end() ? 0 : it->second;
+}
+
+// A successful login to `channel` with a made-up account (caller holds the lock).
+std::string LoginRecord(State& s, int32_t id, const std::string& channel) {
+  const std::string n = std::to_string(++s.logins);
+  return nlohmann::json{{"methodNameID", id},
+                        {"retCode", 0},
+                        {"retMsg", "success"},
+                        {"openid", "standin-" + channel + "-" + n},
+                        {"token", "standin-token-" + n},
+                        {"token_expire_time", 7200},
+                        {"user_name", channel + " player " + n},
+                        {"picture_url", ""},
+                        {"pf", "standin-pf"},
+                        {"pfKey", "standin-pfkey-" + n},
+                        {"channelid", ChannelId(channel)},
+                        {"channel", channel}}
+      .dump();
+}
+
+void AnswerLater(const char* entry, int32_t id, const std::vector<std::string>& args) {
   State& s = S();
   std::optional<Job> job;
   {
     std::lock_guard lock(s.mu);
+    const std::string_view name(entry);
+    if (name == "logoutAdapter") s.loginRecord.reset();
     auto it = s.scripted.find(entry);
     if (it != s.scripted.end() && !it->second.empty()) {
       job = Job{it->second.front().first, std::move(it->second.front().second)};
       it->second.pop_front();
+    } else if (id != 0 && s.autoAnswer && name == "loginAdapter") {
+      s.loginRecord = LoginRecord(s, id, args.empty() ? "" : args[0]);
+      job = Job{id, *s.loginRecord};
     } else if (id != 0 && s.autoAnswer) {
       job = Job{id, nlohmann::json{{"methodNameID", id}, {"retCode", 0}, {"retMsg", "success"}}.dump()};
     }
@@ -278,7 +294,7 @@ R Handle(const char* entry, int32_t id, std::vector<std::string> args) noexcept 
     RecordCall(S().journal, entry, args);
     [[maybe_unused]] std::optional<std::string> ret;
     if constexpr (!std::is_void_v<R>) ret = ReturnOf(entry, args);
-    AnswerLater(entry, id);
+    AnswerLater(entry, id, args);
     if constexpr (std::is_same_v<R, char*>)
       return ret ? MallocText(*ret) : nullptr;
     else if constexpr (std::is_same_v<R, int32_t>)
@@ -307,6 +323,8 @@ void Reset() {
   s.config.clear();
   s.configChannel.reset();
   s.counter = 0;
+  s.logins = 0;
+  s.loginRecord.reset();
 }
 
 void ScriptAnswer(const std::string& entry, int32_t methodId, std::string json) {
@@ -330,11 +348,7 @@ std::optional<std::string> AskCrash(int32_t methodId, std::string json) {
   return future.get();
 }
 
-void WaitIdle() {
-  State& s = S();
-  std::unique_lock lock(s.mu);
-  s.cv.wait(lock, [&] { return s.jobs.empty() && !s.busy; });
-}
+void WaitIdle() { S().answers.Flush(); }
 
 void SetModuleMissing(bool missing) {
   std::lock_guard lock(S().mu);

@@ -34,24 +34,37 @@ bool ShowsASecret(const std::string& text) {
 }  // namespace
 
 // The sample game logs in as a guest when the application wakes: the account layer starts the adapter over the
-// account SDK stand-in, the pre-login steps run, the login result passes the filter to the game's callback, and
-// no log line shows a token or key.
+// account SDK stand-in, the explicit login asks for the notices again and runs the pre-login steps, the stand-in
+// answers with a guest account, the result passes the channel filter to the game's callback, and no log line
+// shows a token or key.
 TEST(GuestLogin, SampleGameLogsInThroughTheAccountLayer) {
     auto data = e2e::TempData("login");
     auto r = e2e::Play("--seconds 30 --data " + e2e::Quote(data));
     std::filesystem::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.output;
-    const char* inOrder[] = {"[game] JSApplication awake", "Pravik : Set could collect sensitive info = False",
-                             "[game] [login] call Pravik::AutoLogin", " SetPravikSensitive call pravik",
-                             "InitFaultrey:", "[Login] InitRVG_Kinesa:", "[game] [Login] OnLoginRetEvent RetCode:", "[game] guest login ret=0 msg=success"};
+    const char* inOrder[] = {"[game] JSApplication awake",
+                             "Pravik : Set could collect sensitive info = False",
+                             "[game] [PravikNotice] InitNoticeDate",
+                             "[game] [Login] LoginPravik channel:Guest",
+                             "[game] [PravikNotice] InitNoticeDate",
+                             " SetPravikSensitive call pravik",
+                             "InitFaultrey:",
+                             "[Login] InitRVG_Kinesa:",
+                             "[game] [Login] OnLoginRetEvent RetCode:",
+                             "[Login] OnLoginRetEvent headnick:Guest player 1;;0",
+                             "[game] guest login ret=0 msg=success channel=3 account received token received"};
     size_t last = 0;
     for (const char* line : inOrder) {
         size_t pos = r.output.find(line, last);
         ASSERT_NE(pos, std::string::npos) << line << "\n" << r.output;
-        last = pos;
+        last = pos + 1;
     }
+    EXPECT_EQ(r.output.find("login channel problem"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[Error]"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[Exception]"), std::string::npos) << r.output;
     EXPECT_FALSE(ShowsASecret(r.output)) << r.output;
+    // The stand-in's made-up token and key, in whatever form a line might carry them.
+    EXPECT_EQ(r.output.find("standin-token-"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("standin-pfkey-"), std::string::npos) << r.output;
     EXPECT_TRUE(ShowsASecret("\"token\": \"abc123\"") && ShowsASecret("pfKey=k9x") && !ShowsASecret("token=***"));
 }
