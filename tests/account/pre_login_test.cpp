@@ -6,6 +6,7 @@
 
 #include "account/AccountSettings.h"
 #include "account/LoginWrapper.h"
+#include "account/PravikMessageCenter.h"
 #include "account/PreLoginServices.h"
 #include "app_services_fixture.h"
 #include "core/services/DeviceInfoManager.h"
@@ -32,7 +33,8 @@ class PreLoginTest : public apptest::AppServiceTest {
  protected:
   void SetUp() override {
     AppServiceTest::SetUp();
-    pravik::Reset();
+    pravik::Reset();  // a fresh module: the message centre's callback again
+    Nubrex::Pravik::PravikMessageCenter::Instance()->Init();
     cp::engine::Screen::SetSleepTimeout(cp::engine::Screen::kSystemSetting);
     AccountService::Instance().Init();
     Answer();
