@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/ListDemo.h"
+#include "app/ScriptWatchdog.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "core/host/DevHost.h"
@@ -95,15 +96,18 @@ void StartScriptDebugging() {
     if (!std::exchange(gWaitDebugger, false)) return;
     engine::EngineLog::Info("script debugger: waiting for a debugger to attach and say to run");
     auto attached = env->WaitDebuggerAsync();
-    // The frames stand still meanwhile; a signal still ends the player.
+    // The frames stand still meanwhile, and the run's time limit with them; a signal still ends the player.
+    ScriptWatchdog::EnginePaused(true);
     try {
         while (attached.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
                !engine::Engine::Get().QuitRequested())
             env->Tick();
     } catch (const std::exception& e) {
+        ScriptWatchdog::EnginePaused(false);
         engine::EngineLog::Error(std::string("script debugger: waiting failed: ") + e.what());
         return;
     }
+    ScriptWatchdog::EnginePaused(false);
     if (attached.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         engine::EngineLog::Info("script debugger: attached, the game starts");
 }

@@ -15,6 +15,7 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 ScriptWatchdog::ScriptWatchdog() {
   gWatchdog.store(this);
   SetInterruptCallback(&ScriptWatchdog::GoOn);
+  SetPauseCallback(&ScriptWatchdog::EnginePaused);
   thread_ = std::thread([this] { Watch(); });
 }
 
@@ -25,6 +26,7 @@ ScriptWatchdog::~ScriptWatchdog() {
   }
   wake_.notify_all();
   thread_.join();
+  SetPauseCallback(nullptr);
   SetInterruptCallback(nullptr);
   gWatchdog.store(nullptr);
 }
@@ -43,8 +45,31 @@ void ScriptWatchdog::FrameEnded() { deadline_.store(0); }
 
 void ScriptWatchdog::StopAll() { gSignalled.store(true); }
 
+void ScriptWatchdog::EnginePaused(bool paused) {
+  ScriptWatchdog* w = gWatchdog.load();
+  if (!w) return;
+  const Clock::rep now = Clock::now().time_since_epoch().count();
+  if (paused) {
+    if (w->pauseDepth_++ == 0) w->pausedSince_.store(now);
+    return;
+  }
+  if (w->pauseDepth_ == 0 || --w->pauseDepth_ > 0) return;
+  const Clock::rep since = w->pausedSince_.load();
+  // The deadline moves first: the watching thread may read it as soon as the pause ends.
+  if (Clock::rep deadline = w->deadline_.load(); deadline != 0) w->deadline_.store(deadline + (now - since));
+  w->pausedTotal_.fetch_add(now - since);
+  w->pausedSince_.store(0);
+}
+
+double ScriptWatchdog::PausedSeconds() const {
+  Clock::rep total = pausedTotal_.load();
+  if (Clock::rep since = pausedSince_.load(); since != 0) total += Clock::now().time_since_epoch().count() - since;
+  return std::chrono::duration<double>(Clock::duration(total)).count();
+}
+
 bool ScriptWatchdog::StopWanted() const {
   if (gSignalled.load()) return true;
+  if (pausedSince_.load() != 0) return false;
   Clock::rep deadline = deadline_.load();
   return deadline != 0 && Clock::now().time_since_epoch().count() >= deadline;
 }

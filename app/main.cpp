@@ -44,10 +44,16 @@ void SaveScreenshot(const std::string& file) {
     EngineLog::Error("[screenshot] could not write " + file);
 }
 
+// The seconds of the run that count against --seconds: the clock's, less the real time the engine stood still
+// for the script debugger (a virtual clock does not move meanwhile).
+double RunSeconds(const cp::app::Options& o, const Clock& clock, const cp::app::ScriptWatchdog& watchdog) {
+  return clock.RealtimeSinceStartup() - (o.virtualTime ? 0.0 : watchdog.PausedSeconds());
+}
+
 // Real seconds the scripts of this frame may run before the run's limit stops them; negative: no limit.
-double FrameBudget(const cp::app::Options& o, long frame, const Clock& clock) {
+double FrameBudget(const cp::app::Options& o, long frame, double runSeconds) {
   double budget = -1;
-  if (o.seconds) budget = std::max(0.0, *o.seconds - clock.RealtimeSinceStartup());
+  if (o.seconds) budget = std::max(0.0, *o.seconds - runSeconds);
   if (o.frames) {
     double frames = std::max(1.0, static_cast<double>(*o.frames - frame) / o.fps);
     budget = budget < 0 ? frames : std::min(budget, frames);
@@ -151,8 +157,9 @@ int main(int argc, char** argv) {
     cp::app::ScriptWatchdog watchdog;
     for (long frame = 0; !engine.QuitRequested() && !matched.load(); ++frame) {
       if (options.frames && frame >= *options.frames) break;
-      if (options.seconds && engine.GetClock().RealtimeSinceStartup() >= *options.seconds) break;
-      watchdog.FrameStarting(FrameBudget(options, frame, engine.GetClock()));
+      const double runSeconds = RunSeconds(options, engine.GetClock(), watchdog);
+      if (options.seconds && runSeconds >= *options.seconds) break;
+      watchdog.FrameStarting(FrameBudget(options, frame, runSeconds));
       replay.BeforeFrame(frame);
       engine.RunFrame();
       watchdog.FrameEnded();

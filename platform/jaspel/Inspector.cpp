@@ -53,6 +53,9 @@ class Inspector {
 
 namespace {
 
+JaspelPauseCallback gPauseCallback = nullptr;
+int gPausedScripts = 0;  // of every engine: the callback hears only the outermost pause
+
 // Never destroyed: the engines still alive at exit are destroyed by the library's own exit handler, later.
 std::unordered_map<JaspelIsolate*, std::unique_ptr<Inspector>>& Inspectors() {
   static auto* map = new std::unordered_map<JaspelIsolate*, std::unique_ptr<Inspector>>;
@@ -98,6 +101,7 @@ bool Inspector::NativePauseLoop(JSContext* cx, unsigned argc, JS::Value* vp) {
   bool goOn = true;
   self->paused_ = true;
   ++self->pauseDepth_;
+  if (gPausedScripts++ == 0 && gPauseCallback) gPauseCallback(true);
   while (self->paused_ && self->server_.Connected()) {
     self->server_.RunFor(std::chrono::milliseconds(50));
     self->Pump();
@@ -110,6 +114,7 @@ bool Inspector::NativePauseLoop(JSContext* cx, unsigned argc, JS::Value* vp) {
   self->Pump();  // a debugger that left while paused is told to the agent before the script goes on
   --self->pauseDepth_;
   self->paused_ = false;
+  if (--gPausedScripts == 0 && gPauseCallback) gPauseCallback(false);
   args.rval().setBoolean(goOn);
   return true;
 }
@@ -274,6 +279,8 @@ bool InspectorTick(JaspelIsolate* e) {
   }
   return false;
 }
+
+void SetPauseCallback(JaspelPauseCallback callback) { gPauseCallback = callback; }
 
 void DestroyInspector(JaspelIsolate* e) {
   auto& all = Inspectors();

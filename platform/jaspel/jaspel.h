@@ -127,6 +127,10 @@ uint64_t GetDefaultHeapLimit(void);  // half the machine's memory, capped as abo
 typedef bool (*JaspelInterruptCallback)(void);
 void SetInterruptCallback(JaspelInterruptCallback callback);
 void RequestInterrupt(void);
+// Told, on the engine's thread, when a script of any engine stops in the debugger (true) and when it goes on
+// (false); a pause inside a pause is not told again. Null: nobody is told.
+typedef void (*JaspelPauseCallback)(bool paused);
+void SetPauseCallback(JaspelPauseCallback callback);
 // The scripts' clock in milliseconds (`__jaspelNative.now()`, which the timers run on). Null: wall clock.
 typedef double (*JaspelClockCallback)(void);
 void SetClockCallback(JaspelClockCallback clock);

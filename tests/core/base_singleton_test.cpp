@@ -8,15 +8,20 @@
 
 namespace {
 
-std::atomic<int> gMade{0}, gInits{0};
+std::atomic<int> gInits{0};
 
-struct Service : VozIrarozari::Singleton<Service> {
-  Service() {
-    ++gMade;
+// One type per test, so that no test finds the instance another test made in this process.
+template <int Tag>
+struct Counted : VozIrarozari::Singleton<Counted<Tag>> {
+  Counted() {
+    ++made;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // widen the race window
   }
+  static inline std::atomic<int> made{0};
   int value = 7;
 };
+using Service = Counted<0>;
+using MockedService = Counted<1>;
 
 struct Based : VozIrarozari::SingletonBase<Based> {
   int initSeen = 0;
@@ -47,7 +52,7 @@ std::vector<void*> Race(F get) {
 TEST(BaseSingleton, ManyThreadsOneConstruction) {
   auto seen = Race([] { return static_cast<void*>(&Service::Instance()); });
   for (void* p : seen) EXPECT_EQ(p, seen[0]);
-  EXPECT_EQ(gMade.load(), 1);
+  EXPECT_EQ(Service::made.load(), 1);
 }
 
 TEST(BaseSingleton, InitRunsOnceBeforeAnyCallerSeesTheInstance) {
@@ -63,12 +68,12 @@ TEST(BaseSingleton, InitRunsOnceBeforeAnyCallerSeesTheInstance) {
 }
 
 TEST(BaseSingleton, MockInstanceReplacesAfterCreatingTheReal) {
-  Service mock;
+  MockedService mock;
   mock.value = 42;
-  int before = gMade.load();
-  Service::MockInstance(&mock);
-  EXPECT_EQ(Service::Instance().value, 42);
-  EXPECT_EQ(gMade.load(), before + 1);  // the real one was created first (plus the mock itself)
+  int before = MockedService::made.load();
+  MockedService::MockInstance(&mock);
+  EXPECT_EQ(MockedService::Instance().value, 42);
+  EXPECT_EQ(MockedService::made.load(), before + 1);  // the real one was created first (plus the mock itself)
 }
 
 namespace {

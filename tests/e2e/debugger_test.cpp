@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "e2e/Player.h"
 #include "helpers/CdpClient.h"
@@ -19,14 +21,17 @@ uint16_t FreePort() {
 }  // namespace
 
 // A debugger attaches to the waiting player, stops the sample game at a breakpoint, reads a local, steps and lets
-// the game run to its end.
+// the game run to its end. The wait and the pause outlast --seconds: time the engine stands still for the
+// debugger does not count against it.
 TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   using cdptest::json;
   auto data = e2e::TempData("debugger");
   uint16_t port = FreePort();
+  constexpr int kSeconds = 12;
+  const auto launched = std::chrono::steady_clock::now();
   auto player = std::async(std::launch::async, [&] {
-    return e2e::Play("--seconds 40 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
-                     " --data " + e2e::Quote(data));
+    return e2e::Play("--seconds " + std::to_string(kSeconds) + " --splash-seconds 0 --wait-debugger --debug-port " +
+                     std::to_string(port) + " --data " + e2e::Quote(data));
   });
   // The inspector listens once the main scene is built, after the start-up.
   std::string path;
@@ -70,6 +75,7 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   for (const json& p : self["result"]["result"])
     if (p["name"] == "seconds") seconds = p["value"]["value"];
   EXPECT_EQ(seconds, 0);
+  std::this_thread::sleep_until(launched + std::chrono::seconds(kSeconds + 1));
   debugger.Send("Debugger.stepOver");
   json stepped = debugger.Event("Debugger.paused");
   ASSERT_FALSE(stepped.is_null());
@@ -80,6 +86,7 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   auto r = player.get();
   std::filesystem::remove_all(data);
   EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("script stopped by the host"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script debugger: attached, the game starts"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("[game] JSApplication quitting after"), std::string::npos) << r.output;
 }
