@@ -2,8 +2,10 @@
 // Test controls of the account SDK stand-in. Every entry is journaled with its arguments as texts. An entry with an
 // answer id answers on the module's own thread, in call order: with the answers scripted for it (one per call,
 // oldest first), else, while auto answers are on (the default), with {"methodNameID":id,"retCode":0,
-// "retMsg":"success"}. Entries with a result return the value set for them (texts absent by default, bools
-// and ints 0; "loadNoticeDataAdapter" and "createViewAdapter" count up).
+// "retMsg":"success"}; an auto-answered "loginAdapter" gets a made-up account of the requested channel (open id
+// "standin-<channel>-<n>", a token and pfKey, channel id 1 Lumio, 2 Zuno, 3 Guest, else 0), which
+// "getLoginRetAdapter" returns until a logout. Entries with a result return the value set for them (texts absent by
+// default, bools and ints 0; "loadNoticeDataAdapter" and "createViewAdapter" count up).
 #include <cstdint>
 #include <optional>
 #include <string>

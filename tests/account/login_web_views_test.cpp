@@ -87,13 +87,21 @@ TEST_F(LoginWebViewsTest, WebViewCallbacksRunOnceAndAThrowingOneStays) {
 
 TEST_F(LoginWebViewsTest, ResultsFromANativeThreadReachTheScriptOnTheMainThreadInArrivalOrder) {
   // A page's call delivered by the SDK on its own thread, through the message centre, the bridge and the adapter.
+  // A second Init subscribes nothing twice.
+  AccountService::Instance().Init();
   Run("L.PravikOpenUrl('u', 1, (m, j) => got.push(m + ':' + j), false, false, 1);");
   sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"from page"})");
   sdk::WaitIdle();
   EXPECT_EQ(Text("got.join()"), "");
   cp::engine::Engine::Get().RunFrame();
   EXPECT_EQ(Text("got.join()"), "413:from page");
-  EXPECT_TRUE(log.Contains(LogType::Warning, "vq 2 WebViewCallBack MethodId = 10303"));
+  auto count = [&](const std::string& part) {
+    int n = 0;
+    for (const auto& e : log.Entries()) n += e.text.find(part) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count("vq 2 WebViewCallBack MethodId = 10303"), 1);
+  EXPECT_EQ(count("VQ OnWebViewRetEvent  = "), 1);
 
   // Three results from another thread: nothing runs there, and the main thread sees them in their order.
   std::atomic<bool> closedOnMain{false};
