@@ -131,6 +131,18 @@ void SetPendingError(JSContext* cx, const std::string& message, JSProtoKey kind)
 
 using namespace cp::jaspel;
 
+// jaspel_inline.h spells the engine's value words and the frame's slots out itself: they must be the engine's.
+static_assert(sizeof(JS::Value) == sizeof(uint64_t) && JSVAL_TAG_SHIFT == JASPEL_WORD_TAG_SHIFT);
+constexpr bool SameTag(JSValueTag engine, uint32_t ours) { return static_cast<uint32_t>(engine) == ours; }
+static_assert(SameTag(JSVAL_TAG_MAX_DOUBLE, JASPEL_WORD_TAG_MAX_DOUBLE) && SameTag(JSVAL_TAG_INT32, JASPEL_WORD_TAG_INT32) &&
+              SameTag(JSVAL_TAG_UNDEFINED, JASPEL_WORD_TAG_UNDEFINED) && SameTag(JSVAL_TAG_NULL, JASPEL_WORD_TAG_NULL) &&
+              SameTag(JSVAL_TAG_BOOLEAN, JASPEL_WORD_TAG_BOOLEAN) && SameTag(JSVAL_TAG_STRING, JASPEL_WORD_TAG_STRING) &&
+              SameTag(JSVAL_TAG_OBJECT, JASPEL_WORD_TAG_OBJECT));
+static_assert(JSVAL_SHIFTED_TAG_MAX_DOUBLE == JASPEL_WORD_MAX_DOUBLE && JSVAL_SHIFTED_TAG_UNDEFINED == JASPEL_WORD_UNDEFINED &&
+              JSVAL_SHIFTED_TAG_NULL == JASPEL_WORD_NULL && JS::detail::ValueUpperExclShiftedNumberTag == JASPEL_WORD_FALSE);
+static_assert(JS::detail::CanonicalizedNaNBits == JASPEL_WORD_CANONICAL_NAN);
+static_assert(offsetof(JaspelCallInfo, slots) == 0, "the inline readers take the frame for its slots");
+
 namespace {
 
 const JS::Value kUndefined = JS::UndefinedValue();
