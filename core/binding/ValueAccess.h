@@ -28,6 +28,8 @@ struct ArgumentReader {
     static double Number(JaspelIsolate* iso, Value v, bool byRef) {
         return byRef ? GetNumberFromValue(iso, v, true) : JaspelNumberOf(iso, v);
     }
+    // An int32 argument as itself; false for anything else (read it as a number).
+    static bool Int32(Value v, bool byRef, int32_t& out) { return !byRef && JaspelInt32Of(v, &out); }
     static double Date(JaspelIsolate* iso, Value v, bool byRef) { return GetDateFromValue(iso, v, byRef); }
     static std::optional<std::string> String(JaspelIsolate* iso, Value v, bool byRef) {
         int32_t len = 0;
@@ -86,6 +88,7 @@ struct ResultWriter {
     static void JSObject(JaspelIsolate* iso, Target t, JaspelObject* o) { ReturnJSObject(iso, t, o); }
     static void Function(JaspelIsolate* iso, Target t, JaspelFunction* f) { ReturnFunction(iso, t, f); }
     static void Number(JaspelIsolate*, Target t, double d) { JaspelReturnNumber(t, d); }
+    static void Int32(JaspelIsolate*, Target t, int32_t i) { JaspelReturnInt32(t, i); }
     static void String(JaspelIsolate* iso, Target t, std::string_view s) { ReturnString(iso, t, s.data(), TextLength(s)); }
     static void BigInt(JaspelIsolate* iso, Target t, int64_t v) { ReturnBigInt(iso, t, v); }
     static void BigUInt(JaspelIsolate* iso, Target t, uint64_t v) { ReturnBigUInt(iso, t, v); }
@@ -104,6 +107,7 @@ struct ByRefWriter {
     [[noreturn]] static void JSObject(JaspelIsolate*, Target, JaspelObject*);
     [[noreturn]] static void Function(JaspelIsolate*, Target, JaspelFunction*);
     static void Number(JaspelIsolate* iso, Target t, double d) { SetNumberToOutValue(iso, t, d); }
+    static void Int32(JaspelIsolate* iso, Target t, int32_t i) { SetNumberToOutValue(iso, t, i); }
     static void String(JaspelIsolate* iso, Target t, std::string_view s) {
         SetStringToOutValue(iso, t, s.data(), TextLength(s));
     }
@@ -121,6 +125,7 @@ struct ArgumentPusher {
     static void JSObject(JaspelIsolate*, Target t, JaspelObject* o) { PushJSObjectForJSFunction(t, o); }
     static void Function(JaspelIsolate*, Target t, JaspelFunction* f) { PushJSFunctionForJSFunction(t, f); }
     static void Number(JaspelIsolate*, Target t, double d) { PushNumberForJSFunction(t, d); }
+    static void Int32(JaspelIsolate*, Target t, int32_t i) { PushNumberForJSFunction(t, i); }
     static void String(JaspelIsolate*, Target t, std::string_view s) { PushStringForJSFunction(t, s.data(), TextLength(s)); }
     static void BigInt(JaspelIsolate*, Target t, int64_t v) { PushBigIntForJSFunction(t, v); }
     static void BigUInt(JaspelIsolate*, Target t, uint64_t v) { PushBigUIntForJSFunction(t, v); }

@@ -137,9 +137,9 @@ const JSClassOps kRefOps = {};
 template <typename F>
 bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call, intptr_t self = 0,
               int32_t selfClass = -1) {
-  JaspelCallInfo frame{{reinterpret_cast<const uint64_t*>(args.array()), reinterpret_cast<uint64_t*>(args.rval().address()),
-                        e->hostData, args.thisv().asRawBits(), self, selfClass, static_cast<int32_t>(args.length())},
-                       &args, e, e->frame, e->scratchUsed, nullptr};
+  JaspelCallInfo frame{{reinterpret_cast<uint64_t*>(args.rval().address()), e->hostData, self, selfClass,
+                        static_cast<int32_t>(args.length())},
+                       &args, e, e->frame, e->scratchUsed, nullptr, false};
   e->frame = &frame;
   GcStressPoint();
   try {
@@ -153,7 +153,10 @@ bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call, int
   e->scratchUsed = frame.scratchMark;
   if (frame.throwMessage) [[unlikely]]
     return RaiseThrown(cx, frame);
-  return !JS_IsExceptionPending(cx);
+  // Only an entry that failed making a result can have left an exception pending (the others clear theirs).
+  if (frame.failed) [[unlikely]]
+    return !JS_IsExceptionPending(cx);
+  return true;
 }
 
 // Class constructors keep their engine's serial in reserved slot 1: a script of a

@@ -138,6 +138,7 @@ struct JaspelCallInfo {
   JaspelCallInfo* outer;
   size_t scratchMark;
   std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
+  bool failed;                // an entry failed making a result: the engine may hold a pending exception
 };
 
 struct JaspelIsolate {

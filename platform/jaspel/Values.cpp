@@ -142,6 +142,7 @@ static_assert(JSVAL_SHIFTED_TAG_MAX_DOUBLE == JASPEL_WORD_MAX_DOUBLE && JSVAL_SH
               JSVAL_SHIFTED_TAG_NULL == JASPEL_WORD_NULL && JS::detail::ValueUpperExclShiftedNumberTag == JASPEL_WORD_FALSE);
 static_assert(JS::detail::CanonicalizedNaNBits == JASPEL_WORD_CANONICAL_NAN);
 static_assert(offsetof(JaspelCallInfo, slots) == 0, "the inline readers take the frame for its slots");
+static_assert(sizeof(JS::Value*) == sizeof(uint64_t*) && offsetof(JaspelCallSlots, vp) == 0);
 
 namespace {
 
@@ -340,7 +341,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  make(Cx(), info->args->rval());
+  if (!make(Cx(), info->args->rval())) info->failed = true;
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -476,7 +477,7 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  WrapObject(e, classId, self, info->args->rval());
+  if (!WrapObject(e, classId, self, info->args->rval())) info->failed = true;
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {

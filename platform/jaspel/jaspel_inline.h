@@ -24,12 +24,10 @@ extern "C" {
 
 // The part of every callback frame (JaspelCallInfo) that the inline readers see; it is the frame's first member.
 typedef struct JaspelCallSlots {
-  const uint64_t* argv;  // the arguments, argc words
-  uint64_t* rval;        // the result
-  void* hostData;        // the engine's SetEngineHostData pointer when the call began
-  uint64_t thisv;        // the receiver as the script passed it
-  intptr_t self;         // the receiver's handle given to the callback (0: none)
-  int32_t selfClass;     // the class id of the receiver's wrapper when `self` is set (-1 for a value type's copy)
+  uint64_t* vp;      // the result, then the receiver as the script passed it, then the argc arguments
+  void* hostData;    // the engine's SetEngineHostData pointer when the call began
+  intptr_t self;     // the receiver's handle given to the callback (0: none)
+  int32_t selfClass; // the class id of the receiver's wrapper when it may be handed back in place, else -1
   int32_t argc;
 } JaspelCallSlots;
 
@@ -102,16 +100,17 @@ static inline const JaspelCallSlots* JaspelSlots(const JaspelCallInfo* info) { r
 // Argument `index` (undefined past the end) as GetArgumentValue gives it, and its word.
 static inline JaspelValue* JaspelArgument(JaspelCallInfo* info, int32_t index) {
   const JaspelCallSlots* s = JaspelSlots(info);
-  if ((uint32_t)index < (uint32_t)s->argc) return (JaspelValue*)(s->argv + index);
+  if ((uint32_t)index < (uint32_t)s->argc) return (JaspelValue*)(s->vp + 2 + index);
   return GetArgumentValue(info, index);
 }
 static inline uint64_t JaspelValueWord(const JaspelValue* value) { return *(const uint64_t*)value; }
 static inline uint64_t JaspelArgumentWord(const JaspelCallInfo* info, int32_t index) {
   const JaspelCallSlots* s = JaspelSlots(info);
-  return (uint32_t)index < (uint32_t)s->argc ? s->argv[index] : JASPEL_WORD_UNDEFINED;
+  return (uint32_t)index < (uint32_t)s->argc ? s->vp[2 + index] : JASPEL_WORD_UNDEFINED;
 }
 
-static inline void JaspelReturnWord(JaspelCallInfo* info, uint64_t w) { *JaspelSlots(info)->rval = w; }
+static inline void JaspelReturnWord(JaspelCallInfo* info, uint64_t w) { JaspelSlots(info)->vp[0] = w; }
+static inline void JaspelReturnInt32(JaspelCallInfo* info, int32_t i) { JaspelReturnWord(info, JaspelInt32Word(i)); }
 static inline void JaspelReturnNumber(JaspelCallInfo* info, double d) { JaspelReturnWord(info, JaspelNumberWord(d)); }
 static inline void JaspelReturnBoolean(JaspelCallInfo* info, bool b) { JaspelReturnWord(info, JaspelBooleanWord(b)); }
 static inline void JaspelReturnNull(JaspelCallInfo* info) { JaspelReturnWord(info, JASPEL_WORD_NULL); }
@@ -119,7 +118,7 @@ static inline void JaspelReturnNull(JaspelCallInfo* info) { JaspelReturnWord(inf
 static inline void JaspelReturnObject(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   const JaspelCallSlots* s = JaspelSlots(info);
   if (self != 0 && self == s->self && classId == s->selfClass) {
-    *s->rval = s->thisv;
+    s->vp[0] = s->vp[1];
     return;
   }
   ReturnObject(isolate, info, classId, self);
@@ -135,6 +134,13 @@ static inline double JaspelNumberOf(JaspelIsolate* isolate, JaspelValue* value) 
 static inline int32_t JaspelKindOf(JaspelIsolate* isolate, JaspelValue* value) {
   int32_t kind = JaspelWordKind(JaspelValueWord(value));
   return kind != JASPEL_INVALID ? kind : GetJsValueType(isolate, value, false);
+}
+// An int32 argument word as itself (false for any other word, which the caller converts as a number).
+static inline bool JaspelInt32Of(const JaspelValue* value, int32_t* out) {
+  uint64_t w = JaspelValueWord(value);
+  if (!JaspelWordIsInt32(w)) return false;
+  *out = (int32_t)(uint32_t)w;
+  return true;
 }
 static inline bool JaspelBooleanOf(JaspelIsolate* isolate, JaspelValue* value) {
   uint64_t w = JaspelValueWord(value);
