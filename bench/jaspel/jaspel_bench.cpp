@@ -9,6 +9,7 @@
 #include "bench/Ratios.h"
 #include "platform/jaspel/Internal.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/jaspel/jaspel_inline.h"
 
 namespace {
 
@@ -46,12 +47,13 @@ bool RawEcho(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// The host side as a host writes it: the inline readers and writers where they serve.
 void HostNumber(JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
-  ReturnNumber(e, info, GetNumberFromValue(e, GetArgumentValue(info, 0), false) + 1);
+  JaspelReturnNumber(info, JaspelNumberOf(e, JaspelArgument(info, 0)) + 1);
 }
 
 void HostSelf(JaspelIsolate* e, JaspelCallInfo* info, intptr_t self, int32_t, int64_t) {
-  ReturnObject(e, info, gClass, self);
+  JaspelReturnObject(e, info, gClass, self);
 }
 
 void HostEcho(JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {

@@ -103,7 +103,7 @@ private:
 // the table cannot answer (no table, or a native object); `matched` says whether a form fitted.
 // No kind test runs, so nothing is converted ahead: the form reads its argument without a cache.
 bool DispatchOneArg(const std::vector<FormRecord>& forms, const MemberRecord& member, CallFrame& f, bool& matched) {
-    JaspelValue* value = GetArgumentValue(f.info, 0);
+    JaspelValue* value = JaspelArgument(f.info, 0);
     const JsValueType kind = ArgumentReader::Kind(f.isolate, value, false);
     if (kind == JsValueType::NativeObject || kind == JsValueType::Invalid) return false;
     const auto bit = static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(kind)));
@@ -135,7 +135,7 @@ bool Dispatch(const std::vector<FormRecord>& forms, CallFrame& f, bool single, c
     }
     ArgCaches argCaches(static_cast<size_t>(std::max(argc, 0)));
     ArgCache* caches = argCaches.data();
-    for (int32_t i = 0; i < argc; ++i) values[i] = GetArgumentValue(f.info, i);
+    for (int32_t i = 0; i < argc; ++i) values[i] = JaspelArgument(f.info, i);
     f.values = values;
     f.caches = caches;
     for (const FormRecord& form : forms) {
@@ -186,7 +186,7 @@ using MethodContext = detail::MemberContext;
 void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t argc, int64_t data) {
     const auto& c = *static_cast<const MethodContext*>(ctx);
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(iso, data);
+        EnvBinding& env = GetEnvBinding(info, data);
         CallFrame f(env, iso, info, argc);
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
@@ -197,10 +197,10 @@ void RunMethod(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 void RunAccessor(const MethodContext& c, const FormRecord& form, JaspelIsolate* iso, JaspelCallInfo* info,
                  intptr_t self, int64_t data) {
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(iso, data);
+        EnvBinding& env = GetEnvBinding(info, data);
         CallFrame f(env, iso, info, static_cast<int32_t>(form.params.size()));
         f.self = self;
-        JaspelValue* value = form.params.empty() ? nullptr : GetArgumentValue(info, 0);
+        JaspelValue* value = form.params.empty() ? nullptr : JaspelArgument(info, 0);
         ArgCache cache;
         f.values = &value;
         f.caches = &cache;
@@ -223,7 +223,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
     intptr_t handle = 0;
     const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
     Guarded(iso, [&] {
-        EnvBinding& env = GetEnvBinding(iso, data);
+        EnvBinding& env = GetEnvBinding(info, data);
         switch (cls.ctorKind) {
             case ConstructorKind::Refuse: return Raise(iso, refused);
             case ConstructorKind::ZeroValue:

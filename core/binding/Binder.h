@@ -220,7 +220,7 @@ struct CallFrame {
     bool copied = false;          // the receiver is a copied value type's bytes
     intptr_t constructed = 0;     // constructors: the new object's handle
     JaspelValue* Value(size_t i) {
-        return values && i < static_cast<size_t>(argc) ? values[i] : GetArgumentValue(info, static_cast<int32_t>(i));
+        return values && i < static_cast<size_t>(argc) ? values[i] : JaspelArgument(info, static_cast<int32_t>(i));
     }
     ArgCache* Cache(size_t i) { return caches && i < static_cast<size_t>(argc) ? &caches[i] : nullptr; }
 };
@@ -269,7 +269,7 @@ template <FormCall Call>
 void DirectRun(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t, int64_t data) {
     const auto& c = *static_cast<const MemberContext*>(ctx);
     Guarded(iso, [&] {
-        CallFrame f(GetEnvBinding(iso, data), iso, info, static_cast<int32_t>(c.form->params.size()));
+        CallFrame f(GetEnvBinding(info, data), iso, info, static_cast<int32_t>(c.form->params.size()));
         f.self = self;
         if (!c.member->isStatic) FetchReceiver(*c.cls, f);
         Call(*c.form, f);
@@ -370,7 +370,7 @@ template <class P>
         if (p.isParams) {
             using E = typename IsVectorParam<S>::Element;
             const int32_t start = static_cast<int32_t>(i);
-            JaspelValue* first = GetArgumentValue(f.info, start);
+            JaspelValue* first = JaspelArgument(f.info, start);
             ArgCache tail;
             if (ArgHelper::IsMatchParams(f.env, f.info, JsValueType::Any, p.type, start, std::max(start, f.argc), first, tail))
                 return ArgHelper::GetParams<E>(f.env, f.info, start, std::max(start, f.argc), first);

@@ -115,7 +115,9 @@ int64_t EnvBinding::AddConstructor(JSConstructorCallback callback) {
 intptr_t EnvBinding::InvokeConstructor(JaspelIsolate* isolate, int32_t callbackIdx, JaspelCallInfo* info,
                                        int32_t paramLen) {
     HostObject obj = constructorCallbacks_.at(static_cast<size_t>(callbackIdx))(isolate, info, paramLen);
-    return obj ? static_cast<intptr_t>(pool_.FindOrAddObject(obj)) : 0;
+    if (!obj) return 0;
+    // A value is a fresh box under a handle of its own (the engine keeps no identity for value types).
+    return static_cast<intptr_t>(obj.Type()->IsValueType() ? pool_.AddBoxedValueType(obj) : pool_.FindOrAddObject(obj));
 }
 
 HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(handle); }

@@ -19,6 +19,7 @@
 #include "core/binding/ObjectPool.h"
 #include "core/binding/TypeRegister.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/jaspel/jaspel_inline.h"
 
 namespace Jaspel {
 
@@ -131,6 +132,11 @@ EnvBinding& GetEnvBinding(int32_t jsEnvIdx);
 // gives a disposed environment's callbacks the same null-reference exception).
 inline EnvBinding& GetEnvBinding(JaspelIsolate* isolate, int64_t data) {
     if (auto* env = static_cast<EnvBinding*>(GetEngineHostData(isolate))) return *env;
+    return GetEnvBinding(JaspelDataEnvIndex(data));
+}
+// The same inside a callback: the engine's pointer as the call's frame carries it.
+inline EnvBinding& GetEnvBinding(const JaspelCallInfo* info, int64_t data) {
+    if (auto* env = static_cast<EnvBinding*>(JaspelSlots(info)->hostData)) return *env;
     return GetEnvBinding(JaspelDataEnvIndex(data));
 }
 

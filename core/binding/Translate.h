@@ -71,6 +71,13 @@ struct Translate<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<
         if constexpr (std::is_same_v<T, bool>) {
             return R::Boolean(env.Isolate(), v, byRef);
         } else {
+            if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>) {
+                // An int32 argument converts to either as its own bits.
+                if constexpr (requires(int32_t& i) { R::Int32(v, byRef, i); }) {
+                    int32_t i;
+                    if (R::Int32(v, byRef, i)) return static_cast<T>(i);
+                }
+            }
             double d = R::Number(env.Isolate(), v, byRef);
             if constexpr (std::is_same_v<T, int32_t>) return ToInt32(d);
             else if constexpr (std::is_same_v<T, uint32_t>) return ToUInt32(d);
@@ -87,6 +94,8 @@ struct Translate<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, T v) {
         if constexpr (std::is_same_v<T, bool>) W::Boolean(env.Isolate(), t, v);
+        else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4 && !std::is_same_v<T, uint32_t>)
+            W::Int32(env.Isolate(), t, static_cast<int32_t>(v));  // every value is an int32
         else W::Number(env.Isolate(), t, static_cast<double>(v));
     }
 };

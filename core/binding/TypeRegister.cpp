@@ -116,10 +116,12 @@ int32_t TypeRegister::RegisterType(const TypeInfo* type) {
         ctor = &StaticCallbacks::ConstructorWrap;
         ctorData = Reflection::PrepareConstructor(env_, type);
     }
-    // An interface's members are called on objects of whichever classes implement it.
+    // An interface's members are called on objects of whichever classes implement it. Any other value type crosses
+    // as a fresh box each time (its own pool slot), so the engine keeps no identity entry for it.
     int32_t id = copied ? RegisterStruct(iso, -1, type->name.c_str(), ctor, nullptr, data, static_cast<int32_t>(type->size))
                  : type->kind == TypeKind::Interface ? RegisterInterface(iso, type->name.c_str(), ctor, nullptr, ctorData)
-                                                     : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, ctorData);
+                 : type->IsValueType() ? RegisterBoxedClass(iso, baseId, type->name.c_str(), ctor, nullptr, ctorData)
+                                       : RegisterClass(iso, baseId, type->name.c_str(), ctor, nullptr, ctorData);
     if (id < 0) throw std::runtime_error("the engine refused the class " + type->name);
     Record(type, id);
     loaders_.erase(type);

@@ -10,6 +10,7 @@
 
 #include "core/binding/JsValueType.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/jaspel/jaspel_inline.h"
 
 namespace Jaspel {
 
@@ -20,17 +21,24 @@ inline std::optional<std::string> TextOrNull(const char* p, int32_t len) {
 
 struct ArgumentReader {
     using Value = JaspelValue*;
+    // The common kinds are read in place; by-reference holders and the rest through the library.
     static JsValueType Kind(JaspelIsolate* iso, Value v, bool byRef) {
-        return static_cast<JsValueType>(GetJsValueType(iso, v, byRef));
+        return static_cast<JsValueType>(byRef ? GetJsValueType(iso, v, true) : JaspelKindOf(iso, v));
     }
-    static double Number(JaspelIsolate* iso, Value v, bool byRef) { return GetNumberFromValue(iso, v, byRef); }
+    static double Number(JaspelIsolate* iso, Value v, bool byRef) {
+        return byRef ? GetNumberFromValue(iso, v, true) : JaspelNumberOf(iso, v);
+    }
+    // An int32 argument as itself; false for anything else (read it as a number).
+    static bool Int32(Value v, bool byRef, int32_t& out) { return !byRef && JaspelInt32Of(v, &out); }
     static double Date(JaspelIsolate* iso, Value v, bool byRef) { return GetDateFromValue(iso, v, byRef); }
     static std::optional<std::string> String(JaspelIsolate* iso, Value v, bool byRef) {
         int32_t len = 0;
         const char* p = GetStringFromValue(iso, v, &len, byRef);
         return TextOrNull(p, len);
     }
-    static bool Boolean(JaspelIsolate* iso, Value v, bool byRef) { return GetBooleanFromValue(iso, v, byRef); }
+    static bool Boolean(JaspelIsolate* iso, Value v, bool byRef) {
+        return byRef ? GetBooleanFromValue(iso, v, true) : JaspelBooleanOf(iso, v);
+    }
     // Arguments demand a real BigInt.
     static int64_t BigInt(JaspelIsolate* iso, Value v, bool byRef);
     static intptr_t NativeObject(JaspelIsolate* iso, Value v, bool byRef) { return GetObjectFromValue(iso, v, byRef); }
@@ -73,16 +81,20 @@ inline int32_t TextLength(std::string_view s) { return static_cast<int32_t>(s.si
 
 struct ResultWriter {
     using Target = JaspelCallInfo*;
-    static void NativeObject(JaspelIsolate* iso, Target t, int32_t classId, intptr_t self) { ReturnObject(iso, t, classId, self); }
+    // Primitives and the receiver itself are written in place.
+    static void NativeObject(JaspelIsolate* iso, Target t, int32_t classId, intptr_t self) {
+        JaspelReturnObject(iso, t, classId, self);
+    }
     static void JSObject(JaspelIsolate* iso, Target t, JaspelObject* o) { ReturnJSObject(iso, t, o); }
     static void Function(JaspelIsolate* iso, Target t, JaspelFunction* f) { ReturnFunction(iso, t, f); }
-    static void Number(JaspelIsolate* iso, Target t, double d) { ReturnNumber(iso, t, d); }
+    static void Number(JaspelIsolate*, Target t, double d) { JaspelReturnNumber(t, d); }
+    static void Int32(JaspelIsolate*, Target t, int32_t i) { JaspelReturnInt32(t, i); }
     static void String(JaspelIsolate* iso, Target t, std::string_view s) { ReturnString(iso, t, s.data(), TextLength(s)); }
     static void BigInt(JaspelIsolate* iso, Target t, int64_t v) { ReturnBigInt(iso, t, v); }
     static void BigUInt(JaspelIsolate* iso, Target t, uint64_t v) { ReturnBigUInt(iso, t, v); }
-    static void Boolean(JaspelIsolate* iso, Target t, bool b) { ReturnBoolean(iso, t, b); }
+    static void Boolean(JaspelIsolate*, Target t, bool b) { JaspelReturnBoolean(t, b); }
     static void Date(JaspelIsolate* iso, Target t, double ms) { ReturnDate(iso, t, ms); }
-    static void Null(JaspelIsolate* iso, Target t) { ReturnNull(iso, t); }
+    static void Null(JaspelIsolate*, Target t) { JaspelReturnNull(t); }
     static void Buffer(JaspelIsolate* iso, Target t, const void* p, int32_t n) { ReturnArrayBuffer(iso, t, p, n); }
 };
 
@@ -95,6 +107,7 @@ struct ByRefWriter {
     [[noreturn]] static void JSObject(JaspelIsolate*, Target, JaspelObject*);
     [[noreturn]] static void Function(JaspelIsolate*, Target, JaspelFunction*);
     static void Number(JaspelIsolate* iso, Target t, double d) { SetNumberToOutValue(iso, t, d); }
+    static void Int32(JaspelIsolate* iso, Target t, int32_t i) { SetNumberToOutValue(iso, t, i); }
     static void String(JaspelIsolate* iso, Target t, std::string_view s) {
         SetStringToOutValue(iso, t, s.data(), TextLength(s));
     }
@@ -112,6 +125,7 @@ struct ArgumentPusher {
     static void JSObject(JaspelIsolate*, Target t, JaspelObject* o) { PushJSObjectForJSFunction(t, o); }
     static void Function(JaspelIsolate*, Target t, JaspelFunction* f) { PushJSFunctionForJSFunction(t, f); }
     static void Number(JaspelIsolate*, Target t, double d) { PushNumberForJSFunction(t, d); }
+    static void Int32(JaspelIsolate*, Target t, int32_t i) { PushNumberForJSFunction(t, i); }
     static void String(JaspelIsolate*, Target t, std::string_view s) { PushStringForJSFunction(t, s.data(), TextLength(s)); }
     static void BigInt(JaspelIsolate*, Target t, int64_t v) { PushBigIntForJSFunction(t, v); }
     static void BigUInt(JaspelIsolate*, Target t, uint64_t v) { PushBigUIntForJSFunction(t, v); }

@@ -86,6 +86,11 @@ void WrapperFinalize(JS::GCContext*, JSObject* obj) {
   JaspelIsolate* e = EngineOfWrapper(obj);
   if (!e || e->destroying) return;
   intptr_t handle = WrapperHandle(obj);
+  const int32_t classId = WrapperClassId(obj);
+  if (const ClassRecord* cls = ClassById(e, classId); cls && cls->boxed) {
+    if (handle != 0) e->pendingDestructors.push_back({handle, classId, true});
+    return;
+  }
   auto it = e->wrappers.find(handle);
   if (handle == 0 || it == e->wrappers.end()) return;
   if (it->second.current == obj) {
@@ -95,13 +100,14 @@ void WrapperFinalize(JS::GCContext*, JSObject* obj) {
   }
   if (--it->second.live > 0 || it->second.queued) return;
   it->second.queued = true;
-  e->pendingDestructors.push_back({handle, WrapperClassId(obj)});
+  e->pendingDestructors.push_back({handle, classId});
 }
 
 size_t WrapperMoved(JSObject* obj, JSObject* old) {
   if (!JS::GetReservedSlot(obj, kSlotBytes).isUndefined()) return 0;
   JaspelIsolate* e = EngineOfWrapper(obj);
   if (!e) return 0;
+  if (const ClassRecord* cls = ClassById(e, WrapperClassId(obj)); cls && cls->boxed) return 0;  // nothing names it
   intptr_t handle = WrapperHandle(obj);
   auto it = e->wrappers.find(handle);
   if (it != e->wrappers.end() && it->second.current == old) it->second.current = obj;
@@ -129,8 +135,11 @@ const JSClassOps kRefOps = {};
 
 // Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
 template <typename F>
-bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
-  JaspelCallInfo frame{&args, e, e->frame, e->scratchUsed, nullptr};
+bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call, intptr_t self = 0,
+              int32_t selfClass = -1) {
+  JaspelCallInfo frame{{reinterpret_cast<uint64_t*>(args.rval().address()), e->hostData, self, selfClass,
+                        static_cast<int32_t>(args.length())},
+                       &args, e, e->frame, e->scratchUsed, nullptr, false};
   e->frame = &frame;
   GcStressPoint();
   try {
@@ -144,7 +153,10 @@ bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call) {
   e->scratchUsed = frame.scratchMark;
   if (frame.throwMessage) [[unlikely]]
     return RaiseThrown(cx, frame);
-  return !JS_IsExceptionPending(cx);
+  // Only an entry that failed making a result can have left an exception pending (the others clear theirs).
+  if (frame.failed) [[unlikely]]
+    return !JS_IsExceptionPending(cx);
+  return true;
 }
 
 // Class constructors keep their engine's serial in reserved slot 1: a script of a
@@ -174,7 +186,10 @@ bool ReportDeadEngine(JSContext* cx) {
 
 // An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
 // member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
-inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv) {
+// `selfClass` gets the wrapper's class when it is exactly the member's and no value type's copy (then the host may
+// hand the receiver back in place), else -1.
+inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv, int32_t& selfClass) {
+  selfClass = -1;
   if (rec->classId == kNoReceiver || !thisv.isObject()) return 0;
   JSObject* obj = &thisv.toObject();
   if (!IsWrapper(obj)) return 0;
@@ -182,7 +197,11 @@ inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv
     JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
     if (serial != JS::Int32Value(rec->serial)) return 0;
     const int32_t own = WrapperClassId(obj);
-    if (own != rec->classId && !IsOtherReceiverOf(rec, obj, own)) return 0;
+    if (own == rec->classId) [[likely]] {
+      if (!rec->bytesReceiver) selfClass = own;
+    } else if (!IsOtherReceiverOf(rec, obj, own)) {
+      return 0;
+    }
   }
   return WrapperHandle(obj);
 }
@@ -193,14 +212,18 @@ bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   JaspelIsolate* e = rec->engine;
   if (!e) [[unlikely]]
     return ReportDeadEngine(cx);
-  const intptr_t self = ReceiverHandle(rec, args.thisv());
+  int32_t selfClass;
+  const intptr_t self = ReceiverHandle(rec, args.thisv(), selfClass);
   args.rval().setUndefined();
-  return CallHost(cx, e, args, [&](JaspelCallInfo* info) {
-    if (rec->callback.withContext)
-      rec->callback.withContext(rec->callback.context, e, info, self, static_cast<int32_t>(argc), rec->data);
-    else
-      rec->callback.plain(e, info, self, static_cast<int32_t>(argc), rec->data);
-  });
+  return CallHost(
+      cx, e, args,
+      [&](JaspelCallInfo* info) {
+        if (rec->callback.withContext)
+          rec->callback.withContext(rec->callback.context, e, info, self, static_cast<int32_t>(argc), rec->data);
+        else
+          rec->callback.plain(e, info, self, static_cast<int32_t>(argc), rec->data);
+      },
+      self, selfClass);
 }
 
 void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
@@ -256,7 +279,7 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!AttachBytes(cx, obj, cls, reinterpret_cast<const void*>(handle))) return false;
   } else {
     SetWrapperSlots(obj, cls, handle);
-    if (handle != 0) {
+    if (handle != 0 && !cls->boxed) {
       if (JSObject* cached = CachedWrapper(e, handle, cls->id)) {
         // The host handed back an object that already has a wrapper: keep one wrapper per handle.
         SetWrapperSlots(obj, cls, 0);
@@ -553,7 +576,7 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
     out.setNull();
     return true;
   }
-  if (cls->size == 0) {
+  if (cls->size == 0 && !cls->boxed) {
     if (JSObject* cached = CachedWrapper(e, handle, classId)) {
       out.setObject(*cached);
       return true;
@@ -566,14 +589,15 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
     if (!AttachBytes(cx, obj, cls, reinterpret_cast<const void*>(handle))) return false;
   } else {
     SetWrapperSlots(obj, cls, handle);
-    Remember(e, obj, handle);
+    if (!cls->boxed) Remember(e, obj, handle);
   }
   out.setObject(*obj);
   return true;
 }
 
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data, int32_t classId) {
-  gFunctionRecords.push_back({e, e->serial, cb, data, classId});
+  const ClassRecord* cls = classId >= 0 ? ClassById(e, classId) : nullptr;
+  gFunctionRecords.push_back({e, e->serial, cb, data, classId, cls && cls->size > 0});
   JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
@@ -661,7 +685,8 @@ bool DefineOn(JSContext* cx, JS::HandleObject target, const char* name, JS::Hand
 }
 
 int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
-                        JaspelDestructorCallback dtor, int64_t data, int32_t size, bool isInterface = false) {
+                        JaspelDestructorCallback dtor, int64_t data, int32_t size, bool isInterface = false,
+                        bool boxed = false) {
   return Guard(e, "RegisterClass", -1, [&](JSContext* cx) -> int32_t {
     ClassRecord* base = nullptr;
     if (baseTypeId != -1) {
@@ -681,6 +706,7 @@ int32_t DoRegisterClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullNa
     cls->data = data;
     cls->size = size;
     cls->isInterface = isInterface;
+    cls->boxed = boxed;
     JSFunction* fn = js::NewFunctionWithReserved(cx, CtorTrampoline, 0, JSFUN_CONSTRUCTOR, cls->name.c_str());
     if (!fn) {
       Log(LogLevel::Error, "RegisterClass: " + TakeException(cx));
@@ -719,24 +745,32 @@ void RunRegistryCleanups(JSContext* cx, JaspelIsolate* e) {
   }
 }
 
+void RunDestructor(JaspelIsolate* e, const PendingDestructor& d) {
+  ClassRecord* cls = ClassById(e, d.classId);
+  JaspelDestructorCallback dtor = cls && cls->destructor ? cls->destructor : e->generalDestructor;
+  if (!dtor) return;
+  try {
+    dtor(d.handle, cls ? cls->data : 0);
+  } catch (...) {
+    Log(LogLevel::Error, "jaspel: a host destructor failed");
+  }
+}
+
 void DeliverDestructors(JaspelIsolate* e) {
   while (!e->pendingDestructors.empty()) {
     std::vector<PendingDestructor> batch;
     batch.swap(e->pendingDestructors);
     for (const PendingDestructor& d : batch) {
+      if (d.boxed) {
+        RunDestructor(e, d);
+        continue;
+      }
       auto it = e->wrappers.find(d.handle);
       if (it == e->wrappers.end()) continue;
       it->second.queued = false;
       if (it->second.live > 0) continue;  // wrapped again since: the new wrapper owns the handle
       e->wrappers.erase(it);
-      ClassRecord* cls = ClassById(e, d.classId);
-      JaspelDestructorCallback dtor = cls && cls->destructor ? cls->destructor : e->generalDestructor;
-      if (!dtor) continue;
-      try {
-        dtor(d.handle, cls ? cls->data : 0);
-      } catch (...) {
-        Log(LogLevel::Error, "jaspel: a host destructor failed");
-      }
+      RunDestructor(e, d);
     }
   }
 }
@@ -910,6 +944,11 @@ int32_t RegisterStruct(JaspelIsolate* e, int32_t baseTypeId, const char* fullNam
     return -1;
   }
   return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, size);
+}
+
+int32_t RegisterBoxedClass(JaspelIsolate* e, int32_t baseTypeId, const char* fullName, JaspelConstructorCallback ctor,
+                           JaspelDestructorCallback dtor, int64_t data) {
+  return DoRegisterClass(e, baseTypeId, fullName, ctor, dtor, data, 0, false, true);
 }
 
 int32_t RegisterInterface(JaspelIsolate* e, const char* fullName, JaspelConstructorCallback ctor,

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/jaspel/jaspel.h"
+#include "platform/jaspel/jaspel_inline.h"
 
 namespace cp::jaspel {
 
@@ -69,6 +70,7 @@ struct FunctionRecord {
   // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
   // interface's instance members (a wrapper of any host class of the engine, not of a value type).
   int32_t classId;
+  bool bytesReceiver = false;  // the class is a copied value type: its receiver is never handed back in place
 };
 constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2, kAnyHostObject = -3;
 
@@ -82,6 +84,7 @@ struct ClassRecord {
   int64_t data = 0;
   int32_t size = 0;  // > 0: a copied value type of that many bytes
   bool isInterface = false;  // instance members take any host object (kAnyHostObject)
+  bool boxed = false;        // RegisterBoxedClass: a fresh handle per wrapper, no identity entry
   std::unique_ptr<JS::PersistentRootedObject> ctor, proto;
 };
 
@@ -97,6 +100,7 @@ struct LiveWrapper {
 struct PendingDestructor {
   intptr_t handle;
   int32_t classId;
+  bool boxed = false;  // a boxed value's: no identity entry to settle
 };
 
 }  // namespace cp::jaspel
@@ -125,13 +129,16 @@ struct JaspelObject {
   JaspelObject(JaspelIsolate* e, JSObject* obj);
 };
 
-// One host callback frame. Frames nest (host -> JS -> host); each keeps its own pending exception.
+// One host callback frame. Frames nest (host -> JS -> host); each keeps its own pending exception. The slots come
+// first: jaspel_inline.h reads them in place.
 struct JaspelCallInfo {
+  JaspelCallSlots slots;
   JS::CallArgs* args;
   JaspelIsolate* engine;
   JaspelCallInfo* outer;
   size_t scratchMark;
   std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
+  bool failed;                // an entry failed making a result: the engine may hold a pending exception
 };
 
 struct JaspelIsolate {

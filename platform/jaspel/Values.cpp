@@ -131,6 +131,19 @@ void SetPendingError(JSContext* cx, const std::string& message, JSProtoKey kind)
 
 using namespace cp::jaspel;
 
+// jaspel_inline.h spells the engine's value words and the frame's slots out itself: they must be the engine's.
+static_assert(sizeof(JS::Value) == sizeof(uint64_t) && JSVAL_TAG_SHIFT == JASPEL_WORD_TAG_SHIFT);
+constexpr bool SameTag(JSValueTag engine, uint32_t ours) { return static_cast<uint32_t>(engine) == ours; }
+static_assert(SameTag(JSVAL_TAG_MAX_DOUBLE, JASPEL_WORD_TAG_MAX_DOUBLE) && SameTag(JSVAL_TAG_INT32, JASPEL_WORD_TAG_INT32) &&
+              SameTag(JSVAL_TAG_UNDEFINED, JASPEL_WORD_TAG_UNDEFINED) && SameTag(JSVAL_TAG_NULL, JASPEL_WORD_TAG_NULL) &&
+              SameTag(JSVAL_TAG_BOOLEAN, JASPEL_WORD_TAG_BOOLEAN) && SameTag(JSVAL_TAG_STRING, JASPEL_WORD_TAG_STRING) &&
+              SameTag(JSVAL_TAG_OBJECT, JASPEL_WORD_TAG_OBJECT));
+static_assert(JSVAL_SHIFTED_TAG_MAX_DOUBLE == JASPEL_WORD_MAX_DOUBLE && JSVAL_SHIFTED_TAG_UNDEFINED == JASPEL_WORD_UNDEFINED &&
+              JSVAL_SHIFTED_TAG_NULL == JASPEL_WORD_NULL && JS::detail::ValueUpperExclShiftedNumberTag == JASPEL_WORD_FALSE);
+static_assert(JS::detail::CanonicalizedNaNBits == JASPEL_WORD_CANONICAL_NAN);
+static_assert(offsetof(JaspelCallInfo, slots) == 0, "the inline readers take the frame for its slots");
+static_assert(sizeof(JS::Value*) == sizeof(uint64_t*) && offsetof(JaspelCallSlots, vp) == 0);
+
 namespace {
 
 const JS::Value kUndefined = JS::UndefinedValue();
@@ -328,7 +341,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  make(Cx(), info->args->rval());
+  if (!make(Cx(), info->args->rval())) info->failed = true;
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -464,7 +477,7 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  WrapObject(e, classId, self, info->args->rval());
+  if (!WrapObject(e, classId, self, info->args->rval())) info->failed = true;
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {

@@ -154,6 +154,12 @@ int32_t RegisterClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fu
 int32_t RegisterStruct(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
                        JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data,
                        int32_t size);
+// A boxed value type: the host hands each object of it out once, under a handle of its own (a fresh box per
+// crossing), so the library keeps no identity entry for its wrappers; when one dies its handle goes to the class's
+// destructor (or the general destructor) from LogicTick, as for any class. The host must never wrap one handle
+// of such a class twice.
+int32_t RegisterBoxedClass(JaspelIsolate* isolate, int32_t baseTypeId, const char* fullName,
+                           JaspelConstructorCallback constructor, JaspelDestructorCallback destructor, int64_t data);
 // An interface: a class without a base whose instance members take as receiver a wrapper of any host class
 // (not a value type) of this engine; the host tests whether the object implements it.
 int32_t RegisterInterface(JaspelIsolate* isolate, const char* fullName, JaspelConstructorCallback constructor,
