@@ -4,7 +4,6 @@
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "account/AccountSettings.h"
 #include "account/EnginexShare.h"
@@ -220,6 +219,17 @@ protected:
         EXPECT_NEAR(got.g, want.g, 24);
         EXPECT_NEAR(got.b, want.b, 24);
     }
+    // The time stamp of an answer "0 <temp>/screenshot_<yyyyMMddHHmmss><ext>", or "" when it is not one.
+    std::string StampOf(const std::string& answer, const std::string& ext) {
+        if (answer.rfind("0 ", 0) != 0) return "";
+        std::filesystem::path path(answer.substr(2));
+        std::string name = path.filename().string();
+        if (path.parent_path() != temp || name.size() != 11 + 14 + ext.size() || name.rfind("screenshot_", 0) != 0 ||
+            name.substr(25) != ext)
+            return "";
+        std::string stamp = name.substr(11, 14);
+        return stamp.find_first_not_of("0123456789") == std::string::npos ? stamp : "";
+    }
     static std::string Stamp(std::time_t t) {
         std::tm local{};
         localtime_r(&t, &local);
@@ -238,12 +248,11 @@ TEST_F(ScreenShotTest, AppModeWritesAJpegOfThePixelRectangleNamedByLocalTime) {
     std::time_t after = std::time(nullptr);
     auto shots = Shots();
     ASSERT_EQ(shots.size(), 1u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(shots[0], m, std::regex("0 (.*/screenshot_([0-9]{14})\\.jpg)"))) << shots[0];
-    EXPECT_EQ(std::filesystem::path(m[1].str()).parent_path(), temp);
-    EXPECT_TRUE(m[2] == Stamp(before) || m[2] == Stamp(after)) << m[2];
-    EXPECT_EQ(Read(m[1].str()).substr(0, 3), "\xFF\xD8\xFF");
-    auto image = Decode(m[1].str());
+    const std::string stamp = StampOf(shots[0], ".jpg"), path = shots[0].substr(2);
+    ASSERT_FALSE(stamp.empty()) << shots[0];
+    EXPECT_TRUE(stamp == Stamp(before) || stamp == Stamp(after)) << stamp;
+    EXPECT_EQ(Read(path).substr(0, 3), "\xFF\xD8\xFF");
+    auto image = Decode(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 200);
     EXPECT_EQ(image->height(), 100);
@@ -259,7 +268,7 @@ TEST_F(ScreenShotTest, MiniGameModeScalesTheOriginByTheScreenAndWritesAPng) {
     cp::engine::Engine::Get().RunFrame();
     auto shots = Shots();
     ASSERT_EQ(shots.size(), 1u);
-    ASSERT_TRUE(std::regex_match(shots[0], std::regex("0 .*/screenshot_[0-9]{14}\\.png"))) << shots[0];
+    ASSERT_FALSE(StampOf(shots[0], ".png").empty()) << shots[0];
     auto image = Decode(shots[0].substr(2));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 40);
