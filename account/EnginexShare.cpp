@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "account/AccountSettings.h"
+#include "account/PreLoginServices.h"
 #include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
 #include "platform/assets/SafePath.h"
@@ -135,11 +135,7 @@ void Nubrex4Share::ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r) {
     m_callback(result);  // stays set: every later base result reaches it too
 }
 
-bool Nubrex4Share::CheckSharePlatform() {
-    auto* tools = Velk::UnionAdapterAPI::GetToolsService();
-    const auto& settings = AccountSettings::Get();
-    return tools && (tools->IsAppInstalled(settings.zunoPackage, "") || tools->IsAppInstalled(settings.lumioPackage, ""));
-}
+bool Nubrex4Share::CheckSharePlatform() { return NubrexCommon::IsZunoInstalled() || NubrexCommon::IsKRInstalled(); }
 
 std::string Nubrex4Share::GetFrom() {
     switch (ServiceLoginInfo().AccountType) {
