@@ -168,16 +168,19 @@ int32_t AccountService::GetClientType() {
   const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(w) * static_cast<uint32_t>(w) +
                                            static_cast<uint32_t>(h) * static_cast<uint32_t>(h));
   const float diagonal = std::sqrt(static_cast<float>(sum)) / cp::engine::Screen::Dpi();
-  return std::isnan(diagonal) || diagonal < 7.0f ? 64 : 268;
+  const ClientType type = std::isnan(diagonal) || diagonal < 7.0f ? ClientType::Andorid : ClientType::Andorid_IPAD;
+  return static_cast<int32_t>(type);
 }
+
+void AccountService::WriteFielLog(const std::string& text) { FrameworkLog(text); }
 
 void AccountService::OnLoginRetEvent(const std::shared_ptr<Velk::VelkLoginResult>& ret) {
   if (!ret) return;
   FrameworkLog("[Login] OnLoginRetEvent RetCode:" + Shown(ret->ToString()));
   if (ret->RetCode == 20) return;  // real-name verification first
   const bool isAuto = ret->MethodId == 10101;
-  const LoginCallback& target = isAuto ? autoLoginCallback : loginCallback;
-  if (!target) {
+  const auto targets = (isAuto ? autoLoginCallback : loginCallback).Snapshot();
+  if (targets->empty()) {
     FrameworkLog("[Login] OnLoginRetEvent call null");
     return;
   }
@@ -194,9 +197,10 @@ void AccountService::OnLoginRetEvent(const std::shared_ptr<Velk::VelkLoginResult
       return;
     }
   }
-  LoginCallback call = target;  // stays stored: a later result of the same kind reaches it again
-  call(ret->ChannelID, ret->OpenId.value_or(""), ret->Token.value_or(""), headnick, ret->RetCode,
-       ret->RetMsg.value_or(""));
+  // The callbacks stay stored: a later result of the same kind reaches them again.
+  for (const auto& s : *targets)
+    s.handler(ret->ChannelID, ret->OpenId.value_or(""), ret->Token.value_or(""), headnick, ret->RetCode,
+              ret->RetMsg.value_or(""));
 }
 
 void AccountService::handleDiifAccount(const std::shared_ptr<Velk::VelkBaseResult>& ret) {

@@ -16,6 +16,10 @@ namespace VozIrarozari {
 
 // (channel id, open id, token, "userName;pictureUrl;retCode", retCode, retMsg)
 using LoginCallback = Jaspel::Action<int32_t, std::string, std::string, std::string, int32_t, std::string>;
+// The service's login callbacks: its own operations assign them; adding and removing a subscriber swap the list
+// atomically, so that may happen on any thread.
+using LoginCallbackEvent = Nubrex::Pravik::PravikEvent<void(int32_t, std::string, std::string, std::string, int32_t,
+                                                            std::string)>;
 using BaseRetCallback = Jaspel::Action<int32_t, int32_t, std::string, std::string>;
 using WebViewCloseCallback = Jaspel::Action<>;
 using WebViewRetCallback = Jaspel::Action<int32_t, std::string>;  // (methodNameID, msgJsonData)
@@ -23,6 +27,18 @@ using WebViewRetCallback = Jaspel::Action<int32_t, std::string>;  // (methodName
 class AccountService {
  public:
   static AccountService& Instance();
+
+  enum class ClientType : int32_t {
+    IOS = 13,
+    PC = 32,
+    Andorid = 64,
+    IPAD = 65,
+    APPLET_ANDROID = 136,
+    APPLET_IOS = 263,
+    Mac = 267,
+    Andorid_IPAD = 268,
+    PC_DLD = 269,
+  };
 
   // The account SDK's initialisation succeeded: create the app services and install each in its facade.
   static void InstallAppServices();
@@ -39,6 +55,7 @@ class AccountService {
   void SetLoginNeedSelectAccount(bool v) { loginNeedSelectAccount = v; }
   LoginInfo GetLoginInfo() { return CurrentLoginInfo(); }
   static int32_t GetClientType();
+  static void WriteFielLog(const std::string& text);
 
   // The handlers (public for the account layer's own tests).
   void OnInitRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikBaseRet>& ret);
@@ -55,10 +72,10 @@ class AccountService {
   void WebViewCallBack(const std::shared_ptr<Velk::VelkWebViewRet>& ret);
   void OnWebViewRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikWebViewRet>& ret);
 
-  LoginCallback loginCallback;
+  LoginCallbackEvent loginCallback;
   std::optional<std::string> loginChannel;
   bool loginNeedSelectAccount = false;
-  LoginCallback autoLoginCallback;
+  LoginCallbackEvent autoLoginCallback;
   bool firstAutoLogin = true;
   std::shared_ptr<Nubrex::Pravik::PravikNoticeInfo> popupNoticeBeforeLogin;
 

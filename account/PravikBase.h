@@ -81,6 +81,16 @@ class PravikEvent<R(A...)> {
         },
         h);
   }
+  // Replaces every subscription with `h` alone (with none when `h` is empty).
+  void Set(const Handler& h) {
+    auto next = std::make_shared<List>();
+    if (h) next->push_back({h, false});
+    list_.store(std::shared_ptr<const List>(std::move(next)));
+  }
+  PravikEvent& operator=(const Handler& h) {
+    Set(h);
+    return *this;
+  }
   bool HasSubscriber() const { return !list_.load()->empty(); }
   std::shared_ptr<const List> Snapshot() const { return list_.load(); }
 

@@ -101,6 +101,33 @@ TEST_F(LoginWrapperTest, ResultFilter) {
               log.Contains(cp::engine::LogType::Info, "[Login] OnLoginRetEvent call null"));
 }
 
+// Subscribers added beside the stored callback all hear a result; the service's own assignment replaces them.
+TEST_F(LoginWrapperTest, LoginCallbacksAreEventsThatAssignmentReplaces) {
+  auto& service = AccountService::Instance();
+  std::vector<std::string> seen;
+  auto tagged = [&](std::string tag) -> LoginCallback {
+    return [&seen, tag](int32_t, std::string, std::string, std::string, int32_t, std::string) { seen.push_back(tag); };
+  };
+  LoginCallback a = tagged("a"), b = tagged("b"), c = tagged("c");
+  auto result = [] {
+    auto r = std::make_shared<Velk::VelkLoginResult>();
+    r->MethodId = 10101;
+    return r;
+  };
+  service.autoLoginCallback = nullptr;
+  service.autoLoginCallback.Add(a);
+  service.autoLoginCallback.Add(b);
+  service.OnLoginRetEvent(result());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+  service.autoLoginCallback.Remove(a);
+  service.OnLoginRetEvent(result());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "b"}));
+  service.SetLoginPravikCallback(c, "Zuno");  // clears the automatic login's subscribers
+  seen.clear();
+  service.OnLoginRetEvent(result());
+  EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(LoginWrapperTest, ClientType) {
   struct Case {
     int w, h;
