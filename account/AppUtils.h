@@ -37,6 +37,12 @@ class GameUtils : public SingletonBase<GameUtils> {
   // URL-safe Base64 of the JSON text without padding, then 16 hex digits of its signature with the club's salt.
   static std::string GetVelmireCode(const std::string& jsonString);
   static bool IsDeviceMuted() { return false; }
+
+  enum class GallerySaveRetID : int32_t { success = 0, savefail = 1, noexist = 2, deny = 3 };
+  // Asks for the gallery permission when needed (callbackShowTip before asking), then stores the image at path
+  // (beneath the data or temporary folder) in the gallery; lives with the share service.
+  static void SaveImageToGallery(const std::string& path, Jaspel::Action<int32_t, std::string> callback,
+                                 Jaspel::Action<> callbackShowTip);
   // The two control points of DoBezierSmart: at radialLen/2 from start, on both sides of start-end in x-y.
   static std::pair<cp::engine::Vector3, cp::engine::Vector3> BezierSmartControls(cp::engine::Vector3 start,
                                                                                  cp::engine::Vector3 end,

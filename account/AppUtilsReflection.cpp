@@ -17,6 +17,7 @@ JASPEL_REFLECT(GameUtils) {
       .method("EnginexObjectValid", &M::EnginexObjectValid, {arg("obj")})
       .method("GetVelmireCode", &M::GetVelmireCode, {arg("jsonString")})
       .method("IsDeviceMuted", &M::IsDeviceMuted)
+      .method("SaveImageToGallery", &M::SaveImageToGallery, {arg("path"), arg("callback"), arg("callbackShowTip")})
       .method("GetRigmotionAnimationTime", &M::GetRigmotionAnimationTime, {arg("go")})
       .method("PlayChatRigmotion", &M::PlayChatRigmotion, {arg("go"), arg("playCount")})
       .method("StopChatRigmotion", &M::StopChatRigmotion, {arg("go")})

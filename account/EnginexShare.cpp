@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "account/AppUtils.h"
 #include "account/PreLoginServices.h"
 #include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
@@ -216,7 +217,7 @@ void EnginexShare::ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenSho
     node->GetComponent<ScreenShotBehaviour>()->ScreenShot(std::move(_param), std::move(_callback));
 }
 
-// ---- GallerySave -----------------------------------------------------------------------------------------------
+// ---- the gallery save -----------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -225,9 +226,13 @@ struct GalleryAsk {
     EnvCallback<int32_t, std::string> callback;
 };
 
+using GallerySaveRetID = GameUtils::GallerySaveRetID;
+void SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback);
+
 }  // namespace
 
-void GallerySave::SaveImageToGallery(const std::string& path, GallerySaveCallback callback, VoidCallback callbackShowTip) {
+void GameUtils::SaveImageToGallery(const std::string& path, Jaspel::Action<int32_t, std::string> callback,
+                                   Jaspel::Action<> callbackShowTip) {
     ScriptLog("SaveImageToGallery called");
     EnvCallback<int32_t, std::string> done(std::move(callback));
     int32_t state = Gallery_CheckPermission();
@@ -252,7 +257,9 @@ void GallerySave::SaveImageToGallery(const std::string& path, GallerySaveCallbac
         ask);
 }
 
-void GallerySave::SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback) {
+namespace {
+
+void SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback) {
     std::filesystem::path file;
     try {
         file = ConfinedPath(path);
@@ -283,6 +290,8 @@ void GallerySave::SaveImageToGalleryExecute(const std::string& path, EnvCallback
         },
         held);
 }
+
+}  // namespace
 
 // Nubrex4Share comes with the first share: base results reach it only from then on.
 void InstallShareService() { EnginexShare::Inst().Init(); }

@@ -16,7 +16,6 @@
 namespace VozIrarozari {
 
 using ShareDelegate = std::function<void(int32_t retCode)>;
-using GallerySaveCallback = Jaspel::Action<int32_t, std::string>;
 
 class Nubrex4Share : public SingletonBase<Nubrex4Share> {
 public:
@@ -53,16 +52,6 @@ public:
     void Share(std::shared_ptr<ShareParam> _param, ShareCallback _callback) override;
     // Captured at the frame's end by the persistent "EnginexScreenShot" object.
     void ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenShotCallback _callback) override;
-};
-
-class GallerySave {
-public:
-    enum class GallerySaveRetID : int32_t { success = 0, savefail = 1, noexist = 2, deny = 3 };
-    // Asks for the gallery permission when needed (callbackShowTip before asking), then stores the image.
-    static void SaveImageToGallery(const std::string& path, GallerySaveCallback callback, VoidCallback callbackShowTip);
-
-private:
-    static void SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback);
 };
 
 // The install the account service calls once the account SDK is up.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/AccountSettings.h"
+#include "account/AppUtils.h"
 #include "account/EnginexShare.h"
 #include "app_services_fixture.h"
 #include "platform/engine/Application.h"
@@ -134,7 +135,7 @@ protected:
     std::vector<std::string> results;
     int tips = 0;
     void Save(const std::string& path) {
-        GallerySave::SaveImageToGallery(
+        GameUtils::SaveImageToGallery(
             path, [this](int32_t code, std::string saved) { results.push_back(std::to_string(code) + " " + saved); },
             [this] { ++tips; });
         Pump(3);
@@ -149,6 +150,13 @@ TEST_F(GalleryTest, ASavedImageIsWrittenWholeIntoTheGalleryFolder) {
     EXPECT_EQ(Read(target), std::string("\x89PNG\r\n\x1a\nbytes", 13));
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
     EXPECT_EQ(share::Calls().Count("Gallery_RequestPermission"), 0u);
+}
+
+TEST_F(GalleryTest, ScriptsSaveThroughGameUtils) {
+    Write("s.png", "x");
+    Run("V.GameUtils.SaveImageToGallery('s.png', (c, p) => seen.push(c + ' ' + p.split('/').pop()), () => {})");
+    Pump(3);
+    EXPECT_EQ(Seen(), "0 QuilletScreenShot.png");
 }
 
 TEST_F(GalleryTest, MissingRefusedDeniedAndFailedSaves) {
@@ -171,7 +179,7 @@ TEST_F(GalleryTest, MissingRefusedDeniedAndFailedSaves) {
 
 TEST_F(GalleryTest, AnAnswerAfterAResetIsDropped) {
     Write("s.png", "x");
-    GallerySave::SaveImageToGallery("s.png", [this](int32_t c, std::string) { results.push_back(std::to_string(c)); }, {});
+    GameUtils::SaveImageToGallery("s.png", [this](int32_t c, std::string) { results.push_back(std::to_string(c)); }, {});
     mgr().ResetJSEnv(std::nullopt);
     Pump(3);
     EXPECT_TRUE(results.empty());
@@ -286,7 +294,7 @@ TEST_F(ScreenShotTest, AScreenshotIsSharedAndSavedToTheGalleryAsThePngOfTheScree
     Run("share(10002, {imagepath: '" + path + "'})");
     EXPECT_EQ(Sent()["imagePath"], path);
     std::vector<std::string> saved;
-    GallerySave::SaveImageToGallery(path, [&](int32_t code, std::string at) { saved.push_back(std::to_string(code) + " " + at); }, {});
+    GameUtils::SaveImageToGallery(path, [&](int32_t code, std::string at) { saved.push_back(std::to_string(code) + " " + at); }, {});
     Pump(3);
     auto target = data / "Gallery" / "MyAlbum" / "QuilletScreenShot.png";
     EXPECT_EQ(saved, std::vector<std::string>{"0 " + target.string()});
