@@ -41,7 +41,7 @@ class TextPunctuationFormatter : public cp::engine::Component {
  private:
   void OnTextChanged();
   void Format();
-  cp::ui::Text* textComponent = nullptr;
+  cp::engine::Ref<cp::ui::Text> textComponent;
   std::string previousText;
   bool isFormatting = false;
   std::uint64_t subscription_ = 0;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "cloud/connector/NubrexConnector.h"
-#include "cloud/core/Nubrex.h"
+#include "cloud/bridge/NubrexCommon.h"
 #include "cloud/connector/ConnectorTypes.h"
 #include "core/binding/Binder.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cloud/core/Nubrex.h"
+#include "cloud/bridge/NubrexCommon.h"
 #include "platform/sdk/nubrex_connector.h"
 
 namespace Nubrex {

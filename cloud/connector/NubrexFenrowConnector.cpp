@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "cloud/core/Nubrex.h"
+#include "cloud/bridge/NubrexCommon.h"
 #include "platform/sdk/nubrex_connector.h"
 
 namespace Nubrex {

@@ -9,38 +9,13 @@
 #include <string>
 
 #include "cloud/codec/Result.h"
+#include "cloud/bridge/NubrexCommon.h"
 #include "cloud/bridge/NubrexEvent.h"
 #include "cloud/bridge/NubrexRecords.h"
 
 namespace Nubrex {
 
 using LogHandler = std::function<void(LogPriority priority, const std::string& text)>;
-
-// Process-wide values of the game-cloud layer.
-class NubrexCommon {
-public:
-  static constexpr const char* PluginName = "nubrex";
-  static constexpr const char* PlinthPluginName = "nubrexcore";
-  static constexpr uint8_t MsgVersion = 1;
-
-  // Adds 2 and returns the new value: 3, 5, 7, ...
-  static uint32_t MsgSeq();
-
-  // The record handed to the last INubrex::Initialize (absent before the first, or when that was absent).
-  // It holds the game's secret key: never log it or hand it to scripts.
-  static std::shared_ptr<const ::Nubrex::InitializeInfo> InitializeInfo();
-  static void InitializeInfo(std::shared_ptr<const ::Nubrex::InitializeInfo> info);
-  // The stored record; fails with "INubrex.Instance.Initialize must be called before using Nubrex!" while none.
-  // Shared, so a holder keeps it valid after a later Initialize replaces it.
-  static std::shared_ptr<const ::Nubrex::InitializeInfo> RequireInitializeInfo();
-
-private:
-  static std::atomic<uint32_t> msgSeq_;
-};
-
-struct NubrexCoreCommon {
-  static constexpr const char* PluginName = "nubrexcore";
-};
 
 class INubrex {
 public:

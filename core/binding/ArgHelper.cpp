@@ -29,6 +29,8 @@ bool IsMatch(EnvBinding& env, JsValueType mask, const TypeInfo* expected, bool i
     }
     if (OutsideMask(cache.kind, mask)) return false;
     if (cache.kind != JsValueType::NativeObject) return true;
+    // A host object given for a nullable parameter is checked against the type inside it.
+    if (expected->kind == TypeKind::Nullable && expected->element) expected = expected->element;
     if (expected->kind == TypeKind::Array) {
         HostObject o = convert();
         return o && expected->IsAssignableFrom(o.Type());

@@ -58,7 +58,9 @@ void ThrowNoDelegateBridge(const TypeInfo* delegateType) {
                                ", Please use JsEnv.UsingAction() Or JsEnv.UsingFunc() following the FAQ.");
 }
 
-void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType) {
+void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType) { ThrowBadValue(kind, delegateType); }
+
+void ThrowBadValue(JsValueType kind, const TypeInfo* expected) {
     const char* name = "script value";
     switch (kind) {
         case JsValueType::BigInt: name = "script bigint"; break;
@@ -71,7 +73,7 @@ void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType) {
         case JsValueType::ArrayBuffer: name = "script array buffer"; break;
         default: break;
     }
-    throw InvalidCastException(std::string("invalid cast from ") + name + " to " + delegateType->name);
+    throw InvalidCastException(std::string("invalid cast from ") + name + " to " + expected->name);
 }
 
 }  // namespace detail

@@ -60,6 +60,17 @@ HostObject BoxBytes(const TypeInfo* type, const void* bytes);
 [[noreturn]] void ThrowNoDelegateBridge(const TypeInfo* delegateType);
 // A script value of kind `kind` given where a delegate is wanted.
 [[noreturn]] void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType);
+// A script value of kind `kind` given where a host value of `expected` is wanted.
+[[noreturn]] void ThrowBadValue(JsValueType kind, const TypeInfo* expected);
+// A host array from a script value: null or undefined is none; any other script value is refused, never
+// read as an empty array.
+template <class V, class R>
+std::shared_ptr<V> HostArray(EnvBinding& env, typename R::Value v, bool byRef) {
+    const JsValueType kind = R::Kind(env.Isolate(), v, byRef);
+    if (kind == JsValueType::NullOrUndefined) return nullptr;
+    if (kind != JsValueType::NativeObject) ThrowBadValue(kind, TypeOf<V>());
+    return PooledObject<R>(env, v, byRef).template As<V>();
+}
 }  // namespace detail
 
 // Numbers, bool and char.
@@ -332,8 +343,7 @@ template <class T, class A>
 struct Translate<std::vector<T, A>> {
     template <class R>
     static std::vector<T, A> Get(EnvBinding& env, typename R::Value v, bool byRef) {
-        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return {};
-        auto p = detail::PooledObject<R>(env, v, byRef).template As<std::vector<T, A>>();
+        auto p = detail::HostArray<std::vector<T, A>, R>(env, v, byRef);
         return p ? *p : std::vector<T, A>();
     }
     template <class W>
@@ -368,8 +378,7 @@ struct Translate<std::shared_ptr<std::vector<T, A>>> {
     using V = std::vector<T, A>;
     template <class R>
     static std::shared_ptr<V> Get(EnvBinding& env, typename R::Value v, bool byRef) {
-        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
-        return detail::PooledObject<R>(env, v, byRef).template As<V>();
+        return detail::HostArray<V, R>(env, v, byRef);
     }
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<V>& p) {

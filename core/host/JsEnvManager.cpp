@@ -2,11 +2,11 @@
 
 #include "core/binding/EngineTypes.h"
 #include "core/host/AssetTypes.h"
+#include "core/host/BridgeRecords.h"
 #include "core/host/LaunchParameter.h"
 #include "core/host/Log.h"
 #include "core/host/ScriptContract.h"
 #include "core/host/WebSocketEvents.h"
-#include "core/services/Bridges.h"
 #include "platform/engine/Log.h"
 
 namespace VozIrarozari {

@@ -5,7 +5,6 @@
 #include "core/host/JsPointerBehaviours.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/ScopeExit.h"
-#include "core/services/DeviceInfoManager.h"
 #include "platform/engine/Analytics.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -39,7 +38,7 @@ void UniApplication::Update() {
     // current environment from being ticked: skip them.
     if (!m_jsEnv || !m_jsEnv->IsDisposed()) JsBehaviour::Update();
     JsEnvManager::Instance().GetJSEnv()->Tick();
-    DeviceInfoManager::Instance().Update();
+    if (FramePoll) FramePoll();
 }
 
 void UniApplication::OnDestroy() {

@@ -13,6 +13,9 @@ public:
     static bool IsFocused();
     static bool IsMobile();
     static bool IsPlaying();
+    // Run every frame after the environment's tick; the device-facts service installs its poll here (the
+    // services stand above the host, so the host cannot call them by name).
+    static inline void (*FramePoll)() = nullptr;
 
     Jaspel::Action<> m_jsOnEnterBackground;
     Jaspel::Action<> m_jsOnEnterForeground;

@@ -1,6 +1,7 @@
 #include "core/services/DeviceInfoManager.h"
 
 #include "core/binding/NumberConvert.h"
+#include "core/host/UniApplication.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/SystemInfo.h"
@@ -23,6 +24,13 @@ CSNetworkType CurrentNetworkKind() {
 }  // namespace
 
 DeviceInfoManager::DeviceInfoManager() { PollNetwork(); }
+
+// The application root feeds the poll every frame, as it did when it called the manager by name. This file is
+// linked wherever the services are (their script declarations name the manager), so the hook is always set.
+const bool kFramePollInstalled = [] {
+    UniApplication::FramePoll = [] { DeviceInfoManager::Instance().Update(); };
+    return true;
+}();
 
 void DeviceInfoManager::Update() {
     if (++m_Count % kPollInterval == 0) PollNetwork();

@@ -21,6 +21,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/WorkerPool.h"
 #include "platform/jaspel/Utf8.h"
@@ -41,11 +42,7 @@ std::system_error Errno(const std::string& what) { return std::system_error(errn
 
 // ---- paths ----
 
-std::string Printable(const std::string& path) {
-    std::string out;
-    for (char c : path) out += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return out;
-}
+std::string Printable(const std::string& path) { return cp::text::ForLog(path); }
 
 bool Beneath(const fs::path& root, const fs::path& p) {
     auto mismatch = std::mismatch(root.begin(), root.end(), p.begin(), p.end());

@@ -36,6 +36,10 @@ class InstantiateMap {
     auto it = copies.find(original);
     return it == copies.end() ? original : static_cast<T*>(it->second);
   }
+  template <class T>
+  Ref<T> Find(const Ref<T>& original) const {
+    return Find(original.Get());
+  }
   std::unordered_map<const Object*, Object*> copies;
 };
 

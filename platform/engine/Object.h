@@ -27,7 +27,8 @@ class Object : public std::enable_shared_from_this<Object> {
   bool destroying_ = false;  // its destroy hooks are running: a nested destroy of it is a no-op
 };
 
-// Weak handle to an engine object. Copyable; Get() is null once the object is destroyed.
+// Weak handle to an engine object. Copyable; Get() is null once the object is destroyed, and it never
+// dangles once the object is freed. References between scene objects are Ref<T>, never raw pointers.
 // Dereference on the main thread only.
 template <class T>
 class Ref {
@@ -37,21 +38,28 @@ class Ref {
   // An object the engine does not own (never added to a scene) gives an empty handle.
   Ref(T* p) {
     if (p)
-      if (auto s = static_cast<Object*>(p)->weak_from_this().lock()) w_ = std::static_pointer_cast<T>(s);
+      if (auto s = static_cast<const Object*>(p)->weak_from_this().lock()) {
+        w_ = s;
+        p_ = p;
+      }
   }
-  T* Get() const {
-    auto s = w_.lock();
-    return s && !s->IsDestroyed() ? s.get() : nullptr;
-  }
+  // Only the control block is read (no reference count taken): a main-thread read is cheap.
+  T* Get() const { return p_ && !w_.expired() && !static_cast<const Object*>(p_)->IsDestroyed() ? p_ : nullptr; }
   T* operator->() const { return Get(); }
-  explicit operator bool() const { return Get() != nullptr; }
+  operator T*() const { return Get(); }
   friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
  private:
-  std::weak_ptr<T> w_;
+  std::weak_ptr<const Object> w_;
+  T* p_ = nullptr;
 };
 
 // Null-safe liveness test for a raw pointer that may point at a destroyed (but not yet freed) object.
 inline bool Alive(const Object* o) { return o && !o->IsDestroyed(); }
+template <class T>
+bool Alive(const Ref<T>& r) {
+  return r.Get() != nullptr;
+}
 
 }  // namespace cp::engine

@@ -27,6 +27,8 @@ namespace cp::jaspel {
 namespace {
 
 JSContext* gCx = nullptr;
+// The one thread that made the context: the only one that may enter it (checked in every build).
+thread_local bool tEngineThread = false;
 std::vector<JaspelIsolate*> gEngines;  // by serial (from 1); null once destroyed
 std::deque<FunctionRecord> gFunctionRecords;  // every host function's record, for the process
 JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
@@ -402,6 +404,8 @@ bool InstallNatives(JSContext* cx, JaspelIsolate* e) {
 
 // At exit, before the engine's own static state goes: drop what is left, then the context.
 void ShutDown() {
+  // An exit from another thread leaves the context to the process's end: it may only be touched on its own.
+  if (!tEngineThread) return;
   for (JaspelIsolate* e : std::vector<JaspelIsolate*>(gEngines))
     if (e) DestroyJSEngine(e);
   gInterruptCx.store(nullptr);
@@ -461,6 +465,7 @@ bool EnsureContext() {
   if (!JS_Init()) return false;
   gCx = JS_NewContext(HeapLimitInForce());
   if (!gCx) return false;
+  tEngineThread = true;
   JS_SetGCParameter(gCx, JSGC_MAX_BYTES, HeapLimitInForce());
   if (!js::UseInternalJobQueues(gCx)) return false;
   if (!JS::InitSelfHostedCode(gCx)) return false;
@@ -480,7 +485,7 @@ JaspelIsolate* NewEngine() {
     Log(LogLevel::Error, "jaspel: the script engine could not start");
     return nullptr;
   }
-  JSContext* cx = gCx;
+  JSContext* cx = Cx();
   auto e = std::make_unique<JaspelIsolate>();
   JS::RealmOptions options;
   options.creationOptions().setWeakRefsEnabled(JS::WeakRefSpecifier::EnabledWithoutCleanupSome);
@@ -518,7 +523,17 @@ const JSClass kWrapperClass = {"JaspelNative", JSCLASS_HAS_RESERVED_SLOTS(kWrapp
                                &kWrapperOps, nullptr, &kWrapperExt, nullptr};
 const JSClass kRefClass = {"JaspelRef", JSCLASS_HAS_RESERVED_SLOTS(1), &kRefOps, nullptr, nullptr, nullptr};
 
-JSContext* Cx() { return gCx; }
+[[noreturn, gnu::cold, gnu::noinline]] void EnteredOffThread() {
+  std::fprintf(stderr, "jaspel: the script engine was entered off the thread that made it\n");
+  std::fflush(stderr);
+  std::abort();
+}
+
+JSContext* Cx() {
+  if (gCx && !tEngineThread) [[unlikely]]
+    EnteredOffThread();
+  return gCx;
+}
 
 bool gGcStress = false;
 
@@ -570,7 +585,7 @@ JSObject* CachedWrapper(JaspelIsolate* e, intptr_t handle, int32_t classId) {
 
 bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::MutableHandleValue out) {
   GcStressPoint();
-  JSContext* cx = gCx;
+  JSContext* cx = Cx();
   ClassRecord* cls = ClassById(e, classId);
   if (handle == 0 || !cls) {
     out.setNull();
@@ -610,7 +625,7 @@ namespace {
 // One host handle per JS object: the WeakMap `ids` maps the object to its handle while the handle lives.
 template <typename H>
 H* HandleFor(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, JS::HandleObject obj) {
-  JSContext* cx = gCx;
+  JSContext* cx = Cx();
   JS::RootedValue id(cx);
   if (!JS::GetWeakMapEntry(cx, ids, obj, &id)) return nullptr;
   if (id.isDouble()) return static_cast<H*>(id.toPrivate());
@@ -638,7 +653,7 @@ template <typename H>
 void ReleaseHandle(JaspelIsolate* e, JS::HandleObject ids, std::unordered_set<H*>& live, H* h,
                    JS::PersistentRootedObject& target) {
   if (!e || !h || !live.erase(h)) return;
-  JSContext* cx = gCx;
+  JSContext* cx = Cx();
   EnterEngine enter(e);
   JS::RootedObject key(cx, target);
   if (!JS::SetWeakMapEntry(cx, ids, key, JS::UndefinedHandleValue)) JS_ClearPendingException(cx);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/text/Utf8.h"
 #include "platform/sdk/DeskWinControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/deskwin.h"
@@ -37,25 +38,7 @@ State& S() {
 std::string Utf8(const char16_t* t) {
   std::string out;
   if (!t) return out;
-  for (; *t; ++t) {
-    uint32_t c = *t;
-    if (c >= 0xD800 && c < 0xDC00 && t[1] >= 0xDC00 && t[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++t - 0xDC00);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 63)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 63)));
-      out.push_back(static_cast<char>(0x80 | (c & 63)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 63)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 63)));
-      out.push_back(static_cast<char>(0x80 | (c & 63)));
-    }
-  }
+  cp::text::Utf16ToUtf8(t, std::char_traits<char16_t>::length(t), out);
   return out;
 }
 

@@ -16,7 +16,7 @@ class Canvas : public cp::engine::Component {
  public:
   static constexpr const char* kTypeName = "Canvas";
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
-  cp::engine::Camera* worldCamera = nullptr;
+  cp::engine::Ref<cp::engine::Camera> worldCamera;
   float referencePixelsPerUnit = 100;
 
   float ScaleFactor() const { return scaleFactor_; }

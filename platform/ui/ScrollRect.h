@@ -22,8 +22,8 @@ class ScrollRect : public cp::engine::Component, public IBeginDragHandler, publi
  public:
   static constexpr const char* kTypeName = "ScrollRect";
 
-  cp::engine::RectTransform* content = nullptr;
-  cp::engine::RectTransform* viewport = nullptr;  // null: the scroll rect's own rect
+  cp::engine::Ref<cp::engine::RectTransform> content;
+  cp::engine::Ref<cp::engine::RectTransform> viewport;  // empty: the scroll rect's own rect
   bool horizontal = true;
   bool vertical = true;
   MovementType movementType = MovementType::Elastic;

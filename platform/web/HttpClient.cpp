@@ -1,5 +1,7 @@
 #include "platform/web/HttpClient.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/web/NetworkThread.h"
@@ -10,6 +12,10 @@ bool IsHeaderValueSafe(std::string_view value) { return value.find_first_of(std:
 
 namespace {
 
+// What all exchanges in flight may hold in memory together, besides each one's own cap.
+constexpr std::uint64_t kInFlightBudget = 256u << 20;
+std::atomic<std::uint64_t> gInFlight{0};
+
 struct Exchange {
   HttpExchange in;
   HttpReply out;
@@ -17,9 +23,17 @@ struct Exchange {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   bool tooLarge = false;
+  bool overBudget = false;
+  bool httpsOnly = false;
+  std::uint64_t held = 0;  // bytes counted against the in-flight budget
   char errbuf[CURL_ERROR_SIZE] = {};
 
+  void Release() {
+    gInFlight.fetch_sub(held);
+    held = 0;
+  }
   ~Exchange() {
+    Release();
     if (easy) curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
   }
@@ -32,6 +46,12 @@ size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     x->tooLarge = true;
     return 0;
   }
+  if (gInFlight.fetch_add(n) + n > kInFlightBudget) {
+    gInFlight.fetch_sub(n);
+    x->overBudget = true;
+    return 0;
+  }
+  x->held += n;
   x->out.body.append(data, n);
   return n;
 }
@@ -44,13 +64,22 @@ void Finish(std::unique_ptr<Exchange> x, CURLcode code) {
     if (curl_easy_getinfo(x->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
   } else {
     r.body.clear();
-    if (x->tooLarge) {
+    if (x->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       r.error = "the response body is larger than " + std::to_string(x->in.options.maxMemoryBody) + " bytes";
+    } else if (x->overBudget) {
+      r.error = "the responses in flight hold more than " + std::to_string(kInFlightBudget) + " bytes";
+    } else if (code == CURLE_OPERATION_TIMEDOUT && x->in.options.exchangeTimeoutMs > 0) {
+      r.error = "no whole response within " + std::to_string(x->in.options.exchangeTimeoutMs) + " ms";
+      if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && x->httpsOnly) {
+      r.error = "refused a redirect from https to another scheme";
+      if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
     } else {
       r.error = curl_easy_strerror(code);
       if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
     }
   }
+  x->Release();  // the body now belongs to the caller
   auto done = std::move(x->done);
   HttpReply reply = std::move(r);
   x.reset();  // the handle is freed on the network thread, before the caller hears back
@@ -75,7 +104,9 @@ void SendHttp(HttpExchange exchange, std::function<void(HttpReply)> done) {
   const Options& o = x->in.options;
   curl_easy_setopt(e, CURLOPT_URL, x->in.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never lowers https to http: what the request carries (cookies, referrer) stays encrypted.
+  x->httpsOnly = curl_strnequal(x->in.url.c_str(), "https://", 8);
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, x->httpsOnly ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -84,6 +115,11 @@ void SendHttp(HttpExchange exchange, std::function<void(HttpReply)> done) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedBytesPerSec);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, o.lowSpeedTimeS);
+  if (o.exchangeTimeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, o.exchangeTimeoutMs);
+  // Every encoding the library decodes is offered and decoded; the caps count decoded bytes, and a declared
+  // length past the cap is refused before the body is read.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxMemoryBody));
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, x.get());

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -215,27 +216,46 @@ class NetworkThread {
     return ok;
   }
 
+  // A local file goes through the same caps as a download: the body limit (refused by size first), the
+  // memory limit when kept in memory, and a file target written in chunks.
   void ReadLocal(Transfer& t) {
     std::ifstream in(t.url, std::ios::binary);
     if (!in) return t.Finish(Result::ConnectionError, "Cannot open file " + t.url);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
-    t.expected = data.size();
-    t.received = data.size();
-    if (t.filePath.empty()) {
-      t.body = std::move(data);
-      return t.Finish(Result::Success, "");
-    }
-    t.tempPath = TempPathFor(t.filePath);
-    std::ofstream out(t.tempPath, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
     std::error_code ec;
-    if (out) std::filesystem::rename(t.tempPath, t.filePath, ec);
-    if (!out || ec) {
-      RemoveQuietly(t.tempPath);
-      return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
+    const std::uint64_t size = std::filesystem::file_size(t.url, ec);
+    if (ec) return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
+    if (t.maxBody && size > t.maxBody)
+      return t.Finish(Result::DataProcessingError, "Response body larger than " + std::to_string(t.maxBody) + " bytes");
+    if (t.filePath.empty() && size > t.options.maxMemoryBody)
+      return t.Finish(Result::DataProcessingError, "Cannot store the response body");
+    t.expected = size;
+    if (!t.filePath.empty()) {
+      t.tempPath = TempPathFor(t.filePath);
+      t.file = std::fopen(t.tempPath.c_str(), "wb");
+      if (!t.file) return t.Finish(Result::DataProcessingError, "Cannot create file " + t.tempPath);
     }
+    std::vector<char> chunk(1 << 16);
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      const auto n = static_cast<size_t>(in.gcount());
+      if (n == 0) break;
+      if (OnWrite(chunk.data(), 1, n, &t) != n) {
+        const bool toFile = t.file != nullptr;
+        Close(t, false);
+        t.body.clear();
+        if (t.tooLarge)
+          return t.Finish(Result::DataProcessingError,
+                          "Response body larger than " + std::to_string(t.maxBody) + " bytes");
+        if (toFile) return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
+        return t.Finish(Result::DataProcessingError, "Cannot store the response body");
+      }
+    }
+    if (in.bad()) {
+      Close(t, false);
+      t.body.clear();
+      return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
+    }
+    if (!Close(t, true)) return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
     t.Finish(Result::Success, "");
   }
 

@@ -27,6 +27,9 @@ struct Options {
   long lowSpeedTimeS = 20;
   long maxRedirects = 8;
   std::uint64_t maxMemoryBody = 64u << 20;  // bodies kept in memory are capped
+  // The scripts' HTTP exchanges (HttpClient.h) end after this long in all, connection included; a download
+  // (WebRequest) sets its own with SetTotalTimeoutMs.
+  long exchangeTimeoutMs = 60000;
 };
 
 void SetDefaultOptions(const Options& options);

@@ -1,6 +1,7 @@
 // The HTTP and WebSocket clients driven from real scripts through the reflection path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bindings/Wrappers.h"
@@ -95,6 +96,27 @@ TEST_F(ServicesScriptTest, AScriptEchoesTextAndBytesOverAWebSocket) {
     )");
     start(server.url());
     EXPECT_TRUE(Until("state 3 arraybuffer|open true 1|text héllo|bytes 1,0,255|close 4000 done 65534 false")) << state();
+}
+
+// A nullable string-array parameter takes a host string array (here one the file API returned) and null.
+TEST_F(ServicesScriptTest, NullableStringArraysTakeHostArraysAndNull) {
+    std::filesystem::create_directories(persistent / "protocols");
+    std::ofstream(persistent / "protocols" / "chat") << "";
+    std::ofstream(persistent / "protocols" / "v2") << "";
+    Load(R"(
+        const FS = H.FileSystemManager;
+        export function start(url) {
+            const names = FS.readdirSync('protocols');
+            const list = s => s.SubProtocols === null ? 'null' : Array.from({length: s.SubProtocols.Length}, (_, i) => s.SubProtocols.get_Item(i)).sort().join(',');
+            const fromHost = new H.WebSocket(url, names);
+            seen.push('host ' + list(fromHost));
+            seen.push('copied ' + list(new H.WebSocket(url, fromHost.SubProtocols)));
+            seen.push('null ' + list(new H.WebSocket(url, null)));
+        }
+        export function frame() {}
+    )");
+    start("ws://127.0.0.1:9/");
+    EXPECT_EQ(state(), "host chat,v2|copied chat,v2|null null");
 }
 
 }  // namespace

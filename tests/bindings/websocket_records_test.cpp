@@ -64,6 +64,13 @@ TEST_F(WebSocketRecordsTest, ErrorsAreScriptExceptions) {
         {"const m = new M(1, bytes('a')); try { Object.getOwnPropertyDescriptor(Object.getPrototypeOf(m), 'IsText')"
          ".get.call(hostArray()) } catch (e) { e.message.startsWith('hostside exception:') }",
          "true"},
+        // Script bytes are not a host byte array: refused, never stored as an empty payload.
+        {"try { new M(2, new Uint8Array([1, 2]).buffer); 'made' } catch (e) { e.message.includes("
+         "'invalid cast from script array buffer to byte[]') }",
+         "true"},
+        {"try { new M(2, new Uint8Array([1, 2])); 'made' } catch (e) { e.message.includes('invalid cast from') }",
+         "true"},
+        {"try { new M(1, 'text'); 'made' } catch (e) { e.message.includes('invalid cast from script string') }", "true"},
     };
     Global("hostArray", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<int32_t>{1}); });
     for (auto [code, want] : cases) EXPECT_EQ(Block(code), want) << code;

@@ -1,37 +1,59 @@
-// The game-cloud folders form layers, codec below bridge below core: a lower folder never includes a
-// higher one, so the folders of the one target never include each other both ways.
+// The folders of one library form layers: a lower folder never includes a higher one, and folders of one
+// level never include each other, so no two folders of a target include each other both ways. Every folder
+// of the library must have its level here, so a new folder cannot slip past the check.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <vector>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(Layers, LowerCloudFoldersNeverIncludeHigherOnes) {
-  const std::filesystem::path cloud = std::filesystem::path(CP_SOURCE_DIR) / "cloud";
-  const std::vector<std::string> order = {"codec", "bridge", "core"};
-  const std::string include = "#include \"cloud/";
-  int files = 0;
-  for (std::size_t level = 0; level < order.size(); ++level) {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(cloud / order[level])) {
-      if (!e.is_regular_file()) continue;
-      ++files;
-      std::ifstream in(e.path());
-      std::string line;
-      for (int n = 1; std::getline(in, line); ++n) {
-        const auto at = line.find(include);
-        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
-        const std::size_t from = at + include.size();
-        const auto to = std::find(order.begin(), order.end(), line.substr(from, line.find('/', from) - from));
-        EXPECT_FALSE(to != order.end() && static_cast<std::size_t>(to - order.begin()) > level)
-            << e.path().string() << ":" << n << " includes a higher folder: " << line;
+struct Library {
+  const char* root;
+  std::vector<std::vector<std::string>> levels;  // lowest first
+};
+
+const Library kLibraries[] = {
+    {"core", {{"binding"}, {"host"}, {"services"}}},
+    {"cloud", {{"codec"}, {"bridge"}, {"connector", "crypt"}, {"dns", "services", "core"}, {"update"}}},
+};
+
+TEST(Layers, EveryFolderOfALibraryIncludesOnlyItselfAndLowerLevels) {
+  for (const Library& lib : kLibraries) {
+    const std::filesystem::path root = std::filesystem::path(CP_SOURCE_DIR) / lib.root;
+    std::map<std::string, std::size_t> level;
+    for (std::size_t l = 0; l < lib.levels.size(); ++l)
+      for (const auto& f : lib.levels[l]) level[f] = l;
+    for (const auto& d : std::filesystem::directory_iterator(root)) {
+      if (!d.is_directory()) continue;
+      EXPECT_TRUE(level.count(d.path().filename().string()))
+          << lib.root << "/" << d.path().filename().string() << " has no level in the layer table";
+    }
+    const std::string include = std::string("#include \"") + lib.root + "/";
+    int files = 0;
+    for (const auto& [folder, at] : level) {
+      ASSERT_TRUE(std::filesystem::is_directory(root / folder)) << lib.root << "/" << folder;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(root / folder)) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+          const auto pos = line.find(include);
+          if (pos == std::string::npos || line.find_first_not_of(" \t") != pos) continue;
+          const std::size_t from = pos + include.size();
+          const std::string target = line.substr(from, line.find('/', from) - from);
+          if (target == folder || !level.count(target)) continue;
+          EXPECT_LT(level[target], at) << e.path().string() << ":" << n << " includes a folder of the same or a higher "
+                                       << "level: " << line;
+        }
       }
     }
+    EXPECT_GT(files, 0) << lib.root;
   }
-  EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -59,6 +59,17 @@ TEST_F(FilesTest, PathsFromScriptsStayBeneathTheDataFolder) {
     }
 }
 
+// A refused path is written escaped: a line break in it cannot forge a log line of its own.
+TEST_F(FilesTest, ARefusedPathCannotForgeALogLine) {
+    log.Clear();
+    Run("seen = []; seen.push(err(() => FS.readFileSync('../x\\n[Error] forged\\r\\u001b[2J')));");
+    EXPECT_TRUE(log.Contains(LogType::Error, "refused the path \"../x\\n[Error] forged\\r\\x1b[2J\""));
+    for (const auto& e : log.Entries()) {
+        EXPECT_EQ(e.text.find("\n[Error] forged"), std::string::npos) << e.text;
+        EXPECT_EQ(e.text.find('\x1b'), std::string::npos) << e.text;
+    }
+}
+
 TEST_F(FilesTest, ADanglingLinkOutIsRefused) {
     // The link's target does not exist yet: creating the file through it would land outside.
     const fs::path outside = game.path() / "outside";

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <zlib.h>
+
 #include "core/services/HttpRequest.h"
 #include "net_fixture.h"
 
@@ -15,6 +17,20 @@ using cp::testing::TestPki;
 using VozIrarozari::HttpRequest;
 
 namespace {
+
+std::string Gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    std::string out(deflateBound(&z, z.avail_in) + 32, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
 
 struct Answer {
     int calls = 0;
@@ -73,6 +89,22 @@ protected:
             gateCv.wait_for(lock, 10s, [&] { return release.load(); });
             res.set_content("late", "text/plain");
         });
+        s.Get("/gz", [](const httplib::Request& req, httplib::Response& res) {
+            const bool asked = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+            res.set_header("X-Asked", asked ? "gzip" : "none");
+            if (!asked) return res.set_content("plain", "text/plain");
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(Gzip(req.has_param("big") ? std::string(2 << 20, 'z') : "unzipped"), "text/plain");
+        });
+        s.Get("/huge", [this](const httplib::Request&, httplib::Response& res) {
+            // A declared 64 MiB body, written only as fast as the client takes it.
+            res.set_content_provider(64u << 20, "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         const std::string chunk(std::min<size_t>(length, 1 << 16), 'h');
+                                         sent = offset + chunk.size();
+                                         return sink.write(chunk.data(), chunk.size());
+                                     });
+        });
         s.Post("/upload", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mu);
             upload = req.get_file_value("file");
@@ -117,6 +149,7 @@ protected:
     std::atomic<bool> release{false};
     SeenRequest seen;
     int hits = 0;
+    std::atomic<size_t> sent{0};
     httplib::MultipartFormData upload;
     std::string uploadType;
     size_t uploadFields = 0;
@@ -264,6 +297,67 @@ TEST_F(HttpRequestTest, LimitsAreSettings) {
     Answer back;
     Get(back, server.url("/redirect"));
     EXPECT_EQ(back.code, 200);
+}
+
+TEST_F(HttpRequestTest, BodiesAreDecodedAndTheCapCountsDecodedBytes) {
+    Answer zipped;
+    Get(zipped, server.url("/gz"));
+    EXPECT_EQ(zipped.code, 200);
+    EXPECT_EQ(zipped.text, "unzipped");
+    cp::web::Options o = HttpRequest::GetOptions();
+    o.maxMemoryBody = 1 << 20;
+    HttpRequest::SetOptions(o);
+    Answer bomb;  // a few kilobytes on the wire, 2 MiB decoded
+    Get(bomb, server.url("/gz?big=1"));
+    EXPECT_EQ(bomb.code, 0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "larger than 1048576 bytes"));
+}
+
+TEST_F(HttpRequestTest, ADeclaredLengthPastTheCapIsRefusedBeforeTheBodyIsRead) {
+    cp::web::Options o = HttpRequest::GetOptions();
+    o.maxMemoryBody = 4 << 20;
+    HttpRequest::SetOptions(o);
+    Answer a;
+    Get(a, server.url("/huge"));
+    EXPECT_EQ(a.code, 0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "larger than 4194304 bytes"));
+    EXPECT_LT(sent.load(), size_t{4} << 20) << "the body was read before the length was checked";
+}
+
+// The behaviour under test is the deadline itself: the peer holds the body until the test releases it.
+TEST_F(HttpRequestTest, AnExchangeEndsAtItsTotalDeadlineWithOneCallback) {
+    cp::web::Options o = HttpRequest::GetOptions();
+    o.exchangeTimeoutMs = 300;
+    HttpRequest::SetOptions(o);
+    Answer a;
+    Get(a, server.url("/slow"));
+    EXPECT_EQ(a.code, 0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "no whole response within 300 ms"));
+    release = true;
+    gateCv.notify_all();
+    RunFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(a.calls, 1);
+}
+
+TEST_F(HttpRequestTest, ARedirectNeverLowersHttpsToHttp) {
+    TestPki pki = TestPki::Make(data);
+    LoopbackServer tls(pki);
+    tls.http().Get("/to-plain", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.url("/echo"));
+    });
+    tls.Start();
+    cp::web::Options o = cp::web::DefaultOptions();
+    o.caFile = pki.caFile;
+    HttpRequest::SetOptions(o);
+    Answer a;
+    Get(a, tls.url("/to-plain"), "session=abc", "https://app.example/p?token=abc");
+    EXPECT_EQ(a.code, 0);
+    EXPECT_TRUE(log.Contains(LogType::Error, "refused a redirect from https"));
+    {
+        std::lock_guard lock(mu);
+        EXPECT_EQ(hits, 0) << "the plain-text server was reached";
+    }
+    tls.Stop();
 }
 
 TEST_F(HttpRequestTest, HttpsNeedsTheTrustedAuthority) {

@@ -19,7 +19,7 @@
 // notch from the safe area get a fixed inset.
 class SafeAreaAdapter : public cp::engine::Component {
  public:
-  cp::engine::RectTransform* rectTransform = nullptr;
+  cp::engine::Ref<cp::engine::RectTransform> rectTransform;
   static std::vector<std::string> SpecialDevices;
   static int32_t SafeX;
 
@@ -34,7 +34,7 @@ class SafeAreaAdapter : public cp::engine::Component {
 // Enlarges a background uniformly until it covers its parent.
 class CSBGScale : public cp::engine::Component {
  public:
-  cp::ui::Image* mBG = nullptr;
+  cp::engine::Ref<cp::ui::Image> mBG;
   void Awake() override;
   void Start() override;
   static float CoverScale(float srcWidth, float srcHeight, float destWidth, float destHeight);
@@ -60,10 +60,10 @@ class GlobalSystemKeyHandler : public cp::engine::Component {
 
 class ToggleItem : public cp::engine::Component {
  public:
-  cp::ui::Toggle* toggle = nullptr;
-  cp::engine::Scenode* toggleOnGo = nullptr;
-  cp::engine::Scenode* toggleOffGo = nullptr;
-  cp::ui::Text* toggleText = nullptr;
+  cp::engine::Ref<cp::ui::Toggle> toggle;
+  cp::engine::Ref<cp::engine::Scenode> toggleOnGo;
+  cp::engine::Ref<cp::engine::Scenode> toggleOffGo;
+  cp::engine::Ref<cp::ui::Text> toggleText;
   cp::engine::Color onColor{1, 1, 1, 1}, offColor{1, 1, 1, 1};
   void Start() override;
   void onToggleChanged(bool value);
@@ -71,7 +71,7 @@ class ToggleItem : public cp::engine::Component {
 
 class MaskAdapter : public cp::engine::Component {
  public:
-  cp::ui::Button* maskButton = nullptr;
+  cp::engine::Ref<cp::ui::Button> maskButton;
   void Awake() override;
 };
 

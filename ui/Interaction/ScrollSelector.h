@@ -39,10 +39,10 @@ class Cell : public ScrollCells::CellBase<ItemPtr, Context> {
  public:
   static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.Cell";
 
-  cp::engine::Animator* animator = nullptr;
-  cp::ui::Text* message = nullptr;
-  cp::ui::Image* image = nullptr;
-  cp::ui::Button* button = nullptr;
+  cp::engine::Ref<cp::engine::Animator> animator;
+  cp::engine::Ref<cp::ui::Text> message;
+  cp::engine::Ref<cp::ui::Image> image;
+  cp::engine::Ref<cp::ui::Button> button;
   cp::engine::Color selectedColor, unselectedColor, selectedTextColor, unselectedTextColor;
   int32_t selectedFontSize = 0, unselectedFontSize = 0;
   float currentPosition = 0;
@@ -63,7 +63,7 @@ class ScrollView : public ScrollCells::CellScrollView<ItemPtr, Context> {
  public:
   static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollView";
 
-  ScrollCells::Scroller* scroller = nullptr;
+  cp::engine::Ref<ScrollCells::Scroller> scroller;
   Jaspel::Action<int32_t> m_selectedCallback;
 
   void SetSelectedCallback(const Jaspel::Action<int32_t>& callback) { m_selectedCallback = callback; }
@@ -83,7 +83,7 @@ class ScrollSelectorColumn : public cp::engine::Component {
  public:
   static constexpr const char* kTypeName = "VozIrarozari.ScrollSelectorView.ScrollSelectorColumn";
 
-  ScrollView* scrollView = nullptr;
+  cp::engine::Ref<ScrollView> scrollView;
 
   void UpdateData(const std::shared_ptr<ItemList>& itemDataList);
   void SelectCell(int32_t index);

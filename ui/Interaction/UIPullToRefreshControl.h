@@ -27,7 +27,7 @@ class UIPullToRefreshControl : public cp::engine::Component,
   using Action = Jaspel::Action<>;
 
   RefreshPullDirection m_pullDirection = RefreshPullDirection::Bottom;
-  cp::ui::ScrollRect* m_ScrollRect = nullptr;
+  cp::engine::Ref<cp::ui::ScrollRect> m_ScrollRect;
   float m_PullDistanceRequiredRefresh = 50;
   float m_RefreshDuration = 1.5f;
   std::vector<cp::engine::Animator*> m_LoadingAnimatorList;

@@ -34,8 +34,8 @@ class CellScrollView : public cp::engine::Component {
 
   float cellInterval = 0.2f;
   // The cell template (editor data) and where its copies go (the view's own node when unset).
-  cp::engine::Scenode* CellPrefab = nullptr;
-  cp::engine::Scenode* cellContainer = nullptr;
+  cp::engine::Ref<cp::engine::Scenode> CellPrefab;
+  cp::engine::Ref<cp::engine::Scenode> cellContainer;
 
   CellScrollView() : Context(std::make_shared<TContext>()) {}
 
@@ -88,7 +88,7 @@ class CellScrollView : public cp::engine::Component {
   Cell* CellAt(std::size_t k) {
     while (cells_.size() <= k) {
       if (!CellPrefab || !Node()) return nullptr;
-      auto* made = cp::engine::Scenode::Instantiate(CellPrefab, cellContainer ? cellContainer : Node());
+      auto* made = cp::engine::Scenode::Instantiate(CellPrefab, cellContainer ? cellContainer.Get() : Node());
       Cell* cell = made ? made->GetComponent<Cell>() : nullptr;
       if (!cell) return nullptr;
       cells_.push_back(cell);

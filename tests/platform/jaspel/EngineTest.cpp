@@ -500,3 +500,16 @@ TEST(JaspelLibrary, ReportsItsLevelAndBackend) {
 }
 
 }  // namespace
+
+// The one context belongs to the thread that made it: an entry from any other thread stops the process
+// with a diagnostic instead of running the engine concurrently.
+TEST(EngineThreadDeathTest, AnEntryOffTheEngineThreadStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        JaspelIsolate* e = CreateJSEngine();
+        std::thread other([e] { Eval(e, "1", 1, "off-thread.js"); });
+        other.join();
+      },
+      "entered off the thread that made it");
+}

@@ -99,6 +99,27 @@ TEST(UiRect, InstantiatedReferencesPointIntoTheCopy) {
   EXPECT_EQ(copiedImage->sprite(), image->sprite());
 }
 
+// A scroll rect holds its content and viewport by handle: destroyed elsewhere and freed, they are gone for it,
+// and no later drag, position write or late update reads them.
+TEST(UiRect, ScrollContentAndViewportDestroyedElsewhereAreNeverRead) {
+  auto s = ListScene::Make();
+  auto* outside = ListScene::Rect(nullptr, "OutsideViewport", {400, 600});
+  s.scroll->viewport = outside;
+  Destroy(s.viewport->Node());  // the content goes with it
+  Destroy(outside->Node());
+  Engine::Get().RunFrames(2);
+  EXPECT_FALSE(s.scroll->content);
+  EXPECT_FALSE(s.scroll->viewport);
+  s.scroll->SetVelocity({0, 500});
+  s.scroll->SetNormalizedPosition({0, 0.5f});
+  cp::ui::PointerEventData press;
+  press.button = cp::ui::PointerButton::Left;
+  s.scroll->OnBeginDrag(press);
+  s.scroll->OnDrag(press);
+  Engine::Get().RunFrames(2);
+  EXPECT_EQ(s.scroll->ViewRect(), s.view);
+}
+
 TEST(UiScreen, CanvasScalerAndCameraPoints) {
   Screen::SetResolution(1600, 900);
   EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 1600, 900}));

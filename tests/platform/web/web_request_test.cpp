@@ -205,6 +205,23 @@ TEST_F(WebRequestTest, LocalPathIsReadFromDisk) {
   EXPECT_EQ(missing->GetResult(), Result::ConnectionError);
 }
 
+// A local file is held to the body cap as a download is: refused by its size, nothing left at the target.
+TEST_F(WebRequestTest, LocalPathObeysTheBodyCap) {
+  cp::testing::WriteFile(dir.path() / "big.bin", std::string(5000, 'z'));
+  for (const std::string target : {"", "copy.bin"}) {
+    auto r = WebRequest::Get(dir.str("big.bin"));
+    if (!target.empty()) r->SetDownloadToFile(dir.str(target));
+    r->SetMaxBodyBytes(4096);
+    r->Send();
+    ASSERT_TRUE(r->Wait(10s));
+    EXPECT_EQ(r->GetResult(), Result::DataProcessingError) << target;
+    EXPECT_EQ(r->GetError(), "Response body larger than 4096 bytes") << target;
+    EXPECT_TRUE(r->GetText().empty());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename().string().find("copy.bin"), std::string::npos) << e.path();
+  }
+}
+
 TEST_F(WebRequestTest, AbortEndsARunningTransfer) {
   auto r = WebRequest::Get(server->url("/stall"));
   cp::web::Options o = cp::web::DefaultOptions();
