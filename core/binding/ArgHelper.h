@@ -56,6 +56,8 @@ bool IsJsValueTypeMatchType(JsValueType jsType, const TypeInfo* csType, JsValueT
     if (OutsideMask(jsType, csTypeMask)) return false;
     if (!native) return true;
     if (!obj) obj = value();
+    // A host object given for a nullable parameter is checked against the type inside it.
+    if (csType->kind == TypeKind::Nullable && csType->element) csType = csType->element;
     return obj && csType->IsAssignableFrom(obj.Type());
 }
 // The object behind a receiver handle (null for a free or unknown handle); a missing environment

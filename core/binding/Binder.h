@@ -558,12 +558,22 @@ HostObject ToBox(const T& v) {
     else return HostObject::Box<T>(v);
 }
 template <class T>
+struct IsNullableOf : std::false_type {};
+template <class T>
+struct IsNullableOf<std::optional<T>> : std::bool_constant<!std::is_same_v<T, std::string>> {};
+
+template <class T>
 T FromBox(const HostObject& o) {
     if constexpr (IsDelegate<T>::value) return T::FromHostObject(o);
     else if constexpr (std::is_same_v<T, HostObject>) return o;
     else if constexpr (::Jaspel::detail::IsSharedPtr<T>::value) return o.template Cast<typename T::element_type>();
     else if constexpr (std::is_pointer_v<T>) return o.template Cast<std::remove_pointer_t<T>>().get();
-    else {
+    else if constexpr (IsNullableOf<T>::value) {
+        // A nullable parameter's conversion holds the value inside it (a host array for `string[]?`).
+        if (!o) return std::nullopt;
+        if (o.Type() == TypeOf<T>()) return o.template Unbox<T>();
+        return T(FromBox<typename T::value_type>(o));
+    } else {
         if (!o) return T{};
         return o.template Unbox<T>();
     }
