@@ -56,7 +56,8 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
               {arg("rt"), opt("callback", nullptr)})
       .method("SetGray", +[](cp::ui::Graphic* graphic, bool isGray) { return Share(P::SetGray(graphic, isGray)); },
               {arg("graphic"), arg("isGray")})
-      .method("SetPullToRefreshCallback", +[](cp::engine::Scenode* go) { P::SetPullToRefreshCallback(go); }, {arg("go")})
+      .method("SetPullToRefreshCallback", +[](cp::engine::Scenode* go) { P::SetPullToRefreshCallback(go); },
+              {arg("go")})
       .method("SetPullToRefreshCallback", &P::SetPullToRefreshCallback, {arg("go"), arg("callback")})
       .method("SetUIPullToRefreshControlComponentStatus", &P::SetUIPullToRefreshControlComponentStatus,
               {arg("go"), arg("isEnabled")})
