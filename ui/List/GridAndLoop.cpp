@@ -314,12 +314,11 @@ void GridAndLoop::WarpItems() {
         if (culling) {
             bool wasActive = r->GetGoActive();
             bool inBand = c - h - along < a && a < c + h + along;
-            // A place in the band but past the data shows nothing: shown, the cell would keep whatever it
-            // held before (or nothing at all, a cell never filled).
+            // A cell whose place (where it stays after a refused wrap) lies past the data shows nothing: shown,
+            // it would keep whatever it held before (or nothing at all, a cell never filled).
             if (inBand) {
-                if (!idxKnown) idx = GetRealIndexByLocPos(np);
-                idxKnown = true;
-                inBand = (maxIndex != 0 && minIndex == maxIndex) || (minIndex <= idx && idx < maxIndex);
+                int32_t here = GetRealIndexByLocPos(accepted || !wrapped ? np : p);
+                inBand = (maxIndex != 0 && minIndex == maxIndex) || (minIndex <= here && here < maxIndex);
             }
             r->SetActive(inBand);
             refill = accepted || (inBand && !wasActive);
