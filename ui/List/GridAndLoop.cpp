@@ -314,11 +314,15 @@ void GridAndLoop::WarpItems() {
         if (culling) {
             bool wasActive = r->GetGoActive();
             bool inBand = c - h - along < a && a < c + h + along;
-            // A cell whose place (where it stays after a refused wrap) lies past the data shows nothing: shown,
-            // it would keep whatever it held before (or nothing at all, a cell never filled).
+            // The cell's own place, where a refused wrap leaves it, decides: past the data it shows nothing, and
+            // a cell shown again there is filled for that place (hiding emptied it).
             if (inBand) {
                 int32_t here = GetRealIndexByLocPos(accepted || !wrapped ? np : p);
                 inBand = (maxIndex != 0 && minIndex == maxIndex) || (minIndex <= here && here < maxIndex);
+                if (!accepted) {
+                    idx = here;
+                    idxKnown = true;
+                }
             }
             r->SetActive(inBand);
             refill = accepted || (inBand && !wasActive);
