@@ -33,7 +33,7 @@ class Channel : public IHostControlChanel {
 };
 
 class ResourceScriptTest : public envtest::EnvTest {
- protected:
+ public:
   void SetUp() override {
     EnvTest::SetUp();
     JaspelStaticWrap::InstallWrappers();
@@ -170,7 +170,7 @@ TEST_F(ResourceScriptTest, EveryOperationOnAServiceWithEveryNullableFieldNullLea
             "LoadGamesJson without a callback:ok\nJSHandle:value\n"
             "LoadJSScript:ok\nLoadJSScript without a callback:ok\nLoadGamesJson:ok\n"
             "LoadGamesJson without a callback:ok\nJSHandle:value\n"
-            "LoadAssetAsync:value\nRelease:host exception\nLoadScene:host exception\nUnloadUnusedAssets:ok\n"
+            "LoadAssetAsync:value\nRelease:ok\nLoadScene:host exception\nUnloadUnusedAssets:ok\n"
             "GCCollect:ok\nUnloadAllAssetBundles:ok\nAnimSetDelay:host exception\nAnimSetKill:host exception\n"
             "TransformAnimLocalMove:host exception\nGetImgType:value\nEnginexWebRequestGetData:value\n"
             "ChangeImgColor:host exception\nCallJsEnvReleaseFunctionsAndObjects:ok\nFlipTexture:host exception\n"

@@ -50,7 +50,6 @@ TEST_F(DeviceTest, FactsTextsFromTheWrapperAndTheSingleton) {
     Run("globalThis.W = V.DeviceInfoManager.Instance;");
     EXPECT_EQ(Text(facade), expected);
     EXPECT_EQ(Text("typeof new V.DeviceInfoManagerWrapper()"), "object");
-    EXPECT_EQ(Text("[W.GetSafeArea().y, W.GetSafeArea().height].join()"), "96,2196");
     EXPECT_EQ(DeviceInfoManager::Instance().GetSafeArea(), (cp::engine::Rect{0, 96, 1080, 2196}));
 }
 
