@@ -694,6 +694,10 @@ const methods = {
   'Runtime.discardConsoleEntries'() { releaseGroup('console'); return {}; },
   'Runtime.setAsyncCallStackDepth'() { return {}; },
 
+  // Asked for at start by debuggers that also profile; nothing is profiled here.
+  'Profiler.enable'() { return {}; },
+  'Profiler.disable'() { return {}; },
+  'Profiler.setSamplingInterval'() { return {}; },
   'Debugger.enable'() {
     attach();
     if (!debuggerEnabled) {
@@ -829,7 +833,19 @@ function dispatch(text) {
   send({id, result});
 }
 
-return {dispatch, detach};
+// The domains and commands answered above, as a protocol description for clients that fetch one.
+function protocol() {
+  const domains = new Map();
+  for (const name of Object.keys(methods)) {
+    const [domain, command] = name.split('.');
+    if (!domains.has(domain)) domains.set(domain, []);
+    domains.get(domain).push({name: command});
+  }
+  return JSON.stringify({version: {major: '1', minor: '3'},
+    domains: [...domains].map(([domain, commands]) => ({domain, commands}))});
+}
+
+return {dispatch, detach, protocol};
 })()
 )agent";
 

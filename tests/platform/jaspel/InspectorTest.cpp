@@ -15,9 +15,11 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <boost/asio/read.hpp>
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
 #include "platform/jaspel/InspectorServer.h"
@@ -595,6 +597,61 @@ TEST(InspectorServer, ASessionThatNeverSpeaksIsClosedAndFreesTheSlot) {
   auto later = std::chrono::steady_clock::now() + 600ms;
   poll([&] { return std::chrono::steady_clock::now() > later; });
   EXPECT_TRUE(server.Connected());
+}
+
+TEST_F(Inspector, TheCallsACommandLineDebuggerMakesAtStartAreAnswered) {
+  Attach(false);
+  const char* const calls[] = {"Runtime.enable",
+                               "Profiler.enable",
+                               R"(Profiler.setSamplingInterval {"interval": 100})",
+                               "Debugger.enable",
+                               R"(Debugger.setPauseOnExceptions {"state": "none"})",
+                               R"(Debugger.setAsyncCallStackDepth {"maxDepth": 0})",
+                               R"(Debugger.setBlackboxPatterns {"patterns": []})",
+                               "Runtime.runIfWaitingForDebugger",
+                               "Profiler.disable"};
+  for (std::string call : calls) {
+    size_t space = call.find(' ');
+    json params = space == std::string::npos ? json::object() : json::parse(call.substr(space + 1));
+    json reply = Ticking([&] { return debugger.Call(call.substr(0, space), params); });
+    EXPECT_TRUE(reply.contains("result") && !reply.contains("error")) << call << " -> " << reply;
+  }
+}
+
+TEST_F(Inspector, TheProtocolDescriptionListsTheDomainsAndCommandsAnswered) {
+  HttpAnswer answer = Ticking([&] { return Get(port, "/json/protocol", "127.0.0.1:" + std::to_string(port)); });
+  ASSERT_EQ(answer.status, 200);
+  json protocol = json::parse(answer.body, nullptr, false);
+  ASSERT_TRUE(protocol.contains("domains")) << answer.body;
+  std::map<std::string, std::set<std::string>> commands;
+  for (const json& domain : protocol["domains"])
+    for (const json& command : domain["commands"]) commands[domain["domain"]].insert(command["name"]);
+  EXPECT_TRUE(commands["Runtime"].count("evaluate"));
+  EXPECT_TRUE(commands["Debugger"].count("setBreakpointByUrl"));
+  EXPECT_TRUE(commands["Profiler"].count("enable"));
+  EXPECT_FALSE(commands.count("Nowhere"));
+  EXPECT_EQ(protocol["version"]["major"], "1");
+}
+
+TEST_F(Inspector, ALargeMessageGoesOutAsOneFrame) {
+  std::string path = Ticking([&] { return Path(); });
+  // The frame header straight off the socket: fin bit and opcode, then the payload length.
+  auto header = Ticking([&] {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws(io);
+    tcp::resolver resolver(io);
+    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    ws.handshake("127.0.0.1", path);
+    ws.text(true);
+    ws.write(asio::buffer(
+        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}}.dump()));
+    unsigned char head[4];
+    asio::read(ws.next_layer(), asio::buffer(head));
+    return std::vector<int>{head[0], head[1], head[2] << 8 | head[3]};
+  });
+  EXPECT_EQ(header[0], 0x81);  // fin, text
+  EXPECT_EQ(header[1], 126);   // a 16-bit length follows
+  EXPECT_GT(header[2], 20000);
 }
 
 TEST_F(Inspector, MalformedMessagesGetProtocolErrors) {
