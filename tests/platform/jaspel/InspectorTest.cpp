@@ -504,6 +504,48 @@ TEST_F(Inspector, UncaughtExceptionsPauseAndAreReportedCaughtOnesDoNot) {
   EXPECT_TRUE(again.is_null()) << "one report, not one for each frame it unwinds: " << again;
 }
 
+TEST_F(Inspector, AThrowOutOfATimerCallbackIsUncaught) {
+  static JaspelFunction* tick = nullptr;
+  SetGlobalFunction(
+      engine, "__kwjsRegisterTickHandler",
+      [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        tick = GetFunctionFromValue(e, GetArgumentValue(info, 0), false);
+      },
+      0);
+  modules.texts["jaspel/init.mjs"] = ReadSource("content/jaspel/init.js");
+  modules.texts["jaspel/timer.mjs"] = ReadSource("content/jaspel/timer.js");
+  Module("jaspel/init.mjs");
+  Module("jaspel/timer.mjs");
+  ASSERT_NE(tick, nullptr);
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.setPauseOnExceptions", {{"state", "uncaught"}}); });
+  // A callback's own catch still counts: no pause (it would block here).
+  Run("setTimeout(() => { try { throw new Error('handled'); } catch (e) {} }, 0)");
+  ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+  Run("setTimeout(() => { throw new Error('late move'); }, 0)");
+  auto side = std::async(std::launch::async, [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+  json paused = side.get();
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(paused["params"]["reason"], "exception");
+  EXPECT_NE(paused["params"]["data"]["description"].get<std::string>().find("late move"), std::string::npos);
+  json thrown = Ticking([&] { return debugger.Event("Runtime.exceptionThrown"); });
+  ASSERT_FALSE(thrown.is_null());
+  EXPECT_NE(thrown["params"]["exceptionDetails"]["exception"]["description"].get<std::string>().find("late move"),
+            std::string::npos);
+  json handled = Ticking([&] {
+    return debugger.Take([](const json& m) { return m.value("method", "") == "Runtime.exceptionThrown"; }, 300ms);
+  });
+  EXPECT_TRUE(handled.is_null()) << handled;
+  bool logged = false;  // and the timer still logs it
+  for (const auto& line : state.log) logged = logged || line.find("late move") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
 TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
   Attach();
   Breakpoint(1);
