@@ -9,8 +9,12 @@ namespace cp::engine {
 
 // The preference store (with its journal files), the update configuration and the package folder.
 inline constexpr std::string_view kHostFileNames[] = {
-    "prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "prefs.sqlite3-journal",
-    "Plexa_ResourceVerUpdate.pb.json", "packages",
+    "prefs.sqlite3",
+    "prefs.sqlite3-wal",
+    "prefs.sqlite3-shm",
+    "prefs.sqlite3-journal",
+    "Plexa_ResourceVerUpdate.pb.json",
+    "packages",
 };
 
 inline bool IsHostFileName(std::string_view name) {

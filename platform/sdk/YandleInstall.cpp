@@ -103,8 +103,11 @@ void RemoveBackups(const InstallJournal& j) {
 }  // namespace
 
 bool WriteJournal(const std::string& tempDir, const InstallJournal& journal) {
-  json j = {{"version", journal.version}, {"root", journal.root}, {"staging", journal.staging},
-            {"done", journal.done}, {"files", json::array()}};
+  json j = {{"version", journal.version},
+            {"root", journal.root},
+            {"staging", journal.staging},
+            {"done", journal.done},
+            {"files", json::array()}};
   for (const auto& f : journal.files)
     j["files"].push_back({{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}, {"replaces", f.replaces}});
   const std::string text = j.dump(-1, ' ', false, json::error_handler_t::replace);

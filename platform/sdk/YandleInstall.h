@@ -18,11 +18,11 @@ struct InstallFile {
 };
 
 struct InstallJournal {
-  std::string version;   // "a.b.c.d"
-  std::string root;      // the resource folder
-  std::string staging;   // where the verified files wait
+  std::string version;  // "a.b.c.d"
+  std::string root;     // the resource folder
+  std::string staging;  // where the verified files wait
   std::vector<InstallFile> files;
-  bool done = false;     // every file is in place
+  bool done = false;  // every file is in place
 };
 
 // Names the install gives its own files beside a target: a copy on its way in, a replaced file kept.

@@ -292,7 +292,6 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
   return j;
 }
 
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -427,8 +426,8 @@ void Install(Manager& m) {
   InstallJournal journal{VersionText(m.offered), m.cfg.extractPath, m.Staging(), {}, false};
   for (const auto& e : m.entries) {
     std::error_code ec;
-    journal.files.push_back({e.path, e.size, e.sha256,
-                             fs::exists(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec))});
+    journal.files.push_back(
+        {e.path, e.size, e.sha256, fs::exists(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec))});
   }
   // Written before the first move, so a start after a kill can finish or undo the moves.
   if (!WriteJournal(m.cfg.tempDir, journal)) return Fail(m, ErrorCode(2, 2, 8, 5));

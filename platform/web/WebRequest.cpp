@@ -5,8 +5,8 @@
 #include "platform/web/NetworkThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -249,7 +249,8 @@ class NetworkThread {
       const auto got = static_cast<std::size_t>(n);
       if (OnWrite(buf.data(), 1, got, &t) != got) {
         if (t.tooLarge)
-          return finish(Result::DataProcessingError, "Response body larger than " + std::to_string(t.maxBody) + " bytes");
+          return finish(Result::DataProcessingError,
+                        "Response body larger than " + std::to_string(t.maxBody) + " bytes");
         return finish(Result::DataProcessingError,
                       t.filePath.empty() ? "Cannot store the response body" : "Cannot write file " + t.filePath);
       }

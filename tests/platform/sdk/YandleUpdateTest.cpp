@@ -351,7 +351,9 @@ TEST_F(YandleUpdate, AnInstallCutShortIsCompletedOrUndoneAtTheNextStart) {
 
       const auto r = cp::sdk::yandle::RecoverInstall(temp.string());
       using cp::sdk::yandle::Recovery;
-      const Recovery expected = spoilt ? Recovery::RolledBack : step == steps - 1 ? Recovery::Finished : Recovery::RolledForward;
+      const Recovery expected = spoilt              ? Recovery::RolledBack
+                                : step == steps - 1 ? Recovery::Finished
+                                                    : Recovery::RolledForward;
       EXPECT_EQ(r.outcome, expected);
       if (spoilt) {
         EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
