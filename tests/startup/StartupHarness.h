@@ -14,6 +14,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 #include "startup/DialogPolicy.h"
@@ -38,6 +39,7 @@ class StartupHarness {
       WriteFile(streaming / f, std::string("packaged ") + f);
     engine::Application::SetPersistentDataPath(persistent.string());
     engine::Application::SetHostDataPath(host.string());
+    engine::Prefs::Close();  // a fresh device: the store opens anew in this host folder
     engine::Application::SetStreamingAssetsPath(streaming.string());
     engine::Application::SetVersion(appVersion);
     engine::Engine::Get().SetClock(std::make_unique<engine::VirtualClock>(30));

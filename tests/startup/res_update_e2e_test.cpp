@@ -162,13 +162,16 @@ TEST(ResUpdateE2E, AnInstallCutShortIsWholeAtTheNextStartWithTheServerDown) {
     cp::sdk::yandle::Reset();
     cp::sdk::yandle::InjectInstallStop(0);
     StartupHarness h;
+    // A device past its first run (which would wipe the folder) with an older version installed.
+    MarlovoVersionHelper::SetNotFirstRunAfterInstall();
+    MarlovoVersionHelper::SetResVersion("1.2.0.5");
+    std::filesystem::create_directories((h.persistent / kModulePath).parent_path());
     cp::testing::WriteFile(h.persistent / kModulePath, "export const resources = 'old';");
     ResServer rs;
     Serve(h, rs, "1.2.1.0", Fault::None);
     h.Launch("cancel");
     const auto journal = cp::sdk::yandle::JournalPath(VozIrarozari::MarlovoConfig::UpdateTempPath());
     ASSERT_TRUE(h.RunUntil([&] { return std::filesystem::exists(journal); }));
-    const std::string before = MarlovoVersionHelper::GetResVersion();
     h.server->Stop();
     if (spoil)
       cp::testing::WriteFile(
@@ -178,7 +181,7 @@ TEST(ResUpdateE2E, AnInstallCutShortIsWholeAtTheNextStartWithTheServerDown) {
     cp::engine::Engine::Get().LoadScene("Startup");
     ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
     EXPECT_EQ(cp::testing::ReadFile(h.persistent / kModulePath), spoil ? "export const resources = 'old';" : kModule);
-    EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), spoil ? before : "1.2.1.0");
+    EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), spoil ? "1.2.0.5" : "1.2.1.0");
     EXPECT_EQ(Lines(h, spoil ? "resource install was undone" : "resource install was completed: version 1.2.1.0"), 1);
     EXPECT_FALSE(std::filesystem::exists(journal));
   }
