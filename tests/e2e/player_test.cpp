@@ -22,7 +22,9 @@ TEST(Player, TenFramesRunAndExitZero) {
   EXPECT_NE(r.output.find("Scene loaded: AppMain"), std::string::npos) << r.output;
   for (const char* sub : {"persistent", "host", "temporary", "streaming"})
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(data) / sub)) << sub;
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "host" / "packages" / "game.apk"));
+  // (the package itself goes with the first run's clean-up, from its new place)
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "host" / "Plexa_ResourceVerUpdate.pb.json"));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(data) / "host" / "packages"));
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "host" / "prefs.sqlite3"));
   EXPECT_FALSE(std::filesystem::exists(old / "packages"));
   EXPECT_FALSE(std::filesystem::exists(old / "prefs.sqlite3"));
