@@ -158,11 +158,11 @@ std::string MessageExt(const std::string& response) {
   return p["messageExt"].get<std::string>();
 }
 
-std::string Shown(const std::string& text) { return Nubrex::Pravik::RedactJson(text); }
+using Nubrex::Pravik::Shown;
 
 void LogPairs(const WakeUpService::Dict& dict) {
   for (const auto& [k, v] : dict)
-    WriteScriptLog("OBX1B103 game_data Key = " + k + ", game_data Value = " + Nubrex::Pravik::RedactText(v));
+    WriteScriptLog("OBX1B103 game_data Key = " + k + ", game_data Value = " + Nubrex::Pravik::Shown(v));
 }
 
 }  // namespace

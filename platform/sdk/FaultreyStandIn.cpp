@@ -16,6 +16,7 @@
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Secrets.h"
 
 namespace cp::sdk::faultrey {
 namespace {
@@ -153,7 +154,7 @@ std::string WriteReport(json report, int32_t crashType) {
     folder = s.folder;
     listener = s.listener;
   }
-  const std::string text = report.dump(2);
+  const std::string text = cp::secrets::Mask(report.dump(2));  // stored on disk: masked before it is written
   fs::path written;
   if (!folder.empty()) {
     std::error_code ec;

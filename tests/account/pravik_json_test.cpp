@@ -234,9 +234,9 @@ TEST(PravikJson, HostileTextsAreRefusedOrWrittenSafely) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_FALSE(ReadJson(deep).has_value());  // deeper than 128: no value, and no deep recursion anywhere
   EXPECT_THROW(PravikBaseRet(Text(deep)), JsonMappingError);
-  EXPECT_EQ(RedactJson(deep).size(), deep.size());
+  EXPECT_EQ(Shown(deep).size(), deep.size());
   const std::string deepObject = "{\"token\":\"x\",\"a\":" + std::string(100, '[') + std::string(100, ']') + "}";
-  EXPECT_EQ(RedactJson(deepObject).find("\"x\""), std::string::npos);
+  EXPECT_EQ(Shown(deepObject).find("\"x\""), std::string::npos);
   // Invalid UTF-8 is replaced, never passed on raw.
   PravikBaseRet r(Text("{\"retMsg\":\"a\xff\"}"));
   EXPECT_EQ(r.ToString(), R"({"methodNameID":0,"retCode":0,"retMsg":"a\ufffd","ret":0})");
