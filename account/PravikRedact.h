@@ -10,6 +10,8 @@
 namespace Nubrex::Pravik {
 
 std::string Shown(std::string_view text);
+inline std::string Shown(const std::string& text) { return Shown(std::string_view(text)); }
+inline std::string Shown(const char* text) { return Shown(std::string_view(text)); }
 // None shows as the empty text.
 std::string Shown(const std::optional<std::string>& text);
 

@@ -63,7 +63,7 @@ TEST(Secrets, RegisteredValuesAreMaskedInEveryForm) {
       "json Dv/7 \\\"xQ\\\"&k end",
       "json slash Dv\\/7 \\\"xQ\\\"&k end",
       "twice escaped Dv/7 \\\\\\\"xQ\\\\\\\"&k end",
-      "glued abc" + value + "xyz",
+      "glued abc" + value + "xyz end",
   };
   for (const auto& text : cases) {
     const std::string out = MaskKnown(text);
@@ -72,7 +72,7 @@ TEST(Secrets, RegisteredValuesAreMaskedInEveryForm) {
     EXPECT_EQ(out.find("7+"), std::string::npos) << text << " -> " << out;
     EXPECT_NE(out.find(" end"), std::string::npos) << text << " -> " << out;
   }
-  EXPECT_EQ(MaskKnown("glued abc" + value + "xyz"), "glued abc***xyz");
+  EXPECT_EQ(MaskKnown("glued abc" + value + "xyz end"), "glued abc***xyz end");
   EXPECT_TRUE(IsRegistered(value));
 }
 
