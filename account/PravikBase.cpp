@@ -24,17 +24,17 @@ void PostToMain(std::function<void()> fn) { cp::engine::Engine::Get().Post(std::
 // ---- log ----------------------------------------------------------------------------------------------------
 
 void PravikLog::Log(std::string_view text) {
-  if (level.load() <= Level::Log) EngineLog::Info(std::string(header) + Shown(text));
+  if (level.load() <= Level::Log) EngineLog::Info(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::LogWarning(std::string_view text) {
-  if (level.load() <= Level::Warning) EngineLog::Warning(std::string(header) + Shown(text));
+  if (level.load() <= Level::Warning) EngineLog::Warning(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::LogError(std::string_view text) {
-  if (level.load() <= Level::Error) EngineLog::Error(std::string(header) + Shown(text));
+  if (level.load() <= Level::Error) EngineLog::Error(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::FullLog(std::string_view text) {
   try {
-    const std::string clear = Shown(text);
+    const std::string clear = cp::secrets::Mask(text);
     std::string_view rest(clear);
     while (!rest.empty()) {
       // 512 characters: code points, so a piece never splits one.

@@ -197,8 +197,14 @@ void JsonSerializable::Fill(const std::optional<Json>& json) {
   for (const auto& f : Fields()) {
     auto it = json->find(f.wire);
     if (it == json->end()) continue;
-    // A secret the SDK hands over (a token, the pfKey) is known to the masking service before anything can log it.
-    if (it->is_string() && cp::secrets::IsSecretKey(f.wire)) cp::secrets::Register(it->get_ref<const std::string&>());
+    // A secret the SDK hands over (a token, the pfKey, a coordinate) is known to the masking service before
+    // anything can log it.
+    if (cp::secrets::IsSecretKey(f.wire)) {
+      if (it->is_string())
+        cp::secrets::Register(it->get_ref<const std::string&>());
+      else if (it->is_number())
+        cp::secrets::Register(it->dump());
+    }
     f.fill(*this, *it);
   }
 }

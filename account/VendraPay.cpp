@@ -68,13 +68,13 @@ void DeliverMap(Slot& slot, const Text& json, F&& call) {
 }  // namespace
 
 void ULog::Log(std::string_view text) {
-  if (Writes(Level::Log)) EngineLog::Info(std::string(header).append(Shown(text)));
+  if (Writes(Level::Log)) EngineLog::Info(std::string(header).append(cp::secrets::Mask(text)));
 }
 void ULog::LogWarning(std::string_view text) {
-  if (Writes(Level::Warning)) EngineLog::Warning(std::string(header).append(Shown(text)));
+  if (Writes(Level::Warning)) EngineLog::Warning(std::string(header).append(cp::secrets::Mask(text)));
 }
 void ULog::LogError(std::string_view text) {
-  if (Writes(Level::Error)) EngineLog::Error(std::string(header).append(Shown(text)));
+  if (Writes(Level::Error)) EngineLog::Error(std::string(header).append(cp::secrets::Mask(text)));
 }
 
 // ---- records ------------------------------------------------------------------------------------------------

@@ -118,6 +118,13 @@ std::optional<std::string> Ask(int32_t methodId, int32_t crashType, int32_t resu
 }
 
 // On the crash thread: asks for the attachments, then writes the report file.
+// A report is stored on disk, so every text in it is masked before it is written; masking text by text keeps the
+// file JSON whatever a text holds (an unclosed quote included).
+std::string Masked(const json& report) {
+  const auto masked = json::parse(cp::secrets::MaskJson(report.dump()), nullptr, false);
+  return masked.is_discarded() ? cp::secrets::Mask(report.dump(2)) : masked.dump(2);
+}
+
 std::string WriteReport(json report, int32_t crashType) {
   auto& s = S();
   bool ask, askLog;
@@ -154,7 +161,7 @@ std::string WriteReport(json report, int32_t crashType) {
     folder = s.folder;
     listener = s.listener;
   }
-  const std::string text = cp::secrets::Mask(report.dump(2));  // stored on disk: masked before it is written
+  const std::string text = Masked(report);
   fs::path written;
   if (!folder.empty()) {
     std::error_code ec;
