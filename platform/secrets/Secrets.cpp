@@ -1,8 +1,8 @@
 #include "platform/secrets/Secrets.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,34 +17,51 @@ namespace {
 // ---- names ----------------------------------------------------------------------------------------------------
 
 // Compared against the end of the name in lower case with '_' and '-' removed, so "pay_token", "x-access-token"
-// and "%26pfKey" (a word after a URL-encoded '&') all match.
-constexpr std::array<std::string_view, 27> kSecretEndings = {"token",
-                                                             "password",
-                                                             "passwd",
-                                                             "pwd",
-                                                             "secret",
-                                                             "key",
-                                                             "credential",
-                                                             "credentials",
-                                                             "ticket",
-                                                             "cookie",
-                                                             "salt",
-                                                             "deviceid",
-                                                             "udid",
-                                                             "uniqueidentifier",
-                                                             "oaid",
-                                                             "imei",
-                                                             "androidid",
-                                                             "idfa",
-                                                             "idfv",
-                                                             "macaddress",
-                                                             "longitude",
-                                                             "latitude",
-                                                             "confirmcode",
-                                                             "verifycode",
-                                                             "verificationcode",
-                                                             "authorization",
-                                                             "signature"};
+// and "%26pfKey" (a word after a URL-encoded '&') all match. A bare "...key" is too common in log lines ("SystemKey",
+// a dictionary's "key") to count: only the keys that are credentials do.
+constexpr std::string_view kSecretEndings[] = {"token",
+                                               "password",
+                                               "passwd",
+                                               "pwd",
+                                               "secret",
+                                               "credential",
+                                               "credentials",
+                                               "ticket",
+                                               "cookie",
+                                               "salt",
+                                               "deviceid",
+                                               "udid",
+                                               "uniqueidentifier",
+                                               "oaid",
+                                               "imei",
+                                               "androidid",
+                                               "idfa",
+                                               "idfv",
+                                               "macaddress",
+                                               "longitude",
+                                               "latitude",
+                                               "confirmcode",
+                                               "verifycode",
+                                               "verificationcode",
+                                               "authorization",
+                                               "signature",
+                                               "appkey",
+                                               "pfkey",
+                                               "openkey",
+                                               "apikey",
+                                               "secretkey",
+                                               "privatekey",
+                                               "accesskey",
+                                               "signkey",
+                                               "signingkey",
+                                               "sessionkey",
+                                               "paykey",
+                                               "authkey",
+                                               "encryptkey",
+                                               "encryptionkey",
+                                               "aeskey",
+                                               "masterkey",
+                                               "clientkey"};
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -313,8 +330,8 @@ bool IsRegistered(std::string_view value) {
 
 bool IsSecretKey(std::string_view key) {
   const std::string k = Folded(key);
-  if (k == "key") return false;  // a plain "key" labels a key/value pair; "appKey", "pfKey" name secrets
-  return std::any_of(kSecretEndings.begin(), kSecretEndings.end(), [&](std::string_view e) { return k.ends_with(e); });
+  return std::any_of(std::begin(kSecretEndings), std::end(kSecretEndings),
+                     [&](std::string_view e) { return k.ends_with(e); });
 }
 
 std::string MaskKnown(std::string_view text) {

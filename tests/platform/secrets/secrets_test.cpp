@@ -44,9 +44,10 @@ TEST(Secrets, EveryShapeIsMaskedWithoutKnowingTheValue) {
 
 TEST(Secrets, SecretKeys) {
   for (const char* k : {"token", "AccessToken", "pay-token", "OpenKey", "appKey", "password", "OAID", "device_id",
-                        "deviceUniqueIdentifier", "udid", "clubSigningSalt", "latitude"})
+                        "deviceUniqueIdentifier", "udid", "clubSigningSalt", "latitude", "APP_KEY", "voiceAppKey"})
     EXPECT_TRUE(IsSecretKey(k)) << k;
-  for (const char* k : {"key", "openid", "scene", "monkeys", "tokens", "tokenType", "confirm_code_expire_time"})
+  for (const char* k :
+       {"key", "SystemKey", "openid", "scene", "monkeys", "tokens", "tokenType", "confirm_code_expire_time"})
     EXPECT_FALSE(IsSecretKey(k)) << k;
 }
 
