@@ -8,6 +8,7 @@
 #include "account/AppUtils.h"
 #include "account/PravikJson.h"
 #include "account/PravikRedact.h"
+#include "platform/secrets/Secrets.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/VozIrarozariUtils.h"
 #include "platform/engine/Application.h"
@@ -88,6 +89,7 @@ void LaunchArgumentReceiver::Parse(const std::vector<std::string>& args) {
       if (parts.size() >= 2) {
         PlatformTicketStore::OpenId = parts[0];
         PlatformTicketStore::AccessToken = parts[1];
+        cp::secrets::Register(parts[1]);  // a launch credential: the login receives it, no log shows it
       }
     }
     if (auto rest = After(arg, "CHANNELID=")) PlatformTicketStore::ChannelID = *rest;

@@ -29,7 +29,7 @@ TEST(SecretsRun, NoKnownSecretInTheLogOrTheDataFolder) {
   ASSERT_FALSE(server.base.empty()) << "the sample server did not start";
   const std::string deviceId = "e2edev0123456789abcdef0123456789";
   const fs::path data = work / "data";
-  auto r = e2e::Shell("CP_STANDIN_DEVICE_ID=" + deviceId + " " + e2e::Quote(CP_PLAYER) + " --data " +
+  auto r = e2e::Shell("env CP_STANDIN_DEVICE_ID=" + deviceId + " " + e2e::Quote(CP_PLAYER) + " --data " +
                       e2e::Quote(data.string()) + server.PlayerOptions() + " --splash-seconds 0.5 --seconds 40");
   EXPECT_EQ(r.status, 0) << r.output;
   // The login happened and the device facts were collected, so every value below was in the host's hands.
@@ -42,6 +42,7 @@ TEST(SecretsRun, NoKnownSecretInTheLogOrTheDataFolder) {
   const std::string log = Lowered(r.output);
   for (const auto& k : known) EXPECT_EQ(log.find(Lowered(k)), std::string::npos) << k << " in the log\n" << r.output;
   std::size_t files = 0;
+  ASSERT_TRUE(fs::is_directory(data)) << r.output;
   for (const auto& entry : fs::recursive_directory_iterator(data)) {
     if (!entry.is_regular_file()) continue;
     ++files;
