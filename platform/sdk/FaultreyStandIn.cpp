@@ -119,10 +119,16 @@ std::optional<std::string> Ask(int32_t methodId, int32_t crashType, int32_t resu
 
 // On the crash thread: asks for the attachments, then writes the report file.
 // A report is stored on disk, so every text in it is masked before it is written; masking text by text keeps the
-// file JSON whatever a text holds (an unclosed quote included).
-std::string Masked(const json& report) {
-  const auto masked = json::parse(cp::secrets::MaskJson(report.dump()), nullptr, false);
-  return masked.is_discarded() ? cp::secrets::Mask(report.dump(2)) : masked.dump(2);
+// file JSON whatever a text holds (an unclosed quote included) and each text as it was sent otherwise.
+void MaskTexts(json& value) {
+  if (value.is_string())
+    value = cp::secrets::Mask(value.get_ref<const std::string&>());
+  else if (value.is_structured())
+    for (auto& e : value) MaskTexts(e);
+}
+std::string Masked(json report) {
+  MaskTexts(report);
+  return report.dump(2);
 }
 
 std::string WriteReport(json report, int32_t crashType) {
