@@ -253,20 +253,6 @@ void NoStaticCall(const FormRecord&, CallFrame&) {
     throw std::logic_error("a form declared for the reflection path only has no static-wrapper call");
 }
 
-void* ReflectReceiver(const FormRecord& form, ReflectCall& c, HostObject& keep) {
-    const TypeInfo* owner = form.owner;
-    if (owner->kind == TypeKind::ValueStruct && owner->blittable) {
-        // A copied value type: the receiver is its bytes.
-        if (!c.self) throw NullReferenceException();
-        return reinterpret_cast<void*>(c.self);
-    }
-    keep = c.env.Pool().Get(c.self);
-    if (!keep) throw NullReferenceException("null reference: the receiver is not a live host object");
-    void* p = owner->UpcastFrom(keep.Type(), keep.Get());
-    if (!p) HostObject::ThrowInvalidCast(keep.Type(), owner);
-    return p;
-}
-
 void* BoxedReceiver(const FormRecord& form, const HostObject& self) {
     if (!self) return nullptr;
     return form.owner->UpcastFrom(self.Type(), self.Get());

@@ -847,7 +847,19 @@ struct CtorCaller {
 // A form that has no static-wrapper call (declared for the reflection path only): a logic error if called.
 [[noreturn]] void NoStaticCall(const FormRecord& form, CallFrame& f);
 // The receiver of an instance member on the reflection path, in place, as the form's owner type; `keep` holds it.
-void* ReflectReceiver(const FormRecord& form, ReflectCall& c, HostObject& keep);
+[[gnu::always_inline]] inline void* ReflectReceiver(const FormRecord& form, ReflectCall& c, HostObject& keep) {
+    const TypeInfo* owner = form.owner;
+    if (owner->kind == TypeKind::ValueStruct && owner->blittable) {
+        // A copied value type: the receiver is its bytes.
+        if (!c.self) throw NullReferenceException();
+        return reinterpret_cast<void*>(c.self);
+    }
+    keep = c.env.Pool().Get(c.self);
+    if (!keep) throw NullReferenceException("null reference: the receiver is not a live host object");
+    void* p = owner->UpcastFrom(keep.Type(), keep.Get());
+    if (!p) HostObject::ThrowInvalidCast(keep.Type(), owner);
+    return p;
+}
 // The receiver of a boxed call as the form's owner type (a class): null when there is none or it is not one.
 void* BoxedReceiver(const FormRecord& form, const HostObject& self);
 // A copy of a member pointer or function pointer's bytes, as forms keep their target.
