@@ -6,7 +6,11 @@
 using namespace Jaspel::bind;
 using namespace Nubrex::Pravik;
 
-#define EVENT(M, N) .method("add_" #N, &M::add_##N, {arg("value")}).method("remove_" #N, &M::remove_##N, {arg("value")})
+// A script's subscription is bound to its environment (dropped once that is gone) and called on the main thread.
+#define EVENT(M, N)                                                                                             \
+  .method("add_" #N, +[](const std::remove_reference_t<decltype(M::N())>::Handler& h) { M::N().AddScript(h); }, \
+          {arg("value")})                                                                                       \
+      .method("remove_" #N, &M::remove_##N, {arg("value")})
 #define HANDLER(M, N) .method(#N, &M::N, {arg("json")})
 
 JASPEL_REFLECT(PravikLog) {
