@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "account/LoginWrapper.h"
+#include "platform/secrets/Secrets.h"
 
 namespace VozIrarozari {
 
@@ -11,6 +12,7 @@ AppServiceSettings& AppServiceSettings::Get() {
     static AppServiceSettings settings = [] {
         AppServiceSettings s;
         if (const char* key = std::getenv("CP_VOICE_APP_KEY")) s.voiceAppKey = key;
+        cp::secrets::Register(s.voiceAppKey);
         return s;
     }();
     return settings;

@@ -25,6 +25,7 @@
 #include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/Tween.h"
+#include "platform/secrets/Secrets.h"
 
 namespace VozIrarozari {
 
@@ -32,6 +33,7 @@ using cp::engine::EngineLog;
 
 AccountSettings& AccountSettings::Get() {
   static AccountSettings settings;
+  cp::secrets::Register(settings.clubSigningSalt);  // again after a replaced salt: never shown in any form
   return settings;
 }
 
@@ -304,7 +306,7 @@ class MyVendraInitCallback final : public VendraPay::VendraInitCallback {
  public:
   void OnVendraInitFinished(const VendraPay::ResultMap* result) override {
     const std::string text = result ? Nubrex::Pravik::Json(*result).dump() : std::string("null");
-    DefaultCardPlexaLauncher::Instance().WriteLog("OnVendraInitFinished " + Nubrex::Pravik::RedactJson(text));
+    DefaultCardPlexaLauncher::Instance().WriteLog("OnVendraInitFinished " + Nubrex::Pravik::Shown(text));
   }
 };
 
@@ -314,7 +316,7 @@ class MyVendraPayCallback final : public VendraPay::VendraPayCallback {
   void OnVendraLoginExpired() override { DefaultCardPlexaLauncher::Instance().WriteLog("OnVendraLoginExpired"); }
   void OnVendraPayFinished(std::shared_ptr<VendraPay::APVendraResponse> r) override {
     DefaultCardPlexaLauncher::Instance().WriteLog("OnVendraPayFinished: Pay result = " +
-                                                  Nubrex::Pravik::RedactJson(r->ToString()));
+                                                  Nubrex::Pravik::Shown(r->ToString()));
     if (payCallback)
       payCallback(r->resultCode, r->resultMsg.value_or(""));
     else

@@ -8,6 +8,7 @@
 #include "account/AppUtils.h"
 #include "account/PravikJson.h"
 #include "account/PravikRedact.h"
+#include "platform/secrets/Secrets.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/VozIrarozariUtils.h"
 #include "platform/engine/Application.h"
@@ -88,6 +89,7 @@ void LaunchArgumentReceiver::Parse(const std::vector<std::string>& args) {
       if (parts.size() >= 2) {
         PlatformTicketStore::OpenId = parts[0];
         PlatformTicketStore::AccessToken = parts[1];
+        cp::secrets::Register(parts[1]);  // a launch credential: the login receives it, no log shows it
       }
     }
     if (auto rest = After(arg, "CHANNELID=")) PlatformTicketStore::ChannelID = *rest;
@@ -159,11 +161,11 @@ std::string MessageExt(const std::string& response) {
   return p["messageExt"].get<std::string>();
 }
 
-std::string Shown(const std::string& text) { return Nubrex::Pravik::RedactJson(text); }
+using Nubrex::Pravik::Shown;
 
 void LogPairs(const WakeUpService::Dict& dict) {
   for (const auto& [k, v] : dict)
-    WriteScriptLog("OBX1B103 game_data Key = " + k + ", game_data Value = " + Nubrex::Pravik::RedactText(v));
+    WriteScriptLog("OBX1B103 game_data Key = " + k + ", game_data Value = " + Nubrex::Pravik::Shown(v));
 }
 
 }  // namespace

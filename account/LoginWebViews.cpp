@@ -23,7 +23,7 @@ namespace {
 
 void FrameworkLog(const std::string& text) { DefaultCardPlexaLauncher::Instance().WriteLog(text); }
 
-std::string Shown(const Text& text) { return text.value_or(""); }
+std::string ValueOf(const Text& text) { return text.value_or(""); }
 
 // Runs a one-shot script callback held in `slot`. It is cleared once it has run, unless it threw (then it stays
 // for the next result) or it put a new callback in its place (a page opened from inside the callback).
@@ -90,19 +90,19 @@ void AccountService::WebViewCallBack(const std::shared_ptr<Velk::VelkWebViewRet>
 
 void AccountService::OnWebViewRetEvent(const std::shared_ptr<Nubrex::Pravik::PravikWebViewRet>& ret) {
   ArrivalOrder::Instance().Run([ret] {
-    FrameworkLog("VQ OnWebViewRetEvent  = " + (ret ? Nubrex::Pravik::RedactText(ret->ToString()) : std::string()));
-    if (ret) RunOnce(LoginWrapper::PravikWebViewRetEvent, ret->MethodNameId, Shown(ret->MsgJsonData));
+    FrameworkLog("VQ OnWebViewRetEvent  = " + (ret ? Nubrex::Pravik::Shown(ret->ToString()) : std::string()));
+    if (ret) RunOnce(LoginWrapper::PravikWebViewRetEvent, ret->MethodNameId, ValueOf(ret->MsgJsonData));
   });
 }
 
 // ---- LoginWrapper: web views --------------------------------------------------------------------------------
 
-void LoginWrapper::OpenUrl(const Text& url, bool) { cp::engine::Application::OpenURL(Shown(url)); }
+void LoginWrapper::OpenUrl(const Text& url, bool) { cp::engine::Application::OpenURL(ValueOf(url)); }
 
 void LoginWrapper::OpenUrlFullScreen(const Text& url, WebViewCloseCallback callback) {
   _WebViewCloseCallback = std::move(callback);
   const std::string json = WriteJson(OrderedJson{{"WEBVIEW_IS_FULLSCREEN", true}, {"WEBVIEW_TOOL_BAR_ENABLE", false}});
-  FrameworkLog(Nubrex::Pravik::RedactText("OpenUrl url = " + Shown(url) + " extraJson = " + json));
+  FrameworkLog(Nubrex::Pravik::Shown("OpenUrl url = " + ValueOf(url) + " extraJson = " + json));
   if (auto* webView = Velk::UnionAdapterAPI::GetWebViewService()) webView->OpenUrl(url, 1, true, true, false, json);
 }
 
@@ -125,8 +125,8 @@ void LoginWrapper::PravikOpenUrl(const Text& url, float windowScale, WebViewRetC
                                  bool isUseURLEcode, int32_t orientation) {
   PravikWebViewRetEvent = std::move(callback);
   const std::string json = PravikOpenUrlExtraJson(windowScale, showToolbar);
-  FrameworkLog(Nubrex::Pravik::RedactText("PravikOpenUrl url = " + Shown(url) + " orientation = " +
-                                          std::to_string(orientation) + " extraJson = " + json));
+  FrameworkLog(Nubrex::Pravik::Shown("PravikOpenUrl url = " + ValueOf(url) +
+                                     " orientation = " + std::to_string(orientation) + " extraJson = " + json));
   Nubrex::Pravik::PravikWebView::OpenUrl(url, static_cast<Nubrex::Pravik::PravikWebViewOrientation>(orientation),
                                          false, isUseURLEcode, json, false);
 }
@@ -157,12 +157,12 @@ void LoginWrapper::Share(int32_t type, const Text& strtitle, const Text& strcont
   info->Description = strcontent;
   info->Link = strurl;
   info->ThumbPath = thumpath;
-  if (!strurl || strurl->empty()) info->Link = InviteLink(ret->ChannelID, Shown(ret->OpenId), Shown(query));
+  if (!strurl || strurl->empty()) info->Link = InviteLink(ret->ChannelID, ValueOf(ret->OpenId), ValueOf(query));
 
-  EngineLog::Info(Nubrex::Pravik::RedactText(
-      "ShareService.Share Type = " + std::to_string(info->Type) + ", Title = " + Shown(info->Title) +
-      ", Description = " + Shown(info->Description) + ", Link = " + Shown(info->Link) + ", ThumbPath = " +
-      Shown(info->ThumbPath) + ", ExtraJson = " + Shown(info->ExtraJson) + ", channelid=" + Shown(ret->Channel)));
+  EngineLog::Info(Nubrex::Pravik::Shown(
+      "ShareService.Share Type = " + std::to_string(info->Type) + ", Title = " + ValueOf(info->Title) +
+      ", Description = " + ValueOf(info->Description) + ", Link = " + ValueOf(info->Link) + ", ThumbPath = " +
+      ValueOf(info->ThumbPath) + ", ExtraJson = " + ValueOf(info->ExtraJson) + ", channelid=" + ValueOf(ret->Channel)));
   friends->SendMessage(info, ret->Channel);
 }
 

@@ -47,7 +47,7 @@ Handlers& H() {
 }
 
 // The login dump without its secrets: the token and pfKey never reach a log.
-std::string Shown(const std::string& text) { return Nubrex::Pravik::RedactText(text); }
+using Nubrex::Pravik::Shown;
 
 }  // namespace
 
@@ -224,8 +224,7 @@ void AccountService::OnLoginBaseRetEvent(const std::shared_ptr<Velk::VelkBaseRes
   if (ret->MethodId == 10109) {
     handleDiifAccount(ret);
     WriteScriptLog("OBX1B123 the handleDiifAccount, baseRet整体内容 = " + Shown(ret->ToString()));
-    WriteScriptLog("OBX1B123 the handleDiifAccount, baseRet中的ExtraJson = " +
-                   Nubrex::Pravik::RedactJson(ret->ExtraJson.value_or("")));
+    WriteScriptLog("OBX1B123 the handleDiifAccount, baseRet中的ExtraJson = " + Nubrex::Pravik::Shown(ret->ExtraJson));
     WakeUpService::Inst().parseWakeUpJson(ret->ExtraJson);
   }
 }

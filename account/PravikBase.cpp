@@ -1,8 +1,5 @@
 #include "account/PravikBase.h"
 
-#include <array>
-#include <cctype>
-
 #include "account/PravikCrash.h"
 #include "account/PravikMessageCenter.h"
 #include "account/PravikNative.h"
@@ -11,7 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
-#include "reporting/Secrets.h"
+#include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Pravik {
 
@@ -19,75 +16,8 @@ using cp::engine::EngineLog;
 
 // ---- secrets ------------------------------------------------------------------------------------------------
 
-namespace {
-
-std::string Folded(std::string_view key) {
-  std::string out;
-  for (char c : key)
-    if (c != '_' && c != '-') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return out;
-}
-
-bool IsSecretWord(std::string_view key) { return IsPravikSecret(key); }
-
-void RedactValue(OrderedJson& v, int depth);
-
-void RedactObject(OrderedJson& obj, int depth) {
-  for (auto it = obj.begin(); it != obj.end(); ++it) {
-    if (IsPravikSecret(it.key())) {
-      if (!it->is_null() && !(it->is_string() && it->get_ref<const std::string&>().empty())) *it = "***";
-    } else {
-      RedactValue(*it, depth + 1);
-    }
-  }
-}
-
-void RedactValue(OrderedJson& v, int depth) {
-  if (depth > 64) return;
-  if (v.is_object())
-    RedactObject(v, depth);
-  else if (v.is_array())
-    for (auto& e : v) RedactValue(e, depth + 1);
-  else if (v.is_string()) {
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.find_first_of("{[") != std::string::npos) {
-      auto inner = OrderedJson::parse(s, nullptr, false);
-      if (!inner.is_discarded() && (inner.is_object() || inner.is_array())) {
-        RedactValue(inner, depth + 1);
-        v = inner.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-        return;
-      }
-    }
-    v = RedactText(s);
-  }
-}
-
-}  // namespace
-
-bool IsPravikSecret(std::string_view key) {
-  static constexpr std::array<std::string_view, 4> kMore = {"confirmcode", "verifycode", "longitude", "latitude"};
-  if (Reporting::IsSecretKey(key)) return true;
-  const std::string k = Folded(key);
-  for (auto m : kMore)
-    if (k == m) return true;
-  return false;
-}
-
-std::string RedactText(std::string_view text) { return Reporting::MaskSecrets(text, &IsSecretWord); }
-
-std::string RedactJson(std::string_view json) {
-  bool tooDeep = false;
-  auto v = OrderedJson::parse(
-      json,
-      [&](int depth, OrderedJson::parse_event_t, OrderedJson&) {
-        tooDeep |= depth > 64;
-        return true;
-      },
-      false);
-  if (tooDeep || v.is_discarded() || !(v.is_object() || v.is_array())) return RedactText(json);
-  RedactValue(v, 0);
-  return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
+std::string Shown(std::string_view text) { return cp::secrets::MaskJson(text); }
+std::string Shown(const std::optional<std::string>& text) { return text ? Shown(*text) : std::string(); }
 
 bool OnMainThread() { return cp::engine::Engine::Get().IsMainThread(); }
 void PostToMain(std::function<void()> fn) { cp::engine::Engine::Get().Post(std::move(fn)); }
@@ -95,17 +25,17 @@ void PostToMain(std::function<void()> fn) { cp::engine::Engine::Get().Post(std::
 // ---- log ----------------------------------------------------------------------------------------------------
 
 void PravikLog::Log(std::string_view text) {
-  if (level.load() <= Level::Log) EngineLog::Info(std::string(header) + RedactText(text));
+  if (level.load() <= Level::Log) EngineLog::Info(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::LogWarning(std::string_view text) {
-  if (level.load() <= Level::Warning) EngineLog::Warning(std::string(header) + RedactText(text));
+  if (level.load() <= Level::Warning) EngineLog::Warning(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::LogError(std::string_view text) {
-  if (level.load() <= Level::Error) EngineLog::Error(std::string(header) + RedactText(text));
+  if (level.load() <= Level::Error) EngineLog::Error(std::string(header) + cp::secrets::Mask(text));
 }
 void PravikLog::FullLog(std::string_view text) {
   try {
-    const std::string clear = RedactText(text);
+    const std::string clear = cp::secrets::Mask(text);
     std::string_view rest(clear);
     while (!rest.empty()) {
       // 512 characters: code points, so a piece never splits one.
@@ -129,7 +59,7 @@ std::string FailureText(std::string_view head, const char* message) {
 
 void LogResult(std::string_view logText, const Text& json) {
   if (PravikLog::GetLevel() > PravikLog::Level::Log) return;  // spare the parse when nothing is written
-  PravikLog::Log(std::string(logText) + (json ? RedactJson(*json) : std::string()));
+  PravikLog::Log(std::string(logText) + Shown(json));
 }
 
 void LogSubscriberFailure(const char* prefix, const char* message) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/jaspel/Utf8.h"
+#include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Pravik {
 namespace {
@@ -200,7 +201,16 @@ void JsonSerializable::Fill(const std::optional<Json>& json) {
   if (!json->is_object()) throw JsonMappingError("Argument", "we take Dictionary<string,object> only");
   for (const auto& f : Fields()) {
     auto it = json->find(f.wire);
-    if (it != json->end()) f.fill(*this, *it);
+    if (it == json->end()) continue;
+    // A secret the SDK hands over (a token, the pfKey, a coordinate) is known to the masking service before
+    // anything can log it.
+    if (cp::secrets::IsSecretKey(f.wire)) {
+      if (it->is_string())
+        cp::secrets::Register(it->get_ref<const std::string&>());
+      else if (it->is_number())
+        cp::secrets::Register(it->dump());
+    }
+    f.fill(*this, *it);
   }
 }
 

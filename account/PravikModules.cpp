@@ -258,21 +258,21 @@ void PravikAccount::onAccountEvent(std::shared_ptr<PravikAccountRet> ret) { Rais
 void PravikFriend::Share(const std::shared_ptr<PravikFriendReqInfo>& info, const Text& channel) {
   Guarded(Head("Share"), [&] {
     const std::string infoJson = WireOf(info);
-    PravikLog::Log(Line("Share infoJson=", RedactJson(infoJson), " channel=", channel));
+    PravikLog::Log(Line("Share infoJson=", Shown(infoJson), " channel=", channel));
     PRAVIK_NATIVE(shareAdapter, infoJson, channel);
   });
 }
 void PravikFriend::SendMessage(const std::shared_ptr<PravikFriendReqInfo>& info, const Text& channel) {
   Guarded(Head("SendMessage"), [&] {
     const std::string infoJson = WireOf(info);
-    PravikLog::Log(Line("SendMessage infoJson=", RedactJson(infoJson), " channel=", channel));
+    PravikLog::Log(Line("SendMessage infoJson=", Shown(infoJson), " channel=", channel));
     PRAVIK_NATIVE(sendMessageAdapter, infoJson, channel);
   });
 }
 void PravikFriend::AddFriend(const std::shared_ptr<PravikFriendReqInfo>& info, const Text& channel) {
   Guarded(Head("AddFriend"), [&] {
     const std::string infoJson = WireOf(info);
-    PravikLog::Log(Line("AddFriend infoJson=", RedactJson(infoJson), " channel=", channel));
+    PravikLog::Log(Line("AddFriend infoJson=", Shown(infoJson), " channel=", channel));
     PRAVIK_NATIVE(addFriendAdapter, infoJson, channel);
   });
 }
@@ -338,7 +338,7 @@ void PravikGroup::RemindToBindGroup(const Text& unionID, const Text& zoneID, con
 void PravikGroup::SendGroupMessage(const std::shared_ptr<PravikGroupMessage>& groupMessage, const Text& unionID) {
   Guarded(Head("SendGroupMessage"), [&] {
     const std::string json = WireOf(groupMessage);
-    PravikLog::Log(Line("SendGroupMessage  groupMessageJson=", RedactJson(json), " unionID=", unionID));
+    PravikLog::Log(Line("SendGroupMessage  groupMessageJson=", Shown(json), " unionID=", unionID));
     PRAVIK_NATIVE(sendGroupMessageAdapter, json, unionID);
   });
 }
@@ -381,7 +381,7 @@ void PravikPush::AddLocalNotification(const Text& channel,
                                       const std::shared_ptr<PravikLocalNotification>& localNotification) {
   Guarded(Head("AddLocalNotification"), [&] {
     const std::string json = WireOf(localNotification);
-    PravikLog::Log(Line("AddLocalNotification channel=", channel, " localNotificationJson=", RedactJson(json)));
+    PravikLog::Log(Line("AddLocalNotification channel=", channel, " localNotificationJson=", Shown(json)));
     PRAVIK_NATIVE(addLocalNotificationAdapter, channel, json);
   });
 }
@@ -512,7 +512,7 @@ void PravikReport::ReportEvent(const Text& eventName, const TextMap& paramsDic, 
                                bool isRealTime) {
   Guarded(Head("ReportEvent"), [&] {
     const std::string paramsJson = ParamsJson(paramsDic);
-    PravikLog::Log(Line("ReportEvent eventName=", eventName, " paramsJson=", RedactJson(paramsJson),
+    PravikLog::Log(Line("ReportEvent eventName=", eventName, " paramsJson=", Shown(paramsJson),
                         " spChannels=", spChannels, " isRealTime=", isRealTime));
     PRAVIK_NATIVE(reportEventAdapter, eventName, paramsJson, spChannels, isRealTime);
   });
@@ -536,12 +536,10 @@ void PravikSensitive::SetCouldCollectSensitiveInfo(bool couldCollect) {
             setCouldCollectSensitiveInfoAdapter, couldCollect);
 }
 void PravikSensitive::SetSensitiveInfo(const Text& jsonInfo) {
-  PRAVIK_OP("SetSensitiveInfo", "Set sensitive info = " + RedactJson(Piece(jsonInfo)), setSensitiveInfoAdapter,
-            jsonInfo);
+  PRAVIK_OP("SetSensitiveInfo", "Set sensitive info = " + Shown(Piece(jsonInfo)), setSensitiveInfoAdapter, jsonInfo);
 }
 void PravikSensitive::SetCollectSensitiveInfo(const Text& jsonInfo) {
-  PRAVIK_OP("SetCollectSensitiveInfo",
-            "Set could collect sensitive info single switch = " + RedactJson(Piece(jsonInfo)),
+  PRAVIK_OP("SetCollectSensitiveInfo", "Set could collect sensitive info single switch = " + Shown(Piece(jsonInfo)),
             setCollectSensitiveInfoAdapter, jsonInfo);
 }
 

@@ -1,17 +1,18 @@
 #pragma once
-// Keeps the account SDK's secrets out of every log line: tokens, pfKey, confirm and verification codes,
-// passwords, push tokens, device identifiers and coordinates. The texts sent to the native side stay as they are.
+// The account layer's one way to put a text in a log line: through the host's masking service, so tokens, pfKey,
+// confirm and verification codes, passwords, push tokens, device identifiers and coordinates never show, whether
+// the layer saw them before or not. A JSON text stays JSON (at any depth, inside strings that hold JSON too).
+// The texts sent to the native side stay as they are.
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Nubrex::Pravik {
 
-// True for a key that names one of those secrets ("token", "pfKey", "confirm_code", "longitude", ...).
-bool IsPravikSecret(std::string_view key);
-// A JSON text with the value of every secret key replaced by "***", at any depth and inside strings that hold JSON
-// themselves; a text that is not JSON is cleared as free text.
-std::string RedactJson(std::string_view json);
-// Free text with the value after every "secret=", "secret:" (quoted or not) replaced by "***".
-std::string RedactText(std::string_view text);
+std::string Shown(std::string_view text);
+inline std::string Shown(const std::string& text) { return Shown(std::string_view(text)); }
+inline std::string Shown(const char* text) { return Shown(std::string_view(text)); }
+// None shows as the empty text.
+std::string Shown(const std::optional<std::string>& text);
 
 }  // namespace Nubrex::Pravik

@@ -69,9 +69,8 @@ void LocationService::OnLocationRet(const std::shared_ptr<PravikLBSLocationRet>&
     code = -1;
   } else if (ret->RetCode != 0) {
     WriteScriptLog("[LocationService] RetCode=" + std::to_string(ret->RetCode) +
-                   " RetMsg=" + Nubrex::Pravik::RedactText(ret->RetMsg.value_or("")) +
-                   " ThirdCode=" + std::to_string(ret->ThirdCode) +
-                   " ThirdMsg=" + Nubrex::Pravik::RedactText(ret->ThirdMsg.value_or("")));
+                   " RetMsg=" + Nubrex::Pravik::Shown(ret->RetMsg) + " ThirdCode=" + std::to_string(ret->ThirdCode) +
+                   " ThirdMsg=" + Nubrex::Pravik::Shown(ret->ThirdMsg));
     code = ret->RetCode;
   } else {
     // Where the player is stays out of the log.
@@ -128,9 +127,9 @@ void LoginWrapper::CollectDeviceInfo() {
   auto& facts = DeviceInfoManager::Instance();
   facts.SetDeviceID(RVG::IRavelog::Instance().GetStringDeviceInfo("DeviceID"));
   // Device identifiers never reach a log in the clear.
-  EngineLog::Info(Nubrex::Pravik::RedactText("[Login]Acquired DeviceID: " + facts.GetDeviceID()));
+  EngineLog::Info(Nubrex::Pravik::Shown("[Login]Acquired DeviceID: " + facts.GetDeviceID()));
   facts.SetOAID(Nubrex::Kinesa::KinesaHelper::GetDataFromKinesa("OAID", ""));
-  EngineLog::Info(Nubrex::Pravik::RedactText("[Login]Acquired OAID: " + facts.GetOAID()));
+  EngineLog::Info(Nubrex::Pravik::Shown("[Login]Acquired OAID: " + facts.GetOAID()));
 }
 
 std::string LoginWrapper::GetCurChannelID() { return Nubrex::Pravik::PravikTools::GetConfigChannel(); }

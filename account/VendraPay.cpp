@@ -10,6 +10,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scenode.h"
 #include "platform/sdk/vendra.h"
+#include "platform/secrets/Secrets.h"
 
 namespace VendraPay {
 
@@ -23,7 +24,7 @@ namespace {
 bool Writes(ULog::Level severity) { return ULog::level.load() <= severity; }
 
 // Requests and answers carry the account's keys and tokens: logs show them masked, the wire keeps them.
-std::string Shown(const Text& json) { return json ? Nubrex::Pravik::RedactJson(*json) : std::string(); }
+using Nubrex::Pravik::Shown;
 std::string Flag(bool b) { return b ? "True" : "False"; }
 
 // The helper answers on its own thread; the engine delivers each message on the main thread.
@@ -68,13 +69,13 @@ void DeliverMap(Slot& slot, const Text& json, F&& call) {
 }  // namespace
 
 void ULog::Log(std::string_view text) {
-  if (Writes(Level::Log)) EngineLog::Info(std::string(header).append(text));
+  if (Writes(Level::Log)) EngineLog::Info(std::string(header).append(cp::secrets::Mask(text)));
 }
 void ULog::LogWarning(std::string_view text) {
-  if (Writes(Level::Warning)) EngineLog::Warning(std::string(header).append(text));
+  if (Writes(Level::Warning)) EngineLog::Warning(std::string(header).append(cp::secrets::Mask(text)));
 }
 void ULog::LogError(std::string_view text) {
-  if (Writes(Level::Error)) EngineLog::Error(std::string(header).append(text));
+  if (Writes(Level::Error)) EngineLog::Error(std::string(header).append(cp::secrets::Mask(text)));
 }
 
 // ---- records ------------------------------------------------------------------------------------------------
@@ -215,6 +216,7 @@ void VendraPayService::Initialize(const Text& idc, const Text& env, const Text& 
   if (mHasInited) ULog::Log("<Initialize> Reinit");
   mVendraInitCallback = std::move(callback);
   const Text json = req ? Text(req->ToString()) : Text();
+  if (json) cp::secrets::RegisterFrom(*json);  // the payment service receives the keys; no log line does
   ULog::Log(std::string("<Initialize> Call wtih enginex version : ") + enginexVersion + " req json : " + Shown(json));
   mHasInited = true;
   ClassCall("<Initialize>", [&] { VendraHelper_Initialize(C(idc), C(env), C(idcInfo), C(json)); });
@@ -230,6 +232,7 @@ void VendraPayService::Pay(std::shared_ptr<APVendraBaseRequest> req,
   mVendraPayCallback = std::move(callback);
   const std::string type = req ? req->TypeName() : "";
   const Text json = req ? Text(req->ToString()) : Text();
+  if (json) cp::secrets::RegisterFrom(*json);  // the payment service receives the keys; no log line does
   ULog::Log("<Pay> Pay with type : " + type + " and json : " + Shown(json));
   ClassCall("<Pay>", [&] { VendraHelper_Pay(type.c_str(), C(json)); });
 }
@@ -243,6 +246,7 @@ void VendraPayService::GetInfo(const Text& reqType, std::shared_ptr<APVendraBase
   mVendraGetInfoCallback = std::move(callback);
   const std::string type = req ? req->TypeName() : "";
   const Text json = req ? Text(req->ToString()) : Text();
+  if (json) cp::secrets::RegisterFrom(*json);  // the payment service receives the keys; no log line does
   ULog::Log("<GetInfo> GetInfo with type : " + type + " and json : " + Shown(json));
   ClassCall("<GetInfo>", [&] { VendraHelper_GetInfo(C(reqType), type.c_str(), C(json)); });
 }
@@ -275,6 +279,7 @@ void VendraPayService::LaunchWeb(std::shared_ptr<APVendraBaseRequest> req,
   }
   mVendraPayCallback = std::move(callback);
   const Text json = req ? Text(req->ToString()) : Text();
+  if (json) cp::secrets::RegisterFrom(*json);  // the payment service receives the keys; no log line does
   ULog::Log("<LaunchWeb> LaunchWeb with json : " + Shown(json));
   ClassCall("<LaunchWeb>", [&] { VendraHelper_LaunchWeb(C(json)); });
 }

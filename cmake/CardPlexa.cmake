@@ -1,6 +1,14 @@
 # Shared build rules: warnings, sanitizers, third-party targets, and the helpers every folder uses.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(MOZJS REQUIRED IMPORTED_TARGET mozjs-102)
+pkg_check_modules(MOZJS REQUIRED mozjs-102)
+# The engine's headers, declared by hand: its pkg-config flags are a bare -isystem, which an imported target
+# gives as an include directory on the first configure and as a compile flag on every later one (so every
+# object would compile again). Only the engine library and the programs that reach the engine directly use it.
+pkg_get_variable(MOZJS_INCLUDEDIR mozjs-102 includedir)
+find_path(CP_MOZJS_INCLUDE_DIR jsapi.h HINTS ${MOZJS_INCLUDEDIR} PATH_SUFFIXES mozjs-102 NO_DEFAULT_PATH REQUIRED)
+add_library(cp_mozjs INTERFACE)
+target_include_directories(cp_mozjs SYSTEM INTERFACE ${CP_MOZJS_INCLUDE_DIR})
+target_link_libraries(cp_mozjs INTERFACE ${MOZJS_LINK_LIBRARIES})
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED)
@@ -25,6 +33,32 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(cp_httplib INTERFACE)
 target_link_libraries(cp_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
+# Units of binder declarations (the *Reflection.cpp files, the bindings' wrappers) are the heaviest: line tables
+# only for their debug information (stack traces keep file and line; about a quarter less time, 40 % less memory),
+# and their own job pool, so that -j$(nproc) does not run more of them at once than memory holds.
+cmake_host_system_information(RESULT cp_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR cp_heavy_jobs "${cp_memory_mb} / 3072")
+if(cp_heavy_jobs LESS 1)
+  set(cp_heavy_jobs 1)
+endif()
+math(EXPR cp_link_jobs "${cp_memory_mb} / 2048")
+if(cp_link_jobs LESS 1)
+  set(cp_link_jobs 1)
+endif()
+set_property(GLOBAL PROPERTY JOB_POOLS cp_heavy=${cp_heavy_jobs} cp_link=${cp_link_jobs})
+set(CMAKE_JOB_POOL_LINK cp_link)
+add_library(cp_declarations INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(cp_declarations INTERFACE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+endif()
+# cp_heavy_units(<target>...): the target's units join the heavy pool and take the declarations' settings.
+function(cp_heavy_units)
+  foreach(t IN LISTS ARGN)
+    set_property(TARGET ${t} PROPERTY JOB_POOL_COMPILE cp_heavy)
+    target_link_libraries(${t} PRIVATE cp_declarations)
+  endforeach()
+endfunction()
+
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
@@ -46,13 +80,17 @@ function(cp_library name)
   list(FILTER decls INCLUDE REGEX "Reflection\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "Reflection\\.cpp$")
   add_library(${name} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY CP_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE cp_warnings)
   if(decls)
     add_library(${name}_reflection OBJECT ${decls})
     target_include_directories(${name}_reflection PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings)
+    target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings cp_declarations)
+    # Reflection-path declarations only: the binder makes no static-wrapper callers for them.
+    target_compile_definitions(${name}_reflection PRIVATE JASPEL_REFLECTION_UNIT)
     target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_reflection>)
+    set_property(TARGET ${name}_reflection PROPERTY JOB_POOL_COMPILE cp_heavy)
   endif()
 endfunction()
 

@@ -14,14 +14,14 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/secrets/Secrets.h"
 #include "reporting/Ostrel.h"
-#include "reporting/Secrets.h"
 
 namespace Faultrey {
 namespace {
 
 using cp::engine::EngineLog;
-using Reporting::MaskSecrets;
+using cp::secrets::Mask;
 
 struct Listeners {
   std::mutex mu;
@@ -174,7 +174,7 @@ std::string ExtrasText(const TextMap& extras) {
   std::string out = "{";
   for (const auto& [key, value] : extras) {
     if (out.size() > 1) out += ", ";
-    out += JsonText(key) + " : " + JsonText(Reporting::MaskValue(key, value));
+    out += JsonText(key) + " : " + JsonText(cp::secrets::MaskValue(key, value));
   }
   return out + "}";
 }
@@ -219,8 +219,11 @@ void FaultreyAgent::InstallHooks() {
                                cp::engine::SystemInfo::SystemLanguage(), cp::engine::SystemInfo::CultureName());
     _isInitialized.store(true);
     DebugLog("Register the log callback in Enginex {0}", {cp::engine::SystemInfo::EngineVersion()});
+  } catch (const std::exception& e) {
+    // the agent stays not started, and says so
+    EngineLog::Error(std::string("[FaultreyAgent] crash reporting stays off: its start failed: ") + e.what());
   } catch (...) {
-    // the agent stays not started
+    EngineLog::Error("[FaultreyAgent] crash reporting stays off: its start failed with an unknown error");
   }
 }
 
@@ -359,7 +362,7 @@ void FaultreyAgent::SetScene(const std::string& sceneId, bool upload) {
 void FaultreyAgent::SetScene(int32_t sceneId, bool upload) { SetScene(std::to_string(sceneId), upload); }
 void FaultreyAgent::AddSceneData(const std::string& key, const std::string& value) {
   if (!_isInitialized.load()) return;
-  DebugLog("Add scene data: [{0}, {1}]", {key, Reporting::MaskValue(key, value)});
+  DebugLog("Add scene data: [{0}, {1}]", {key, cp::secrets::MaskValue(key, value)});
   OstrelCrash::AddSceneData(key, value);
 }
 void FaultreyAgent::SetUserValue(const std::string& key, int32_t value) {
@@ -525,8 +528,8 @@ void FaultreyAgent::Report(bool uncaught, const std::string& name, const std::st
       PrintLog(ZQLogSeverity::LogWarning, "{0}", {"Error to parse the stack trace"});
     }
   }
-  const std::string safeName = MaskSecrets(name), safeReason = MaskSecrets(reason);
-  stackTrace = MaskSecrets(stackTrace);
+  const std::string safeName = Mask(name), safeReason = Mask(reason);
+  stackTrace = Mask(stackTrace);
   PrintLog(ZQLogSeverity::LogError,
            "ReportException: " + safeName + " " + safeReason + "\n*********\n" + stackTrace + "\n*********");
   const bool quit = uncaught && _autoQuitApplicationAfterReport.load();

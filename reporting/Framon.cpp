@@ -12,7 +12,7 @@
 #include "platform/engine/StackTrace.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/framon.h"
-#include "reporting/Secrets.h"
+#include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Framon {
 namespace {
@@ -102,7 +102,7 @@ std::string PairJson(const TextMap& pairs) {
   std::string out = "{";
   for (const auto& [key, value] : pairs) {
     if (out.size() > 1) out += ',';
-    out += JsonText(key) + ':' + JsonText(value ? Reporting::MaskValue(key, *value) : std::string("null"));
+    out += JsonText(key) + ':' + JsonText(value ? cp::secrets::MaskValue(key, *value) : std::string("null"));
   }
   return out + "}";
 }
@@ -219,7 +219,7 @@ void FramonAgent::SetDefaultQuality(int32_t q) {
 void FramonAgent::SetResourceVersion(const std::string& version) { vexoNativeSetVersionIden(version.c_str()); }
 void FramonAgent::PostStepEvent(const std::string& category, int32_t stepId, int32_t status, int32_t code,
                                 const std::string& msg, const std::string& extraKey, bool authorize, bool finish) {
-  CallAgent("postStepEvent", {category, stepId, status, code, Reporting::MaskSecrets(msg), extraKey, authorize, finish});
+  CallAgent("postStepEvent", {category, stepId, status, code, cp::secrets::Mask(msg), extraKey, authorize, finish});
 }
 
 // ---- frames -------------------------------------------------------------------------------------------------
@@ -259,7 +259,7 @@ void FramonAgent::GetResolution() {
 // ---- events and custom values -------------------------------------------------------------------------------
 
 void FramonAgent::PostEvent(int32_t key, const std::string& value) {
-  if (IsStarted()) vexoNativePostEvent(key, Reporting::MaskSecrets(value).c_str());
+  if (IsStarted()) vexoNativePostEvent(key, cp::secrets::Mask(value).c_str());
 }
 void FramonAgent::PostCoordinates(float x, float y, float z, float pitch, float yaw, float roll) {
   if (IsStarted()) vexoNativePostCoordinate(x, y, z, pitch, yaw, roll);
@@ -310,7 +310,7 @@ void FramonAgent::PostValueI(const std::string& c, const std::string& k, int32_t
 }
 void FramonAgent::PostValueS(const std::string& c, const std::string& k, const std::string& v, uint32_t f) {
   CheckPostValue();
-  vexoNativePostV1S(c.c_str(), k.c_str(), Reporting::MaskValue(k, v).c_str(), f);
+  vexoNativePostV1S(c.c_str(), k.c_str(), cp::secrets::MaskValue(k, v).c_str(), f);
 }
 void FramonAgent::PostValueCoordinate(const std::string& c, const std::string& k, float x, float y, float z,
                                       float pitch, float yaw, float roll, uint32_t f) {
@@ -380,7 +380,10 @@ std::string FramonAgent::GetSDKDefinedDeviceID() {
   return agent ? TextOf(agent->Call("getSDKDefinedDeviceID")) : "NA";
 }
 void FramonAgent::SetMatchId(const std::string& v) { vexoNativeSetMatchId(v.c_str()); }
-void FramonAgent::SetCustomizedDeviceID(const std::string& v) { vexoNativeSetCustomizedDeviceID(v.c_str()); }
+void FramonAgent::SetCustomizedDeviceID(const std::string& v) {
+  cp::secrets::Register(v);  // the performance service receives it; logs and reports do not
+  vexoNativeSetCustomizedDeviceID(v.c_str());
+}
 void FramonAgent::AddTraceThread(const std::string& v) { vexoNativeAddTraceThread(v.c_str()); }
 void FramonAgent::RemoveTraceThread(const std::string& v) { vexoNativeRemoveTraceThread(v.c_str()); }
 void FramonAgent::BeginExclude() { vexoNativeBeginExclude(); }
@@ -390,7 +393,7 @@ void FramonAgent::DoPing(const std::string& v) { vexoNativePing(v.c_str()); }
 void FramonAgent::SendTcp(const std::string& ip, int32_t port) { vexoNativeSendTcp(ip.c_str(), port); }
 void FramonAgent::SendUdp(const std::string& ip, int32_t port) { vexoNativeSendUdp(ip.c_str(), port); }
 void FramonAgent::PostNetworkLatency(int32_t mills, const std::string& customParams, const std::string& serverInfo) {
-  vexoNativePostNTL(mills, Reporting::MaskSecrets(customParams).c_str(), serverInfo.c_str());
+  vexoNativePostNTL(mills, cp::secrets::Mask(customParams).c_str(), serverInfo.c_str());
 }
 
 // ---- notices ------------------------------------------------------------------------------------------------
@@ -432,7 +435,7 @@ void FramonAgent::OnQualityNotify(const std::string& quality) {
     if (h) h(quality);
 }
 void FramonAgent::OnLogNotify(int32_t errCode, const std::string& errMsg, const std::string& extMsg) {
-  EngineLog::Info("framonlog callee in FramonAgent::OnLogNotify " + Reporting::MaskSecrets(extMsg));
+  EngineLog::Info("framonlog callee in FramonAgent::OnLogNotify " + cp::secrets::Mask(extMsg));
   for (auto& h : S().log.Snapshot())
     if (h) h(errCode, errMsg, extMsg);
 }
@@ -514,7 +517,7 @@ void FramonCallBackComponent::FramonOnMarkLevelLoad(const std::string& sceneId) 
 }
 void FramonCallBackComponent::FramonOnSetQuality(const std::string& q) { FramonAgent::OnQualityNotify(q); }
 void FramonCallBackComponent::FramonOnLog(const std::string& logString) {
-  EngineLog::Info("logString: " + Reporting::MaskSecrets(logString));
+  EngineLog::Info("logString: " + cp::secrets::Mask(logString));
   if (auto notice = ParseLogNotice(logString)) FramonAgent::OnLogNotify(notice->first, "", notice->second);
 }
 void FramonCallBackComponent::FramonOnFpsNotify(const std::string& fpsString) {

@@ -11,7 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/kinesa.h"
-#include "reporting/Secrets.h"
+#include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Kinesa {
 namespace {
@@ -42,7 +42,7 @@ std::string Dict2Json(const Map& dict, KeyText keyText) {
   for (const auto& [key, value] : dict) {
     if (out.size() > 1) out += ',';
     const std::string k = keyText(key);
-    out += JsonText(k) + ':' + JsonText(Reporting::MaskValue(k, value.value_or("")));
+    out += JsonText(k) + ':' + JsonText(value.value_or(""));
   }
   return out + "}";
 }
@@ -167,12 +167,18 @@ void KinesaServiceAndroid::UpdateGameInfo(const std::string& key, const TextData
   if (IsOK && dict && !dict->empty()) UpdateGameInfo(key, convertDict2JsonStr(*dict));
 }
 std::string KinesaServiceAndroid::GetDataFromKinesa(const std::string& key, const std::string& value) {
-  return IsOK ? Take(Kinesa_GetDataFromKinesa(key.c_str(), value.c_str())) : "-1";
+  std::string answer = IsOK ? Take(Kinesa_GetDataFromKinesa(key.c_str(), value.c_str())) : "-1";
+  if (key == "OAID") cp::secrets::Register(answer);
+  return answer;
 }
 std::string KinesaServiceAndroid::CheckDeviceIsReal() { return GetDataFromKinesa("CheckDevice", ""); }
 int32_t KinesaServiceAndroid::GetCurrentThreadTid() { return ParseInt32(GetDataFromKinesa("GetTid", "")).value_or(-1); }
 std::string KinesaServiceAndroid::GetOptCfgStr() { return GetDataFromKinesa("GetOptCfg", ""); }
 void KinesaServiceAndroid::ReportUserInfo(const TextDataMap* dict) {
+  // The device ids go to this service as they are; anywhere else they are masked.
+  if (dict)
+    for (const auto& [key, value] : *dict)
+      if (value && cp::secrets::IsSecretKey(key)) cp::secrets::Register(*value);
   if (IsOK) UpdateGameInfo(std::string("DeviceBind"), dict);
 }
 void KinesaServiceAndroid::ReportAllFPSInMatch(const std::vector<float>&) {}

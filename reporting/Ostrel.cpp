@@ -8,17 +8,17 @@
 #include "platform/android/AndroidBridge.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/SystemInfo.h"
 #include "platform/engine/StackTrace.h"
+#include "platform/engine/SystemInfo.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Secrets.h"
 #include "reporting/Faultrey.h"
-#include "reporting/Secrets.h"
 
 namespace Faultrey {
 namespace {
 
 using cp::engine::EngineLog;
-using Reporting::MaskSecrets;
+using cp::secrets::Mask;
 
 DeferredLines& Deferred() {
   static auto* lines = new DeferredLines;  // never destroyed: the crash thread may write during exit
@@ -79,19 +79,19 @@ cp::android::JavaObject& FaultreyPlatform() {
 
 void OstrelLog::Log(std::string_view text) {
   const Reporting::OwnLine own;
-  if (level_.load() <= Level::Log) EngineLog::Info(std::string(header) + MaskSecrets(text));
+  if (level_.load() <= Level::Log) EngineLog::Info(std::string(header) + Mask(text));
 }
 void OstrelLog::LogWarning(std::string_view text) {
   const Reporting::OwnLine own;
-  if (level_.load() <= Level::Warning) EngineLog::Warning(std::string(header) + MaskSecrets(text));
+  if (level_.load() <= Level::Warning) EngineLog::Warning(std::string(header) + Mask(text));
 }
 void OstrelLog::LogError(std::string_view text) {
   const Reporting::OwnLine own;
-  if (level_.load() <= Level::Error) EngineLog::Error(std::string(header) + MaskSecrets(text));
+  if (level_.load() <= Level::Error) EngineLog::Error(std::string(header) + Mask(text));
 }
 void OstrelLog::FullLog(std::string_view text) {
   const Reporting::OwnLine own;
-  const std::string masked = MaskSecrets(text);
+  const std::string masked = Mask(text);
   std::string_view rest(masked);
   do {
     std::size_t n = std::min<std::size_t>(rest.size(), 512);
@@ -112,7 +112,7 @@ void OstrelLog::DeferLog(Level severity, const char* format, ...) noexcept {
 void OstrelLog::FlushDeferred() {
   const Reporting::OwnLine own;
   for (auto& [level, text] : Deferred().Drain()) {
-    const std::string line = std::string(header) + MaskSecrets(text);
+    const std::string line = std::string(header) + Mask(text);
     if (level >= static_cast<int>(Level::Error)) EngineLog::Error(line);
     else if (level == static_cast<int>(Level::Warning)) EngineLog::Warning(line);
     else EngineLog::Info(line);
@@ -221,14 +221,14 @@ void OstrelCrash::LogRecord(int32_t level, const std::string& message) {
   Run("LogRecord", [&] {
     OstrelLog::Log("LogRecord  level=" + Num(level) + " message=" + message);
     LoadFaultreyCoreSo();
-    zq_logRecordAdapter(level, C(MaskSecrets(message)));
+    zq_logRecordAdapter(level, C(Mask(message)));
   });
 }
 void OstrelCrash::AddSceneData(const std::string& k, const std::string& v) {
   Run("AddSceneData", [&] {
     OstrelLog::Log("AddSceneData  key=" + k + " value=" + v);
     LoadFaultreyCoreSo();
-    zq_addSceneDataAdapter(C(k), C(Reporting::MaskValue(k, v)));
+    zq_addSceneDataAdapter(C(k), C(cp::secrets::MaskValue(k, v)));
   });
 }
 void OstrelCrash::SetUserId(const std::string& userId) {
@@ -254,6 +254,7 @@ void OstrelCrash::SetAppVersion(const std::string& appVersion) {
 }
 void OstrelCrash::SetDeviceId(const std::string& deviceId) {
   Run("SetDeviceId", [&] {
+    cp::secrets::Register(deviceId);  // the crash service receives it; logs and reports do not
     OstrelLog::Log("SetDeviceId deviceId = " + deviceId);
     LoadFaultreyCoreSo();
     zq_setDeviceIdAdapter(C(deviceId));
@@ -261,6 +262,7 @@ void OstrelCrash::SetDeviceId(const std::string& deviceId) {
 }
 void OstrelCrash::SetCustomizedDeviceID(const std::string& deviceId) {
   Run("SetCustomizedDeviceID", [&] {
+    cp::secrets::Register(deviceId);  // the crash service receives it; logs and reports do not
     OstrelLog::Log("SetCustomizedDeviceID deviceId = " + deviceId);
     LoadFaultreyCoreSo();
     zq_setCustomizedDeviceIDAdapter(C(deviceId));
@@ -305,7 +307,7 @@ void OstrelCrash::ReportLogInfo(const std::string& msgType, const std::string& m
   Run("ReportLogInfo", [&] {
     OstrelLog::Log("ReportLogInfo");
     LoadFaultreyCoreSo();
-    zq_reportLogInfo(C(msgType), C(MaskSecrets(msg)));
+    zq_reportLogInfo(C(msgType), C(Mask(msg)));
   });
 }
 void OstrelCrash::ReportException(int32_t type, const std::string& name, const std::string& message,
@@ -327,12 +329,11 @@ void OstrelCrash::ReportException(int32_t type, const std::string& exceptionName
     std::optional<std::string> params;
     if (extInfo) {
       nlohmann::json object = nlohmann::json::object();
-      for (const auto& [k, v] : *extInfo) object[k] = Reporting::MaskValue(k, v);
+      for (const auto& [k, v] : *extInfo) object[k] = cp::secrets::MaskValue(k, v);
       params = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    zq_reportExceptionAdapter(type, C(MaskSecrets(exceptionName)), C(MaskSecrets(exceptionMsg)),
-                              C(MaskSecrets(exceptionStack)), nullptr, params ? params->c_str() : nullptr, false,
-                              dumpNativeType, C(errorAttachmentPath));
+    zq_reportExceptionAdapter(type, C(Mask(exceptionName)), C(Mask(exceptionMsg)), C(Mask(exceptionStack)), nullptr,
+                              params ? params->c_str() : nullptr, false, dumpNativeType, C(errorAttachmentPath));
   });
 }
 std::string OstrelCrash::GetSDKDefinedDeviceID() {

@@ -10,7 +10,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/sdk/ravelog.h"
-#include "reporting/Secrets.h"
+#include "platform/secrets/Secrets.h"
 
 namespace RVG {
 namespace {
@@ -33,19 +33,19 @@ int32_t Len(std::size_t n) { return n > static_cast<std::size_t>(INT32_MAX) ? IN
 // ---- RvgLog -------------------------------------------------------------------------------------------------
 
 void RvgLog::TDebug(const std::string& m) {
-  if (tLevel.load() <= RvgLogPriority::Debug) EngineLog::Info(Reporting::MaskSecrets(m));
+  if (tLevel.load() <= RvgLogPriority::Debug) EngineLog::Info(cp::secrets::Mask(m));
 }
 void RvgLog::TInfo(const std::string& m) {
-  if (tLevel.load() <= RvgLogPriority::Info) EngineLog::Info(Reporting::MaskSecrets(m));
+  if (tLevel.load() <= RvgLogPriority::Info) EngineLog::Info(cp::secrets::Mask(m));
 }
 void RvgLog::TWarning(const std::string& m) {
-  if (tLevel.load() <= RvgLogPriority::Warning) EngineLog::Warning(Reporting::MaskSecrets(m));
+  if (tLevel.load() <= RvgLogPriority::Warning) EngineLog::Warning(cp::secrets::Mask(m));
 }
 void RvgLog::TError(const std::string& m) {
-  if (tLevel.load() <= RvgLogPriority::Error) EngineLog::Error(Reporting::MaskSecrets(m));
+  if (tLevel.load() <= RvgLogPriority::Error) EngineLog::Error(cp::secrets::Mask(m));
 }
 void RvgLog::TException(const std::exception& e) {
-  if (tLevel.load() <= RvgLogPriority::Error) EngineLog::Exception(Reporting::MaskSecrets(e.what()));
+  if (tLevel.load() <= RvgLogPriority::Error) EngineLog::Exception(cp::secrets::Mask(e.what()));
 }
 
 // ---- records ------------------------------------------------------------------------------------------------
@@ -54,7 +54,7 @@ void CustomInfo::WriteTo(RvgBufferWriter& writer) const {
   writer.Write(static_cast<int32_t>(KVInfo.size()));
   for (const auto& [key, value] : KVInfo) {
     writer.WriteObject(key);
-    writer.WriteObject(Reporting::IsSecretKey(key) ? std::string(Reporting::kMasked) : value);
+    writer.WriteObject(cp::secrets::MaskValue(key, value));
   }
 }
 void CustomInfo::ReadFrom(RvgBufferReader& reader) { reader.ReadMap(KVInfo); }
@@ -174,6 +174,7 @@ void RavelogOberverManager::PostNotifyUploadResult(const std::string& jsonData) 
   } catch (const std::exception& e) {
     if (*e.what()) EngineLog::Error(std::string("json serila error, ") + e.what());
   } catch (...) {
+    EngineLog::Error("RVG upload result not delivered: an observer failed with an unknown error");
   }
 }
 
@@ -232,6 +233,7 @@ bool Ravelog::Initialize(const std::string& appId, const std::string& appChannel
 }
 bool Ravelog::InitializeV2(const std::string& appId, const std::string& appChannel, const std::string& appKey,
                            bool isTest) {
+  cp::secrets::Register(appKey);
   return rvg_initialize_v2(appId.c_str(), appChannel.c_str(), isTest, appKey.c_str()) != 0;
 }
 void Ravelog::EnableReport(bool enable) { rvg_enable_report(enable); }
@@ -308,11 +310,14 @@ void Ravelog::ReportLoginV2(int32_t platform, const std::string& openid, const C
   });
 }
 std::string Ravelog::GetStringDeviceInfo(const std::string& key) {
-  return Take(rvg_get_string_device_info(key.c_str()));
+  std::string value = Take(rvg_get_string_device_info(key.c_str()));
+  if (cp::secrets::IsSecretKey(key)) cp::secrets::Register(value);  // "DeviceID": only this client may send it
+  return value;
 }
 int64_t Ravelog::GetLongDeviceInfo(const std::string& key) { return rvg_get_long_device_info(key.c_str()); }
 bool Ravelog::GetBoolDeviceInfo(const std::string& key) { return rvg_get_bool_device_info(key.c_str()) != 0; }
 int32_t Ravelog::SetStringDeviceInfo(const std::string& key, const std::string& value) {
+  if (cp::secrets::IsSecretKey(key)) cp::secrets::Register(value);
   return rvg_set_string_device_info(key.c_str(), value.c_str());
 }
 int32_t Ravelog::SetStringDeviceInfo(const std::string& key, int64_t value) {

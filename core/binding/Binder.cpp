@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <exception>
 #include <map>
@@ -248,6 +249,55 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
 }  // namespace
 
 namespace detail {
+void NoStaticCall(const FormRecord&, CallFrame&) {
+    throw std::logic_error("a form declared for the reflection path only has no static-wrapper call");
+}
+
+void* BoxedReceiver(const FormRecord& form, const HostObject& self) {
+    if (!self) return nullptr;
+    return form.owner->UpcastFrom(self.Type(), self.Get());
+}
+
+std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRecord> params,
+                                    std::shared_ptr<const void> target) {
+    auto form = std::make_unique<FormRecord>();
+    form->params = std::move(params);
+    form->result = shape.result;
+    form->isStatic = shape.isStatic;
+    form->owner = shape.owner;
+    form->call = shape.call;
+    form->invoke = shape.invoke;
+    form->reflect = shape.reflect;
+    form->direct = shape.direct;
+    form->thunk = shape.thunk;
+    form->target = std::move(target);
+    return form;
+}
+
+void AddMethodForm(std::vector<MemberRecord>& methods, const std::string& name, const FormShape& shape,
+                   std::vector<ParamRecord> params, std::shared_ptr<const void> target, uint8_t flags,
+                   std::vector<const TypeInfo*> genericArgs) {
+    std::unique_ptr<FormRecord> form = NewForm(shape, std::move(params), std::move(target));
+    form->flags = flags;
+    form->genericArgs = std::move(genericArgs);
+    MemberRecord* member = nullptr;
+    for (MemberRecord& existing : methods)
+        if (existing.name == name && existing.isStatic == form->isStatic) member = &existing;
+    if (!member) {
+        methods.emplace_back();
+        member = &methods.back();
+        member->name = name;
+        member->isStatic = form->isStatic;
+    }
+    member->forms.push_back(std::move(*form));
+}
+
+std::shared_ptr<const void> CopyTarget(const void* bytes, size_t size) {
+    void* p = ::operator new(size);
+    std::memcpy(p, bytes, size);
+    return std::shared_ptr<const void>(p, [](const void* q) { ::operator delete(const_cast<void*>(q)); });
+}
+
 void RaiseHostException(JaspelIsolate* iso, const std::exception* e) {
     if (e) Raise(iso, std::string("hostside exception:") + e->what() + ",stack:" + ExceptionStack(*e));
     else Raise(iso, "hostside exception:unknown host error,stack:");

@@ -155,6 +155,10 @@ struct FormRecord {
     // a setter): `call` inlined into it, with no dispatch between (its context is a detail::MemberContext).
     Trampolines::FunctionRunner direct = nullptr;
     std::shared_ptr<const void> target;  // the member pointer or function
+    // The member behind the signature's shared callers (reflection path, boxed calls): called on a receiver of
+    // type `owner` (the declared type), with the arguments converted; its type is the signature's.
+    void (*thunk)() = nullptr;
+    const TypeInfo* owner = nullptr;
     uint8_t flags = MethodFlags::None;
     std::vector<const TypeInfo*> genericArgs;  // a generic method's instantiation: its type arguments
 
@@ -845,6 +849,162 @@ struct CtorCaller {
     }
 };
 
+// ---- one signature's callers, shared by every member of that signature ----
+// The reflection path and the boxed calls convert arguments and results by the signature alone; what belongs to
+// one member (its pointer, the class it is called on) is a small thunk the form keeps. A declared member then
+// costs a thunk, and the converting code is made once per distinct signature, not once per member.
+
+// A form that has no static-wrapper call (declared for the reflection path only): a logic error if called.
+[[noreturn]] void NoStaticCall(const FormRecord& form, CallFrame& f);
+// The receiver of an instance member on the reflection path, in place, as the form's owner type; `keep` holds it.
+[[gnu::always_inline]] inline void* ReflectReceiver(const FormRecord& form, ReflectCall& c, HostObject& keep) {
+    const TypeInfo* owner = form.owner;
+    if (owner->kind == TypeKind::ValueStruct && owner->blittable) {
+        // A copied value type: the receiver is its bytes.
+        if (!c.self) throw NullReferenceException();
+        return reinterpret_cast<void*>(c.self);
+    }
+    keep = c.env.Pool().Get(c.self);
+    if (!keep) throw NullReferenceException("null reference: the receiver is not a live host object");
+    void* p = owner->UpcastFrom(keep.Type(), keep.Get());
+    if (!p) HostObject::ThrowInvalidCast(keep.Type(), owner);
+    return p;
+}
+// The receiver of a boxed call as the form's owner type (a class): null when there is none or it is not one.
+void* BoxedReceiver(const FormRecord& form, const HostObject& self);
+// A copy of a member pointer or function pointer's bytes, as forms keep their target.
+std::shared_ptr<const void> CopyTarget(const void* bytes, size_t size);
+template <class M>
+std::shared_ptr<const void> KeepTarget(const M& m) {
+    static_assert(std::is_trivially_copyable_v<M>, "a member is kept as its pointer's bytes");
+    return CopyTarget(&m, sizeof(M));
+}
+
+template <class T, class M, class R, class Args>
+struct MethodThunk;
+template <class T, class M, class R, class... A>
+struct MethodThunk<T, M, R, std::tuple<A...>> {
+    static R Run(const FormRecord& form, void* self, Plain<A>&... args) {
+        const M& m = *static_cast<const M*>(form.target.get());
+        if constexpr (Fn<M>::kMember) return CallOn(m, *static_cast<T*>(self), std::forward<A>(args)...);
+        else return m(std::forward<A>(args)...);
+    }
+};
+
+template <class R, class Args>
+struct SignatureCaller;
+template <class R, class... A>
+struct SignatureCaller<R, std::tuple<A...>> {
+    using Thunk = R (*)(const FormRecord&, void*, Plain<A>&...);
+    static Thunk Of(const FormRecord& form) { return reinterpret_cast<Thunk>(form.thunk); }
+
+    static void Reflect(const FormRecord& form, ReflectCall& c) { RunReflect(form, c, std::index_sequence_for<A...>{}); }
+    template <size_t... I>
+    static void RunReflect(const FormRecord& form, ReflectCall& c, std::index_sequence<I...>) {
+        [[maybe_unused]] HostObject keep;
+        void* self = form.isStatic ? nullptr : ReflectReceiver(form, c, keep);
+        std::tuple<Plain<A>...> args{ReflectArg<A>(form, c, I)...};  // converted left to right
+        if constexpr (std::is_void_v<R>) {
+            Of(form)(form, self, std::get<I>(args)...);
+            (ReflectWriteBack<A>(c, I, std::get<I>(args)), ...);
+            ReturnNull(c.isolate, c.info);  // unlike the static wrappers, a void member gives null
+        } else {
+            decltype(auto) r = Of(form)(form, self, std::get<I>(args)...);
+            (ReflectWriteBack<A>(c, I, std::get<I>(args)), ...);
+            ResultHelper::Set<Plain<R>>(c.env, c.info, r);
+        }
+    }
+
+    // Boxed calls on a class receiver, or of a static member.
+    static HostObject Invoke(const FormRecord& form, const HostObject& self, std::vector<HostObject>& boxed) {
+        return RunInvoke(form, self, boxed, std::index_sequence_for<A...>{});
+    }
+    template <size_t... I>
+    static HostObject RunInvoke(const FormRecord& form, const HostObject& selfObj, std::vector<HostObject>& boxed,
+                                std::index_sequence<I...>) {
+        if (boxed.size() < sizeof...(A)) boxed.resize(sizeof...(A));
+        std::tuple<Plain<A>...> args{FromBox<Plain<A>>(boxed[I])...};
+        void* self = nullptr;
+        if (!form.isStatic) {
+            self = BoxedReceiver(form, selfObj);
+            if (!self) throw NullReferenceException();
+        }
+        HostObject result;
+        if constexpr (std::is_void_v<R>) Of(form)(form, self, std::get<I>(args)...);
+        else result = ToBox<Plain<R>>(Of(form)(form, self, std::get<I>(args)...));
+        ((kByRef<A> ? (void)(boxed[I] = ToBox<Plain<A>>(std::get<I>(args))) : (void)0), ...);
+        return result;
+    }
+};
+
+// An instance data member's address in a receiver of the owner type.
+template <class T, class M>
+struct FieldThunk;
+template <class T, class V, class C>
+struct FieldThunk<T, V C::*> {
+    static void* Address(const FormRecord& form, void* self) {
+        using M = V C::*;
+        const M m = *static_cast<const M*>(form.target.get());
+        return const_cast<std::remove_cv_t<V>*>(&(static_cast<T*>(self)->*m));
+    }
+};
+
+// The reflection path and boxed calls of instance fields of type V (const for a C++ const member).
+template <class V>
+struct FieldSignature {
+    using U = std::remove_cv_t<V>;
+    static V& At(const FormRecord& form, void* self) {
+        return *static_cast<V*>(reinterpret_cast<void* (*)(const FormRecord&, void*)>(form.thunk)(form, self));
+    }
+    static void ReflectGet(const FormRecord& form, ReflectCall& c) {
+        HostObject keep;
+        ResultHelper::Set<U>(c.env, c.info, At(form, ReflectReceiver(form, c, keep)));
+    }
+    static void ReflectSet(const FormRecord& form, ReflectCall& c) {
+        if constexpr (!std::is_const_v<V>) {
+            HostObject keep;
+            void* self = ReflectReceiver(form, c, keep);
+            At(form, self) = ReflectArg<V>(form, c, 0);
+        }
+    }
+    static HostObject GetBoxed(const FormRecord& form, const HostObject& self, std::vector<HostObject>&) {
+        if (form.owner->kind == TypeKind::ValueStruct) {
+            // A value struct's box of exactly its type (as unboxing demands), read where it lies.
+            if (!self || self.Type() != form.owner) HostObject::ThrowInvalidCast(self.Type(), form.owner);
+            return ToBox<V>(At(form, self.Get()));
+        }
+        void* p = BoxedReceiver(form, self);
+        if (!p) throw NullReferenceException();
+        return ToBox<V>(At(form, p));
+    }
+    static HostObject SetBoxed(const FormRecord& form, const HostObject& self, std::vector<HostObject>& args) {
+        if (form.owner->kind == TypeKind::ValueStruct)
+            throw std::logic_error("a field of a copied value cannot be set through a box");
+        void* p = BoxedReceiver(form, self);
+        if (!p) throw NullReferenceException();
+        if constexpr (!std::is_const_v<V>) At(form, p) = FromBox<V>(args.empty() ? HostObject() : args[0]);
+        return {};
+    }
+};
+
+// What a declared form is made of besides its parameters and target: its type facts and callers.
+struct FormShape {
+    const TypeInfo* result = nullptr;
+    bool isStatic = false;
+    const TypeInfo* owner = nullptr;
+    FormCall call = nullptr;
+    FormInvoke invoke = nullptr;
+    FormReflect reflect = nullptr;
+    Trampolines::FunctionRunner direct = nullptr;
+    void (*thunk)() = nullptr;
+};
+std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRecord> params,
+                                    std::shared_ptr<const void> target);
+// Adds a form to the method of its name and staticness (a new one after the others), in declaration order.
+void AddMethodForm(std::vector<MemberRecord>& methods, const std::string& name, const FormShape& shape,
+                   std::vector<ParamRecord> params, std::shared_ptr<const void> target, uint8_t flags,
+                   std::vector<const TypeInfo*> genericArgs);
+
 template <class Tuple, size_t... I>
 std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, std::index_sequence<I...>) {
     std::vector<Arg> args = declared;
@@ -878,11 +1038,14 @@ const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRe
                           std::vector<MemberRecord> properties, std::vector<MemberRecord> fields);
 
 // Builds the record of one type. Methods go in declaration order; the accessors in their order,
-// properties before fields and constants.
-template <class T>
-class Class {
+// properties before fields and constants. Declarations for the reflection path only (kStaticWrappers false: the
+// units named *Reflection.cpp, which the build marks JASPEL_REFLECTION_UNIT) make no static-wrapper callers.
+template <class T, bool kStaticWrappers>
+class ClassDeclaration {
+    using Class = ClassDeclaration;
+
 public:
-    Class() {
+    ClassDeclaration() {
         rec_->type = TypeOf<T>();
         if constexpr (detail::IsStruct<T>::value) {
             rec_->ctorKind = ConstructorKind::ZeroValue;
@@ -893,12 +1056,13 @@ public:
 
     // A constructor form taking A... (a new object from std::make_shared<T>(A...)).
     template <class... A>
-    Class&& ctor(std::vector<Arg> args = {}) && {
+    [[gnu::cold, gnu::noinline]] Class&& ctor(std::vector<Arg> args = {}) && {
         FormRecord form;
         form.params = detail::MakeParams<std::tuple<A...>>(args, std::index_sequence_for<A...>{});
         form.result = TypeOf<T>();
         form.isStatic = true;
-        form.call = &detail::CtorCaller<T, A...>::Call;
+        if constexpr (kStaticWrappers) form.call = &detail::CtorCaller<T, A...>::Call;
+        else form.call = &detail::NoStaticCall;
         form.invoke = &detail::CtorCaller<T, A...>::Invoke;
         form.reflect = &detail::CtorCaller<T, A...>::Reflect;
         rec_->ctors.push_back(std::move(form));
@@ -909,37 +1073,34 @@ public:
     // A method: a member function (instance) or a plain function (static). Repeating a name adds an
     // overload tried after the earlier ones.
     template <class M>
-    Class&& method(const std::string& name, M m, std::vector<Arg> args = {}, uint8_t flags = MethodFlags::None) && {
-        FormRecord form = Accessor<M>(m, std::move(args));
-        form.flags = flags;
-        Add(name, std::move(form));
+    [[gnu::cold, gnu::noinline]] Class&& method(const std::string& name, M m, std::vector<Arg> args = {}, uint8_t flags = MethodFlags::None) && {
+        detail::AddMethodForm(methods_, name, Shape<M>(), Params<M>(args), detail::KeepTarget(m), flags, {});
         return std::move(*this);
     }
 
     // One instantiation of a generic method, with the type arguments it was made with: reached only
     // through "__kwjsGetGenericMethod" with those arguments, never as a plain method.
     template <class... G, class M>
-    Class&& genericMethod(const std::string& name, M m, std::vector<Arg> args = {}) && {
+    [[gnu::cold, gnu::noinline]] Class&& genericMethod(const std::string& name, M m, std::vector<Arg> args = {}) && {
         static_assert(sizeof...(G) > 0, "a generic method names its type arguments");
-        FormRecord form = Accessor<M>(m, std::move(args));
-        form.genericArgs = {TypeOf<G>()...};
-        Add(name, std::move(form));
+        detail::AddMethodForm(methods_, name, Shape<M>(), Params<M>(args), detail::KeepTarget(m), MethodFlags::None,
+                              {TypeOf<G>()...});
         return std::move(*this);
     }
 
     // A property from a getter and a setter (either may be nullptr); member functions for an
     // instance property, plain functions for a static one.
     template <class G, class S = std::nullptr_t>
-    Class&& property(const std::string& name, G getter, S setter = nullptr) && {
+    [[gnu::cold, gnu::noinline]] Class&& property(const std::string& name, G getter, S setter = nullptr) && {
         MemberRecord m;
         m.name = name;
         m.kind = MemberKind::Property;
         if constexpr (!std::is_same_v<G, std::nullptr_t>) {
-            m.getter = std::make_unique<FormRecord>(Accessor<G>(getter, {}));
+            m.getter = detail::NewForm(Shape<G>(), Params<G>({}), detail::KeepTarget(getter));
             m.isStatic = m.getter->isStatic;
         }
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-            m.setter = std::make_unique<FormRecord>(Accessor<S>(setter, {arg("value")}));
+            m.setter = detail::NewForm(Shape<S>(), Params<S>({arg("value")}), detail::KeepTarget(setter));
             m.isStatic = m.setter->isStatic;
         }
         properties_.push_back(std::move(m));
@@ -948,30 +1109,50 @@ public:
 
     // A field: an instance data member (&T::m) or a static variable (&T::s). Read-only with readOnly.
     template <class M>
-    Class&& field(const std::string& name, M m, bool readOnly = false) && {
+    [[gnu::cold, gnu::noinline]] Class&& field(const std::string& name, M m, bool readOnly = false) && {
         using Raw = typename detail::FieldType<M>::type;  // const for a C++ const member: read-only
         using V = std::remove_cv_t<Raw>;
         MemberRecord mem;
         mem.name = name;
         mem.kind = MemberKind::Field;
         mem.isStatic = std::is_pointer_v<M>;
+        // A static variable's callers do not depend on T: one set per variable type.
+        using Caller = detail::FieldCaller<std::conditional_t<std::is_pointer_v<M>, void, T>, M>;
         FormRecord get;
         get.result = TypeOf<V>();
         get.isStatic = mem.isStatic;
-        get.call = &detail::FieldCaller<T, M>::Get;
-        get.invoke = &detail::FieldCaller<T, M>::GetBoxed;
-        get.reflect = &detail::FieldCaller<T, M>::ReflectGet;
-        get.direct = &detail::DirectRun<&detail::FieldCaller<T, M>::Get>;
-        get.target = std::make_shared<const M>(m);
+        get.owner = TypeOf<T>();
+        get.target = detail::KeepTarget(m);
+        if constexpr (std::is_pointer_v<M>) {
+            get.invoke = &Caller::GetBoxed;
+            get.reflect = &Caller::ReflectGet;
+        } else {
+            get.thunk = reinterpret_cast<void (*)()>(&detail::FieldThunk<T, M>::Address);
+            get.invoke = &detail::FieldSignature<Raw>::GetBoxed;
+            get.reflect = &detail::FieldSignature<Raw>::ReflectGet;
+        }
+        if constexpr (kStaticWrappers) {
+            get.call = &Caller::Get;
+            get.direct = &detail::DirectRun<&Caller::Get>;
+        } else {
+            get.call = &detail::NoStaticCall;
+        }
         if constexpr (!std::is_const_v<Raw>) {
             if (!readOnly) {
                 auto set = std::make_unique<FormRecord>(get);
                 set->params = {detail::MakeParam<V>(arg("value"))};
                 set->result = TypeOf<void>();
-                set->call = &detail::FieldCaller<T, M>::Set;
-                set->invoke = &detail::FieldCaller<T, M>::SetBoxed;
-                set->reflect = &detail::FieldCaller<T, M>::ReflectSet;
-                set->direct = &detail::DirectRun<&detail::FieldCaller<T, M>::Set>;
+                if constexpr (std::is_pointer_v<M>) {
+                    set->invoke = &Caller::SetBoxed;
+                    set->reflect = &Caller::ReflectSet;
+                } else {
+                    set->invoke = &detail::FieldSignature<Raw>::SetBoxed;
+                    set->reflect = &detail::FieldSignature<Raw>::ReflectSet;
+                }
+                if constexpr (kStaticWrappers) {
+                    set->call = &Caller::Set;
+                    set->direct = &detail::DirectRun<&Caller::Set>;
+                }
                 mem.setter = std::move(set);
             }
         }
@@ -982,19 +1163,20 @@ public:
 
     // A field read and written through functions of the receiver (member(...)), listed with the fields.
     template <class G, class S>
-    Class&& field(const std::string& name, MemberFunction<G> getter, MemberFunction<S> setter) && {
+    [[gnu::cold, gnu::noinline]] Class&& field(const std::string& name, MemberFunction<G> getter, MemberFunction<S> setter) && {
         MemberRecord m;
         m.name = name;
         m.kind = MemberKind::Field;
-        m.getter = std::make_unique<FormRecord>(Accessor(getter, {}));
-        m.setter = std::make_unique<FormRecord>(Accessor(setter, {arg("value")}));
+        m.getter = detail::NewForm(Shape<MemberFunction<G>>(), Params<MemberFunction<G>>({}), detail::KeepTarget(getter));
+        m.setter = detail::NewForm(Shape<MemberFunction<S>>(), Params<MemberFunction<S>>({arg("value")}),
+                                   detail::KeepTarget(setter));
         fields_.push_back(std::move(m));
         return std::move(*this);
     }
 
     // A constant: a static read-only property giving the value (numbers as doubles).
     template <class V>
-    Class&& constant(const std::string& name, V value) && {
+    [[gnu::cold, gnu::noinline]] Class&& constant(const std::string& name, V value) && {
         MemberRecord mem;
         mem.name = name;
         mem.kind = MemberKind::Constant;
@@ -1019,7 +1201,10 @@ public:
     }
 
     // The finished record (made once per type; it lives for the process).
-    const ClassRecord& Build() && { return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_)); }
+    const ClassRecord& Build() && {
+        static_assert(kStaticWrappers, "static wrappers (JASPEL_WRAP) are declared outside the *Reflection.cpp units");
+        return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_));
+    }
     // The same for a type on the reflection path only: no static-wrapper callbacks.
     const ClassRecord& BuildReflected() && {
         rec_->reflectionOnly = true;
@@ -1027,38 +1212,47 @@ public:
     }
 
 private:
-    void Add(const std::string& name, FormRecord form) {
-        MemberRecord* member = nullptr;
-        for (MemberRecord& existing : methods_)
-            if (existing.name == name && existing.isStatic == form.isStatic) member = &existing;
-        if (!member) {
-            methods_.emplace_back();
-            member = &methods_.back();
-            member->name = name;
-            member->isStatic = form.isStatic;
-        }
-        member->forms.push_back(std::move(form));
-    }
-
-    // The form of a method, getter or setter.
+    // The callers of a method, getter or setter M declared on T.
     template <class M>
-    static FormRecord Accessor(M m, std::vector<Arg> args) {
+    static detail::FormShape Shape() {
         using F = detail::Fn<M>;
-        FormRecord form;
-        form.params = detail::MakeParams<typename F::Args>(args, std::make_index_sequence<std::tuple_size_v<typename F::Args>>{});
-        form.result = detail::ResultType<typename F::Result>();
-        form.isStatic = !F::kMember;
-        form.call = &detail::MethodCaller<T, M>::Call;
-        form.invoke = &detail::MethodCaller<T, M>::Invoke;
-        form.reflect = &detail::MethodCaller<T, M>::Reflect;
-        form.direct = &detail::DirectRun<&detail::MethodCaller<T, M>::Call>;
-        form.target = std::make_shared<const M>(m);
-        return form;
+        // A static member's callers do not depend on T: one set per signature.
+        using Self = std::conditional_t<F::kMember, T, void>;
+        using Signature = detail::SignatureCaller<typename F::Result, typename F::Args>;
+        detail::FormShape shape;
+        shape.result = detail::ResultType<typename F::Result>();
+        shape.isStatic = !F::kMember;
+        shape.owner = TypeOf<T>();
+        shape.thunk = reinterpret_cast<void (*)()>(&detail::MethodThunk<Self, M, typename F::Result, typename F::Args>::Run);
+        shape.reflect = &Signature::Reflect;
+        // A value struct's boxed call works on a copy of the box, made by its own type.
+        if constexpr (F::kMember && detail::IsStruct<T>::value) shape.invoke = &detail::MethodCaller<T, M>::Invoke;
+        else shape.invoke = &Signature::Invoke;
+        if constexpr (kStaticWrappers) {
+            shape.call = &detail::MethodCaller<Self, M>::Call;
+            shape.direct = &detail::DirectRun<&detail::MethodCaller<Self, M>::Call>;
+        } else {
+            shape.call = &detail::NoStaticCall;
+        }
+        return shape;
+    }
+    template <class M>
+    static std::vector<ParamRecord> Params(const std::vector<Arg>& args) {
+        using Args = typename detail::Fn<M>::Args;
+        return detail::MakeParams<Args>(args, std::make_index_sequence<std::tuple_size_v<Args>>{});
     }
 
     std::unique_ptr<ClassRecord> rec_ = std::make_unique<ClassRecord>();
     std::vector<MemberRecord> methods_, properties_, fields_;
 };
+
+#ifdef JASPEL_REFLECTION_UNIT
+#define JASPEL_STATIC_WRAPPERS_ false
+#else
+#define JASPEL_STATIC_WRAPPERS_ true
+#endif
+template <class T>
+using Class = ClassDeclaration<T, JASPEL_STATIC_WRAPPERS_>;
 
 
 // Every record built so far, in the order they were built.
@@ -1094,7 +1288,7 @@ bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)());
 // A type reached by the reflection path only: JASPEL_REFLECT(T) { return Class<T>()...; }
 #define JASPEL_REFLECT(...) JASPEL_REFLECT_(JASPEL_CAT(JaspelReflect_, __COUNTER__), __VA_ARGS__)
 #define JASPEL_REFLECT_(ID, ...)                                                                   \
-    static ::Jaspel::bind::Class<__VA_ARGS__> ID();                                                \
+    [[gnu::cold]] static ::Jaspel::bind::Class<__VA_ARGS__> ID();                                  \
     [[maybe_unused]] static const bool JASPEL_CAT(ID, _declared) = ::Jaspel::bind::DeclareReflected( \
         &::Jaspel::TypeOf<__VA_ARGS__>, []() -> const ::Jaspel::bind::ClassRecord& {               \
             static const ::Jaspel::bind::ClassRecord& r = ID().BuildReflected();                   \
@@ -1114,7 +1308,7 @@ bool NoteDeclaredWrapper(const char* name, const ClassRecord& (*record)());
     }
 #define JASPEL_WRAP(WRAP, T)                                                                              \
     JASPEL_WRAP_DECLARE(WRAP)                                                                             \
-    static ::Jaspel::bind::Class<T> Declare_##WRAP();                                                     \
+    [[gnu::cold]] static ::Jaspel::bind::Class<T> Declare_##WRAP();                                       \
     const ::Jaspel::bind::ClassRecord& JaspelStaticWrap::WRAP::Record() {                                 \
         static const ::Jaspel::bind::ClassRecord& r = Declare_##WRAP().Build();                           \
         return r;                                                                                         \

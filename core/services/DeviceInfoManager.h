@@ -10,6 +10,7 @@
 #include "core/host/Singleton.h"
 #include "core/services/EnvGeneration.h"
 #include "platform/engine/Math.h"
+#include "platform/secrets/Secrets.h"
 
 namespace VozIrarozari {
 
@@ -43,9 +44,16 @@ public:
     CSNetworkType GetNetworkType() { return m_netWorkType; }
     std::string GetOS() { return "Android"; }
     std::string GetOSVersion();
-    void SetDeviceID(const std::string& deviceId) { m_DeviceId = deviceId; }
+    // Identifiers are registered with the masking service: scripts may read them, no log or report shows them.
+    void SetDeviceID(const std::string& deviceId) {
+        cp::secrets::Register(deviceId);
+        m_DeviceId = deviceId;
+    }
     std::string GetDeviceID() { return m_DeviceId; }
-    void SetOAID(const std::string& oaid) { m_OAID = oaid; }
+    void SetOAID(const std::string& oaid) {
+        cp::secrets::Register(oaid);
+        m_OAID = oaid;
+    }
     std::string GetOAID() { return m_OAID; }
     void SetCAID(const std::string& newCaid, const std::string& oldCaid) {
         m_NewCAID = newCaid;

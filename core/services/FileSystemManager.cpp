@@ -20,6 +20,7 @@
 #include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/HostFiles.h"
 #include "platform/engine/Log.h"
 #include "platform/text/Utf8.h"
 #include "platform/engine/Prefs.h"
@@ -94,6 +95,13 @@ std::optional<fs::path> ResolveBeneathDataFolder(const std::string& path, std::s
         relative = rel.string();
     }
     if (relative.empty() || relative == ".") return root;
+    // The host's own names at the top of the folder (where an older layout kept its files) are never the
+    // scripts' to touch.
+    const fs::path normal = fs::path(relative).lexically_normal();
+    if (!normal.empty() && cp::engine::IsHostFileName(normal.begin()->string())) {
+        why = "the path names one of the host's own files";
+        return std::nullopt;
+    }
     auto resolved = cp::assets::ResolveBeneath(root, relative);
     if (!resolved || !DanglingLinksStayInside(*resolved, root)) {
         why = "the path leads out of the data folder";
@@ -153,8 +161,9 @@ void WriteAll(int fd, const char* data, size_t n, const fs::path& path) {
 // a failure at any step leaves the old content and no temporary file.
 void WriteReplacing(const fs::path& target, const char* data, size_t n) {
     static std::atomic<uint64_t> serial{0};
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                                  "-" + std::to_string(serial.fetch_add(1)));
+    // A short name, so a target near the file-name limit still gets one.
+    const fs::path temp =
+        target.parent_path() / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) throw Errno("cannot create " + temp.string());
     try {

@@ -7,6 +7,7 @@
 #include "account/PravikModules.h"
 #include "account/PravikRedact.h"
 #include "account/PravikTools.h"
+#include "platform/secrets/Secrets.h"
 
 namespace {
 template <class R>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Fill<PravikGroupRet>(text);
   Fill<PravikToolsFreeFlowRet>(text);
   Fill<PravikLBSRelationRet>(text);
-  (void)RedactJson(text);
-  (void)RedactText(text);
+  (void)Shown(text);
+  (void)cp::secrets::Mask(text);
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/secrets/Secrets.h"
+
 namespace cp::engine {
 
 namespace {
@@ -69,7 +71,8 @@ const char* LogTypeName(LogType type) {
 
 void EngineLog::Write(LogType type, std::string_view text) {
   auto& s = State();
-  LogEntry entry{type, std::string(text)};
+  // Every line leaves through here (echo, captures, subscribers such as the crash agent): mask it once.
+  LogEntry entry{type, cp::secrets::Mask(text)};
   if (s.echo.load()) {
     std::string line = std::string("[") + LogTypeName(type) + "] " + entry.text + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);

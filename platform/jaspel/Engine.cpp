@@ -22,6 +22,7 @@
 
 #include "platform/jaspel/Internal.h"
 #include "platform/jaspel/Modules.h"
+#include "platform/secrets/Secrets.h"
 
 namespace cp::jaspel {
 namespace {
@@ -553,7 +554,10 @@ JaspelIsolate* EngineBySerial(int32_t serial) {
   return serial > 0 && static_cast<size_t>(serial) < gEngines.size() ? gEngines[static_cast<size_t>(serial)] : nullptr;
 }
 
-void Log(LogLevel level, std::string_view text) {
+void Log(LogLevel level, std::string_view raw) {
+  // Console and timer errors carry whatever the script had in hand: masked before any sink sees them.
+  const std::string masked = cp::secrets::Mask(raw);
+  const std::string_view text = masked;
   JaspelLogCallback sink = gLog[static_cast<int>(level)];
   if (sink) {
     sink(text.data(), static_cast<int32_t>(text.size()));

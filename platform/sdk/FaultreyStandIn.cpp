@@ -16,6 +16,7 @@
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Secrets.h"
 
 namespace cp::sdk::faultrey {
 namespace {
@@ -117,6 +118,19 @@ std::optional<std::string> Ask(int32_t methodId, int32_t crashType, int32_t resu
 }
 
 // On the crash thread: asks for the attachments, then writes the report file.
+// A report is stored on disk, so every text in it is masked before it is written; masking text by text keeps the
+// file JSON whatever a text holds (an unclosed quote included) and each text as it was sent otherwise.
+void MaskTexts(json& value) {
+  if (value.is_string())
+    value = cp::secrets::Mask(value.get_ref<const std::string&>());
+  else if (value.is_structured())
+    for (auto& e : value) MaskTexts(e);
+}
+std::string Masked(json report) {
+  MaskTexts(report);
+  return report.dump(2);
+}
+
 std::string WriteReport(json report, int32_t crashType) {
   auto& s = S();
   bool ask, askLog;
@@ -153,7 +167,7 @@ std::string WriteReport(json report, int32_t crashType) {
     folder = s.folder;
     listener = s.listener;
   }
-  const std::string text = report.dump(2);
+  const std::string text = Masked(report);
   fs::path written;
   if (!folder.empty()) {
     std::error_code ec;

@@ -36,7 +36,11 @@ struct State {
   bool automatic = true, initResult = true;
   std::map<std::string, std::string> deviceInfo;
   std::string uid = RandomHex(32);
-  State() { deviceInfo["DeviceID"] = RandomHex(32); }
+  // CP_STANDIN_DEVICE_ID fixes the device id, so a test of the whole player knows what to look for.
+  State() {
+    const char* fixed = std::getenv("CP_STANDIN_DEVICE_ID");
+    deviceInfo["DeviceID"] = fixed && *fixed ? std::string(fixed) : RandomHex(32);
+  }
 };
 
 State& S() {

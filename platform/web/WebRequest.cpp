@@ -5,6 +5,7 @@
 #include "platform/web/NetworkThread.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -15,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cp::web {
@@ -92,10 +95,12 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Unique per transfer, so two downloads to one path never share a temporary file.
+// Unique per transfer, so two downloads to one path never share a temporary file. Short, whatever the target's
+// name: a name near the file-name limit must still get a temporary file beside it.
 std::string TempPathFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+  const std::string name = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+  return (std::filesystem::path(path).parent_path() / name).string();
 }
 
 }  // namespace
@@ -216,45 +221,45 @@ class NetworkThread {
     return ok;
   }
 
-  // A local file goes through the same caps as a download: the body limit (refused by size first), the
-  // memory limit when kept in memory, and a file target written in chunks.
+  // A local file, read in pieces under the same caps as a download: into memory for a text, else copied
+  // through a temporary file beside the target without ever holding the whole file.
   void ReadLocal(Transfer& t) {
-    std::ifstream in(t.url, std::ios::binary);
-    if (!in) return t.Finish(Result::ConnectionError, "Cannot open file " + t.url);
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(t.url, ec);
-    if (ec) return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
-    if (t.maxBody && size > t.maxBody)
-      return t.Finish(Result::DataProcessingError, "Response body larger than " + std::to_string(t.maxBody) + " bytes");
-    if (t.filePath.empty() && size > t.options.maxMemoryBody)
-      return t.Finish(Result::DataProcessingError, "Cannot store the response body");
-    t.expected = size;
+    const int fd = ::open(t.url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return t.Finish(Result::ConnectionError, "Cannot open file " + t.url);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) t.expected = static_cast<std::uint64_t>(st.st_size);
+    auto finish = [&](Result r, std::string error) {
+      ::close(fd);
+      Close(t, false);
+      t.body.clear();
+      t.Finish(r, std::move(error));
+    };
+    // The body cap holds as for a download: a file known to be larger is refused before any byte is read.
+    if (t.maxBody && t.expected > t.maxBody)
+      return finish(Result::DataProcessingError, "Response body larger than " + std::to_string(t.maxBody) + " bytes");
     if (!t.filePath.empty()) {
       t.tempPath = TempPathFor(t.filePath);
       t.file = std::fopen(t.tempPath.c_str(), "wb");
-      if (!t.file) return t.Finish(Result::DataProcessingError, "Cannot create file " + t.tempPath);
+      if (!t.file) return finish(Result::DataProcessingError, "Cannot create file " + t.tempPath);
     }
-    std::vector<char> chunk(1 << 16);
-    while (in) {
-      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-      const auto n = static_cast<size_t>(in.gcount());
+    std::vector<char> buf(256 * 1024);
+    for (;;) {
+      if (t.aborted) return finish(Result::ConnectionError, "Request aborted");
+      const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return finish(Result::ConnectionError, "Cannot read file " + t.url);
       if (n == 0) break;
-      if (OnWrite(chunk.data(), 1, n, &t) != n) {
-        const bool toFile = t.file != nullptr;
-        Close(t, false);
-        t.body.clear();
+      const auto got = static_cast<std::size_t>(n);
+      if (OnWrite(buf.data(), 1, got, &t) != got) {
         if (t.tooLarge)
-          return t.Finish(Result::DataProcessingError,
-                          "Response body larger than " + std::to_string(t.maxBody) + " bytes");
-        if (toFile) return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
-        return t.Finish(Result::DataProcessingError, "Cannot store the response body");
+          return finish(Result::DataProcessingError,
+                        "Response body larger than " + std::to_string(t.maxBody) + " bytes");
+        return finish(Result::DataProcessingError,
+                      t.filePath.empty() ? "Cannot store the response body" : "Cannot write file " + t.filePath);
       }
     }
-    if (in.bad()) {
-      Close(t, false);
-      t.body.clear();
-      return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
-    }
+    ::close(fd);
+    t.expected = t.received.load();
     if (!Close(t, true)) return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
     t.Finish(Result::Success, "");
   }

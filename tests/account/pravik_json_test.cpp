@@ -234,10 +234,22 @@ TEST(PravikJson, HostileTextsAreRefusedOrWrittenSafely) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_FALSE(ReadJson(deep).has_value());  // deeper than 128: no value, and no deep recursion anywhere
   EXPECT_THROW(PravikBaseRet(Text(deep)), JsonMappingError);
-  EXPECT_EQ(RedactJson(deep).size(), deep.size());
+  EXPECT_EQ(Shown(deep).size(), deep.size());
   const std::string deepObject = "{\"token\":\"x\",\"a\":" + std::string(100, '[') + std::string(100, ']') + "}";
-  EXPECT_EQ(RedactJson(deepObject).find("\"x\""), std::string::npos);
+  EXPECT_EQ(Shown(deepObject).find("\"x\""), std::string::npos);
   // Invalid UTF-8 is replaced, never passed on raw.
   PravikBaseRet r(Text("{\"retMsg\":\"a\xff\"}"));
   EXPECT_EQ(r.ToString(), R"({"methodNameID":0,"retCode":0,"retMsg":"a\ufffd","ret":0})");
+}
+
+// What the SDK hands over under a secret's name is known to the masking service from then on: a later line that
+// carries the bare value, with no name before it, still does not show it.
+TEST(PravikJson, SecretsInAFilledRecordAreMaskedEverywhereAfter) {
+  PravikLoginRet login(Text(R"({"openid":"o-1","token":"tk-42x9q","pfKey":"pk-88abq","pf":"desk"})"));
+  PravikLBSLocationRet where(Text(R"({"latitude":39.900002,"longitude":116.400002})"));
+  EXPECT_EQ(login.Token, "tk-42x9q") << "the record itself keeps the value";
+  cp::engine::LogCapture log;
+  cp::engine::EngineLog::Info("relay tk-42x9q PK-88ABQ at 39.900002,116.400002 for o-1 on desk");
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.Entries()[0].text, "relay *** *** at ***,*** for o-1 on desk");
 }

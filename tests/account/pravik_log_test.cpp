@@ -4,7 +4,9 @@
 #include "account/PravikModules.h"
 #include "account/PravikRedact.h"
 #include "account/PravikTools.h"
+#include "account/VendraPay.h"
 #include "pravik_fixture.h"
+#include "secret_shapes.h"
 
 using namespace pravtest;
 using cp::engine::LogType;
@@ -88,11 +90,36 @@ TEST_F(PravikTest, NoSecretReachesTheLogWhileTheNativeSideGetsItWhole) {
 }
 
 TEST(PravikRedact, JsonAndFreeText) {
-  EXPECT_EQ(RedactJson(R"({"a":1,"token":"x","n":{"Password":"y","list":[{"OAID":"z"}]},"e":"{\"pfKey\":\"k\"}"})"),
+  EXPECT_EQ(Shown(R"({"a":1,"token":"x","n":{"Password":"y","list":[{"OAID":"z"}]},"e":"{\"pfKey\":\"k\"}"})"),
             R"({"a":1,"token":"***","n":{"Password":"***","list":[{"OAID":"***"}]},"e":"{\"pfKey\":\"***\"}"})");
-  EXPECT_EQ(RedactJson(R"({"token":"","confirm_code_expire_time":5,"openid":"o"})"),
+  EXPECT_EQ(Shown(R"({"token":"","confirm_code_expire_time":5,"openid":"o"})"),
             R"({"token":"","confirm_code_expire_time":5,"openid":"o"})");
-  EXPECT_EQ(RedactText("SetPushToken pushToken=abc channel=x"), "SetPushToken pushToken=*** channel=x");
+  EXPECT_EQ(Shown("SetPushToken pushToken=abc channel=x"), "SetPushToken pushToken=*** channel=x");
+  EXPECT_EQ(Shown(std::optional<std::string>()), "");
+}
+
+// The bridge's and the payment bridge's loggers, for every shape of a secret the host never saw.
+TEST_F(PravikTest, AccountAndPaymentLogsMaskEveryShape) {
+  PravikLog::SetLevel(PravikLog::Level::Log);
+  VendraPay::ULog::level = VendraPay::ULog::Level::Log;
+  const std::pair<const char*, void (*)(std::string_view)> sinks[] = {
+      {"account log", [](std::string_view t) { PravikLog::Log(t); }},
+      {"account full log", [](std::string_view t) { PravikLog::FullLog(t); }},
+      {"payment log", [](std::string_view t) { VendraPay::ULog::Log(t); }},
+  };
+  int n = 0;
+  for (const auto& [sink, write] : sinks) {
+    for (const auto& shape : shapes::SecretShapes()) {
+      const std::string marker = "case" + std::to_string(++n) + " ";
+      log.Clear();
+      write(marker + shape.text);
+      std::string out;
+      for (const auto& e : log.Entries()) out += e.text + "\n";
+      EXPECT_NE(out.find(marker), std::string::npos) << sink << ", " << shape.name << ": nothing logged";
+      for (const auto& piece : shape.secret)
+        EXPECT_EQ(out.find(piece), std::string::npos) << sink << ", " << shape.name << ": " << out;
+    }
+  }
 }
 
 TEST_F(PravikTest, InitRunsOnceAndSetsTheLevelFromTheDebugSwitch) {

@@ -166,6 +166,44 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldContentAndCallsBackFalse) {
     EXPECT_TRUE(log.Contains(LogType::Error, "writeFileAsync "));
 }
 
+// A name near the file-name limit still gets a temporary file beside it.
+TEST_F(FilesTest, NamesUpToTheFileNameLimitAreWritten) {
+    for (std::size_t n : {240u, 243u, 250u, 255u}) {
+        const std::string name(n, 'n');
+        Run("FS.writeFileSync(" + Js(name) + ", 'sync'); FS.writeFileAsync(" + Js(name) + ", 'async', note('w'));");
+        Settle();
+        EXPECT_EQ(Read(data / name), "async") << n;
+        EXPECT_EQ(Text("seen.pop()"), "w:true") << n;
+    }
+}
+
+// The host's own names at the top of the data folder (an older layout's place for them) are refused.
+TEST_F(FilesTest, TheHostsOwnNamesAreRefused) {
+    for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "Plexa_ResourceVerUpdate.pb.json",
+                             "packages/game.apk", "packages/x"})
+        Write(name, "host");
+    const auto before = Tree(data);
+    for (const std::string p : {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "Plexa_ResourceVerUpdate.pb.json",
+                                "packages/game.apk", "./packages/planted.apk", "packages"}) {
+        const std::string P = Js(p);
+        Run("seen = []; FS.writeFileSync(" + P + ", 'x'); FS.appendFileSync(" + P + ", 'x'); FS.mkdirSync(" + P + " + '/d');"
+            "seen.push(err(() => FS.unlinkSync(" + P + "))); FS.renameSync(" + P + ", 'taken');"
+            "FS.writeFileAsync(" + P + ", 'x', note('w'));");
+        Settle();
+        const std::string seen = Text("seen.join('|')");
+        EXPECT_EQ(seen.rfind("hostside exception:FileSystemManager refused the path \"" + p +
+                                 "\": the path names one of the host's own files", 0),
+                  0u) << seen.substr(0, 200);
+        EXPECT_EQ(seen.substr(seen.size() - 8), "|w:false") << p;
+        EXPECT_EQ(Tree(data), before) << p;
+    }
+    Write("packagesx/ok.txt", "");
+    Write("sub/keep", "");
+    Run("FS.writeFileSync('packagesx/ok.txt', 'fine'); FS.writeFileSync('sub/prefs.sqlite3', 'fine');");
+    EXPECT_EQ(Read(data / "packagesx/ok.txt"), "fine");
+    EXPECT_EQ(Read(data / "sub/prefs.sqlite3"), "fine");
+}
+
 TEST_F(FilesTest, BinaryWrites) {
     Write("bin.dat", "previous content");
     Write("null.dat", "previous content");

@@ -3,9 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace e2e {
 
@@ -42,5 +47,43 @@ inline Run Shell(const std::string& command) {
 }
 
 inline Run Play(const std::string& args) { return Shell(Quote(CP_PLAYER) + " " + args); }
+
+// The loopback HTTPS server of scripts/run, started in `work` and stopped with the object.
+class SampleServer {
+ public:
+  explicit SampleServer(const std::filesystem::path& work) {
+    std::filesystem::create_directories(work);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/usr/bin/env", "env", "python3", CP_SOURCE_DIR "/scripts/sample-server", "--root",
+            CP_SOURCE_DIR "/content/startup", "--work", (work / "pki").c_str(), "--ready", (work / "ready").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 300 && base.empty(); ++i) {
+      std::ifstream in(work / "ready");
+      in >> base >> ca;
+      if (base.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~SampleServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  SampleServer(const SampleServer&) = delete;
+  SampleServer& operator=(const SampleServer&) = delete;
+
+  // The player's options for the whole start-up against this server.
+  std::string PlayerOptions() const {
+    return " --config-url " + Quote(base + "/Plexa_ResourceVerUpdate.pb.json") + " --ca-file " + Quote(ca) +
+           " --res-update-url " + Quote(base + "/marlovo") + " --dialogs confirm,cancel";
+  }
+
+  std::string base, ca;  // empty base: the server did not start
+
+ private:
+  pid_t pid_ = -1;
+};
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/KinesaControl.h"
 #include "reporting/Kinesa.h"
@@ -77,6 +78,17 @@ TEST(KinesaInit, SendsTheGpuEveryTime) {
   EXPECT_EQ(kinesa::TextValue("GPU"), cp::engine::SystemInfo::Graphics().deviceName);
 }
 
+// "DeviceBind" exists to send the device id: the service gets it whole, and from then on no log line shows it.
+TEST(KinesaJson, DeviceBindCarriesTheDeviceIdToTheServiceOnly) {
+  TextDataMap user{{"name", "a \"b\""}, {"deviceId", "dev-7f3a9c"}, {"none", std::nullopt}};
+  KinesaHelper::ReportUserInfo(&user);
+  EXPECT_EQ(kinesa::TextValue("DeviceBind"), R"({"deviceId":"dev-7f3a9c","name":"a \"b\"","none":""})");
+  cp::engine::LogCapture log;
+  cp::engine::EngineLog::Info("bound DEV-7F3A9C for {\"id\":\"dev-7f3a9c\"}");
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.Entries()[0].text, "bound *** for {\"id\":\"***\"}");
+}
+
 TEST(KinesaJson, DictionariesAndRouterTuples) {
   GameDataMap empty;
   KinesaHelper::UpdateGameInfo(&empty);
@@ -85,9 +97,6 @@ TEST(KinesaJson, DictionariesAndRouterTuples) {
   GameDataMap fps{{GameDataKey::FPS, "60"}};
   KinesaHelper::UpdateGameInfo(&fps);
   EXPECT_EQ(kinesa::TextValue("MultiGameData"), R"({"5":"60"})");
-  TextDataMap user{{"name", "a \"b\""}, {"deviceId", "d-1"}, {"none", std::nullopt}};
-  KinesaHelper::ReportUserInfo(&user);
-  EXPECT_EQ(kinesa::TextValue("DeviceBind"), R"({"deviceId":"***","name":"a \"b\"","none":""})");
   EXPECT_EQ(KinesaNetworkHelper::ConvertIpTuples2Json({}), R"({"tuples":[]})");
   EXPECT_EQ(KinesaNetworkHelper::ConvertIpTuples2Json({{"1.2.3.4", 80, NetProtocolType::UDP}}),
             R"({"tuples":[{"server_ip":"1.2.3.4","server_port":80,"client_ip":"","client_port":0,"protocol":1,"mode":0}]})");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cloud/codec/QuadrinBuffer.h"
+#include "platform/engine/Log.h"
 #include "platform/sdk/RavelogControl.h"
 #include "reporting/Ravelog.h"
 
@@ -132,13 +133,15 @@ TEST(RavelogClient, EventsReachTheUploadQueueEncoded) {
 }
 
 TEST(RavelogClient, SecretValuesAreMaskedInUploads) {
-  CustomInfo info(std::map<std::string, std::string>{{"pay_token", "zzz-secret"}, {"scene", "lobby"}});
+  CustomInfo info(std::map<std::string, std::string>{
+      {"pay_token", "zzz-secret"}, {"scene", "lobby"}, {"note", "retry with token=yyy-secret"}});
   IRavelog::Instance().ReportEvent(1, "pay", &info);
   const auto uploads = ravelog::TakeUploads();
   ASSERT_EQ(uploads.size(), 1u);
   CustomInfo back;
   ASSERT_TRUE(back.Decode(uploads[0].data));
-  EXPECT_EQ(back.KVInfo, (std::map<std::string, std::string>{{"pay_token", "***"}, {"scene", "lobby"}}));
+  EXPECT_EQ(back.KVInfo, (std::map<std::string, std::string>{
+                             {"note", "retry with token=***"}, {"pay_token", "***"}, {"scene", "lobby"}}));
 }
 
 TEST(RavelogClient, StartSequenceAndDeviceId) {
@@ -218,4 +221,16 @@ TEST(RavelogUpload, ResultBlockIsCopiedAndReleased) {
   EXPECT_EQ(Ravelog::GetUploadFileResult(), std::nullopt);
   ravelog::QueueUploadResult("{\"rvg_result\":1}");
   EXPECT_EQ(Ravelog::GetUploadFileResult(), "{\"rvg_result\":1}");
+}
+
+// An observer that fails with something that is not a std::exception is not lost without a line.
+TEST(RavelogUpload, AnObserverFailingWithAnUnknownErrorIsLogged) {
+  struct Throwing : IRavelogObserver {
+    void OnFileNotify(int32_t, const std::string&, const std::string&, int32_t) override { throw 7; }
+  };
+  auto& manager = RavelogOberverManager::GetInstance();
+  manager.Add(9, "e", "f", std::make_shared<Throwing>());
+  cp::engine::LogCapture log;
+  manager.PostNotifyUploadResult(R"({"rvg_result": 0, "rvg_srcID": 9, "rvg_eventName": "e", "rvg_fileName": "f"})");
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error, "RVG upload result not delivered")) << "no line said so";
 }
