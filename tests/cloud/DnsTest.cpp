@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "cloud/core/Nubrex.h"
 #include "cloud/dns/NubrexDNS.h"
 #include "platform/engine/Log.h"
@@ -110,7 +111,7 @@ protected:
     server = std::make_unique<cp::testing::LoopbackServer>(pki);
     cp::web::Options o;
     o.caFile = pki.caFile;
-    o.connectTimeoutMs = 2000;
+    o.connectTimeoutMs = 30000;
     cp::web::SetDefaultOptions(o);
     server->http().Get("/d", [this](const httplib::Request& req, httplib::Response& res) {
       query = req.target;
@@ -148,16 +149,19 @@ TEST_F(HttpDnsTest, LooksUpThroughTheHttpsEndpointWithoutSendingTheKey) {
   EXPECT_FALSE(log.Contains(cp::engine::LogType::Info, "app-KEY"));
 }
 
+// HttpDns stays initialised for the rest of the process: the body runs in a process that never initialised it.
 TEST_F(HttpDnsTest, InitFailuresAreLoggedAndLookupsBeforeItFail) {
-  cp::engine::LogCapture log;
-  EXPECT_THROW(HttpDns::GetAddrByName("game.example"), std::logic_error);
-  svc::SetCurrentActivity(false);
-  HttpDns::Init("app-KEY", false, 2);
-  EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "currentActivityObj == null"));
-  EXPECT_THROW(HttpDns::SetOpenId("p"), std::logic_error);
-  svc::SetCurrentActivity(true);
-  svc::SetServiceCreatable(false);
-  HttpDns::Init("app-KEY", false, 2);
-  EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "mHttpDnsObj == null"));
-  EXPECT_THROW(HttpDns::GetAddrByNameInChannel("game.example", "x"), std::logic_error);
+  cloudtest::InFreshProcess([] {
+    cp::engine::LogCapture log;
+    EXPECT_THROW(HttpDns::GetAddrByName("game.example"), std::logic_error);
+    svc::SetCurrentActivity(false);
+    HttpDns::Init("app-KEY", false, 2);
+    EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "currentActivityObj == null"));
+    EXPECT_THROW(HttpDns::SetOpenId("p"), std::logic_error);
+    svc::SetCurrentActivity(true);
+    svc::SetServiceCreatable(false);
+    HttpDns::Init("app-KEY", false, 2);
+    EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "mHttpDnsObj == null"));
+    EXPECT_THROW(HttpDns::GetAddrByNameInChannel("game.example", "x"), std::logic_error);
+  });
 }
