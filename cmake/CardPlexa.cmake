@@ -107,9 +107,10 @@ function(cp_test name)
   endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
-       "include([==[${PROJECT_SOURCE_DIR}/tests/helpers/AddSuites.cmake]==])\n\
+       "cmake_policy(PUSH)\ncmake_policy(VERSION 3.25)\n\
+include([==[${PROJECT_SOURCE_DIR}/tests/helpers/AddSuites.cmake]==])\n\
 cp_add_suites(PROGRAM [==[$<TARGET_FILE:${name}>]==] LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] \
-LABEL ${name} TIMEOUT 600 ${each} ALONE ${ARG_ALONE})\n")
+LABEL ${name} TIMEOUT 600 ${each} ALONE ${ARG_ALONE})\ncmake_policy(POP)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 

@@ -572,7 +572,9 @@ TEST_F(KesmirDownload, ABadDownloadLeavesTheInstalledFileAndReportsItsError) {
   }
   EXPECT_EQ(ReadFile(res / "a.txt"), "old");
   EXPECT_FALSE(fs::exists(res / "b.txt"));
-  EXPECT_TRUE(fs::is_empty(eifs / "staging"));
+  // A download cut short for its size is aborted on the network thread, which removes its partial file a moment
+  // after the failure is reported.
+  EXPECT_TRUE(UpdateUntil([&] { return fs::is_empty(eifs / "staging"); }));
 }
 
 TEST_F(KesmirDownload, BatchesReportEachFileRetryTheFailedOnceAndEndWithTheBatch) {

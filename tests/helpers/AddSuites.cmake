@@ -1,6 +1,6 @@
 # Run by ctest when it reads the test list (see cp_test): one ctest test per GoogleTest suite of a program, so a
 # program starts once per suite instead of once per test. Tests named in ALONE get a ctest test of their own
-# (named as GoogleTest names them) and are left out of their suite's run. The list is made again whenever the
+# (named as GoogleTest names them; "Suite.*" names every test of a suite) and are left out of their suite's run. The list is made again whenever the
 # program is newer than it.
 #
 # cp_add_suites(PROGRAM <exe> LIST <file> LABEL <label> TIMEOUT <s> [EACH] [ALONE <test>...])
@@ -12,7 +12,8 @@ function(cp_add_suites)
     return()
   endif()
   if(NOT EXISTS "${ARG_LIST}" OR NOT "${ARG_LIST}" IS_NEWER_THAN "${ARG_PROGRAM}" OR
-     NOT "${ARG_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+     NOT "${ARG_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}" OR
+     NOT "${ARG_LIST}" IS_NEWER_THAN "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
     execute_process(COMMAND "${ARG_PROGRAM}" --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE rc
                     TIMEOUT 120)
     if(NOT rc EQUAL 0)
@@ -40,7 +41,20 @@ function(cp_add_suites)
       endif()
     endforeach()
     set(props "LABELS [==[${ARG_LABEL}]==] TIMEOUT ${ARG_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
-    set(alone ${ARG_ALONE})
+    # "Suite.*" in ALONE: every test of that suite.
+    set(alone "")
+    foreach(name IN LISTS ARG_ALONE)
+      if(name MATCHES "^(.*\\.)\\*$")
+        foreach(test IN LISTS tests)
+          string(FIND "${test}" "${CMAKE_MATCH_1}" at)
+          if(at EQUAL 0)
+            list(APPEND alone "${test}")
+          endif()
+        endforeach()
+      else()
+        list(APPEND alone "${name}")
+      endif()
+    endforeach()
     if(ARG_EACH)
       set(alone ${tests})
     endif()
