@@ -48,12 +48,20 @@ Bytes DnsAnswer(int32_t seq, int32_t ret, int32_t num, const std::string& domain
   return b;
 }
 
+// The DNS service lives for the whole process: a test's handler is subscribed for the test only.
+struct Subscribed {
+  using Handler = decltype(NubrexDNS::Instance().OnLocalDNSEvent)::Handler;
+  explicit Subscribed(Handler handler) : h(std::move(handler)) { NubrexDNS::Instance().OnLocalDNSEvent.Add(h); }
+  ~Subscribed() { NubrexDNS::Instance().OnLocalDNSEvent.Remove(h); }
+  Handler h;
+};
+
 }  // namespace
 
 TEST(LocalDns, ResolvesLocalhostThroughTheDeviceResolver) {
   auto answers = Listen();
   auto& dns = NubrexDNS::Instance();
-  dns.OnLocalDNSEvent.Add([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
+  Subscribed subscribed([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
     answers.push_back({seq, ret, std::move(domain), std::move(list)});
   });
   const int32_t seq = dns.LocalDNS(NubrexDNSProto::TCP, NubrexDNSIPVersion::V4, "localhost");
@@ -73,7 +81,7 @@ TEST(LocalDns, ResolvesLocalhostThroughTheDeviceResolver) {
 TEST(LocalDns, AnswersBecomeEventsByTheirCodeAndCount) {
   auto answers = Listen();
   auto& dns = NubrexDNS::Instance();
-  dns.OnLocalDNSEvent.Add([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
+  Subscribed subscribed([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
     answers.push_back({seq, ret, std::move(domain), std::move(list)});
   });
   struct Case {
