@@ -46,7 +46,18 @@ namespace cp::testing {
 void ResetProcessState() {
 #if CP_LINKS_platform_engine
   // Scene objects go first: their destructors may still reach the services below.
-  engine::Engine::Get().Shutdown();
+  auto& engine = engine::Engine::Get();
+#if CP_LINKS_cloud
+  // The game-cloud layer keeps its object manager in the persistent scene for the whole process, as on the
+  // device: everything else goes, as a scene load would take it.
+  for (engine::Scene* scene : engine.Scenes()) {
+    if (scene == engine.PersistentScene()) continue;
+    const auto roots = scene->Roots();  // a copy: each destroy changes the list
+    for (const auto& root : roots) engine.DestroyImmediate(root.get());
+  }
+#else
+  engine.Shutdown();
+#endif
 #endif
 #if CP_LINKS_core
   auto& mgr = VozIrarozari::JsEnvManager::Instance();
@@ -83,8 +94,8 @@ void ResetProcessState() {
   android::Bridge::Reset();
 #endif
 #if CP_LINKS_platform_engine
-  engine::Engine::Get().Workers().Drain();
-  engine::Engine::Get().SetClock(std::make_unique<engine::RealClock>());
+  engine.Workers().Drain();
+  engine.SetClock(std::make_unique<engine::RealClock>());
   engine::Prefs::Close();
   engine::Input::Reset();
   engine::Permission::Reset();
