@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "cloud/crypt/CryptLogger.h"
 #include "cloud/crypt/CryptUtility.h"
@@ -167,16 +168,18 @@ void CryptAssetBundleResource::CompleteBundleLoad(std::shared_ptr<AssetBundle> b
   EngineLog::Info("CompleteBundleLoad " + (bundle ? bundle->name() : std::string()) +
                   " result=" + ToText(bundle != nullptr));
   m_AssetBundle = bundle;
+  // The handle keeps this resource as its result: holding the handle past completion would be a cycle.
+  ProvideHandle handle = std::exchange(m_ProvideHandle, ProvideHandle());
   if (m_AssetBundle)
-    m_ProvideHandle.Complete(shared_from_this(), true, "");
+    handle.Complete(shared_from_this(), true, "");
   else
-    m_ProvideHandle.Complete(shared_from_this(), false, InvalidPath(m_TransformedInternalId));
+    handle.Complete(shared_from_this(), false, InvalidPath(m_TransformedInternalId));
   m_Completed = true;
 }
 
 void CryptAssetBundleResource::Fail(const std::string& exception) {
   m_Completed = true;
-  m_ProvideHandle.Complete(shared_from_this(), false, exception);
+  std::exchange(m_ProvideHandle, ProvideHandle()).Complete(shared_from_this(), false, exception);
 }
 
 std::string CryptAssetBundleResource::GetEncryptedCachePath() {

@@ -249,7 +249,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
 
 namespace detail {
 void RaiseHostException(JaspelIsolate* iso, const std::exception* e) {
-    if (e) Raise(iso, std::string("hostside exception:") + e->what() + ",stack:" + ExceptionStack(*e));
+    if (e) Raise(iso, Jaspel::detail::RaisedText("hostside exception:", *e, ExceptionStack(*e)));
     else Raise(iso, "hostside exception:unknown host error,stack:");
 }
 }  // namespace detail
