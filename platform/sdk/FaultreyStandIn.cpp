@@ -2,6 +2,7 @@
 // attach and writes each report as a JSON file.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -127,10 +128,25 @@ bool Admit(State& s, std::size_t key, std::uint64_t& repeats, std::uint64_t& dro
   return true;
 }
 
+// The time of writing in nanoseconds, 20 digits, strictly increasing within the process.
+std::string WriteStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+  std::uint64_t prev = last.load();
+  while (!last.compare_exchange_weak(prev, std::max(now, prev + 1))) {
+  }
+  now = std::max(now, prev + 1);
+  char text[24];
+  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(now));
+  return text;
+}
+
 // Removes the oldest report files until the folder is within its bounds; the newest always stays.
 void BoundFolder(const fs::path& folder) {
+  // Names begin with the time of writing at a fixed width: their order is the order they were written in.
   struct File {
-    fs::file_time_type time;
     fs::path path;
     std::uintmax_t size;
   };
@@ -142,10 +158,9 @@ void BoundFolder(const fs::path& folder) {
     std::error_code fileError;
     if (!it->is_regular_file(fileError)) continue;
     const auto size = it->file_size(fileError);
-    const auto time = it->last_write_time(fileError);
-    if (!fileError) files.push_back({time, it->path(), size});
+    if (!fileError) files.push_back({it->path(), size});
   }
-  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
   std::uintmax_t total = 0;
   for (const auto& f : files) total += f.size;
   std::size_t count = files.size();
@@ -255,7 +270,7 @@ std::string WriteReport(json report, int32_t crashType) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path temp = folder / (".report-" + uuid + ".json.tmp");
-    const fs::path final = folder / ("report-" + uuid + ".json");
+    const fs::path final = folder / ("report-" + WriteStamp() + "-" + uuid + ".json");
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out << text;
