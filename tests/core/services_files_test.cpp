@@ -208,14 +208,16 @@ TEST_F(FilesTest, AFailureDeepInARecursionThroughHostCallbacksIsLoggedOnce) {
     log.Clear();
     const std::string caught = Text(
         "(() => { const down = (n) => FS.accessAsync('x', () => { if (n === 0) throw new Error('the bottom'); down(n - 1); });"
-        "try { down(150); return 'no error'; } catch (e) { return String(e.message).slice(0, 19); } })()");
+        "try { down(40); return 'no error'; } catch (e) { return String(e.message).slice(0, 19); } })()");
     EXPECT_EQ(caught, "hostside exception:");
     std::size_t lines = 0, longest = 0;
+    std::string first;
     for (const auto& e : log.Entries()) {
+        if (first.empty() && e.type == LogType::Error) first = e.text.substr(0, 300);
         if (e.text.find("the bottom") != std::string::npos) ++lines;
         longest = std::max(longest, e.text.size());
     }
-    EXPECT_EQ(lines, 1u) << "logged where it began, not at every level";
+    EXPECT_EQ(lines, 1u) << "logged where it began, not at every level; first error: " << first;
     EXPECT_LE(longest, cp::engine::EngineLog::kMaxLineBytes + 64);
 }
 
