@@ -9,6 +9,7 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
+#include "platform/engine/Engine.h"
 #include "ui/List/ListTypes.h"
 
 namespace Jaspel::testing {
