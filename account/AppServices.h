@@ -1,7 +1,7 @@
 #pragma once
-// The app services that fill the bridge facades once the account SDK has reported a successful
-// initialisation (AccountService::InstallAppServices). So far the miscellaneous service; the advert, share and
-// voice services follow with their SDKs, in the order advert, share, miscellaneous, voice.
+// The miscellaneous service behind its facade. Once the account SDK has reported a successful initialisation,
+// AccountService::InstallAppServices installs the four app services in their facades in the order advert, share,
+// miscellaneous, voice (the other three live in EnginexADV.h, EnginexShare.h and EnginexVoice.h).
 #include <memory>
 
 #include "core/host/Singleton.h"

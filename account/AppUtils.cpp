@@ -213,7 +213,7 @@ std::string CryptoHelper::CaculateInfo(const LoginInfo& info) {
   } else {
     return "";
   }
-  return j.dump();
+  return Nubrex::Pravik::JsonText(j);
 }
 
 std::string CryptoHelper::CaculateInfo() {

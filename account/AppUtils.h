@@ -19,6 +19,9 @@ class Scenode;
 namespace VozIrarozari {
 
 using PayResultCallback = Jaspel::Action<int32_t, std::string>;
+// A callback of one object argument: the invitation share's (unused) and the share service's result event (the
+// boxed int32 result code).
+using ShareDelegate = Jaspel::Action<Jaspel::HostObject>;
 using IntDelegate = Jaspel::Action<int32_t>;
 
 class GameUtils : public SingletonBase<GameUtils> {

@@ -14,6 +14,7 @@ JASPEL_REFLECT(GameUtils) {
       .method("GetUIN_JS", &M::GetUIN_JS)
       .method("WriteLog_JS", &M::WriteLog_JS, {arg("text")})
       .method("IssuePluginEvent", &M::IssuePluginEvent, {arg("eventID")})
+      .method("OnGLIssuePluginEvent", &M::OnGLIssuePluginEvent, {arg("eventID")})
       .method("EnginexObjectValid", &M::EnginexObjectValid, {arg("obj")})
       .method("GetVelmireCode", &M::GetVelmireCode, {arg("jsonString")})
       .method("IsDeviceMuted", &M::IsDeviceMuted)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "account/AppUtils.h"
+#include "account/PravikJson.h"
 #include "account/PreLoginServices.h"
 #include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
@@ -126,7 +127,7 @@ void Nubrex4Share::Share(int32_t type, const std::string& strtitle, const std::s
 
 void Nubrex4Share::ShareCallBack(std::shared_ptr<Velk::VelkBaseResult> r) {
     if (!r) return;
-    for (auto handler : ShareEvent) handler(r->RetCode);
+    for (const auto& handler : ShareEvent) handler(Jaspel::HostObject::Box<int32_t>(r->RetCode));
     ScriptLog("OBX1B103 ShareCallBack baseResult, RetCode = " + std::to_string(r->RetCode) +
               ", RetMsg = " + r->RetMsg.value_or("") + ", ExtraJson = " + r->ExtraJson.value_or(""));
     if (!m_callback) return;
@@ -164,7 +165,7 @@ std::string Nubrex4Share::GetDefaultLink(int32_t type, const std::string& query,
 }
 
 std::string Nubrex4Share::GetDefaultExtraJson(const std::string& query) {
-    return ordered_json{{"game_data", query.empty() ? std::string("TEST") : query}}.dump();
+    return Nubrex::Pravik::JsonText(ordered_json{{"game_data", query.empty() ? std::string("TEST") : query}});
 }
 
 std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const Velk::VelkFriendReqInfo& info, const std::string& query,
@@ -178,8 +179,8 @@ std::string Nubrex4Share::GetDefaultExtraJson4INVITE(const Velk::VelkFriendReqIn
     };
     ordered_json outer = {{"message_action", ""}, {"game_data", CryptoHelper::URLEncode(query)}, {"media_tag_name", "MSG_INVITE"},
                           {"isVideo", 0},         {"isFriendInGame", false},       {"videoDuration", 0},
-                          {"shareData", inner.dump()}};
-    std::string text = outer.dump();
+                          {"shareData", Nubrex::Pravik::JsonText(inner)}};
+    std::string text = Nubrex::Pravik::JsonText(outer);
     ScriptLog("OBX1B103 【hostside版】 ExtraJson = " + text);
     return text;
 }

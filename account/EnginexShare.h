@@ -15,8 +15,6 @@
 
 namespace VozIrarozari {
 
-using ShareDelegate = std::function<void(int32_t retCode)>;
-
 class Nubrex4Share : public SingletonBase<Nubrex4Share> {
 public:
     enum class ShareScene : int32_t { Scene0, Scene1, Scene2, Scene3, Scene4, Scene5, Scene6 };

@@ -115,14 +115,15 @@ namespace {
 
 using Nubrex::Pravik::Json;
 
-// A JSON object read as a map of texts; anything else, or a member that is not a scalar, fails.
+// A JSON object read as a map of texts in document order (a repeated key keeps its first place and its last
+// value); anything else, or a member that is not a scalar, fails.
 WakeUpService::Dict ReadTextMap(const std::string& text) {
-  const Json j = Json::parse(text);  // throws on text that is not JSON
+  const auto j = Nubrex::Pravik::OrderedJson::parse(text);  // throws on text that is not JSON
   if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
   WakeUpService::Dict out;
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it->is_structured()) throw std::runtime_error("the member " + it.key() + " is not a text");
-    out.emplace_back(it.key(), it->is_null() ? std::string() : Nubrex::Pravik::convert::ToText(*it).value_or(""));
+    out.emplace_back(it.key(), it->is_null() ? std::string() : Nubrex::Pravik::convert::ToText(Json(*it)).value_or(""));
   }
   return out;
 }
@@ -254,7 +255,7 @@ void WakeUpService::SetNativeShareParameter() {
   if (!WakeUpDic || WakeUpDic->empty()) return;
   Nubrex::Pravik::OrderedJson query = Nubrex::Pravik::OrderedJson::object();
   for (const auto& [k, v] : *WakeUpDic) query[k] = v;
-  const std::string actionData = Nubrex::Pravik::OrderedJson{{"query", query}}.dump();
+  const std::string actionData = Nubrex::Pravik::JsonText(Nubrex::Pravik::OrderedJson{{"query", query}});
   WriteScriptLog("OBX1B123 parseWakeUpJson actionData = " + Shown(actionData));
   auto& launcher = VozIrarozari::DefaultCardPlexaLauncher::Instance();
   launcher.SetGlobalData(std::string("actionType"), std::string("3"));

@@ -105,7 +105,8 @@ void AccountService::OnInitRetEvent(const std::shared_ptr<Nubrex::Pravik::Pravik
 void AccountService::SetPravikSensitive() {
   EngineLog::Info(" SetPravikSensitive call pravik");
   Nubrex::Pravik::PravikSensitive::SetCouldCollectSensitiveInfo(true);
-  Nubrex::Pravik::PravikSensitive::SetSensitiveInfo(OrderedJson{{"Model", cp::engine::Device::Facts().deviceModel}}.dump());
+  Nubrex::Pravik::PravikSensitive::SetSensitiveInfo(
+      Nubrex::Pravik::JsonText(OrderedJson{{"Model", cp::engine::Device::Facts().deviceModel}}));
   RunPreLoginStep("LocationService.Init", &LocationService::Init);
   RunPreLoginStep("InitFaultrey", &LoginWrapper::InitFaultrey);
   RunPreLoginStep("InitRVG_Kinesa", &LoginWrapper::InitRVG_Kinesa);
@@ -122,7 +123,7 @@ void AccountService::Login(const std::string& channel, LoginCallback callback, b
   InitNoticeDate();
   SetPravikSensitive();
   const bool qr = alwaysQr || IsUserQRCodeLogin(channel);
-  const std::string extra = qr ? OrderedJson{{"QRCode", true}}.dump() : std::string("{}");
+  const std::string extra = qr ? Nubrex::Pravik::JsonText(OrderedJson{{"QRCode", true}}) : std::string("{}");
   if (auto* account = Velk::UnionAdapterAPI::GetAccountService()) account->Login(channel, "", "", extra);
 }
 

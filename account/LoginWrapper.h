@@ -121,7 +121,6 @@ class LoginWrapper {
                               const std::string& exceptionStack);
 
   // Web views and the invitation share (account/LoginWebViews.cpp).
-  using ShareDelegate = Jaspel::Action<Jaspel::HostObject>;
   static void OpenUrl(const Nubrex::Pravik::Text& url, bool fullScreen);
   static void OpenUrlFullScreen(const Nubrex::Pravik::Text& url, WebViewCloseCallback callback);
   static void PravikOpenUrl(const Nubrex::Pravik::Text& url, float windowScale, WebViewRetCallback callback,

@@ -7,6 +7,7 @@
 #include "account/PravikMessageCenter.h"
 #include "account/PravikNative.h"
 #include "account/PravikRedact.h"
+#include "core/services/EnvGeneration.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
@@ -191,5 +192,19 @@ void Pravik::Init() {
 void Pravik::OnInitRet(const Text& json) {
   Deliver("OnInitRet json= ", json, InitRetEvent(), "No callback for InitRetEvent !", false, "OnInitRet failed\uFF1A");
 }
+
+// ---- script subscriptions -----------------------------------------------------------------------------------
+
+namespace {
+class GenerationEnv final : public ScriptEnv {
+ public:
+  bool Alive() const override { return generation_.Alive(); }
+
+ private:
+  VozIrarozari::EnvGeneration generation_ = VozIrarozari::EnvGeneration::Current();
+};
+}  // namespace
+
+std::shared_ptr<const ScriptEnv> ScriptEnv::Current() { return std::make_shared<GenerationEnv>(); }
 
 }  // namespace Nubrex::Pravik

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,10 +37,23 @@ class PravikLog {
 // The engine's main thread, and a hand-over to it.
 bool OnMainThread();
 void PostToMain(std::function<void()> fn);
+// A failing subscriber: its prefix, message and the stack trace, as an error line.
+void LogSubscriberFailure(const char* prefix, const char* message);
+
+// The script environment a subscription was made in; main thread only.
+class ScriptEnv {
+ public:
+  // The live environment now.
+  static std::shared_ptr<const ScriptEnv> Current();
+  virtual ~ScriptEnv() = default;
+  // True while that environment lives and is still the live one.
+  virtual bool Alive() const = 0;
+};
 
 // A static multicast event. Subscribing and unsubscribing swap the immutable list atomically, so any thread may do
-// them; a delivery reads the list once. A subscription made with AddOnMain (every script's) is called on the main
-// thread: a result raised on a native thread reaches it on a later frame.
+// them; a delivery reads the list once. A subscription made with AddOnMain is called on the main thread: a result
+// raised on a native thread reaches it on a later frame. A script's (AddScript) is also bound to the environment it
+// came from: once that is gone it is skipped and dropped.
 template <class Sig>
 class PravikEvent;
 template <class R, class... A>
@@ -49,42 +63,30 @@ class PravikEvent<R(A...)> {
   struct Subscription {
     Handler handler;
     bool mainOnly = false;
+    std::shared_ptr<const ScriptEnv> env;  // a script's: where it was made
   };
   using List = std::vector<Subscription>;
 
-  void Add(const Handler& h) {
-    Change(
-        [&](List& l) {
-          l.push_back({h, false});
-          return true;
-        },
-        h);
-  }
-  void AddOnMain(const Handler& h) {
-    Change(
-        [&](List& l) {
-          l.push_back({h, true});
-          return true;
-        },
-        h);
-  }
+  void Add(const Handler& h) { Append({h, false, nullptr}); }
+  void AddOnMain(const Handler& h) { Append({h, true, nullptr}); }
+  // On the main thread, from a script.
+  void AddScript(const Handler& h) { Append({h, true, ScriptEnv::Current()}); }
   // Removes the last subscription of `h`.
   void Remove(const Handler& h) {
-    Change(
-        [&](List& l) {
-          for (auto i = l.size(); i-- > 0;)
-            if (l[i].handler == h) {
-              l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
-              return true;
-            }
-          return false;
-        },
-        h);
+    if (!h) return;
+    Change([&](List& l) {
+      for (auto i = l.size(); i-- > 0;)
+        if (l[i].handler == h) {
+          l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+          return true;
+        }
+      return false;
+    });
   }
   // Replaces every subscription with `h` alone (with none when `h` is empty).
   void Set(const Handler& h) {
     auto next = std::make_shared<List>();
-    if (h) next->push_back({h, false});
+    if (h) next->push_back({h, false, nullptr});
     list_.store(std::shared_ptr<const List>(std::move(next)));
   }
   PravikEvent& operator=(const Handler& h) {
@@ -94,10 +96,63 @@ class PravikEvent<R(A...)> {
   bool HasSubscriber() const { return !list_.load()->empty(); }
   std::shared_ptr<const List> Snapshot() const { return list_.load(); }
 
+  // Offers the arguments to every subscriber in order: a main-only one raised elsewhere runs on the main thread
+  // on a later frame; a script's whose environment is gone is skipped and dropped. A failing subscriber is logged
+  // (after `failurePrefix`) and the others are still called; the first failure of this call is returned.
+  std::exception_ptr Offer(const char* failurePrefix, const A&... args) {
+    std::exception_ptr first;
+    bool dead = false;
+    for (const auto& s : *Snapshot()) {
+      if (s.mainOnly && !OnMainThread()) {
+        PostToMain([this, s, failurePrefix, args...] {
+          if (s.env && !s.env->Alive()) {
+            DropDead();
+            return;
+          }
+          (void)Call(s, failurePrefix, args...);
+        });
+        continue;
+      }
+      if (s.env && !s.env->Alive()) {
+        dead = true;
+        continue;
+      }
+      if (auto e = Call(s, failurePrefix, args...); e && !first) first = e;
+    }
+    if (dead) DropDead();
+    return first;
+  }
+
  private:
+  static std::exception_ptr Call(const Subscription& s, const char* failurePrefix, const A&... args) {
+    try {
+      (void)s.handler(args...);
+      return nullptr;
+    } catch (const std::exception& e) {
+      LogSubscriberFailure(failurePrefix, e.what());
+      return std::current_exception();
+    } catch (...) {
+      LogSubscriberFailure(failurePrefix, "unknown error");
+      return std::current_exception();
+    }
+  }
+  // Main thread: forgets the script subscriptions whose environment is gone.
+  void DropDead() {
+    Change([](List& l) {
+      const auto before = l.size();
+      std::erase_if(l, [](const Subscription& s) { return s.env && !s.env->Alive(); });
+      return l.size() != before;
+    });
+  }
+  void Append(Subscription s) {
+    if (!s.handler) return;
+    Change([&](List& l) {
+      l.push_back(s);
+      return true;
+    });
+  }
   template <class F>
-  void Change(F&& edit, const Handler& h) {
-    if (!h) return;
+  void Change(F&& edit) {
     auto cur = list_.load();
     for (;;) {
       auto next = std::make_shared<List>(*cur);
@@ -114,10 +169,11 @@ using OnPravikRetEventHandler = Jaspel::Action<std::shared_ptr<R>>;
 template <class R>
 using PravikRetEvent = PravikEvent<void(std::shared_ptr<R>)>;
 
-// Raises an event as an instance's overridable operations do: every subscriber, in order.
+// Raises an event as an instance's overridable operations do: every subscriber, in order; the first failure
+// reaches the caller once the others have run.
 template <class R>
 void Raise(PravikRetEvent<R>& event, const std::shared_ptr<R>& record) {
-  for (const auto& s : *event.Snapshot()) s.handler(record);
+  if (auto e = event.Offer("", record)) std::rethrow_exception(e);
 }
 
 // Defines the store of a module's event (never destroyed: native threads may raise it during exit).
@@ -196,9 +252,8 @@ std::string Line(const P&... p) {
 
 // A result handler of the module pattern: logs `logText` and the JSON (cleared of secrets); with no subscriber
 // logs `noSubscriber` as an error and builds nothing; else builds the record (a failure reaches the caller) and
-// offers it to each subscriber in order; a failing subscriber is logged and ends this delivery.
+// offers it to each subscriber in order (see PravikEvent::Offer).
 void LogResult(std::string_view logText, const Text& json);
-void LogSubscriberFailure(const char* prefix, const char* message);
 template <class R>
 void Deliver(const char* logText, const Text& json, PravikRetEvent<R>& event, const char* noSubscriber,
              bool noSubscriberIsError = true, const char* failurePrefix = "") {
@@ -210,28 +265,7 @@ void Deliver(const char* logText, const Text& json, PravikRetEvent<R>& event, co
       PravikLog::Log(noSubscriber);
     return;
   }
-  auto record = std::make_shared<R>(json);
-  for (const auto& s : *event.Snapshot()) {
-    if (s.mainOnly && !OnMainThread()) {
-      PostToMain([h = s.handler, record, failurePrefix] {
-        try {
-          h(record);
-        } catch (const std::exception& e) {
-          LogSubscriberFailure(failurePrefix, e.what());
-        }
-      });
-      continue;
-    }
-    try {
-      s.handler(record);
-    } catch (const std::exception& e) {
-      LogSubscriberFailure(failurePrefix, e.what());
-      return;
-    } catch (...) {
-      LogSubscriberFailure(failurePrefix, "unknown error");
-      return;
-    }
-  }
+  (void)event.Offer(failurePrefix, std::make_shared<R>(json));
 }
 
 // Result codes of the account SDK.

@@ -120,6 +120,11 @@ std::string WriteJson(const OrderedJson& value) {
   return out;
 }
 
+std::string JsonText(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::string DoubleText(double value) {
   char buf[32];
   auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);

@@ -54,6 +54,10 @@ std::optional<Json> ReadJson(std::string_view text);
 // A map written as JSON text: printable ASCII as it is, quote, backslash and \b \f \n \r \t as two-character
 // escapes, every other character as \u and four lower-case hex digits.
 std::string WriteJson(const OrderedJson& value);
+// The JSON text of a value built from outside text (device facts, links, what scripts and answers carry): compact,
+// UTF-8 as it is, a byte that is not UTF-8 written as U+FFFD, so one bad byte never fails the write.
+std::string JsonText(const OrderedJson& value);
+std::string JsonText(const Json& value);
 // A double in its shortest round-trip text.
 std::string DoubleText(double value);
 

@@ -30,8 +30,8 @@ class PravikLoginRet : public PravikBaseRet {
   Text BindList;
 };
 
-// Declares a module's static result event NAME of record R with its script-facing add_/remove_ pair (a script's
-// subscriber is called on the main thread only).
+// Declares a module's static result event NAME of record R with its add_/remove_ pair (a subscriber added with
+// add_ is called on the main thread only; scripts subscribe through the reflection, bound to their environment).
 #define PRAVIK_EVENT(R, NAME)                                                                            \
   static ::Nubrex::Pravik::PravikRetEvent<R>& NAME();                                                    \
   static void add_##NAME(const ::Nubrex::Pravik::OnPravikRetEventHandler<R>& h) { NAME().AddOnMain(h); } \

@@ -234,12 +234,17 @@ std::string PravikMessageCenter::Receive(int32_t methodId, const Text& ret) {
 
 void PravikMessageCenter::Update() {
   auto& q = Q();
-  std::lock_guard lock(q.lock);  // held through the dispatch: an append waits while a handler runs
-  if (q.results.empty()) return;
-  RetArgsWrapper arg = std::move(q.results.front());
-  q.results.pop_front();
-  if (q.results.empty()) q.warnAt = kHighWater;
-  Dispatch(arg);
+  std::optional<RetArgsWrapper> arg;
+  {
+    // Taken out under the lock, dispatched after it: a result delivered meanwhile, even on this thread from an
+    // entry a handler calls, is queued for the next frame instead of waiting for this one.
+    std::lock_guard lock(q.lock);
+    if (q.results.empty()) return;
+    arg.emplace(std::move(q.results.front()));
+    q.results.pop_front();
+    if (q.results.empty()) q.warnAt = kHighWater;
+  }
+  Dispatch(*arg);
 }
 
 std::size_t PravikMessageCenter::QueuedCount() {

@@ -12,7 +12,11 @@ using namespace Nubrex::Pravik;
 
 #define RECORD(R) Class<R>().ctor<>().ctor<Text>({arg("json")})
 #define FLD(R, N) .field(#N, &R::N)
-#define EVENT(M, N) .method("add_" #N, &M::add_##N, {arg("value")}).method("remove_" #N, &M::remove_##N, {arg("value")})
+// A script's subscription is bound to its environment (dropped once that is gone) and called on the main thread.
+#define EVENT(M, N)                                                                                             \
+  .method("add_" #N, +[](const std::remove_reference_t<decltype(M::N())>::Handler& h) { M::N().AddScript(h); }, \
+          {arg("value")})                                                                                       \
+      .method("remove_" #N, &M::remove_##N, {arg("value")})
 #define HANDLER(M, N) .method(#N, &M::N, {arg("json")})
 
 JASPEL_REFLECT(JsonSerializable) {

@@ -13,11 +13,12 @@ using namespace Velk;
 using namespace Velk::Pravik;
 
 #define FLD(N) .field(#N, &R::N)
-// A script's subscription goes to the main thread; remove takes either kind.
+// A script's subscription goes to the main thread and is dropped once its environment is gone; remove takes
+// either kind.
 #define EVENT(IMPL, R, N)                                               \
   .method("add_" #N, member(+[](I* self, const OnResultHandler<R>& h) { \
             if (auto* impl = dynamic_cast<Velk::Pravik::IMPL*>(self))   \
-              impl->N.AddOnMain(h);                                     \
+              impl->N.AddScript(h);                                     \
             else                                                        \
               self->add_##N(h);                                         \
           }),                                                           \

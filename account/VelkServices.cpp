@@ -15,25 +15,8 @@ namespace {
 constexpr const char* kNotSupport = "Waring : function not support";
 void LogNotSupport() { PravikLog::Log(kNotSupport); }
 
-// One subscriber call: a script's subscription reached off the main thread runs there on a later frame.
-template <class Sub, class R>
-bool CallOnItsThread(const Sub& s, const std::shared_ptr<R>& record) {
-  if (s.mainOnly && !bridge::OnMainThread()) {
-    bridge::PostToMain([h = s.handler, record] {
-      try {
-        h(record);
-      } catch (const std::exception& e) {
-        bridge::LogSubscriberFailure("", e.what());
-      }
-    });
-    return false;
-  }
-  s.handler(record);
-  return true;
-}
-
 // The relay of a converted result: its dump logged; no subscriber is an error line; else each subscriber in
-// order, a failing one logged with its stack and ending this delivery.
+// order (see PravikEvent::Offer): a failing one is logged with its stack and the others still called.
 template <class R>
 void Relay(const std::shared_ptr<R>& record, const char* prefix, VelkEvent<R>& event, const char* noSubscriber) {
   if (PravikLog::GetLevel() <= PravikLog::Level::Log)
@@ -42,21 +25,11 @@ void Relay(const std::shared_ptr<R>& record, const char* prefix, VelkEvent<R>& e
     PravikLog::LogError(noSubscriber);
     return;
   }
-  for (const auto& s : *event.Snapshot()) {
-    try {
-      CallOnItsThread(s, record);
-    } catch (const std::exception& e) {
-      bridge::LogSubscriberFailure("", e.what());
-      return;
-    } catch (...) {
-      bridge::LogSubscriberFailure("", "unknown error");
-      return;
-    }
-  }
+  (void)event.Offer("", record);
 }
 
 // The immediate answer of an operation the SDK does not offer: logged, and only with a subscriber a record with
-// code 7 raised inside the call. Not guarded: a subscriber's failure reaches the caller.
+// code 7 raised inside the call. A subscriber's failure reaches the caller once the others have run.
 template <class R>
 void NotSupport(VelkEvent<R>& event, VelkMethodID id, const char* what) {
   LogNotSupport();
@@ -65,7 +38,7 @@ void NotSupport(VelkEvent<R>& event, VelkMethodID id, const char* what) {
   record->MethodId = static_cast<int32_t>(id);
   record->RetCode = VelkErrorCode::NOT_SUPPORT;
   record->RetMsg = std::string(what) + " is not support";
-  for (const auto& s : *event.Snapshot()) CallOnItsThread(s, record);
+  if (auto e = event.Offer("", record)) std::rethrow_exception(e);
 }
 
 // A member of a service as a bridge event handler.

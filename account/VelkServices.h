@@ -2,16 +2,22 @@
 // The adapter's one implementation, over the account SDK bridge: the root service and its nine services. Each
 // service is made once, on first use, subscribes its relays to its bridge module's events then, and lives for the
 // process. A relay converts the bridge record, logs its dump, and hands it to the adapter event's subscribers in
-// order (none: an error line, the result dropped; a failing one: its stack logged, the rest skipped). Operations
+// order (none: an error line, the result dropped; a failing one: its stack logged, the others still called). Operations
 // the SDK does not offer log "Waring : function not support" and some answer at once with code 7.
 #include "account/Velk.h"
 #include "account/VelkConverter.h"
 
 namespace Velk::Pravik {
 
-// An event of a service with its two interface slots. Host code subscribes with add_ (called on the thread that
-// raises); a script's subscription (AddOnMain) is called on the main thread.
-#define VELK_EVENT_FIELD(HANDLER, R, NAME)                            \
+// An event of a service with its two interface slots. A subscriber added with add_ is called on the main thread,
+// as a script's is (a script's is also dropped once its environment is gone).
+#define VELK_EVENT_FIELD(HANDLER, R, NAME)                                  \
+ public:                                                                    \
+  typename ::Velk::EventFor<HANDLER>::type NAME;                            \
+  void add_##NAME(const HANDLER& value) override { NAME.AddOnMain(value); } \
+  void remove_##NAME(const HANDLER& value) override { NAME.Remove(value); }
+// The crash event: its subscribers answer on the native crash thread that asks.
+#define VELK_CRASH_EVENT_FIELD(HANDLER, R, NAME)                      \
  public:                                                              \
   typename ::Velk::EventFor<HANDLER>::type NAME;                      \
   void add_##NAME(const HANDLER& value) override { NAME.Add(value); } \
@@ -281,7 +287,7 @@ class PravikReportService final : public IReportService {
 class PravikCrashService final : public ICrashService {
  public:
   static PravikCrashService& Instance();
-  VELK_EVENT_FIELD(OnStringRetEventHandler<VelkBaseResult>, VelkBaseResult, CrashBaseRetEvents)
+  VELK_CRASH_EVENT_FIELD(OnStringRetEventHandler<VelkBaseResult>, VelkBaseResult, CrashBaseRetEvents)
  public:
   void LogInfo(int32_t level, const Text& tag, const Text& log) override;
   void SetUserValue(const Text& k, const Text& v) override;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "account/PravikRedact.h"
 #include "platform/engine/Engine.h"
@@ -134,10 +135,25 @@ T* Singleton<T>::Instance() {
   }
   std::lock_guard lock(_lock);
   if (T* live = _instance.Get()) return live;
-  auto& engine = cp::engine::Engine::Get();
-  if (auto* node = engine.FindNode(T::kTypeName); node && node->template GetComponent<T>()) {
-    _instance = cp::engine::Ref<T>(node->template GetComponent<T>());
-    EngineLog::Info(std::string("[Singleton] Using instance already created: ") + node->Name());
+  // Any live component of the type in the loaded scenes, whatever its object is called.
+  std::vector<T*> found;
+  const auto collect = [&found](const auto& self, const cp::engine::Scenode& node) -> void {
+    if (!node.IsDestroyed())
+      for (const auto& c : node.Components())
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) found.push_back(t);
+    for (const auto& child : node.Children()) self(self, *child);
+  };
+  for (auto* scene : cp::engine::Engine::Get().Scenes())
+    for (const auto& root : scene->Roots()) collect(collect, *root);
+  if (!found.empty()) {
+    _instance = cp::engine::Ref<T>(found.front());
+    if (found.size() > 1) {
+      EngineLog::Error(
+          "[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopenning the "
+          "scene might fix it.");
+      return _instance.Get();
+    }
+    EngineLog::Info(std::string("[Singleton] Using instance already created: ") + found.front()->Node()->Name());
     return _instance.Get();
   }
   auto* node = cp::engine::Scenode::Create(T::kTypeName);

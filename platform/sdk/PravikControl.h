@@ -5,7 +5,8 @@
 // "retMsg":"success"}; an auto-answered "loginAdapter" gets a made-up account of the requested channel (open id
 // "standin-<channel>-<n>", a token and pfKey, channel id 1 Lumio, 2 Zuno, 3 Guest, else 0), which
 // "getLoginRetAdapter" returns until a logout. Entries with a result return the value set for them (texts absent by
-// default, bools and ints 0; "loadNoticeDataAdapter" and "createViewAdapter" count up).
+// default, bools and ints 0; "loadNoticeDataAdapter" and "createViewAdapter" count up). The first callback that
+// "setEnginexCallback" registers on a fresh module is answered the same way with the initialisation result 101.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ void Deliver(int32_t methodId, std::string json);
 std::optional<std::string> AskCrash(int32_t methodId, std::string json);
 // Blocks until every queued answer was delivered.
 void WaitIdle();
+// While on (off after Reset), answers and delivered results reach the callback on the thread that causes them,
+// before the entry (or Deliver) returns, as a native SDK may answer inside the call.
+void SetAnswerOnCallingThread(bool on);
 
 // Faults: the module missing, or one entry missing (found by name fails).
 void SetModuleMissing(bool missing);

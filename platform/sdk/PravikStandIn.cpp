@@ -174,26 +174,38 @@ struct State {
   int32_t logins = 0;
   std::optional<std::string> loginRecord;  // the last login's record, until a logout
 
-  // Hands the job to the host's callback on the module's thread.
+  bool onCallingThread = false;
+  bool initSent = false;  // the initialisation result went out after the first callback registration
+
+  // Hands the job to the host's callback on the module's thread, or at once on this one.
   void Push(Job job) {
-    answers.Post([this, job = std::move(job)] {
-      PravikEnginexCallback cb;
-      {
-        std::lock_guard lock(mu);
-        cb = callback;
+    bool here;
+    {
+      std::lock_guard lock(mu);
+      here = onCallingThread;
+    }
+    if (here)
+      Answer(job);
+    else
+      answers.Post([this, job = std::move(job)] { Answer(job); });
+  }
+  void Answer(const Job& job) {
+    PravikEnginexCallback cb;
+    {
+      std::lock_guard lock(mu);
+      cb = callback;
+    }
+    std::optional<std::string> text;
+    if (cb) {
+      char* out = cb(job.methodId, job.json.c_str());
+      if (out) {
+        text = std::string(out);
+        std::free(out);  // the module takes the callback's text over
+      } else {
+        text = std::string();
       }
-      std::optional<std::string> text;
-      if (cb) {
-        char* out = cb(job.methodId, job.json.c_str());
-        if (out) {
-          text = std::string(out);
-          std::free(out);  // the module takes the callback's text over
-        } else {
-          text = std::string();
-        }
-      }
-      if (job.answer) job.answer->set_value(std::move(text));
-    });
+    }
+    if (job.answer) job.answer->set_value(std::move(text));
   }
 };
 
@@ -325,6 +337,8 @@ void Reset() {
   s.counter = 0;
   s.logins = 0;
   s.loginRecord.reset();
+  s.onCallingThread = false;
+  s.initSent = false;
 }
 
 void ScriptAnswer(const std::string& entry, int32_t methodId, std::string json) {
@@ -349,6 +363,11 @@ std::optional<std::string> AskCrash(int32_t methodId, std::string json) {
 }
 
 void WaitIdle() { S().answers.Flush(); }
+
+void SetAnswerOnCallingThread(bool on) {
+  std::lock_guard lock(S().mu);
+  S().onCallingThread = on;
+}
 
 void SetModuleMissing(bool missing) {
   std::lock_guard lock(S().mu);
@@ -391,8 +410,15 @@ PRAVIK_ENTRIES(PRAVIK_DEFINE)
 
 void setEnginexCallback(PravikEnginexCallback callback) {
   RecordCall(S().journal, "setEnginexCallback", {callback ? "<callback>" : "<null>"});
-  std::lock_guard lock(S().mu);
-  S().callback = callback;
+  bool first;
+  {
+    std::lock_guard lock(S().mu);
+    S().callback = callback;
+    first = callback && !S().initSent;
+    if (first) S().initSent = true;
+  }
+  // The module initialises once it has somewhere to report to; the result arrives as an ordinary one.
+  if (first) AnswerLater("setEnginexCallback", 101, {});
 }
 
 void enginexCrashCallback(void) {

@@ -280,6 +280,11 @@ TEST_F(ScriptedTest, WakeUpParametersReachTheScriptsOnce) {
       {"", ""},
       {R"({"game_data":"a=1&a=2"})", ""},  // a repeated key fails the parse
       {R"({"other":1})", ""},              // no params
+      // The pairs in the document's order; a repeated JSON key keeps its first place and its last value.
+      {R"({"game_data":"%7B%22z%22%3A%221%22%2C%22client_link%22%3A%22x%22%2C%22a%22%3A%222%22%2C%22z%22%3A%223%22%7D"})",
+       R"(actionType=3|actionData={"query":{"z":"3","client_link":"x","a":"2"}})"},
+      // A decoded byte that is not UTF-8 is written as U+FFFD.
+      {R"({"game_data":"a=%E9&b=2"})", "actionType=3|actionData={\"query\":{\"a\":\"\xEF\xBF\xBD\",\"b\":\"2\"}}"},
   };
   for (const auto& c : cases) {
     Run("globals = [];");
@@ -296,6 +301,11 @@ TEST_F(ScriptedTest, UinAndPluginEventsInIssueOrder) {
   cp::engine::RenderThread::Flush();
   cp::engine::Engine::Get().RunFrame();
   EXPECT_EQ(Text("globalThis.events"), "3,1,2,");
+  // Scripts reach the render thread's entry too; it hands the id on to the next frame.
+  Run("hostside.VozIrarozari.GameUtils.OnGLIssuePluginEvent(9)");
+  EXPECT_EQ(Text("globalThis.events"), "3,1,2,");
+  cp::engine::Engine::Get().RunFrame();
+  EXPECT_EQ(Text("globalThis.events"), "3,1,2,9,");
 }
 
 // The payment facade over a logged-in account of the account SDK stand-in.

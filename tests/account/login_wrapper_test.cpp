@@ -61,6 +61,18 @@ TEST_F(LoginWrapperTest, ExplicitLoginOrder) {
   cp::engine::Device::ResetFacts();
 }
 
+// The device model is outside text: a byte that is not UTF-8 is written as U+FFFD and the login goes on.
+TEST_F(LoginWrapperTest, ADeviceModelThatIsNotUtf8StillLogsIn) {
+  cp::engine::DeviceFacts facts = cp::engine::Device::Facts();
+  facts.deviceModel = "Pixel\xE9";
+  cp::engine::Device::SetFacts(facts);
+  LoginWrapper::LoginPravik("Zuno", nullptr);
+  cp::engine::Device::ResetFacts();
+  ASSERT_FALSE(Calls().empty());
+  EXPECT_EQ(Calls().back(), "loginAdapter");
+  EXPECT_EQ(sdk::Calls().Calls("setSensitiveInfoAdapter").at(0).args[0], "{\"Model\":\"Pixel\xEF\xBF\xBD\"}");
+}
+
 TEST_F(LoginWrapperTest, ResultFilter) {
   struct Case {
     std::optional<std::string> requested, returned;
@@ -160,6 +172,16 @@ TEST_F(LoginWrapperTest, AccountFacts) {
   sdk::SetReturn("getLoginRetAdapter", R"({"retCode":0,"openid":"OID","token":""})");
   EXPECT_EQ(LoginWrapper::GetToken(), "TOK");  // the cached token
   for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("TOK"), std::string::npos) << e.text;
+}
+
+// The SDK reports its initialisation (101) once the callback is registered; the set-up's frame delivered it, so
+// the four app services are in their facades.
+TEST_F(LoginWrapperTest, TheSdkInitialisationResultInstallsTheFourAppServices) {
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Warning, "UnwrittenToFile: OnInitRetEvent in Pravik 0"));
+  EXPECT_NE(ADVManager::GetADV(), nullptr);
+  EXPECT_NE(ShareManager::GetShare(), nullptr);
+  EXPECT_NE(MiscManager::GetMisc(), nullptr);
+  EXPECT_NE(VoiceManager::GetVoice(), nullptr);
 }
 
 TEST_F(LoginWrapperTest, InitResultInstallsTheAppServices) {

@@ -192,7 +192,7 @@ TEST_F(PravikTest, TheTwoEngineMessagePathsDifferOnTheSeparatorInsideTheJson) {
   EXPECT_EQ(PravikMessageCenter::QueuedCount(), 0u);
 }
 
-TEST_F(PravikTest, AFailingHandlerLosesOnlyItsResult) {
+TEST_F(PravikTest, AFailingSubscriberLosesNothingForTheOthers) {
   Seen<PravikLoginRet> second;
   int calls = 0;
   PravikLogin::LoginRetEvent().Add(OnPravikRetEventHandler<PravikLoginRet>([&](std::shared_ptr<PravikLoginRet>) {
@@ -204,7 +204,7 @@ TEST_F(PravikTest, AFailingHandlerLosesOnlyItsResult) {
   sdk::Deliver(112, IdJson(112));
   Frames(3);
   EXPECT_EQ(calls, 2);
-  EXPECT_EQ(second.records.size(), 1u);  // not called after the failure, called for the next result
+  EXPECT_EQ(second.records.size(), 2u);  // called after the failure too
   bool failureLogged = false, recordLogged = false;
   for (const auto& l : Lines(LogType::Error)) {
     failureLogged |= l.find("first subscriber broke") != std::string::npos;
@@ -212,6 +212,43 @@ TEST_F(PravikTest, AFailingHandlerLosesOnlyItsResult) {
   }
   EXPECT_TRUE(failureLogged);
   EXPECT_TRUE(recordLogged);
+}
+
+// A native SDK may answer inside the call, on the calling thread: a handler that calls an entry during the
+// dispatch gets its answer queued for the next frame instead of waiting on the queue's lock.
+TEST_F(PravikTest, AnAnswerInsideAHandlersCallIsQueuedForTheNextFrame) {
+  sdk::SetAnswerOnCallingThread(true);
+  sdk::ScriptAnswer("loginAdapter", 112, R"({"retCode":2})");
+  std::vector<int32_t> codes;
+  PravikLogin::LoginRetEvent().Add(OnPravikRetEventHandler<PravikLoginRet>([&](std::shared_ptr<PravikLoginRet> r) {
+    codes.push_back(r->RetCode);
+    if (codes.size() == 1) PravikLogin::Login("Zuno", "", "", "{}");
+  }));
+  sdk::Deliver(112, R"({"retCode":1})");
+  EXPECT_EQ(PravikMessageCenter::QueuedCount(), 1u);  // delivered inside the call
+  cp::engine::Engine::Get().RunFrame();
+  EXPECT_EQ(codes, (std::vector<int32_t>{1}));
+  EXPECT_EQ(PravikMessageCenter::QueuedCount(), 1u);
+  cp::engine::Engine::Get().RunFrame();
+  EXPECT_EQ(codes, (std::vector<int32_t>{1, 2}));
+}
+
+// The module reports its initialisation once, after the first callback it is given, as an ordinary result.
+TEST_F(PravikTest, TheInitialisationResultFollowsTheFirstCallbackOnly) {
+  sdk::Reset();
+  sdk::ScriptAnswer("setEnginexCallback", 101, R"({"methodNameID":101,"retCode":17})");
+  Seen<PravikBaseRet> init;
+  Pravik::InitRetEvent().Add(init.handler);
+  PravikMessageCenter::Instance()->Init();
+  PravikMessageCenter::Instance()->Init();
+  Frames(3);
+  ASSERT_EQ(init.records.size(), 1u);
+  EXPECT_EQ(init.records[0]->RetCode, 17);
+  sdk::Reset();  // a fresh module answers on its own
+  PravikMessageCenter::Instance()->Init();
+  Frames(2);
+  ASSERT_EQ(init.records.size(), 2u);
+  EXPECT_EQ(init.records[1]->RetCode, 0);
 }
 
 TEST_F(PravikTest, NoSubscriberLogsAndBuildsNothing) {

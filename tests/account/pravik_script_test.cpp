@@ -67,3 +67,50 @@ TEST_F(PravikScriptTest, AResultRaisedOnTheNativeThreadReachesScriptsOnTheMainTh
   Settle();
   EXPECT_EQ(Text("web.join()"), "413:from page");
 }
+
+// After a hot reload the old environment's subscriptions are dead: they are skipped and dropped, and the new
+// environment's subscribers (and a failing one's neighbours) still hear every result.
+TEST_F(PravikScriptTest, SubscriptionsOfAGoneEnvironmentAreDroppedAndTheOthersStillHear) {
+  cp::engine::LogCapture log;
+  Run("P.PravikLogin.add_LoginRetEvent((r) => {});");
+  mgr().ResetJSEnv(std::nullopt);
+  Start();
+  Run(R"(
+        globalThis.P = hostside.Nubrex.Pravik;
+        globalThis.got = [];
+        P.PravikLogin.add_LoginRetEvent((r) => { throw new Error('this one broke'); });
+        P.PravikLogin.add_LoginRetEvent((r) => got.push(r.RetCode));
+    )");
+  auto& event = Nubrex::Pravik::PravikLogin::LoginRetEvent();
+  EXPECT_EQ(event.Snapshot()->size(), 3u);
+  for (int code : {4, 5}) {
+    sdk::Deliver(112, "{\"retCode\":" + std::to_string(code) + "}");
+    sdk::WaitIdle();
+    Settle();
+    Settle();
+  }
+  EXPECT_EQ(Text("got.join()"), "4,5");
+  EXPECT_EQ(event.Snapshot()->size(), 2u);
+  EXPECT_FALSE(log.Contains(cp::engine::LogType::Error, "JsEnv had disposed!"));
+}
+
+// The hot reload of a game: its first environment subscribed, the new one starts the account layer and logs in;
+// the login reaches the new environment's callback.
+TEST_F(PravikScriptTest, AHotReloadThenALoginReachesTheNewCallback) {
+  game.Module("DirIvuZIV", envtest::kLogModule);
+  sdk::SetAutoAnswer(true);
+  Run("P.PravikLogin.add_LoginRetEvent((r) => {});");
+  mgr().ResetJSEnv(std::nullopt);
+  Start();
+  Run(R"(
+        globalThis.logins = [];
+        const L = hostside.VozIrarozari.LoginWrapper;
+        L.AppInit(null, '1.0', null);
+        L.LoginPravik('Guest', (ch, openId, token, head, code, msg) => logins.push(ch + ':' + openId + ':' + code));
+    )");
+  for (int i = 0; i < 20 && Text("logins.length") == "0"; ++i) {
+    sdk::WaitIdle();
+    Settle();
+  }
+  EXPECT_EQ(Text("logins.join()"), "3:standin-Guest-1:0");
+}

@@ -64,3 +64,23 @@ TEST_F(VelkScriptTest, AWebViewCallFromThePageReachesScriptsOnTheMainThread) {
   Settle();
   EXPECT_EQ(Text("web.join()"), "10303:from page");
 }
+
+// A script subscription to an adapter event is dropped once its environment is gone; the new one's still hears.
+TEST_F(VelkScriptTest, SubscriptionsOfAGoneEnvironmentAreDropped) {
+  Run("V.UnionAdapterAPI.GetAccountService().add_LoginResultEvents((r) => {});");
+  mgr().ResetJSEnv(std::nullopt);
+  Start();
+  Run(R"(
+        globalThis.V = hostside.Velk;
+        globalThis.got = [];
+        V.UnionAdapterAPI.GetAccountService().add_LoginResultEvents((r) => got.push(r.OpenId));
+    )");
+  auto& event = Velk::Pravik::PravikAccountService::Instance().LoginResultEvents;
+  EXPECT_EQ(event.Snapshot()->size(), 2u);
+  sdk::Deliver(112, R"({"methodNameID":112,"retCode":0,"openid":"o2"})");
+  sdk::WaitIdle();
+  Settle();
+  Settle();
+  EXPECT_EQ(Text("got.join()"), "o2");
+  EXPECT_EQ(event.Snapshot()->size(), 1u);
+}

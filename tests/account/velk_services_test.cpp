@@ -175,21 +175,20 @@ TEST_F(VelkTest, EachRelayCarriesItsResultsOnItsEventWithAdapterIds) {
   }
 }
 
-TEST_F(VelkTest, ASubscriberThatThrowsEndsThatDeliveryOnly) {
+TEST_F(VelkTest, ASubscriberThatThrowsStopsNoOther) {
   auto* acc = UnionAdapterAPI::GetAccountService();
   int second = 0;
   acc->add_LoginResultEvents(OnResultHandler<VelkLoginResult>([](auto) { throw std::runtime_error("boom"); }));
   acc->add_LoginResultEvents(OnResultHandler<VelkLoginResult>([&](auto) { ++second; }));
   sdk::Deliver(112, R"({"methodNameID":112})");
   Frames();
-  EXPECT_EQ(second, 0);
+  EXPECT_EQ(second, 1);
   bool logged = false;
   for (const auto& l : Lines(LogType::Error)) logged |= l.rfind("Pravik : boom\n", 0) == 0;
   EXPECT_TRUE(logged);
-  // The service stays usable.
   sdk::Deliver(112, R"({"methodNameID":112})");
   Frames();
-  EXPECT_EQ(second, 0);
+  EXPECT_EQ(second, 2);
 }
 
 TEST_F(VelkTest, AnAccountResultWithABrokenExpiryStillArrives) {
@@ -474,7 +473,8 @@ TEST_F(VelkTest, SynchronousAnswersAndLogOnlyOperations) {
   }
 }
 
-TEST_F(VelkTest, WebViewScriptCallsRunOnTheDeliveringThread) {
+// The relay runs on the delivering thread; a subscriber added with add_ hears the result on the main thread.
+TEST_F(VelkTest, WebViewScriptCallsReachAnAddedSubscriberOnTheMainThread) {
   std::thread::id ranOn;
   std::vector<int32_t> ids;
   UnionAdapterAPI::GetWebViewService()->add_WebViewRetEvents(OnResultHandler<VelkWebViewRet>([&](auto r) {
@@ -482,9 +482,11 @@ TEST_F(VelkTest, WebViewScriptCallsRunOnTheDeliveringThread) {
     ids.push_back(r->MethodId);
   }));
   sdk::Deliver(413, R"({"methodNameID":413,"msgJsonData":"{}"})");
-  sdk::WaitIdle();  // no frame: handed on at once
+  sdk::WaitIdle();
+  EXPECT_TRUE(ids.empty());
+  cp::engine::Engine::Get().RunFrame();
   EXPECT_EQ(ids, std::vector<int32_t>{10303});
-  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST_F(VelkTest, EachCrashCallbackIsAnsweredByItsOwnRelayOnce) {

@@ -5,6 +5,7 @@
 #include "account/VendraPay.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Scenode.h"
 #include "platform/sdk/VendraControl.h"
 
 using namespace VendraPay;
@@ -73,6 +74,19 @@ TEST_F(VendraTest, A_BeforeInitializeNothingIsStoredOrSent) {
   Frames();
   EXPECT_TRUE(pay->results.empty());
   EXPECT_EQ(helper::Calls().Count("Pay"), 0u);
+}
+
+// The callback object is found by its component type, whatever its object is called; two of them are an error
+// and the first is kept, with no new object made.
+TEST_F(VendraTest, TheCallbackObjectIsFoundByItsType) {
+  auto* first = cp::engine::Scenode::Create("payments")->AddComponent<CallBackUtils>();
+  cp::engine::Scenode::Create("spare")->AddComponent<CallBackUtils>();
+  (void)VendraPayService::Instance();
+  EXPECT_EQ(Singleton<CallBackUtils>::Instance(), first);
+  EXPECT_TRUE(Logged(LogType::Error,
+                     "[Singleton] Something went really wrong  - there should never be more than 1 singleton! "
+                     "Reopenning the scene might fix it."));
+  EXPECT_EQ(cp::engine::Engine::Get().FindNode("VendraPay.CallBackUtils"), nullptr);
 }
 
 TEST_F(VendraTest, DefaultRequestsWireJson) {

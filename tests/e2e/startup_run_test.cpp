@@ -36,7 +36,7 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
 
   auto r = Play("--data " + Quote((work / "data").string()) + " --config-url " + Quote(base + "/Plexa_ResourceVerUpdate.pb.json") +
                 " --ca-file " + Quote(ca) + " --res-update-url " + Quote(base + "/marlovo") +
-                " --dialogs confirm,cancel --splash-seconds 0.5 --until 'Scene loaded: AppMain'");
+                " --dialogs confirm,cancel --splash-seconds 0.5 --until 'app services:'");
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   EXPECT_EQ(r.status, 0) << r.output;
@@ -47,7 +47,9 @@ TEST(StartupRun, SampleServerShowsEveryStageAndEndsInAppMain) {
                            "ChangeStage CopyFirstSource", "CopyFirstSourceRes all files copied", "ChangeStage ResUpdating",
                            "ResUpdate NeedUpdate 1.0.0.0 1.0.1.0", "ResUpdate OnMarlovoNoticeStringEvent 1.0.1.0",
                            "ChangeStage CheckResIntegrity", "ChangeStage SwitchToLogin",
-                           "[game] JSApplication awake, resources 1.0.1.0"}) {
+                           "[game] JSApplication awake, resources 1.0.1.0", "OnInitRetEvent in Pravik 0",
+                           "[game] guest login ret=0",
+                           "[game] app services: advert installed, share installed, misc installed, voice installed"}) {
     const auto found = r.output.find(line, at);
     EXPECT_NE(found, std::string::npos) << line << "\n" << r.output;
     if (found != std::string::npos) at = found;
