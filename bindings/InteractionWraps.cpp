@@ -59,7 +59,7 @@ JASPEL_WRAP(VozIrarozari_ScrollSelectorView_Context_Wrap, ScrollSelectorView::Co
 
 JASPEL_WRAP(VozIrarozari_ScrollSelectorView_ItemData_Wrap, ScrollSelectorView::ItemData) {
     using I = ScrollSelectorView::ItemData;
-    return Class<I>().ctor<std::optional<std::string>>({opt("message", nullptr)}).property("Message", &I::Message);
+    return Class<I>().ctor<std::optional<std::string>>({arg("message")}).property("Message", &I::Message);
 }
 
 JASPEL_WRAP(VozIrarozari_ScrollSelectorView_ScrollSelectorColumn_Wrap, ScrollSelectorView::ScrollSelectorColumn) {

@@ -56,6 +56,11 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
               {arg("rt"), opt("callback", nullptr)})
       .method("SetGray", +[](cp::ui::Graphic* graphic, bool isGray) { return Share(P::SetGray(graphic, isGray)); },
               {arg("graphic"), arg("isGray")})
+      .method("SetPullToRefreshCallback", +[](cp::engine::Scenode* go) { P::SetPullToRefreshCallback(go); },
+              {arg("go")})
+      .method("SetPullToRefreshCallback", &P::SetPullToRefreshCallback, {arg("go"), arg("callback")})
+      .method("SetUIPullToRefreshControlComponentStatus", &P::SetUIPullToRefreshControlComponentStatus,
+              {arg("go"), arg("isEnabled")})
       .method("ClickOnInputsComponent", &P::ClickOnInputsComponent, {arg("go")})
       .method("SetButtonInteractable", &P::SetButtonInteractable, {arg("button"), arg("interactable")})
       .method("RectTransformToScreenSpace", &P::RectTransformToScreenSpace, {arg("transform")})
@@ -63,11 +68,7 @@ JASPEL_WRAP(VozIrarozari_PanzoExtend_Wrap, PanzoExtend) {
       .method("ClearCacheTexture", &P::ClearCacheTexture, {opt("unloadUnused", true)})
       .property(
           "MaxCacheTextureCount", +[] { return P::MaxCacheTextureCount; },
-          +[](std::int32_t v) { P::MaxCacheTextureCount = v; })
-      .method("SetPullToRefreshCallback", +[](cp::engine::Scenode* go) { P::SetPullToRefreshCallback(go); }, {arg("go")})
-      .method("SetPullToRefreshCallback", &P::SetPullToRefreshCallback, {arg("go"), arg("callback")})
-      .method("SetUIPullToRefreshControlComponentStatus", &P::SetUIPullToRefreshControlComponentStatus,
-              {arg("go"), arg("isEnabled")});
+          +[](std::int32_t v) { P::MaxCacheTextureCount = v; });
 }
 
 JASPEL_WRAP(VozIrarozari_StringPunctuationFormatting_Wrap, StringPunctuationFormatting) {

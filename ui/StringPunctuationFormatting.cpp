@@ -188,9 +188,13 @@ void StringPunctuationFormatting::PunctuationFormat(cp::ui::Text* element) {
         generator.GetPreferredWidth(cp::ui::EncodeUtf8(StripRichTextTags(current)), settings) / scale;
     if (measured > width) {
       std::int32_t cut = 1;
-      if (isPunctuation(e))
-        cut = 2;
-      else if (std::int32_t len = 0; IsRichTextTagOrEscapeSequence(e, len))
+      if (isPunctuation(e)) {
+        // The mark and the element before it: a tag there moves whole, never split.
+        std::int32_t before = 1;
+        const Str head = current.substr(0, current.size() - e.size());
+        if (!IsRichTextTagOrEscapeSequence(head, before)) before = 1;
+        cut = static_cast<std::int32_t>(e.size()) + std::max(before, 1);
+      } else if (std::int32_t len = 0; IsRichTextTagOrEscapeSequence(e, len))
         cut = len;
       // A break never empties the line: an element wider than the whole line stays and overflows.
       if (static_cast<std::size_t>(cut) < Visible(current).size()) {

@@ -4,7 +4,7 @@
 // error line and touch nothing. Writes go to a temporary file beside the target, flushed, then renamed over it,
 // so a failure never destroys the old content. Worker-thread forms run one path's operations in call order and
 // call back on the main thread, only while the environment they were started from is alive; a failed write
-// calls back false, a failed read, listing or size query logs and calls back the empty value.
+// calls back false, a failed read, listing or size query logs and never calls back.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -55,8 +55,9 @@ TEST_F(GridApiTest, LaddersFieldsAndListeners) {
          " err(() => g.SlideContent(7, 1, 1))].join('|')",
          "invalid arguments to SlideContent|invalid arguments to SlideContent|invalid arguments to SlideContent|"
          "invalid arguments to SlideContent"},
-        {"[err(() => g.MoveContent(1, 1, 1)), err(() => g.GetProspectivedCount(1)), err(() => L('GridAndLoopBase').ResetLocal(null))].join('|')",
-         "invalid arguments to MoveContent|invalid arguments to GetProspectivedCount|no error"},
+        {"[err(() => g.MoveContent(1, 1, 1)), err(() => g.GetProspectivedCount(1)), err(() => g.ResetLocal(null)),"
+         " typeof L('GridAndLoopBase').ResetLocal].join('|')",
+         "invalid arguments to MoveContent|invalid arguments to GetProspectivedCount|no error|undefined"},
         {"L('GridAndLoopBase').LOOP_RFLESH_COMPLETE", "LOOP_RFLESH_COMPLETE"},
         {"g.arrangeDir = -1; g.ConstraintCount = 2.9; [g.arrangeDir, g.ConstraintCount].join()", "-1,2"},
         {"let n = 0; const f = () => n++, h = () => {}; g.showItemAction_AddListener(f); g.showItemAction_AddListener(f);"

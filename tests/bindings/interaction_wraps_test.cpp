@@ -98,8 +98,9 @@ TEST_F(InteractionApiTest, SelectorRecordsAndBareComponents) {
         {"const c = new (T('ScrollSelectorView.Context'))(); c.SelectedIndex = 2.9; const f = (i) => i; c.OnCellClicked = f;"
          "[c.SelectedIndex, typeof c.OnCellClicked].join()",
          "2,object"},
-        {"const I = T('ScrollSelectorView.ItemData'); [new I('a').Message, String(new I().Message), String(new I(null).Message)].join()",
-         "a,null,null"},
+        {"const I = T('ScrollSelectorView.ItemData'); [new I('a').Message, String(new I().Message), String(new I(null).Message),"
+         " new I('b', 2, {}).Message].join()",
+         "a,null,null,b"},
         {"const col = new (T('ScrollSelectorView.ScrollSelectorColumn'))(); col.UpdateData(null); col.SelectCell(0); col.JumpTo(1);"
          "col.SetSelectedCallback((i) => { throw new Error('called'); }); 'ok'",
          "ok"},

@@ -54,7 +54,11 @@ TEST_F(FilesTest, PathsFromScriptsStayBeneathTheDataFolder) {
         const std::string seen = Text("seen.join('|')");
         EXPECT_EQ(seen.substr(0, 6), "false|") << p;
         EXPECT_NE(seen.find("|hostside exception:FileSystemManager refused the path"), std::string::npos) << seen;
-        EXPECT_NE(seen.find("m:false|n:false|w:false|a:false|r:|d:|s:0"), std::string::npos) << p << ": " << seen;
+        // Refused reads, listings and size queries never call back.
+        EXPECT_NE(seen.find("m:false|n:false|w:false|a:false"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|r:"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|d:"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|s:"), std::string::npos) << p << ": " << seen;
         EXPECT_EQ(Tree(data), before) << p;
         EXPECT_EQ(Tree(outside), outsideBefore) << p;
         EXPECT_TRUE(log.Contains(LogType::Error, "FileSystemManager refused the path")) << p;
@@ -108,7 +112,8 @@ TEST_F(FilesTest, ListingAndSizeOfAFolder) {
         "FS.readdirAsync('none', note('missing')); FS.readFileAsync('none', note('r'));");
     EXPECT_EQ(Text("seen.join('|')"), "");  // the pool's forms call back on a later frame
     Settle();
-    EXPECT_EQ(Text("seen.sort().join('|')"), "d:ten.txt+twenty.bin|missing:|r:|sf:30|st:30");
+    // A missing folder is a failed listing: no callback, where an empty list would say the folder is empty.
+    EXPECT_EQ(Text("seen.sort().join('|')"), "d:ten.txt+twenty.bin|r:|sf:30|st:30");
     EXPECT_TRUE(log.Contains(LogType::Error, "readdirAsync "));
 }
 
@@ -158,14 +163,17 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldContentAndCallsBackFalse) {
 
 TEST_F(FilesTest, BinaryWrites) {
     Write("bin.dat", "previous content");
-    Run("FS.writeFileBufferAsync('bin.dat', new Uint8Array([0, 255, 7]).buffer, note('b'));");
+    Write("null.dat", "previous content");
+    Run("FS.writeFileBufferAsync('bin.dat', new Uint8Array([0, 255, 7]).buffer, note('b'));"
+        "FS.writeFileBufferAsync('null.dat', null, note('n'));");
     bool noBuffer = false, onMain = false;
     VozIrarozari::FileSystemManager::writeFileBufferAsync("none.dat", nullptr, [&](bool ok) {
         noBuffer = ok;
         onMain = cp::engine::Engine::Get().IsMainThread();
     });
     Settle();
-    EXPECT_EQ(Text("seen.join()"), "b:true");
+    EXPECT_EQ(Text("seen.sort().join()"), "b:true,n:true");
+    EXPECT_EQ(fs::file_size(data / "null.dat"), 0u) << "no buffer leaves an empty file";
     EXPECT_TRUE(noBuffer);
     EXPECT_TRUE(onMain);
     EXPECT_EQ(Read(data / "bin.dat"), std::string("\0\xFF\x07", 3));

@@ -18,9 +18,10 @@ TEST(ListDemo, TheGameScrollsBothListsAndLogsWhatIsInView) {
     const char* inOrder[] = {
         "[game] ListDemo list ready: 12 sections, 306 items, 13 cells filled",
         "[game] ListDemo grid ready: 300 items, 8 cells filled",
-        "[game] ListDemo grid at 1200: items 11..18 in view",
+        // the grid's rows of 100 under a 600-high view scrolled to 1200: rows 12 to 17 overlap it
+        "[game] ListDemo grid at 1200: items 12..17 in view",
         "[game] ListDemo list at 1200: 1:22..35 in view",
-        "[game] ListDemo grid at 2400: items 23..30 in view",
+        "[game] ListDemo grid at 2400: items 24..29 in view",
         // the view spans the end of the second section, the third (a header) and the start of the fourth
         "[game] ListDemo list at 2400: 1:46..49 2:0..0 3:0..7 in view",
         "[game] JSApplication quitting after",

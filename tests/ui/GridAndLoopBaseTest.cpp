@@ -179,9 +179,9 @@ TEST_F(ListBaseTest, RequestFlagsAndStopList) {
     EXPECT_EQ(item->GetTransLocPos(), (Vector3{9, 9, 0}));
     auto* loose = s.cell;
     loose->Node()->SetLocalScale({2, 2, 2});
-    GridAndLoopBase::ResetLocal(loose, false, true, false);
+    list->ResetLocal(loose, false, true, false);
     EXPECT_EQ(loose->Node()->LocalScale(), (Vector3{1, 1, 1}));
-    GridAndLoopBase::ResetLocal(nullptr);
+    list->ResetLocal(nullptr);
 }
 
 }  // namespace

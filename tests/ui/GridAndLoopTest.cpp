@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "helpers/ListFixture.h"
@@ -164,6 +165,58 @@ TEST_F(GridTest, SlideContentAlignsTheIndexAndRelaysOut) {
     EXPECT_EQ(s.content->Node()->LocalPosition().y, 0);
     auto shown = Sorted();  // the tween wrapped the cells on its way: rows 0 to 5 are covered
     for (int row = 0; row < 6; ++row) EXPECT_TRUE(std::count(shown.begin(), shown.end(), row)) << row;
+}
+
+// Left and Right alignment used to leave the first cell half a cell off its place, and every later layout kept
+// the offset: one index shown twice, its neighbour never.
+TEST_F(GridTest, SlidesWithEveryAlignmentLeaveTheCellsOnTheirPlaces) {
+    using A = GridAndLoopBase::AlignType;
+    for (bool horizontal : {true, false}) {
+        for (A align : {A::Left, A::Middle, A::Right}) {
+            SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical") + " align " +
+                         std::to_string(static_cast<int>(align)));
+            TearDown();
+            s = ListScene::Make(horizontal);
+            grid = s.content->Node()->AddComponent<GridAndLoop>();
+            if (!horizontal) grid->cell_y = 70;
+            Refresh(300);
+            Engine::Get().RunFrame();
+            auto onPlaces = [&] {
+                std::vector<int> seen;
+                for (auto& r : grid->childList) {
+                    if (!r->GetGoActive()) continue;
+                    Vector2 want = grid->GetItemPosByDataIndex(r->dataIndex);
+                    EXPECT_EQ(r->GetLocPos().x, want.x) << r->dataIndex;
+                    EXPECT_EQ(r->GetLocPos().y, want.y) << r->dataIndex;
+                    seen.push_back(r->dataIndex);
+                }
+                std::sort(seen.begin(), seen.end());
+                EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "an index shown twice";
+                return seen;
+            };
+            grid->SlideContent(254, align);
+            auto seen = onPlaces();
+            EXPECT_TRUE(std::count(seen.begin(), seen.end(), 254));
+            EXPECT_TRUE(std::count(seen.begin(), seen.end(), 255));
+            grid->RequestRefresh(510, nullptr);
+            onPlaces();
+            s.content->SetAnchoredPosition({0, 0});
+            Engine::Get().RunFrame();
+            seen = onPlaces();
+            EXPECT_EQ(seen.front(), 0);
+        }
+    }
+}
+
+// The scroll rect outlives a grid destroyed on its own: a scroll must not call into the freed grid (under ASan
+// or valgrind this read freed memory).
+TEST_F(GridTest, AGridDestroyedAloneHearsNoMoreScrolling) {
+    Refresh(100);
+    Engine::Get().RunFrame();
+    Engine::Get().DestroyImmediate(grid);
+    grid = nullptr;
+    EXPECT_EQ(s.scroll->onValueChanged.ListenerCount(), 0);
+    ScrollTo(500);
 }
 
 TEST_F(GridTest, PausedListRunsOnlyTheShowAction) {

@@ -66,7 +66,8 @@ TEST_F(ClickOutsideTest, OneOutsideClickClosesOnlyTheTopmostStackedPanel) {
   EXPECT_EQ(log, "");
   ScreenGlobalClickEvent::CheckClick({100, 100});  // outside the upper, inside the lower
   EXPECT_EQ(log, "upper ");
-  EXPECT_EQ(ScreenGlobalClickEvent::s_stackKeys, std::vector<RectTransform*>{lower});
+  ASSERT_EQ(ScreenGlobalClickEvent::s_stackKeys.size(), 1u);
+  EXPECT_EQ(ScreenGlobalClickEvent::s_stackKeys[0].rect.Get(), lower);
   ScreenGlobalClickEvent::CheckClick({100, 100});
   EXPECT_EQ(log, "upper ");
   ScreenGlobalClickEvent::CheckClick({300, 300});
@@ -94,6 +95,20 @@ TEST_F(ClickOutsideTest, AStackedActionMayRegisterItsPanelAgain) {
   ScreenGlobalClickEvent::CheckClick({300, 300});
   EXPECT_EQ(log, "closed closed ");
   EXPECT_EQ(ScreenGlobalClickEvent::s_stackKeys.size(), 1u);
+}
+
+// A panel freed while registered is passed over and dropped without being read (keyed by its raw address, the
+// entry read the freed panel, which ASan and valgrind report, and a new panel at that address was refused).
+TEST_F(ClickOutsideTest, APanelFreedWhileRegisteredIsDroppedUnread) {
+  auto* gone = Panel("Gone", {0, 0}, {100, 100});
+  ScreenGlobalClickEvent::RegisterStack(lower, Note("lower"));
+  ScreenGlobalClickEvent::RegisterStack(gone, Note("gone"));
+  ScreenGlobalClickEvent::RegisterGlobal(gone, Note("global"));
+  DestroyImmediate(gone->Node());
+  ScreenGlobalClickEvent::CheckClick({300, 300});
+  EXPECT_EQ(log, "lower ");
+  EXPECT_TRUE(ScreenGlobalClickEvent::s_stackKeys.empty());
+  EXPECT_TRUE(ScreenGlobalClickEvent::s_globalKeys.empty());
 }
 
 TEST_F(ClickOutsideTest, NullActionsAreDroppedAndThePressOfTheFrameChecks) {

@@ -274,6 +274,37 @@ TEST_F(MultiListTest, EmptyStopAndDispose) {
     EXPECT_EQ(s.content->Node()->ChildCount(), 2);  // only the templates are left
 }
 
+// A reload that gives a section another type: the cells shown go back under their own type, so the section is
+// shown with its new template's cells.
+TEST_F(MultiListTest, AReloadThatChangesASectionsTypeShowsItsNewTemplate) {
+    Load({{0, {100, 100}, 1, 3}});
+    Load({{1, {50, 50}, 1, 3}});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(Cell(0, i), nullptr) << i;
+        EXPECT_EQ(Cell(0, i)->typeIndex, 1) << i;
+        EXPECT_EQ(Cell(0, i)->RectTrans()->Size(), (Vector2{50, 50})) << i;
+    }
+    auto big = list->dataContainer->unActiveItemDic->Find(0);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->size(), 3u);
+}
+
+// The in-view test and the edges come from the same numbers: at a content position that rounds the view's
+// bottom onto an item's edge, the item touching it counts as in view, so scrolling on still crosses an edge.
+TEST_F(MultiListTest, ScrollingOnFromAnEdgeOnTheViewsBorderFillsIn) {
+    s.content->SetAnchoredPosition({0, 99.999962f});
+    Load({{0, {400, 100}, 1, 20}});
+    for (float y : {101.f, 150.f, 230.f, 330.f, 420.f}) {
+        ScrollTo(y);
+        for (int i = 0; i < 20; ++i) {
+            const float top = -100.f * static_cast<float>(i), bottom = top - 100;
+            if (std::min(top, -y) - std::max(bottom, -y - 600) > 0.5f) {
+                EXPECT_NE(Cell(0, i), nullptr) << y << " " << i;
+            }
+        }
+    }
+}
+
 // The scroll rect outlives a list component destroyed on its own: its moves must no longer reach the list.
 TEST_F(MultiListTest, AListDestroyedAloneHearsNoMoreScrolling) {
     Load({{0, {400, 100}, 1, 100}});

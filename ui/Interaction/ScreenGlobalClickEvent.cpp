@@ -11,35 +11,41 @@ namespace VozIrarozari {
 
 namespace E = cp::engine;
 
-std::map<E::RectTransform*, ScreenGlobalClickEvent::Action> ScreenGlobalClickEvent::s_globalNoClickActionDic;
-std::vector<E::RectTransform*> ScreenGlobalClickEvent::s_globalKeys;
-std::map<E::RectTransform*, ScreenGlobalClickEvent::Action> ScreenGlobalClickEvent::s_stackNoClickActionDic;
-std::vector<E::RectTransform*> ScreenGlobalClickEvent::s_stackKeys;
+using Panel = ScreenGlobalClickEvent::Panel;
+using Dic = std::map<std::uint64_t, ScreenGlobalClickEvent::Action>;
+
+Dic ScreenGlobalClickEvent::s_globalNoClickActionDic;
+std::vector<Panel> ScreenGlobalClickEvent::s_globalKeys;
+Dic ScreenGlobalClickEvent::s_stackNoClickActionDic;
+std::vector<Panel> ScreenGlobalClickEvent::s_stackKeys;
 E::Ref<E::Camera> ScreenGlobalClickEvent::s_uiCamera;
 
 namespace {
-void Add(std::map<E::RectTransform*, Jaspel::Action<>>& dic, std::vector<E::RectTransform*>& keys,
-         E::RectTransform* rect, const Jaspel::Action<>& action) {
-  if (!rect || std::find(keys.begin(), keys.end(), rect) != keys.end()) return;
-  keys.push_back(rect);
-  dic[rect] = action;
-}
-void Remove(std::map<E::RectTransform*, Jaspel::Action<>>& dic, std::vector<E::RectTransform*>& keys,
-            E::RectTransform* rect) {
+void Add(Dic& dic, std::vector<Panel>& keys, E::RectTransform* rect, const Jaspel::Action<>& action) {
   if (!rect) return;
-  dic.erase(rect);
-  std::erase(keys, rect);
+  const Panel panel{rect->InstanceId(), rect};
+  if (std::find(keys.begin(), keys.end(), panel) != keys.end()) return;
+  keys.push_back(panel);
+  dic[panel.id] = action;
+}
+void Remove(Dic& dic, std::vector<Panel>& keys, std::uint64_t id) {
+  dic.erase(id);
+  std::erase_if(keys, [id](const Panel& p) { return p.id == id; });
 }
 }  // namespace
 
 void ScreenGlobalClickEvent::RegisterGlobal(Rect* rect, const Action& action) {
   Add(s_globalNoClickActionDic, s_globalKeys, rect, action);
 }
-void ScreenGlobalClickEvent::UnRegisterGlobal(Rect* rect) { Remove(s_globalNoClickActionDic, s_globalKeys, rect); }
+void ScreenGlobalClickEvent::UnRegisterGlobal(Rect* rect) {
+  if (rect) Remove(s_globalNoClickActionDic, s_globalKeys, rect->InstanceId());
+}
 void ScreenGlobalClickEvent::RegisterStack(Rect* rect, const Action& action) {
   Add(s_stackNoClickActionDic, s_stackKeys, rect, action);
 }
-void ScreenGlobalClickEvent::UnRegisterStack(Rect* rect) { Remove(s_stackNoClickActionDic, s_stackKeys, rect); }
+void ScreenGlobalClickEvent::UnRegisterStack(Rect* rect) {
+  if (rect) Remove(s_stackNoClickActionDic, s_stackKeys, rect->InstanceId());
+}
 void ScreenGlobalClickEvent::UnRegisterAll(Rect* rect) {
   UnRegisterGlobal(rect);
   UnRegisterStack(rect);
@@ -50,12 +56,17 @@ bool ScreenGlobalClickEvent::IsClickTargetUI(Rect* rect, E::Vector2 p) {
 }
 
 void ScreenGlobalClickEvent::CheckClick(E::Vector2 p) {
-  // A destroyed rectangle has no place on screen: its entry is passed over (and dropped from the stack).
+  // A destroyed rectangle has no place on screen: its entry is dropped (no script can name it any more).
   auto globals = s_globalKeys;  // an action may change the registry
   for (auto it = globals.rbegin(); it != globals.rend(); ++it) {
-    auto found = s_globalNoClickActionDic.find(*it);
-    if (found == s_globalNoClickActionDic.end() || !found->second || !E::Alive(*it)) continue;
-    if (IsClickTargetUI(*it, p)) continue;
+    Rect* rect = it->rect.Get();
+    if (!rect) {
+      Remove(s_globalNoClickActionDic, s_globalKeys, it->id);
+      continue;
+    }
+    auto found = s_globalNoClickActionDic.find(it->id);
+    if (found == s_globalNoClickActionDic.end() || !found->second) continue;
+    if (IsClickTargetUI(rect, p)) continue;
     auto action = found->second;
     action();
   }
@@ -63,17 +74,18 @@ void ScreenGlobalClickEvent::CheckClick(E::Vector2 p) {
     auto stack = s_stackKeys;
     bool removed = false;
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-      auto found = s_stackNoClickActionDic.find(*it);
+      auto found = s_stackNoClickActionDic.find(it->id);
       if (found == s_stackNoClickActionDic.end()) continue;
-      if (!found->second || !E::Alive(*it)) {
-        UnRegisterStack(*it);
+      Rect* rect = it->rect.Get();
+      if (!found->second || !rect) {
+        Remove(s_stackNoClickActionDic, s_stackKeys, it->id);
         removed = true;
         break;
       }
-      if (IsClickTargetUI(*it, p)) return;
+      if (IsClickTargetUI(rect, p)) return;
       // Removed before it runs, so an action that registers its panel again is kept.
       auto action = found->second;
-      UnRegisterStack(*it);
+      Remove(s_stackNoClickActionDic, s_stackKeys, it->id);
       action();
       return;
     }

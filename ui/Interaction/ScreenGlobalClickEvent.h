@@ -2,6 +2,7 @@
 // Click-outside dismissal of panels. A global entry runs its action on every click outside its rectangle and
 // stays; stacked entries close one at a time, the topmost first, each on a click outside it. The registry is
 // static: it is shared by every instance and outlives scene changes.
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -32,10 +33,17 @@ class ScreenGlobalClickEvent : public cp::engine::Component {
   // unless the point is inside it.
   static void CheckClick(cp::engine::Vector2 screenPoint);
 
-  static std::map<Rect*, Action> s_globalNoClickActionDic;
-  static std::vector<Rect*> s_globalKeys;
-  static std::map<Rect*, Action> s_stackNoClickActionDic;
-  static std::vector<Rect*> s_stackKeys;
+  // A panel by its object's identity (its instance id, never reused), not its address: a panel freed and a new
+  // one made at the same address are two entries, and a freed one is never read.
+  struct Panel {
+    std::uint64_t id = 0;
+    cp::engine::Ref<Rect> rect;
+    friend bool operator==(const Panel& a, const Panel& b) { return a.id == b.id; }
+  };
+  static std::map<std::uint64_t, Action> s_globalNoClickActionDic;
+  static std::vector<Panel> s_globalKeys;
+  static std::map<std::uint64_t, Action> s_stackNoClickActionDic;
+  static std::vector<Panel> s_stackKeys;
   static cp::engine::Ref<cp::engine::Camera> s_uiCamera;
 
  protected:

@@ -82,11 +82,12 @@ void GridAndLoop::InitValue() {
     SetContentRect(content);
     Scenode* grand = content && content->Node()->Parent() ? content->Node()->Parent()->Parent() : nullptr;
     auto* sr = Alive(grand) ? grand->GetComponent<cp::ui::ScrollRect>() : nullptr;
+    Unsubscribe();  // from an earlier scroll rect
     SetScrollRect(sr);
     bool axisFound = false;
     if (sr) {
         sr->onValueChanged.RemoveAllListeners();
-        sr->onValueChanged.AddListener([this](Vector2) { WrapContent(); });
+        scrollListener_ = sr->onValueChanged.AddListener([this](Vector2) { WrapContent(); });
         if (sr->horizontal) {
             m_horizontal = true;
             m_arrangeType = ListArrangeType::Horizontal;
@@ -102,6 +103,16 @@ void GridAndLoop::InitValue() {
     SetContentNum();
     ResetPosition();
 }
+
+void GridAndLoop::Unsubscribe() {
+    if (auto* sr = ScrollRect(); sr && scrollListener_) sr->onValueChanged.RemoveListener(scrollListener_);
+    scrollListener_ = 0;
+}
+
+void GridAndLoop::OnDestroy() { Unsubscribe(); }
+
+// Also here: the engine skips OnDestroy for a component that never woke.
+GridAndLoop::~GridAndLoop() { Unsubscribe(); }
 
 void GridAndLoop::InitChildList() {
     childList.clear();
@@ -303,6 +314,16 @@ void GridAndLoop::WarpItems() {
         if (culling) {
             bool wasActive = r->GetGoActive();
             bool inBand = c - h - along < a && a < c + h + along;
+            // The cell's own place, where a refused wrap leaves it, decides: past the data it shows nothing, and
+            // a cell shown again there is filled for that place (hiding emptied it).
+            if (inBand) {
+                int32_t here = GetRealIndexByLocPos(accepted || !wrapped ? np : p);
+                inBand = (maxIndex != 0 && minIndex == maxIndex) || (minIndex <= here && here < maxIndex);
+                if (!accepted) {
+                    idx = here;
+                    idxKnown = true;
+                }
+            }
             r->SetActive(inBand);
             refill = accepted || (inBand && !wasActive);
         }
@@ -423,12 +444,16 @@ void GridAndLoop::SlideContent(int32_t sourceIndex, AlignType alignType, bool an
         x = std::min(x, 0.f);
         if (V.x - x > size.x) x = V.x - size.x;
         m_firstChildPos = beta * V.x - x - static_cast<float>(CeilUp(alpha * 0.5 + cn * 0.5)) * cell_x;
+        // Left and Right alignment (and a clamped end) land between two cell places: every later layout
+        // would keep the half-cell offset and show one index twice. Snap to the nearest cell place.
+        if (cell_x != 0) m_firstChildPos = startX + std::round((m_firstChildPos - startX) / cell_x) * cell_x;
         y = P0.y;
     } else {
         y = cell_y * line * Dir() - startY - beta * V.y - alpha * cell_y * 0.5f;
         y = std::max(y, 0.f);
         if (V.y + y > size.y) y = size.y - V.y;
         m_firstChildPos = -y - beta * V.y + (static_cast<float>(CeilUp(cn * 0.5)) - alpha * 0.5f) * cell_y;
+        if (cell_y != 0) m_firstChildPos = startY - std::round((startY - m_firstChildPos) / cell_y) * cell_y;
         x = P0.x;
     }
     if (animation && animDuration > 0) {

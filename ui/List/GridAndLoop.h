@@ -41,6 +41,8 @@ public:
     void InitValue() override;
     void WrapContent() override;
     void Update() override;
+    void OnDestroy() override;
+    ~GridAndLoop() override;
 
     // ---- script-visible members ----
     void showItemAction_AddListener(Jaspel::Action<> callback);
@@ -96,6 +98,9 @@ protected:
     bool _isOverOut = false;
 
 private:
+    // The scroll rect outlives the grid when only the grid is destroyed: it must stop calling in.
+    void Unsubscribe();
+    uint64_t scrollListener_ = 0;
     std::vector<ItemPtr> warpRecords_;  // see WarpItems
     std::vector<Jaspel::Action<>> showParts_;
     Jaspel::Action<> builtShow_;

@@ -74,7 +74,7 @@ public:
     void StopList();
     void Position(Vector3 wordPos);
     void StopScrollMovement();
-    static void ResetLocal(cp::engine::RectTransform* trans, bool locPos = true, bool locScale = true, bool locEuler = true);
+    void ResetLocal(cp::engine::RectTransform* trans, bool locPos = true, bool locScale = true, bool locEuler = true);
 
     void Start() override;
 

@@ -320,10 +320,14 @@ void MultiplyItemLoopList::HideUnActiveItems() {
                 if (r) r->SetActive(false);
 }
 
+// As the two ends of the item against the two ends of the view, the numbers the wrap takes its edges from: a
+// test that rounded differently could leave an edge at exactly 0 with the touching item outside, and no later
+// move would count as a crossing.
 bool MultiplyItemLoopList::InternalCheckItemInsideView(float centreAlong, float halfAlong, bool allInside) {
-    float c = m_horizontal ? m_scrCenterToContent.x : m_scrCenterToContent.y;
-    float h = m_horizontal ? m_halfScrollRectSize.x : m_halfScrollRectSize.y;
-    return std::fabs(centreAlong - c) <= (allInside ? -halfAlong : halfAlong) + h;
+    const float c = m_horizontal ? m_scrCenterToContent.x : m_scrCenterToContent.y;
+    const float h = m_horizontal ? m_halfScrollRectSize.x : m_halfScrollRectSize.y;
+    const float lo = centreAlong - halfAlong, hi = centreAlong + halfAlong, viewLo = c - h, viewHi = c + h;
+    return allInside ? lo >= viewLo && hi <= viewHi : lo <= viewHi && hi >= viewLo;
 }
 
 void MultiplyItemLoopList::WrapContent() {
@@ -336,6 +340,7 @@ void MultiplyItemLoopList::WrapContent() {
     auto& positions = Deref(data.itemPosListList);
     const float c = m_horizontal ? m_scrCenterToContent.x : m_scrCenterToContent.y;
     const float h = m_horizontal ? m_halfScrollRectSize.x : m_halfScrollRectSize.y;
+    const float viewLo = c - h, viewHi = c + h;
     int32_t sections = std::min({Size(layouts), Size(maps), Size(positions)});
     for (int32_t s = 0; s < sections; ++s) {
         const ScrollLayoutInfo* info = layouts[static_cast<size_t>(s)].get();
@@ -345,7 +350,6 @@ void MultiplyItemLoopList::WrapContent() {
         const Vector2 size = info->itemSize;
         const Vector2 offset = GetContentOffset(size);
         const float half = (m_horizontal ? size.x : size.y) / 2;
-        const float reach = half + h;
         auto centre = [&](int32_t i) {
             const Vector2& p = (*pos)[static_cast<size_t>(i)];
             return m_horizontal ? p.x + size.x / 2 : p.y - size.y / 2;
@@ -354,21 +358,23 @@ void MultiplyItemLoopList::WrapContent() {
         // vertical list, right along a horizontal one), so two binary searches find it.
         int32_t n = Size(*pos), lo = 0, hi = n;
         if ((m_horizontal ? size.x : size.y) >= 0) {
-            auto first = [&](int32_t from, auto pred) {  // first i in [from, n) where pred holds, pred monotone
+            // first i in [from, n) where pred(item's low end, item's high end) holds, pred monotone
+            auto first = [&](int32_t from, auto pred) {
                 int32_t a = from, b = n;
                 while (a < b) {
                     int32_t m = a + (b - a) / 2;
-                    if (pred(centre(m) - c)) b = m;
+                    const float ctr = centre(m);
+                    if (pred(ctr - half, ctr + half)) b = m;
                     else a = m + 1;
                 }
                 return a;
             };
             if (m_horizontal) {
-                lo = first(0, [&](float d) { return !(d < -reach); });
-                hi = first(lo, [&](float d) { return d > reach; });
+                lo = first(0, [&](float, float top) { return top >= viewLo; });
+                hi = first(lo, [&](float bottom, float) { return bottom > viewHi; });
             } else {
-                lo = first(0, [&](float d) { return !(d > reach); });
-                hi = first(lo, [&](float d) { return d < -reach; });
+                lo = first(0, [&](float bottom, float) { return bottom <= viewHi; });
+                hi = first(lo, [&](float, float top) { return top < viewLo; });
             }
         }
         // Visit the shown cells and the overlapping items together, in item order, as a pass over every item
@@ -393,8 +399,8 @@ void MultiplyItemLoopList::WrapContent() {
             const Vector2& p = (*pos)[static_cast<size_t>(i)];
             WarpItem(inside, {p.x + offset.x, p.y + offset.y}, s, i);
             if (inside) {
-                m_activeItemEdge.first = std::min(m_activeItemEdge.first, (ctr - half) - (c - h));
-                m_activeItemEdge.second = std::max(m_activeItemEdge.second, (ctr + half) - (c + h));
+                m_activeItemEdge.first = std::min(m_activeItemEdge.first, (ctr - half) - viewLo);
+                m_activeItemEdge.second = std::max(m_activeItemEdge.second, (ctr + half) - viewHi);
             }
         }
     }
@@ -408,6 +414,12 @@ void MultiplyItemLoopList::WarpItem(bool inside, Vector2 pos, int32_t section, i
     ActiveItemMap& shown = *maps[static_cast<size_t>(section)];
     int32_t type = layouts[static_cast<size_t>(section)] ? layouts[static_cast<size_t>(section)]->typeIndex : 0;
     ItemPtr record = shown.Find(index);
+    // A cell of another template (its section's type changed without a reset) goes back to its own free list.
+    if (record && record->typeIndex != type) {
+        PushUnActiveItem(record->typeIndex, record, true);
+        shown.Remove(index);
+        record = nullptr;
+    }
     if (inside) {
         if (record) return;
         record = PopUnActiveItem(type, section);
@@ -419,7 +431,7 @@ void MultiplyItemLoopList::WarpItem(bool inside, Vector2 pos, int32_t section, i
         return;
     }
     if (!record) return;
-    PushUnActiveItem(type, record, true);
+    PushUnActiveItem(record->typeIndex, record, true);
     shown.Remove(index);
 }
 
@@ -475,15 +487,13 @@ void MultiplyItemLoopList::PushUnActiveItem(int32_t itemTypeSort, const ItemPtr&
 }
 
 void MultiplyItemLoopList::RecoveryAllActiveItemGB(bool bHide) {
-    auto& data = Data();
-    const auto& layouts = Deref(data.layoutInfoList);
-    auto& maps = Deref(data.activeItemDicList);
+    auto& maps = Deref(Data().activeItemDicList);
     for (int32_t s = 0; s < Size(maps); ++s) {
         ActiveItemMap* shown = maps[static_cast<size_t>(s)].get();
         if (!shown) continue;
-        const ScrollLayoutInfo* info = s < Size(layouts) ? layouts[static_cast<size_t>(s)].get() : nullptr;
         for (const auto& [i, record] : shown->Entries())
-            if (record) PushUnActiveItem(info ? info->typeIndex : record->typeIndex, record, bHide);
+            // Under the record's own type: a reload may have given its section another one.
+            if (record) PushUnActiveItem(record->typeIndex, record, bHide);
         shown->Clear();
     }
 }
