@@ -32,6 +32,8 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
     return Class<E::Scenode>()
         .noConstructor()
         .method("SetActive", &E::Scenode::SetActive)
+        // A call without the flag would read it as false and switch the object off: refused instead.
+        .method("SetActive", member(+[](E::Scenode*) { throw Jaspel::HostError("SetActive needs its argument: true or false"); }))
         .method("GetComponent", member(+[](E::Scenode* n, const std::string& t) { return n ? GetComponentByName(*n, t) : nullptr; }))
         .method("Find", member(+[](E::Scenode* n, const std::string& p) { return n ? FindChild(*n, p) : nullptr; }))
         // The list framework's transform helpers, with this node as their first argument.

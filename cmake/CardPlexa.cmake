@@ -94,19 +94,62 @@ function(cp_library name)
   endif()
 endfunction()
 
-# cp_test(<name> [DEPS ...]): one GoogleTest program of every .cpp in the current test folder.
+# The project libraries `target` links, directly or through other libraries, in `out`.
+function(cp_linked_libraries target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(NOT libs)
+      continue()
+    endif()
+    foreach(lib IN LISTS libs)
+      string(REGEX REPLACE "^\\$<LINK_LIBRARY:[^,]*,(.*)>$" "\\1" lib "${lib}")
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+      if(TARGET ${lib} AND NOT lib IN_LIST seen)
+        get_target_property(type ${lib} TYPE)
+        get_target_property(dir ${lib} SOURCE_DIR)
+        if(type STREQUAL "STATIC_LIBRARY" AND dir MATCHES "^${PROJECT_SOURCE_DIR}/")
+          list(APPEND seen ${lib})
+          list(APPEND todo ${lib})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
+# folder. Every test ends by putting the process-wide state back (tests/helpers/ProcessState.cpp, told by
+# CP_LINKS_<library> which libraries the program has). ctest starts the program once per test; SUITES: once per
+# test suite (much faster: a start of these programs costs a third of a second), for a program whose tests pass
+# together in one process; ALONE: these tests once each, outside their suite. The label (the program's name)
+# lets a preset pick whole programs, as the GC-stress run does.
 function(cp_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs})
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
   target_compile_definitions(${name} PRIVATE
     CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  # Each test runs in its own process, so process-wide singletons never leak between tests. The label (the
-  # program's name) lets a preset pick whole programs, as the GC-stress run does.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 LABELS ${name})
+  cp_linked_libraries(${name} libs)
+  foreach(lib IN LISTS libs)
+    set_property(SOURCE ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp APPEND
+                 PROPERTY COMPILE_DEFINITIONS CP_LINKS_${lib}=1)
+  endforeach()
+  set(each EACH)
+  if(ARG_SUITES)
+    set(each "")
+  endif()
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+       "cmake_policy(PUSH)\ncmake_policy(VERSION 3.25)\n\
+include([==[${PROJECT_SOURCE_DIR}/tests/helpers/AddSuites.cmake]==])\n\
+cp_add_suites(PROGRAM [==[$<TARGET_FILE:${name}>]==] LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] \
+LABEL ${name} TIMEOUT 600 ${each} ALONE ${ARG_ALONE})\ncmake_policy(POP)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # cp_bench(<name> SOURCES ... DEPS ...): one Google Benchmark program.

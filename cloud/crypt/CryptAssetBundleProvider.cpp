@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "cloud/crypt/CryptLogger.h"
 #include "cloud/crypt/CryptUtility.h"
@@ -172,21 +173,23 @@ void CryptAssetBundleResource::CompleteBundleLoad(std::shared_ptr<AssetBundle> b
   EngineLog::Info("CompleteBundleLoad " + (bundle ? bundle->name() : std::string()) +
                   " result=" + ToText(bundle != nullptr));
   m_AssetBundle = bundle;
+  // The handle keeps this resource as its result: holding the handle past completion would be a cycle.
+  ProvideHandle handle = std::exchange(m_ProvideHandle, ProvideHandle());
   if (m_AssetBundle) {
-    m_ProvideHandle.Complete(shared_from_this(), true, "");
+    handle.Complete(shared_from_this(), true, "");
   } else {
     // The bytes were there but are no bundle: say so, not that the path was wrong.
     const std::string why =
         m_RequestOperation && !m_RequestOperation->error.empty() ? m_RequestOperation->error : "not an asset bundle";
-    m_ProvideHandle.Complete(shared_from_this(), false,
-                             "Unable to load asset bundle from : " + m_TransformedInternalId + " (" + why + ")");
+    handle.Complete(shared_from_this(), false,
+                    "Unable to load asset bundle from : " + m_TransformedInternalId + " (" + why + ")");
   }
   m_Completed = true;
 }
 
 void CryptAssetBundleResource::Fail(const std::string& exception) {
   m_Completed = true;
-  m_ProvideHandle.Complete(shared_from_this(), false, exception);
+  std::exchange(m_ProvideHandle, ProvideHandle()).Complete(shared_from_this(), false, exception);
 }
 
 std::string CryptAssetBundleResource::GetEncryptedCachePath() {

@@ -299,7 +299,7 @@ std::shared_ptr<const void> CopyTarget(const void* bytes, size_t size) {
 }
 
 void RaiseHostException(JaspelIsolate* iso, const std::exception* e) {
-    if (e) Raise(iso, std::string("hostside exception:") + e->what() + ",stack:" + ExceptionStack(*e));
+    if (e) Raise(iso, Jaspel::detail::RaisedText("hostside exception:", *e, ExceptionStack(*e)));
     else Raise(iso, "hostside exception:unknown host error,stack:");
 }
 }  // namespace detail

@@ -55,6 +55,7 @@
 #include "core/binding/ArgHelper.h"
 #include "core/binding/Trampolines.h"
 #include "core/binding/TypeRegister.h"
+#include "platform/engine/Object.h"
 
 namespace Jaspel::bind {
 
@@ -501,6 +502,14 @@ decltype(auto) CallOn(const M& m, Self& self, A&&... args) {
 template <class T>
 using IsStruct = ::Jaspel::detail::IsDeclaredStruct<T>;
 
+// A destroyed engine object is gone for scripts as a null one is: every member used on it fails, reads included.
+template <class T>
+[[gnu::always_inline]] inline T* Live(T* p) {
+    if constexpr (std::is_base_of_v<cp::engine::Object, T>)
+        if (p && p->IsDestroyed()) throw NullReferenceException("null reference: the object was destroyed");
+    return p;
+}
+
 // Runs `body` on the receiver as a T; a value-struct receiver is a copy written back afterwards.
 template <class T, class Body>
 [[gnu::always_inline]] inline decltype(auto) WithSelf(CallFrame& f, Body&& body) {
@@ -542,7 +551,7 @@ template <class T, class Body>
         T* self = static_cast<T*>(f.receiverType == f.classType && f.receiverType
                                       ? f.receiver
                                       : TypeOf<T>()->UpcastFrom(f.receiverType, f.receiver));
-        if (!self) throw NullReferenceException();
+        if (!Live(self)) throw NullReferenceException();
         return body(*self);
     }
 }
@@ -625,7 +634,7 @@ T* ReflectSelf(ReflectCall& c, HostObject& keep) {
         if (!keep) throw NullReferenceException("null reference: the receiver is not a live host object");
         void* p = TypeOf<T>()->UpcastFrom(keep.Type(), keep.Get());
         if (!p) HostObject::ThrowInvalidCast(keep.Type(), TypeOf<T>());
-        return static_cast<T*>(p);
+        return Live(static_cast<T*>(p));
     }
 }
 
@@ -712,7 +721,7 @@ struct MethodCaller {
                     else
                         return CallOn(m, copy, std::forward<A<I>>(std::get<I>(args))...);
                 } else {
-                    T* self = selfObj.template As<T>().get();
+                    T* self = Live(selfObj.template As<T>().get());
                     if (!self) throw NullReferenceException();
                     return CallOn(m, *self, std::forward<A<I>>(std::get<I>(args))...);
                 }
@@ -760,7 +769,7 @@ struct FieldCaller<T, V C::*> {
         M m = *static_cast<const M*>(form.target.get());
         if constexpr (IsStruct<T>::value) return ToBox<V>(self.template Unbox<T>().*m);
         else {
-            T* p = self.template As<T>().get();
+            T* p = Live(self.template As<T>().get());
             if (!p) throw NullReferenceException();
             return ToBox<V>(p->*m);
         }
@@ -770,7 +779,7 @@ struct FieldCaller<T, V C::*> {
         if constexpr (IsStruct<T>::value) {
             throw std::logic_error("a field of a copied value cannot be set through a box");
         } else {
-            T* p = self.template As<T>().get();
+            T* p = Live(self.template As<T>().get());
             if (!p) throw NullReferenceException();
             p->*m = FromBox<V>(args.empty() ? HostObject() : args[0]);
             return {};

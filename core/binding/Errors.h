@@ -52,6 +52,24 @@ public:
     using HostError::HostError;
 };
 
+// A script function's failure that was logged where it began. Raised back into the calling script and failing
+// the script function that called the host, it is the same failure: no level of a recursion through host
+// callbacks logs it again.
+class ReportedJsException : public JsException {
+public:
+    using JsException::JsException;
+};
+
+namespace detail {
+// The most a host exception's message puts into the script error it becomes.
+inline constexpr size_t kMaxRaisedMessageBytes = 32 * 1024;
+// The script error text for a host exception: prefix + the (capped) message + ",stack:" + `stack`. The text of a
+// reported failure is remembered until the next TakeReported (main thread).
+std::string RaisedText(const std::string& prefix, const std::exception& e, const std::string& stack);
+// True when `failure` (a script function's exception text) is the remembered reported failure raised again.
+bool TakeReported(const std::string& failure);
+}  // namespace detail
+
 // A host exception as a script or log text: prefix + message + ",stack:" + the exception's type, then where
 // it was thrown (or, for one that did not record that, where it is reported), with file and line.
 std::string HostExceptionText(const std::string& prefix, const std::exception& e);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
+#include "core/binding/Errors.h"
+#include "core/binding/HostType.h"
+#include "core/binding/StackTrace.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/TypeExtensions.h"
 
@@ -16,7 +20,7 @@ void RaiseHostExceptions(JaspelIsolate* iso, Body&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        Raise(iso, HostExceptionText("hostside exception:", e));
+        Raise(iso, detail::RaisedText("hostside exception:", e, detail::DemangledName(typeid(e)) + ExceptionStack(e)));
     } catch (...) {
         Raise(iso, "hostside exception:unknown host error,stack:");
     }

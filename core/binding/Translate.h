@@ -529,8 +529,8 @@ R GenericDelegate::Invoke(const A&... args) {
         int32_t len = 0;
         const char* text = GetFunctionLastExceptionInfo(fn_, &len);
         std::string message = text ? std::string(text, static_cast<size_t>(len)) : std::string();
-        env->LogException(message);
-        throw JsException(message);
+        if (!detail::TakeReported(message)) env->LogException(message);
+        throw ReportedJsException(message);
     }
     if constexpr (std::is_void_v<R>) {
         ResetResult(result);

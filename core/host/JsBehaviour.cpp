@@ -13,9 +13,15 @@ using cp::engine::EngineLog;
 
 template <class... A>
 void JsBehaviour::CallIfAlive(const Jaspel::Action<A...>& cb, A... args) {
-    if (!cb || !JsEnvManager::Instance().IsEnvValid()) return;
+    if (!cb || m_envGone || !JsEnvManager::Instance().IsEnvValid()) return;
     auto keep = cb;  // the hook may destroy this component, which clears `cb` while it runs
-    keep(std::move(args)...);
+    try {
+        keep(std::move(args)...);
+    } catch (const Jaspel::InvalidOperationException&) {
+        // Bound in an environment since disposed: this failure is reported once, later hooks stay quiet.
+        m_envGone = true;
+        throw;
+    }
 }
 
 void JsBehaviour::Awake() {

@@ -80,7 +80,10 @@ protected:
 
     // Calls a hook's callback when it is set and the environment is alive.
     template <class... A>
-    static void CallIfAlive(const Jaspel::Action<A...>& cb, A... args);
+    void CallIfAlive(const Jaspel::Action<A...>& cb, A... args);
+
+private:
+    bool m_envGone = false;  // a callback failed: the environment it was bound in is disposed
 };
 
 }  // namespace VozIrarozari

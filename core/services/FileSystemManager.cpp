@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -202,8 +203,10 @@ bool IsFile(const fs::path& p) {
 
 std::vector<std::string> ListFiles(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::error_code ec;  // an entry that cannot be followed (a link loop, a dangling link) is no file
+        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    }
     return names;
 }
 
@@ -212,8 +215,10 @@ int64_t FolderSize(const fs::path& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return 0;
     int64_t sum = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file()) sum += static_cast<int64_t>(entry.file_size());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::error_code entryError;
+        if (entry.is_regular_file(entryError)) sum += static_cast<int64_t>(entry.file_size());
+    }
     return sum;
 }
 
@@ -233,40 +238,56 @@ void CallBack(const Jaspel::Action<T>& cb, const T& value) {
 }
 
 // Runs the tasks of one path one after another on the shared pool, in the order they were queued; tasks of
-// different paths run side by side.
+// different paths run side by side. A pool Shutdown ends the queues of that run: their tasks not yet started never
+// run, and a later task of the same path starts a new queue.
 class PathQueues {
 public:
     static PathQueues& Get() {
         static PathQueues* q = new PathQueues;  // workers may still finish while the process exits
         return *q;
     }
+    // Main thread.
     void Submit(const std::string& key, std::function<void()> task) {
+        auto& pool = cp::engine::Engine::Get().Workers();
+        const std::uint64_t epoch = pool.Epoch();
+        std::deque<std::function<void()>> abandoned;  // destroyed here, on the main thread, after the lock
         std::lock_guard lock(mu_);
         auto& queue = queues_[key];
-        queue.push_back(std::move(task));
-        if (queue.size() == 1) cp::engine::Engine::Get().Workers().Submit([this, key] { Drain(key); });
+        if (queue.epoch != epoch) {
+            abandoned.swap(queue.tasks);
+            queue.epoch = epoch;
+        }
+        queue.tasks.push_back(std::move(task));
+        if (queue.tasks.size() == 1) pool.Submit([this, key, epoch] { Drain(key, epoch); });
     }
 
 private:
-    void Drain(const std::string& key) {
+    struct Queue {
+        std::uint64_t epoch = 0;
+        std::deque<std::function<void()>> tasks;
+    };
+    void Drain(const std::string& key, std::uint64_t epoch) {
+        auto& pool = cp::engine::Engine::Get().Workers();
         for (;;) {
             std::function<void()> task;
             {
                 std::lock_guard lock(mu_);
-                task = std::move(queues_[key].front());
+                if (pool.Epoch() != epoch) return;  // shut down: the rest stays for the main thread to drop
+                task = std::move(queues_[key].tasks.front());
             }
             task();
             std::lock_guard lock(mu_);
             auto it = queues_.find(key);
-            it->second.pop_front();
-            if (it->second.empty()) {
+            if (it == queues_.end() || it->second.epoch != epoch) return;
+            it->second.tasks.pop_front();
+            if (it->second.tasks.empty()) {
                 queues_.erase(it);
                 return;
             }
         }
     }
     std::mutex mu_;
-    std::unordered_map<std::string, std::deque<std::function<void()>>> queues_;
+    std::unordered_map<std::string, Queue> queues_;
 };
 
 // The script's callback with the environment it came from. Made on the main thread and only moved through the

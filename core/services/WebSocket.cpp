@@ -16,7 +16,8 @@ using cp::web::WebSocketClientState;
 
 namespace {
 
-enum class EventKind { Open, Message, Error, Close };
+// Busy: the error of a refused second connect, which leaves the open connection and its registration alone.
+enum class EventKind { Open, Message, Error, Busy, Close };
 struct Event {
     EventKind kind;
     std::shared_ptr<EventArgs> args;
@@ -142,7 +143,8 @@ WebSocket::~WebSocket() {
 
 void WebSocket::ConnectAsync() {
     WebSocketManager::Add(shared_from_this());
-    if (channel_->Client()) return channel_->Queue({{EventKind::Error, std::make_shared<ErrorEventArgs>("Socket is busy.")}});
+    if (channel_->Client())
+        return channel_->Queue({{EventKind::Busy, std::make_shared<ErrorEventArgs>("Socket is busy.")}});
     if (subProtocols_) {
         for (const auto& p : *subProtocols_) {
             if (cp::web::IsHeaderValueSafe(p)) continue;
@@ -261,6 +263,9 @@ void WebSocket::DeliverEvents() {
             case EventKind::Error:
                 if (!bRequestClose) Fire(OnError, std::static_pointer_cast<ErrorEventArgs>(e.args));
                 WebSocketManager::Remove(self);
+                break;
+            case EventKind::Busy:
+                if (!bRequestClose) Fire(OnError, std::static_pointer_cast<ErrorEventArgs>(e.args));
                 break;
         }
     }

@@ -34,7 +34,7 @@ Registry& R() {
 }  // namespace
 
 void ProvideHandle::Complete(std::shared_ptr<IAssetBundleResource> result, bool succeeded, std::string exception) {
-  if (s_->done) return;
+  if (!s_ || s_->done) return;
   s_->done = true;
   s_->succeeded = succeeded;
   s_->result = std::move(result);

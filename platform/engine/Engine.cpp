@@ -186,7 +186,10 @@ void Engine::Shutdown() {
   for (auto& r : routines_)
     if (!r->running && r->h) r->h.destroy();
   routines_.clear();
-  if (workers_) workers_->Drain();
+  // Work queued for the run is dropped (its callbacks would find no environment), and a stuck file or socket
+  // call does not hold the exit.
+  if (workers_ && !workers_->Shutdown(std::chrono::seconds(5)))
+    EngineLog::Warning("Shutdown: worker tasks still running after 5 s; exiting without them");
 }
 
 void Engine::SetApplicationPause(bool paused) {

@@ -69,10 +69,18 @@ const char* LogTypeName(LogType type) {
   return "?";
 }
 
+std::string CapText(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return std::string(text);
+  std::size_t keep = max;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;  // not inside a character
+  return std::string(text.substr(0, keep)) + " ... [" + std::to_string(text.size() - keep) + " bytes cut]";
+}
+
 void EngineLog::Write(LogType type, std::string_view text) {
   auto& s = State();
-  // Every line leaves through here (echo, captures, subscribers such as the crash agent): mask it once.
-  LogEntry entry{type, cp::secrets::Mask(text)};
+  // Every line leaves through here (echo, captures, subscribers such as the crash agent): mask it once, then
+  // cap it (masking first, so a cut never leaves part of a secret).
+  LogEntry entry{type, CapText(cp::secrets::Mask(text), kMaxLineBytes)};
   if (s.echo.load()) {
     std::string line = std::string("[") + LogTypeName(type) + "] " + entry.text + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);

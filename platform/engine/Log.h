@@ -40,7 +40,13 @@ class EngineLog {
 
   // Echo every line to stdout as "[Type] text" (the player turns this on).
   static void SetEcho(bool on);
+
+  // Longer lines are cut (see CapText): one runaway text must not flood the log.
+  static constexpr std::size_t kMaxLineBytes = 32 * 1024;
 };
+
+// `text` cut to at most about `max` bytes at a character boundary, with a note of how much was cut.
+std::string CapText(std::string_view text, std::size_t max);
 
 // Test control: records every line written while it lives (from every thread).
 class LogCapture {

@@ -35,6 +35,18 @@ void WorkerPool::Drain() {
   idle_.wait(lock, [this] { return tasks_.empty() && busy_ == 0; });
 }
 
+bool WorkerPool::Shutdown(std::chrono::milliseconds wait) {
+  std::deque<std::function<void()>> dropped;
+  std::unique_lock lock(mu_);
+  dropped.swap(tasks_);
+  epoch_.fetch_add(1, std::memory_order_acq_rel);
+  lock.unlock();
+  dropped.clear();  // their captures go here, on the caller's thread
+  idle_.notify_all();
+  lock.lock();
+  return idle_.wait_for(lock, wait, [this] { return tasks_.empty() && busy_ == 0; });
+}
+
 void WorkerPool::Loop() {
   for (;;) {
     std::function<void()> task;

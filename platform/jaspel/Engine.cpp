@@ -20,6 +20,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/jaspel/HeapAccount.h"
 #include "platform/jaspel/Internal.h"
 #include "platform/jaspel/Modules.h"
 #include "platform/secrets/Secrets.h"
@@ -45,6 +46,27 @@ constexpr uint64_t kMaxHeapLimit = 0xffffffffu;  // the engine's limit is a 32-b
 
 uint32_t HeapLimitInForce() {
   return static_cast<uint32_t>(std::min<uint64_t>(gHeapLimit ? gHeapLimit : GetDefaultHeapLimit(), kMaxHeapLimit));
+}
+
+// The limit holds for the GC heap and for what the engine allocates beside it (elements, buffer contents) together.
+void ApplyHeapLimit() {
+  const uint32_t limit = HeapLimitInForce();
+  JS_SetGCParameter(gCx, JSGC_MAX_BYTES, limit);
+  // Allocation beside the GC heap starts a collection well before the limit, so garbage rarely counts against it.
+  JS_SetGCParameter(gCx, JSGC_MALLOC_THRESHOLD_BASE, std::max<uint32_t>(1, limit >> 22));
+  heap::SetLimit(limit, gCx);
+}
+
+// Over the limit: a collection first (garbage counts until it is collected), then an out-of-memory error in the
+// running script when that did not bring the heap back under.
+bool HeapInterrupt(JSContext* cx) {
+  if (!heap::TakeOverLimit()) return true;
+  auto held = [cx] { return heap::MallocBytes() + JS_GetGCParameter(cx, JSGC_BYTES); };
+  if (held() <= heap::Limit()) return true;
+  JS_GC(cx);
+  if (held() <= heap::Limit()) return true;
+  JS_ReportOutOfMemory(cx);
+  return false;
 }
 
 // The engine also interrupts itself (for collections): only a host request asks the host.
@@ -463,11 +485,12 @@ bool GcStressWanted() {
 bool EnsureContext() {
   if (gCx) return true;
   gGcStress = GcStressWanted();
+  heap::Install();  // before the engine allocates, so its count starts from nothing
   if (!JS_Init()) return false;
   gCx = JS_NewContext(HeapLimitInForce());
   if (!gCx) return false;
   tEngineThread = true;
-  JS_SetGCParameter(gCx, JSGC_MAX_BYTES, HeapLimitInForce());
+  ApplyHeapLimit();
   if (!js::UseInternalJobQueues(gCx)) return false;
   if (!JS::InitSelfHostedCode(gCx)) return false;
   // Collections are atomic for the wrapper cache: a wrapper is either live or already finalised.
@@ -476,6 +499,7 @@ bool EnsureContext() {
   JS::SetPromiseRejectionTrackerCallback(gCx, TrackRejection);
   JS::SetHostCleanupFinalizationRegistryCallback(gCx, QueueRegistryCleanup, nullptr);
   if (!JS_AddInterruptCallback(gCx, InterruptTrampoline)) return false;
+  if (!JS_AddInterruptCallback(gCx, HeapInterrupt)) return false;
   gInterruptCx.store(gCx);
   std::atexit(ShutDown);
   return true;
@@ -900,7 +924,7 @@ uint64_t GetDefaultHeapLimit(void) {
 
 void SetHeapLimit(uint64_t bytes) {
   gHeapLimit = bytes;
-  if (gCx) JS_SetGCParameter(gCx, JSGC_MAX_BYTES, HeapLimitInForce());
+  if (gCx) ApplyHeapLimit();
 }
 
 uint64_t GetHeapLimit(void) { return HeapLimitInForce(); }

@@ -2,6 +2,8 @@
 // Test controls of the crash SDK stand-in. A report is written as one JSON file in the report folder (under a
 // temporary name, then renamed into place) after the host's callback was asked for the texts to attach: on the
 // reporting thread for a reported exception, on the library's own crash thread for a native crash.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,9 +26,29 @@ std::filesystem::path ReportFolder();
 // Told the path of every report file written (on the crash thread).
 void SetReportListener(std::function<void(const std::filesystem::path&)> listener);
 
-// Every report made so far, as the JSON text of its file.
+// The library's bounds on reported exceptions (a native crash is always written):
+//  - a report identical to one written less than kRepeatWindow ago (same type, name, message and stack) is
+//    counted, not written: the next one written after the window carries the count as "repeats";
+//  - at most kReportsPerWindow reports are written per kRepeatWindow; the rest are dropped and counted in the
+//    next one written ("droppedBefore");
+//  - each text of a report is cut to kMaxTextBytes;
+//  - the report folder keeps at most kMaxFolderBytes in kMaxFolderFiles files, the oldest removed first.
+inline constexpr std::chrono::seconds kRepeatWindow{60};
+inline constexpr int kReportsPerWindow = 30;
+inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
+inline constexpr std::uintmax_t kMaxFolderBytes = 16u << 20;
+inline constexpr std::size_t kMaxFolderFiles = 200;
+// How many of the latest reports (and their files) the library remembers for Reports() and ReportFiles().
+inline constexpr std::size_t kKeptReports = 100;
+// The clock of the bounds; null restores the steady clock.
+void SetClock(std::function<std::chrono::steady_clock::time_point()> clock);
+
+// The latest reports made (at most kKeptReports), as the JSON text of their files, oldest first.
 std::vector<std::string> Reports();
 std::vector<std::filesystem::path> ReportFiles();
+// Reported exceptions counted and not written since the last Reset: repeats within the window, and over the rate.
+std::uint64_t RepeatsCounted();
+std::uint64_t DroppedOverRate();
 
 // A native crash of that type: asked on the crash thread like a report; returns the report's JSON text.
 std::string RaiseNativeCrash(int32_t crashType);

@@ -1,15 +1,20 @@
 // The crash SDK stand-in: the C entries over one state, and a crash thread that asks the host for the texts to
 // attach and writes each report as a JSON file.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <random>
+#include <unordered_map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +46,19 @@ struct State {
   std::string deviceIdText, sessionText, uuidText;
   std::string deviceId = RandomHex(16), sessionId = RandomHex(16), lastUuid;
 
+  // The bounds on reported exceptions (see FaultreyControl.h).
+  using Clock = std::chrono::steady_clock;
+  std::function<Clock::time_point()> clock;
+  struct Seen {
+    Clock::time_point written;
+    std::uint64_t repeats = 0;  // counted since it was written
+  };
+  std::unordered_map<std::size_t, Seen> seen;  // by a hash of the report's texts
+  Clock::time_point rateStart{};
+  int rateCount = 0;
+  bool rateStarted = false;
+  std::uint64_t droppedSinceWritten = 0, repeatsCounted = 0, droppedOverRate = 0;
+
   // The crash thread.
   std::deque<std::function<void()>> jobs;
   std::condition_variable wake;
@@ -57,7 +75,11 @@ struct State {
 };
 
 State& S() {
-  static State* s = new State;  // never destroyed: the crash thread outlives static destruction
+  static State* s = [] {
+    auto* state = new State;         // never destroyed: the crash thread outlives static destruction
+    state->journal.SetLimit(10000);  // a game that throws every frame must not grow it without end
+    return state;
+  }();
   return *s;
 }
 
@@ -66,6 +88,95 @@ void Record(std::string entry, std::vector<std::string> args = {}, std::vector<u
 }
 
 std::string T(const char* text) { return text ? std::string(text) : std::string(); }
+
+// A report's text, cut to the library's bound at a character boundary.
+std::string Capped(const char* text) {
+  std::string s = T(text);
+  if (s.size() <= kMaxTextBytes) return s;
+  std::size_t keep = kMaxTextBytes;
+  while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+  const std::size_t cut = s.size() - keep;
+  s.resize(keep);
+  return s + " ... [" + std::to_string(cut) + " bytes cut]";
+}
+
+// Under the lock: whether a reported exception with this hash is written now; fills what the report says of
+// those that were not.
+bool Admit(State& s, std::size_t key, std::uint64_t& repeats, std::uint64_t& dropped) {
+  const auto now = s.clock ? s.clock() : State::Clock::now();
+  auto it = s.seen.find(key);
+  if (it != s.seen.end() && now - it->second.written < kRepeatWindow) {
+    ++it->second.repeats;
+    ++s.repeatsCounted;
+    return false;
+  }
+  if (!s.rateStarted || now - s.rateStart >= kRepeatWindow) {
+    s.rateStart = now;
+    s.rateCount = 0;
+    s.rateStarted = true;
+  }
+  if (s.rateCount >= kReportsPerWindow) {
+    ++s.droppedSinceWritten;
+    ++s.droppedOverRate;
+    return false;
+  }
+  ++s.rateCount;
+  repeats = it != s.seen.end() ? it->second.repeats : 0;
+  dropped = std::exchange(s.droppedSinceWritten, 0);
+  if (s.seen.size() > 4096)  // only reports still inside their window need remembering
+    std::erase_if(s.seen, [&](const auto& e) { return now - e.second.written >= kRepeatWindow; });
+  s.seen[key] = {now, 0};
+  return true;
+}
+
+// The time of writing in nanoseconds, 20 digits, strictly increasing within the process.
+std::string WriteStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+  std::uint64_t prev = last.load();
+  while (!last.compare_exchange_weak(prev, std::max(now, prev + 1))) {
+  }
+  now = std::max(now, prev + 1);
+  char text[24];
+  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(now));
+  return text;
+}
+
+// Removes the oldest report files until the folder is within its bounds; the newest always stays.
+void BoundFolder(const fs::path& folder) {
+  // Names begin with the time of writing at a fixed width: their order is the order they were written in.
+  struct File {
+    fs::path path;
+    std::uintmax_t size;
+  };
+  std::vector<File> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("report-", 0) != 0 || it->path().extension() != ".json") continue;
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError)) continue;
+    const auto size = it->file_size(fileError);
+    if (!fileError) files.push_back({it->path(), size});
+  }
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
+  std::uintmax_t total = 0;
+  for (const auto& f : files) total += f.size;
+  std::size_t count = files.size();
+  std::vector<fs::path> removed;
+  for (std::size_t i = 0; i + 1 < files.size() && (count > kMaxFolderFiles || total > kMaxFolderBytes); ++i) {
+    if (!fs::remove(files[i].path, ec) || ec) continue;
+    total -= files[i].size;
+    --count;
+    removed.push_back(files[i].path);
+  }
+  if (removed.empty()) return;
+  std::lock_guard lock(S().mu);
+  std::erase_if(S().files,
+                [&](const fs::path& p) { return std::find(removed.begin(), removed.end(), p) != removed.end(); });
+}
 
 void CrashThreadLoop() {
   auto& s = S();
@@ -128,7 +239,8 @@ void MaskTexts(json& value) {
 }
 std::string Masked(json report) {
   MaskTexts(report);
-  return report.dump(2);
+  // Invalid UTF-8 in a text is written replaced, never thrown on.
+  return report.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 std::string WriteReport(json report, int32_t crashType) {
@@ -173,7 +285,7 @@ std::string WriteReport(json report, int32_t crashType) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const fs::path temp = folder / (".report-" + uuid + ".json.tmp");
-    const fs::path final = folder / ("report-" + uuid + ".json");
+    const fs::path final = folder / ("report-" + WriteStamp() + "-" + uuid + ".json");
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out << text;
@@ -189,8 +301,11 @@ std::string WriteReport(json report, int32_t crashType) {
   {
     std::lock_guard lock(s.mu);
     s.reports.push_back(text);
+    if (s.reports.size() > kKeptReports) s.reports.erase(s.reports.begin());
     if (!written.empty()) s.files.push_back(written);
+    if (s.files.size() > kKeptReports) s.files.erase(s.files.begin());
   }
+  if (!written.empty()) BoundFolder(folder);
   if (!written.empty() && listener) listener(written);
   if (askLog) (void)Ask(1014, crashType, 0);
   return text;
@@ -211,6 +326,23 @@ void Reset() {
   s.gameType = 0;
   s.engine = json::object(), s.gpu = json::object(), s.sceneData = json::object();
   s.logRecords.clear(), s.reports.clear(), s.files.clear();
+  s.seen.clear();
+  s.rateStarted = false;
+  s.rateCount = 0;
+  s.droppedSinceWritten = s.repeatsCounted = s.droppedOverRate = 0;
+}
+
+void SetClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+  std::lock_guard lock(S().mu);
+  S().clock = std::move(clock);
+}
+std::uint64_t RepeatsCounted() {
+  std::lock_guard lock(S().mu);
+  return S().repeatsCounted;
+}
+std::uint64_t DroppedOverRate() {
+  std::lock_guard lock(S().mu);
+  return S().droppedOverRate;
 }
 
 void SetReportFolder(fs::path folder) {
@@ -362,19 +494,30 @@ void zq_reportLogInfo(const char* msgType, const char* msg) {
 void zq_reportExceptionAdapter(int32_t type, const char* name, const char* message, const char* stackTrace,
                                const char* extras, const char* params, int32_t quitProgram, int32_t dumpNativeType,
                                const char* errorAttachmentPath) {
+  auto arg = [](const char* text) { return text ? Capped(text) : ArgText(text); };
   Record("zq_reportExceptionAdapter",
-         {std::to_string(type), ArgText(name), ArgText(message), ArgText(stackTrace), ArgText(extras),
-          ArgText(params), B(quitProgram), std::to_string(dumpNativeType), ArgText(errorAttachmentPath)});
+         {std::to_string(type), arg(name), arg(message), arg(stackTrace), arg(extras), arg(params), B(quitProgram),
+          std::to_string(dumpNativeType), arg(errorAttachmentPath)});
+  const std::string nameText = Capped(name), messageText = Capped(message), stackText = Capped(stackTrace);
+  const std::size_t key =
+      std::hash<std::string>{}(std::to_string(type) + '\0' + nameText + '\0' + messageText + '\0' + stackText);
+  std::uint64_t repeats = 0, dropped = 0;
+  {
+    std::lock_guard lock(S().mu);
+    if (!Admit(S(), key, repeats, dropped)) return;
+  }
   json report{{"kind", "exception"},
               {"type", type},
-              {"name", T(name)},
-              {"message", T(message)},
-              {"stackTrace", T(stackTrace)},
-              {"extras", T(extras)},
-              {"params", params ? json(params) : json(nullptr)},
+              {"name", nameText},
+              {"message", messageText},
+              {"stackTrace", stackText},
+              {"extras", Capped(extras)},
+              {"params", params ? json(Capped(params)) : json(nullptr)},
               {"quitProgram", quitProgram != 0},
               {"dumpNativeType", dumpNativeType},
               {"errorAttachmentPath", T(errorAttachmentPath)}};
+  if (repeats) report["repeats"] = repeats;
+  if (dropped) report["droppedBefore"] = dropped;
   // A reported exception is written on the reporting thread, which the library asks for the attachments.
   (void)WriteReport(std::move(report), 0);
 }

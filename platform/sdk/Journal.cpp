@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 namespace cp::sdk {
 
@@ -10,6 +11,14 @@ void Journal::Record(SdkCall call) {
   std::lock_guard lock(mutex_);
   call.seq = ++next;  // under the lock: a journal's own order and its stamps agree
   calls_.push_back(std::move(call));
+  // Trimmed in batches, so a bounded journal costs no more per call than an unbounded one.
+  if (limit_ && calls_.size() >= 2 * limit_)
+    calls_.erase(calls_.begin(), calls_.end() - static_cast<std::ptrdiff_t>(limit_));
+}
+
+void Journal::SetLimit(std::size_t calls) {
+  std::lock_guard lock(mutex_);
+  limit_ = calls;
 }
 
 std::vector<SdkCall> Journal::All() const {

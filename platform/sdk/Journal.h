@@ -25,10 +25,13 @@ public:
   std::vector<SdkCall> Calls(std::string_view entry) const;
   std::size_t Count(std::string_view entry) const;
   void Clear();
+  // Keeps at least the latest `calls` calls and drops older ones (0: every call, the default).
+  void SetLimit(std::size_t calls);
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<SdkCall> calls_;
+  std::size_t limit_ = 0;
 };
 
 // Text of an argument as the journal keeps it.

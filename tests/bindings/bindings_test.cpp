@@ -9,6 +9,7 @@
 #include "core/host/JsEnvManager.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/UniApplication.h"
+#include "platform/engine/Engine.h"
 #include "ui/List/ListTypes.h"
 
 namespace Jaspel::testing {
@@ -147,6 +148,32 @@ TEST_F(WrappedEnvTest, ObjectsListedThroughTheComponentsOwnListAreFound) {
                     "b.m_lstObj2JS.set_Item(0, o); String(b.FindUIItem('ok') === node())"),
               "true");
     EXPECT_EQ(behaviour->FindUIItem("ok"), node);
+}
+
+TEST_F(WrappedEnvTest, ADestroyedSceneObjectIsNullForScripts) {
+    auto* node = cp::engine::Scenode::Create("kept");
+    node->SetLocalPosition({1, 2, 3});
+    Global("node", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
+    Run("globalThis.n = node(); globalThis.fails = (f) => { try { f(); return 'no error'; } catch (e) { return e.message; } };");
+    EXPECT_EQ(Block("[n.name, n.GetInstanceID() > 0, n.localPosition.y].join()"), "kept,true,2");
+    cp::engine::Engine::Get().DestroyImmediate(node);
+    const char* uses[] = {"n.name", "n.GetInstanceID()", "n.localPosition", "n.activeSelf", "n.name = 'x'",
+                          "n.localPosition = n.localScale", "n.SetActive(true)"};
+    for (const char* use : uses)
+        EXPECT_EQ(Block(std::string("fails(() => ") + use + ")").rfind("hostside exception:null reference", 0), 0u)
+            << use;
+    EXPECT_EQ(node->Name(), "kept");
+}
+
+TEST_F(WrappedEnvTest, SetActiveWithoutItsFlagIsRefused) {
+    auto* node = cp::engine::Scenode::Create("shown");
+    Global("node", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
+    EXPECT_EQ(Block("try { node().SetActive(); 'no error' } catch (e) { e.message }")
+                  .rfind("hostside exception:SetActive needs its argument", 0),
+              0u);
+    EXPECT_TRUE(node->ActiveSelf());
+    Run("node().SetActive(false)");
+    EXPECT_FALSE(node->ActiveSelf());
 }
 
 TEST_F(WrappedEnvTest, HostExceptionsCarryTheStackWhereTheyWereThrown) {

@@ -233,6 +233,30 @@ TEST_F(CryptProvider, LoadsFromTheRightPlaceOrFails) {
             "Unable to load asset bundle from : " + dir.str("renamed.bundle") + " (not an asset bundle)");
 }
 
+TEST_F(CryptProvider, AReleasedBundleLeavesNothingBehind) {
+  cp::testing::WriteFile(dir.path() / "plain.bundle", SampleBundle());
+  cp::testing::WriteFile(dir.path() / "catalog.json",
+                         R"({"bundles": [{"internalId": "plain.bundle", "providerId": ")" +
+                             std::string(CryptAssetBundleProvider::kProviderId) +
+                             R"(", "primaryKey": "game"}, {"internalId": "gone.bundle", "providerId": ")" +
+                             std::string(CryptAssetBundleProvider::kProviderId) + R"(", "primaryKey": "gone"}]})");
+  EXPECT_EQ(Fetchables::LoadContentIndex(dir.str("catalog.json")), 1);
+  std::weak_ptr<cp::assets::IAssetBundleResource> loaded, failed;
+  {
+    auto ok = Fetchables::LoadBundle(At(dir.str("plain.bundle")));
+    auto bad = Fetchables::LoadBundle(At(dir.str("gone.bundle")));
+    ASSERT_TRUE(ok.Succeeded());
+    ASSERT_FALSE(bad.Succeeded());
+    loaded = ok.Result();
+    failed = bad.Result();
+    ASSERT_FALSE(failed.expired());
+  }
+  EXPECT_TRUE(failed.expired()) << "a failed load is held by nothing";
+  EXPECT_FALSE(loaded.expired()) << "a loaded bundle is kept for lookups";
+  Fetchables::UnloadAllAssetBundles(false);
+  EXPECT_TRUE(loaded.expired()) << "unloaded, the bundle's resource goes";
+}
+
 TEST_F(CryptProvider, WritesItsLogLinesAndFeedsTheCatalogue) {
   WriteScrambled(dir.path() / "ui_main.bundle", "ui_main.bundle");
   LogCapture log;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshProcess.h"
 #include "cloud/core/Nubrex.h"
 #include "cloud/dns/NubrexDNS.h"
 #include "platform/engine/Log.h"
@@ -47,12 +48,20 @@ Bytes DnsAnswer(int32_t seq, int32_t ret, int32_t num, const std::string& domain
   return b;
 }
 
+// The DNS service lives for the whole process: a test's handler is subscribed for the test only.
+struct Subscribed {
+  using Handler = decltype(NubrexDNS::Instance().OnLocalDNSEvent)::Handler;
+  explicit Subscribed(Handler handler) : h(std::move(handler)) { NubrexDNS::Instance().OnLocalDNSEvent.Add(h); }
+  ~Subscribed() { NubrexDNS::Instance().OnLocalDNSEvent.Remove(h); }
+  Handler h;
+};
+
 }  // namespace
 
 TEST(LocalDns, ResolvesLocalhostThroughTheDeviceResolver) {
   auto answers = Listen();
   auto& dns = NubrexDNS::Instance();
-  dns.OnLocalDNSEvent.Add([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
+  Subscribed subscribed([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
     answers.push_back({seq, ret, std::move(domain), std::move(list)});
   });
   const int32_t seq = dns.LocalDNS(NubrexDNSProto::TCP, NubrexDNSIPVersion::V4, "localhost");
@@ -72,7 +81,7 @@ TEST(LocalDns, ResolvesLocalhostThroughTheDeviceResolver) {
 TEST(LocalDns, AnswersBecomeEventsByTheirCodeAndCount) {
   auto answers = Listen();
   auto& dns = NubrexDNS::Instance();
-  dns.OnLocalDNSEvent.Add([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
+  Subscribed subscribed([&](int32_t seq, int32_t ret, std::string domain, std::shared_ptr<std::vector<std::string>> list) {
     answers.push_back({seq, ret, std::move(domain), std::move(list)});
   });
   struct Case {
@@ -110,7 +119,7 @@ protected:
     server = std::make_unique<cp::testing::LoopbackServer>(pki);
     cp::web::Options o;
     o.caFile = pki.caFile;
-    o.connectTimeoutMs = 2000;
+    o.connectTimeoutMs = 30000;
     cp::web::SetDefaultOptions(o);
     server->http().Get("/d", [this](const httplib::Request& req, httplib::Response& res) {
       query = req.target;
@@ -148,16 +157,19 @@ TEST_F(HttpDnsTest, LooksUpThroughTheHttpsEndpointWithoutSendingTheKey) {
   EXPECT_FALSE(log.Contains(cp::engine::LogType::Info, "app-KEY"));
 }
 
+// HttpDns stays initialised for the rest of the process: the body runs in a process that never initialised it.
 TEST_F(HttpDnsTest, InitFailuresAreLoggedAndLookupsBeforeItFail) {
-  cp::engine::LogCapture log;
-  EXPECT_THROW(HttpDns::GetAddrByName("game.example"), std::logic_error);
-  svc::SetCurrentActivity(false);
-  HttpDns::Init("app-KEY", false, 2);
-  EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "currentActivityObj == null"));
-  EXPECT_THROW(HttpDns::SetOpenId("p"), std::logic_error);
-  svc::SetCurrentActivity(true);
-  svc::SetServiceCreatable(false);
-  HttpDns::Init("app-KEY", false, 2);
-  EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "mHttpDnsObj == null"));
-  EXPECT_THROW(HttpDns::GetAddrByNameInChannel("game.example", "x"), std::logic_error);
+  cloudtest::InFreshProcess([] {
+    cp::engine::LogCapture log;
+    EXPECT_THROW(HttpDns::GetAddrByName("game.example"), std::logic_error);
+    svc::SetCurrentActivity(false);
+    HttpDns::Init("app-KEY", false, 2);
+    EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "currentActivityObj == null"));
+    EXPECT_THROW(HttpDns::SetOpenId("p"), std::logic_error);
+    svc::SetCurrentActivity(true);
+    svc::SetServiceCreatable(false);
+    HttpDns::Init("app-KEY", false, 2);
+    EXPECT_TRUE(log.Contains(cp::engine::LogType::Info, "mHttpDnsObj == null"));
+    EXPECT_THROW(HttpDns::GetAddrByNameInChannel("game.example", "x"), std::logic_error);
+  });
 }

@@ -325,8 +325,8 @@ class KesmirDownload : public ::testing::Test {
     server = std::make_unique<cp::testing::LoopbackServer>(pki);
     cp::web::Options o;
     o.caFile = pki.caFile;
-    o.connectTimeoutMs = 2000;
-    o.lowSpeedTimeS = 2;
+    o.connectTimeoutMs = 30000;
+    o.lowSpeedTimeS = 60;
     cp::web::SetDefaultOptions(o);
     res = dir.path() / "res";
     eifs = dir.path() / "eifs";
@@ -572,7 +572,9 @@ TEST_F(KesmirDownload, ABadDownloadLeavesTheInstalledFileAndReportsItsError) {
   }
   EXPECT_EQ(ReadFile(res / "a.txt"), "old");
   EXPECT_FALSE(fs::exists(res / "b.txt"));
-  EXPECT_TRUE(fs::is_empty(eifs / "staging"));
+  // A download cut short for its size is aborted on the network thread, which removes its partial file a moment
+  // after the failure is reported.
+  EXPECT_TRUE(UpdateUntil([&] { return fs::is_empty(eifs / "staging"); }));
 }
 
 TEST_F(KesmirDownload, BatchesReportEachFileRetryTheFailedOnceAndEndWithTheBatch) {

@@ -287,3 +287,21 @@ TEST_F(BehaviourTest, ComponentDestroyedInsideItsOwnCallbackOutlivesTheCall) {
         EXPECT_TRUE(gHookToken.expired()) << c.name << ": the callback is released once the call is over";
     }
 }
+
+TEST_F(BehaviourTest, CallbacksOfAResetEnvironmentFailOncePerBehaviour) {
+    game.Module("game/hooks.mjs", "export function tick() { globalThis.ticks = (globalThis.ticks || 0) + 1; }");
+    auto hook = JsEnvManager::Instance().GetJSEnv()->ExecuteModule<Jaspel::Action<>>("game/hooks.mjs", "tick");
+    ASSERT_TRUE(hook);
+    auto* first = Add<VozIrarozari::JsBehaviour>();
+    auto* second = Add<VozIrarozari::JsBehaviour>();
+    first->m_jsUpdate = second->m_jsUpdate = hook;
+    Engine::Get().RunFrame();
+    ExpectScript("globalThis.ticks === 2");
+    JsEnvManager::Instance().ResetJSEnv(std::nullopt);
+    log.Clear();
+    for (int frame = 0; frame < 10; ++frame) Engine::Get().RunFrame();
+    std::size_t disposed = 0;
+    for (const auto& e : log.Entries())
+        if (e.text.find("JsEnv had disposed!") != std::string::npos) ++disposed;
+    EXPECT_EQ(disposed, 2u) << "one line per behaviour, not one per frame";
+}

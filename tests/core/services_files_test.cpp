@@ -1,5 +1,7 @@
 // The scripts' file API and key/value store, driven from real scripts over real files beneath the data folder.
+#include <chrono>
 #include <future>
+#include <thread>
 #include <set>
 
 #include <unistd.h>
@@ -113,6 +115,10 @@ TEST_F(FilesTest, ListingAndSizeOfAFolder) {
     EXPECT_EQ(Text("[FS.statSync('box'), FS.statSync('box/ten.txt'), FS.statSync('none'), FS.statSync('box/sub')].join()"),
               "30,0,0,100");
     EXPECT_EQ(Text("err(() => FS.readdirSync('none'))").rfind("hostside exception:", 0), 0u);
+    // A link loop planted beside the files is skipped, not a failure of the whole listing.
+    fs::create_symlink(data / "box/loop-b", data / "box/loop-a");
+    fs::create_symlink(data / "box/loop-a", data / "box/loop-b");
+    EXPECT_EQ(Text("arr(FS.readdirSync('box')).sort().join()"), "ten.txt,twenty.bin");
     Run("FS.statAsync('box', true, note('st')); FS.statAsync('box', false, note('sf')); FS.readdirAsync('box', note('d'));"
         "FS.readdirAsync('none', note('missing')); FS.readFileAsync('none', note('r'));");
     EXPECT_EQ(Text("seen.join('|')"), "");  // the pool's forms call back on a later frame
@@ -253,6 +259,45 @@ TEST_F(FilesTest, InlineFormsCallBackBeforeTheyReturn) {
     EXPECT_TRUE(log.Contains(LogType::Info, "renameSync "));
     EXPECT_FALSE(fs::exists(data / "b.txt"));
     EXPECT_TRUE(fs::is_directory(data / "box"));  // only files are unlinked
+}
+
+TEST_F(FilesTest, AFailureDeepInARecursionThroughHostCallbacksIsLoggedOnce) {
+    log.Clear();
+    const std::string caught = Text(
+        "(() => { const down = (n) => FS.accessAsync('x', () => { if (n === 0) throw new Error('the bottom'); down(n - 1); });"
+        "try { down(40); return 'no error'; } catch (e) { return String(e.message).slice(0, 19); } })()");
+    EXPECT_EQ(caught, "hostside exception:");
+    std::size_t lines = 0, longest = 0;
+    std::string first;
+    for (const auto& e : log.Entries()) {
+        if (first.empty() && e.type == LogType::Error) first = e.text.substr(0, 300);
+        if (e.text.find("the bottom") != std::string::npos) ++lines;
+        longest = std::max(longest, e.text.size());
+    }
+    EXPECT_EQ(lines, 1u) << "logged where it began, not at every level; first error: " << first;
+    EXPECT_LE(longest, cp::engine::EngineLog::kMaxLineBytes + 64);
+}
+
+TEST_F(FilesTest, ShutdownDropsQueuedFileWorkAndItsCallbacks) {
+    auto& pool = cp::engine::Engine::Get().Workers();
+    // Every pool thread is held until the shutdown has dropped the queue.
+    const auto epoch = pool.Epoch();
+    for (int i = 0; i < 4; ++i)
+        pool.Submit([&pool, epoch] {
+            while (pool.Epoch() == epoch) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    Run("for (let i = 0; i < 300; ++i) FS.writeFileAsync('q' + i + '.txt', 'x', note('w'));"
+        "for (let i = 0; i < 300; ++i) FS.appendFileAsync('same.txt', 'x', note('a'));");
+    cp::engine::Engine::Get().Shutdown();
+    Settle();
+    EXPECT_EQ(Text("String(seen.length)"), "0") << "no callback of dropped work";
+    EXPECT_FALSE(fs::exists(data / "q0.txt"));
+    EXPECT_FALSE(fs::exists(data / "same.txt"));
+    // A path whose queue was dropped takes new work.
+    Run("FS.appendFileAsync('same.txt', 'y', note('again'));");
+    Settle();
+    EXPECT_EQ(Read(data / "same.txt"), "y");
+    EXPECT_EQ(Text("seen.join()"), "again:true");
 }
 
 TEST_F(FilesTest, CallbacksOfADisposedOrResetEnvironmentAreDropped) {

@@ -188,14 +188,11 @@ TEST_F(WebSocketTest, ASecondConnectReportsBusyAndKeepsTheConnection) {
     s->ConnectAsync();
     WebSocketManager::Update();
     EXPECT_EQ(r.events.back(), "error:Socket is busy.");
-    EXPECT_FALSE(Registered(s));  // an error unregisters
+    // The refusal leaves the open socket registered: its messages still arrive.
+    EXPECT_TRUE(Registered(s));
     EXPECT_EQ(s->ReadyState(), WebSocketState::Open);
     EXPECT_EQ(server.seen().connections, 1);
     s->SendAsync(std::string("still"));
-    RunFor(100ms);
-    WebSocketManager::Update();
-    EXPECT_EQ(r.events.size(), 2u);  // waits until the socket is registered again
-    WebSocketManager::Add(s);
     ASSERT_TRUE(Pump([&] { return r.events.size() == 3; }));
     EXPECT_EQ(r.events.back(), "text:still");
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Runs the cardplexa player as a child process, with a time limit, and collects its output and exit status.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 
@@ -85,5 +86,59 @@ class SampleServer {
  private:
   pid_t pid_ = -1;
 };
+
+// Runs the player with `args` (split at spaces: no quoting) and sends it `signal` once its output shows `text`
+// (at most 60 s in all, as Shell).
+inline Run PlayAndSignalAt(const std::string& args, const std::string& text, int signal) {
+  Run r;
+  std::vector<std::string> words{CP_PLAYER};
+  for (size_t at = 0; at < args.size();) {
+    size_t end = args.find(' ', at);
+    if (end == std::string::npos) end = args.size();
+    if (end > at) words.push_back(args.substr(at, end - at));
+    at = end + 1;
+  }
+  int out[2];
+  if (pipe(out) != 0) return r;
+  const pid_t child = fork();
+  if (child < 0) return r;
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool signalled = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.output.append(buf, static_cast<size_t>(n));
+    if (!signalled && r.output.find(text) != std::string::npos) {
+      kill(child, signal);
+      signalled = true;
+    }
+  }
+  close(out[0]);
+  int st = 0;
+  waitpid(child, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
 
 }  // namespace e2e

@@ -29,7 +29,9 @@ TEST(BundledGame, RunsFromAScrambledBundleAndNotFromARenamedOne) {
   std::ofstream(root / "content/game/catalog.json")
       << R"({"bundles":[{"internalId":"other.bundle","providerId":)"
          R"("ResourceManagement.ResourceProviders.CryptAssetBundleProvider","primaryKey":"game"}]})";
-  auto renamed = e2e::Play("--seconds 5 " + args.substr(args.find("--content")));
+  // The game would wake right after its bundle loads: the run ends at the refused load (a load that passed would
+  // run on, and the game would wake).
+  auto renamed = e2e::Play("--until 'CompleteBundleLoad  result=False' " + args);
   EXPECT_NE(renamed.output.find("CompleteBundleLoad  result=False"), std::string::npos) << renamed.output;
   EXPECT_EQ(renamed.output.find("[game] JSApplication awake"), std::string::npos) << renamed.output;
   fs::remove_all(root);

@@ -39,7 +39,8 @@ bool ShowsASecret(const std::string& text) {
 // shows a token or key.
 TEST(GuestLogin, SampleGameLogsInThroughTheAccountLayer) {
     auto data = e2e::TempData("login");
-    auto r = e2e::Play("--seconds 30 --data " + e2e::Quote(data));
+    // Real time (no splash): the account stand-in answers on its own thread, which virtual frames would outrun.
+    auto r = e2e::Play("--seconds 30 --splash-seconds 0 --data " + e2e::Quote(data));
     std::filesystem::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.output;
     const char* inOrder[] = {"[game] JSApplication awake",

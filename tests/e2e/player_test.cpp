@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "e2e/Player.h"
 
@@ -85,19 +86,23 @@ export class FrameCounter {
 TEST(Player, ABusyScriptIsStoppedByTheTimeLimitAndBySigterm) {
   auto content = BusyContent("busy-content");
   auto data = e2e::TempData("busy");
-  const std::string common = "--splash-seconds 0 --content " + Quote(content) + " --data " + Quote(data);
+  const std::string common = "--splash-seconds 0 --content " + content + " --data ";
+  // Side by side, each with its own data folder; SIGTERM comes once the script is busy.
+  auto limited = std::async(std::launch::async, [&] {
+    return e2e::Shell(Quote(CP_PLAYER) + " --seconds 5 --splash-seconds 0 --content " + Quote(content) + " --data " +
+                      Quote(data + "/limited"));
+  });
+  auto terminated = std::async(std::launch::async, [&] {
+    return e2e::PlayAndSignalAt(common + data + "/terminated", "busy from now on", SIGTERM);
+  });
   struct Case {
     const char* name;
-    std::string command;
-  } cases[] = {
-      {"--seconds", Quote(CP_PLAYER) + " --seconds 5 " + common},
-      {"SIGTERM", "timeout --preserve-status -s TERM 5 " + Quote(CP_PLAYER) + " " + common},
-  };
-  for (const auto& c : cases) {
-    auto r = e2e::Shell(c.command);
-    EXPECT_EQ(r.status, 0) << c.name << "\n" << r.output;
-    EXPECT_NE(r.output.find("busy from now on"), std::string::npos) << c.name << "\n" << r.output;
-    EXPECT_NE(r.output.find("script stopped by the host"), std::string::npos) << c.name << "\n" << r.output;
+    e2e::Run r;
+  } cases[] = {{"--seconds", limited.get()}, {"SIGTERM", terminated.get()}};
+  for (const auto& [name, r] : cases) {
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find("busy from now on"), std::string::npos) << name << "\n" << r.output;
+    EXPECT_NE(r.output.find("script stopped by the host"), std::string::npos) << name << "\n" << r.output;
   }
   std::filesystem::remove_all(content);
   std::filesystem::remove_all(data);

@@ -4,12 +4,12 @@
 
 #include "e2e/Player.h"
 
-// The player runs the sample game in real time: the script application wakes with the main scene, is ticked
-// every frame, and after three seconds ends the session through the host; the game's own component runs
+// The player runs the sample game in real time (no splash): the script application wakes with the main scene, is
+// ticked every frame, and after three seconds ends the session through the host; the game's own component runs
 // alongside and is destroyed at the end.
 TEST(SampleGame, WakesTicksAndQuitsByItself) {
     auto data = e2e::TempData("sample");
-    auto r = e2e::Play("--seconds 30 --data " + e2e::Quote(data));
+    auto r = e2e::Play("--seconds 30 --splash-seconds 0 --data " + e2e::Quote(data));
     std::filesystem::remove_all(data);
     EXPECT_EQ(r.status, 0) << r.output;
     auto at = [&](const char* text) { return r.output.find(text); };

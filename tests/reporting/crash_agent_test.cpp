@@ -2,7 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
+
+#include <stdlib.h>
 
 #include "platform/android/AndroidBridge.h"
 #include "platform/engine/Engine.h"
@@ -65,28 +71,64 @@ TEST_F(CrashAgentTest, CaptureMatrix) {
     std::vector<std::pair<std::string, std::string>> reports;  // name, reason
   };
   const std::vector<Case> cases = {
-      {"main thread, no exception-logging frame", true, "NullReferenceException: no card", kPlainStack,
-       EngineLogType::Exception, {{"NullReferenceException", "no card"}}},
-      {"main thread, through the exception-logging call", true, "NullReferenceException: no card", kViaExceptionLog,
-       EngineLogType::Exception, {{"NullReferenceException", "no card"}}},
-      {"worker, matching text, not from the exception-logging call", false, "NullReferenceException: no card",
-       kPlainStack, EngineLogType::Exception, {}},
-      {"worker, through the exception-logging call", false, "NullReferenceException: no card", kViaExceptionLog,
-       EngineLogType::Exception, {{"NullReferenceException", "no card"}}},
-      {"worker, text that does not match", false, "Exception in the deck", kPlainStack, EngineLogType::Exception,
+      {"main thread, no exception-logging frame",
+       true,
+       "NullReferenceException: no card",
+       kPlainStack,
+       EngineLogType::Exception,
+       {{"NullReferenceException", "no card"}}},
+      {"main thread, through the exception-logging call",
+       true,
+       "NullReferenceException: no card",
+       kViaExceptionLog,
+       EngineLogType::Exception,
+       {{"NullReferenceException", "no card"}}},
+      {"worker, matching text, not from the exception-logging call",
+       false,
+       "NullReferenceException: no card",
+       kPlainStack,
+       EngineLogType::Exception,
+       {}},
+      {"worker, through the exception-logging call",
+       false,
+       "NullReferenceException: no card",
+       kViaExceptionLog,
+       EngineLogType::Exception,
+       {{"NullReferenceException", "no card"}}},
+      {"worker, text that does not match",
+       false,
+       "Exception in the deck",
+       kPlainStack,
+       EngineLogType::Exception,
        {{"EnginexLogException", "Exception in the deck"}}},
-      {"main thread, text without the word", true, "Worker task: boom", kPlainStack, EngineLogType::Exception,
+      {"main thread, text without the word",
+       true,
+       "Worker task: boom",
+       kPlainStack,
+       EngineLogType::Exception,
        {{"EnginexLogException", "Worker task: boom"}}},
-      {"main thread, empty text: each hook reports", true, "", kPlainStack, EngineLogType::Exception,
-       {{"EnginexLogException", ""}, {"EnginexLogException", ""}}},
+      {"main thread, empty text: each hook reports, the library writes it once",
+       true,
+       "",
+       kPlainStack,
+       EngineLogType::Exception,
+       {{"EnginexLogException", ""}}},
       {"error", true, "NullReferenceException: no card", kPlainStack, EngineLogType::Error, {}},
       {"assertion", true, "NullReferenceException: no card", kPlainStack, EngineLogType::Assert, {}},
       {"warning", true, "NullReferenceException: no card", kPlainStack, EngineLogType::Warning, {}},
       {"plain log", true, "NullReferenceException: no card", kPlainStack, EngineLogType::Log, {}},
-      {"agent's own line", true, "[FaultreyAgent] <Log> NullReferenceException: x", kPlainStack,
-       EngineLogType::Exception, {}},
+      {"agent's own line",
+       true,
+       "[FaultreyAgent] <Log> NullReferenceException: x",
+       kPlainStack,
+       EngineLogType::Exception,
+       {}},
   };
+  // Each case in a repeat window of its own: the library writes a report identical to a recent one only once.
+  auto now = std::chrono::steady_clock::time_point{};
+  faultrey::SetClock([&now] { return now; });
   for (const auto& c : cases) {
+    now += faultrey::kRepeatWindow;
     const std::size_t before = Reports().size();
     Raise(c.mainThread, c.text, c.stack, c.type);
     const auto all = Reports();
@@ -94,6 +136,7 @@ TEST_F(CrashAgentTest, CaptureMatrix) {
     for (std::size_t i = before; i < all.size(); ++i) got.emplace_back(all[i].name, all[i].message);
     EXPECT_EQ(got, c.reports) << c.what;
   }
+  faultrey::SetClock(nullptr);
 }
 
 TEST_F(CrashAgentTest, EngineExceptionLinesAreReportedOnceFromAnyThread) {
@@ -350,4 +393,75 @@ TEST_F(CrashAgentTest, WithAutoQuitTheFirstUncaughtReportEndsCapture) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_FALSE(json::parse(all[0])["quitProgram"].get<bool>()) << "an explicit report never asks to quit";
   EXPECT_TRUE(json::parse(all[1])["quitProgram"].get<bool>());
+}
+
+namespace {
+
+// A report folder of its own and a clock the test moves.
+class CrashBoundsTest : public CrashAgentTest {
+ protected:
+  void SetUp() override {
+    CrashAgentTest::SetUp();
+    char name[] = "/tmp/crash-bounds-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+    faultrey::SetReportFolder(folder);
+    faultrey::SetClock([this] { return now; });
+  }
+  void TearDown() override {
+    faultrey::SetClock(nullptr);
+    faultrey::SetReportFolder({});
+    std::filesystem::remove_all(folder);
+  }
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+  }
+  std::filesystem::path folder;
+  std::chrono::steady_clock::time_point now{};
+};
+
+}  // namespace
+
+TEST_F(CrashBoundsTest, IdenticalReportsWithinTheWindowAreCountedNotRepeated) {
+  for (int i = 0; i < 50; ++i) FaultreyAgent::ReportException("Game", "every frame", "Game.Tick ()");
+  EXPECT_EQ(FilesInFolder(), 1u);
+  EXPECT_EQ(faultrey::RepeatsCounted(), 49u);
+  FaultreyAgent::ReportException("Game", "another", "Game.Tick ()");
+  EXPECT_EQ(FilesInFolder(), 2u) << "a different report is written";
+  now += faultrey::kRepeatWindow;
+  FaultreyAgent::ReportException("Game", "every frame", "Game.Tick ()");
+  const auto all = faultrey::Reports();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(json::parse(all.back()).value("repeats", 0), 49) << "the next one after the window carries the count";
+}
+
+TEST_F(CrashBoundsTest, ReportsAreRateLimitedAndTheirTextsCapped) {
+  const int over = 10;
+  for (int i = 0; i < faultrey::kReportsPerWindow + over; ++i)
+    FaultreyAgent::ReportException("Game", "failure " + std::to_string(i), "Game.Tick ()");
+  EXPECT_EQ(FilesInFolder(), static_cast<std::size_t>(faultrey::kReportsPerWindow));
+  EXPECT_EQ(faultrey::DroppedOverRate(), static_cast<std::uint64_t>(over));
+  now += faultrey::kRepeatWindow;
+  FaultreyAgent::ReportException("Game", std::string(1 << 20, 'm'), "Game.Tick ()");
+  const auto last = json::parse(faultrey::Reports().back());
+  EXPECT_EQ(last.value("droppedBefore", 0), over);
+  const std::string message = last["message"];
+  EXPECT_LT(message.size(), faultrey::kMaxTextBytes + 64);
+  EXPECT_NE(message.find("bytes cut]"), std::string::npos);
+}
+
+TEST_F(CrashBoundsTest, TheFolderKeepsItsBoundOldestRemovedFirst) {
+  const int total = static_cast<int>(faultrey::kMaxFolderFiles) + 20;
+  for (int i = 0; i < total; ++i) {
+    if (i % faultrey::kReportsPerWindow == 0) now += faultrey::kRepeatWindow;
+    FaultreyAgent::ReportException("Game", "failure " + std::to_string(i), "Game.Tick ()");
+  }
+  EXPECT_EQ(FilesInFolder(), faultrey::kMaxFolderFiles);
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    kept.insert(json::parse(std::ifstream(entry.path()))["message"].get<std::string>());
+  EXPECT_FALSE(kept.count("failure 0")) << "the oldest went";
+  EXPECT_TRUE(kept.count("failure " + std::to_string(total - 1))) << "the newest stays";
+  EXPECT_LE(faultrey::Reports().size(), faultrey::kKeptReports) << "the library keeps only the latest texts";
+  for (const auto& p : faultrey::ReportFiles()) EXPECT_TRUE(std::filesystem::exists(p)) << p;
 }

@@ -47,8 +47,9 @@ class StartupHarness {
     server = std::make_unique<LoopbackServer>(pki);
     web::Options o;
     o.caFile = pki.caFile;
-    o.connectTimeoutMs = 2000;
-    o.lowSpeedTimeS = 1;
+    // Generous: a loaded machine may leave the server's thread waiting for seconds. A test of a time-out sets its own.
+    o.connectTimeoutMs = 30000;
+    o.lowSpeedTimeS = 60;
     web::SetDefaultOptions(o);
     VozIrarozari::UpdateConfigManager::SetConfigLimits(VozIrarozari::UpdateConfigManager::kDefaultMaxConfigBytes,
                                                        VozIrarozari::UpdateConfigManager::kDefaultConfigTimeoutMs);

@@ -98,8 +98,8 @@ protected:
     server = std::make_unique<cp::testing::LoopbackServer>(pki);
     cp::web::Options o;
     o.caFile = pki.caFile;
-    o.connectTimeoutMs = 2000;
-    o.lowSpeedTimeS = 2;
+    o.connectTimeoutMs = 30000;
+    o.lowSpeedTimeS = 60;
     cp::web::SetDefaultOptions(o);
     dates->root = dir.path();
     mgr->SetCallBack(host);

@@ -178,12 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
               [](StartupHarness& h) {
                 h.ServeConfig("", [&h](int, httplib::Response& res) {
                   res.set_content_provider(4000, "application/json", [&h](size_t, size_t, httplib::DataSink&) {
-                    for (int i = 0; i < 100 && !h.gateOpen; ++i) std::this_thread::sleep_for(50ms);
+                    for (int i = 0; i < 1200 && !h.gateOpen; ++i) std::this_thread::sleep_for(50ms);
                     return false;
                   });
                   return true;
                 });
                 h.StartServer();
+                auto o = cp::web::DefaultOptions();
+                o.lowSpeedTimeS = 1;  // the stall outlasts it: only the time-out ends the request
+                cp::web::SetDefaultOptions(o);
               },
               true, "Timeout was reached"},
         Fault{"UntrustedCertificate",
@@ -224,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
               true, "Operation timed out after"},
         Fault{"GzipBomb",
               [](StartupHarness& h) {
-                const std::string bomb = GzipOfZeros(200u << 20);
+                const std::string bomb = GzipOfZeros(8u << 20);  // 8 MiB unpacked, far past the 1 MiB cap
                 h.server->http().Get(cp::testing::kConfigPath, [&h, bomb](const httplib::Request&, httplib::Response& res) {
                   ++h.configRequests;
                   res.set_header("Content-Encoding", "gzip");

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/ProcessState.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -40,6 +41,8 @@ class EngineTest : public ::testing::Test {
     gJournal = &journal;
     Engine::Get().SetClock(std::make_unique<VirtualClock>(30));
   }
+  // The probes note into `journal` until they are gone.
+  void TearDown() override { cp::testing::ResetProcessState(); }
   std::vector<std::string> journal;
 };
 

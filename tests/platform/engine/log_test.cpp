@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -109,4 +110,46 @@ TEST(WorkerPoolTest, DrainWaitsUntilATasksCapturesAreGone) {
   pool.Submit([held = std::move(held)] {});
   pool.Drain();
   EXPECT_TRUE(gone.load());
+}
+
+TEST(WorkerPoolTest, ShutdownDropsQueuedTasksAndBoundsTheWaitForRunningOnes) {
+  WorkerPool pool(2);
+  std::promise<void> release;
+  std::shared_future<void> go = release.get_future().share();
+  std::atomic<int> started{0}, queuedRan{0};
+  for (int i = 0; i < 2; ++i)
+    pool.Submit([&, go] {
+      ++started;
+      go.wait();
+    });
+  auto dropped = std::make_shared<int>(0);
+  std::weak_ptr<int> droppedCaptures = dropped;
+  for (int i = 0; i < 1000; ++i) pool.Submit([&queuedRan, dropped] { ++queuedRan; });
+  dropped.reset();
+  while (started.load() < 2) std::this_thread::yield();
+  // Both workers are held by the test: the wait ends at its bound.
+  EXPECT_FALSE(pool.Shutdown(std::chrono::milliseconds(20)));
+  EXPECT_TRUE(droppedCaptures.expired()) << "the queued tasks went on the calling thread";
+  release.set_value();
+  pool.Drain();
+  EXPECT_EQ(queuedRan.load(), 0) << "a dropped task never runs";
+  std::atomic<bool> later{false};
+  pool.Submit([&] { later = true; });
+  pool.Drain();
+  EXPECT_TRUE(later.load()) << "the pool takes new work after a shutdown";
+  EXPECT_TRUE(pool.Shutdown(std::chrono::seconds(30)));
+}
+
+TEST(EngineLogTest, ALongLineIsCutAtACharacterBoundary) {
+  LogCapture log;
+  std::string text(EngineLog::kMaxLineBytes - 1, 'a');
+  text += "\xE2\x82\xAC";  // a character across the cut
+  text += std::string(1 << 20, 'b');
+  EngineLog::Error(text);
+  EngineLog::Info("short");
+  const auto entries = log.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, std::string(EngineLog::kMaxLineBytes - 1, 'a') + " ... [" +
+                                 std::to_string(text.size() - (EngineLog::kMaxLineBytes - 1)) + " bytes cut]");
+  EXPECT_EQ(entries[1].text, "short");
 }

@@ -493,6 +493,33 @@ TEST_F(EngineFeatures, OutOfMemoryFailsOneCallAndTheNextRuns) {
   EXPECT_EQ(Run("globalThis.keep = []; for (let i = 0; i < 3e6; ++i) keep.push({ i }); String(keep.length)"), "3000000");
 }
 
+// The limit covers what the engine keeps beside its GC heap: array elements and ArrayBuffer contents. Each kind
+// stops well before what the loop would keep without the limit (64 MiB), with an out-of-memory error the script
+// sees, and the engine goes on.
+TEST_F(EngineFeatures, TheHeapLimitCountsElementsAndBufferContents) {
+  SetHeapLimit(uint64_t{24} << 20);
+  const std::pair<const char*, const char*> cases[] = {
+      {"array elements", "const a = []; for (let i = 0; i < 8e6; ++i) a.push(i); return a.length;"},
+      {"ArrayBuffer contents",
+       "const a = []; for (let i = 0; i < 64; ++i) a.push(new ArrayBuffer(1 << 20)); return a.length;"},
+      {"one large buffer", "return new Uint8Array(64 << 20).length;"},
+      {"string characters",
+       "const a = []; for (let i = 0; i < 64; ++i) { const s = 'x'.repeat(1 << 20) + i; s.charCodeAt(0); a.push(s); }"
+       "return a.length;"},
+  };
+  for (auto [what, body] : cases) {
+    const std::string got = Run(std::string("(() => { try { const kept = (() => { ") + body +
+                                " })(); return 'kept ' + kept; } catch (e) { return String(e); } })()");
+    EXPECT_EQ(got, "out of memory") << what;
+    EXPECT_EQ(Run("'next'"), "next") << what;
+    Collect();
+  }
+  // Garbage is collected rather than counted against the limit.
+  EXPECT_EQ(Run("let n = 0; for (let i = 0; i < 256; ++i) n += new ArrayBuffer(1 << 20).byteLength >> 20; String(n)"),
+            "256");
+  SetHeapLimit(0);
+}
+
 TEST(JaspelLibrary, ReportsItsLevelAndBackend) {
   EXPECT_EQ(GetApiLevel(), 19);
   EXPECT_EQ(GetLibVersion(), 19);
