@@ -13,6 +13,7 @@
 #include "core/env_fixture.h"
 #include "core/host/JsEnv.h"
 #include "core/host/JsLoader.h"
+#include "core/host/ScopeExit.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/FaultreyControl.h"
@@ -68,6 +69,10 @@ class SecretSinksTest : public envtest::EnvTest {
 
 TEST_F(SecretSinksTest, NoShapeOfASecretComesOutOfAnySink) {
   Jaspel::JsEnv env(loader, -1);
+  // Each case writes its crash report in a rate window of its own: the bound on reports is not under test here.
+  auto now = std::chrono::steady_clock::now();
+  faultrey::SetClock([&now] { return now += faultrey::kRepeatWindow + std::chrono::seconds(1); });
+  VozIrarozari::ScopeExit restoreClock([] { faultrey::SetClock(nullptr); });
   const std::size_t filesBefore = faultrey::ReportFiles().size();
   const std::pair<const char*, std::function<std::string(const std::string&)>> sinks[] = {
       {"engine log", [](const std::string& t) { return Logged([&] { EngineLog::Info(t); }); }},

@@ -395,6 +395,10 @@ TEST_F(YandleUpdate, ADrippingServerMeetsTheFileAndTheJobDeadline) {
     EXPECT_TRUE(g_seen.failed);
     EXPECT_EQ(g_seen.error, ctl::DownloadErrorCode(8, 1, 28));
     EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+    // The staging folder goes a moment after the failure is told, on the download thread.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(temp / "yandle-staging") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
     ReleaseVersionManager(mgr);
     DestroyVersionInfoCallBack(callback);
