@@ -101,7 +101,7 @@ std::optional<std::string> Apply(const std::string& option, const std::string& v
     s.debugPort = n;
   } else if (option == "--splash-seconds") {
     double d = 0;
-    if (!Number(value, d) || d < 0 || d > 60) return "--splash-seconds wants 0 to 60, not '" + value + "'";
+    if (!Number(value, d) || !(d >= 0 && d <= 60)) return "--splash-seconds wants 0 to 60, not '" + value + "'";
     s.splashSeconds = d;
   }
   return std::nullopt;

@@ -16,6 +16,7 @@
 #include "core/host/JsLoader.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/HostFiles.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/jaspel/jaspel.h"
@@ -66,12 +67,15 @@ std::string PrepareFolders(const cp::app::Options& o) {
   std::string data = o.data.empty() ? cp::app::DefaultDataFolder() : o.data;
   if (data.empty()) return "no data folder: set --data, XDG_DATA_HOME or HOME";
   fs::path root = fs::absolute(data);
-  for (const char* sub : {"persistent", "temporary", "streaming"}) {
+  for (const char* sub : {"persistent", "host", "temporary", "streaming"}) {
     std::error_code ec;
     fs::create_directories(root / sub, ec);
     if (ec) return "cannot create " + (root / sub).string() + ": " + ec.message();
   }
   Application::SetPersistentDataPath((root / "persistent").string());
+  // The host's own files out of the scripts' reach; a data folder of an earlier layout has them in persistent/.
+  Application::SetHostDataPath((root / "host").string());
+  cp::engine::MoveHostFiles((root / "persistent").string(), (root / "host").string());
   Application::SetTemporaryCachePath((root / "temporary").string());
   Application::SetStreamingAssetsPath((root / "streaming").string());
   // The crash monitor writes one JSON file per report beneath the data folder; say where each one went.

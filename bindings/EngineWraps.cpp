@@ -69,12 +69,18 @@ JASPEL_WRAP(cp_engine_Component_Wrap, E::Component) {
         .property("node", &E::Component::Node)
         .property("enabled", &E::Component::Enabled, &E::Component::SetEnabled)
         // Starts a routine object (as the resource service hands out) on this component; a second start of the
-        // same object is an error.
+        // same object is an error. The handle (null when the component is inactive) stops it.
         .method("StartCoroutine", member(+[](E::Component* c, const std::shared_ptr<VozIrarozari::RoutineObject>& r) {
                     if (!r) throw Jaspel::NullReferenceException();
                     auto handle = r->Take().Release();
                     if (!handle) throw Jaspel::HostError("the routine was already started");
-                    return static_cast<double>(c->StartRoutine(E::Routine(handle)));
+                    const E::RoutineId id = c->StartRoutine(E::Routine(handle));
+                    return id ? std::make_shared<E::Coroutine>(id) : nullptr;
+                }), {arg("routine")})
+        // Stops a routine this component runs (a routine of another component, or one already ended, is left).
+        .method("StopCoroutine", member(+[](E::Component* c, const std::shared_ptr<E::Coroutine>& routine) {
+                    if (!routine) throw Jaspel::NullReferenceException("null reference: the routine is null");
+                    c->StopRoutine(routine->Id());
                 }), {arg("routine")});
 }
 

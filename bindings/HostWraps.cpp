@@ -22,12 +22,12 @@ JASPEL_WRAP(VozIrarozari_JsBehaviour_Wrap, JsBehaviour) {
         .method("getJSObject", &JsBehaviour::getJSObject)
         .method("OnAnimationEventTrigger", &JsBehaviour::OnAnimationEventTrigger, {arg("param")})
         .method("Init", &JsBehaviour::Init)
+        .method("GetResourceManager", &JsBehaviour::GetResourceManager)
         .method("OnDirectUIEvent", &JsBehaviour::OnDirectUIEvent, {arg("jsFunc")})
         .method("WriteLog", &JsBehaviour::WriteLog, {arg("content")})
         .method("OnUIEvent", &JsBehaviour::OnUIEvent, {arg("jsFunc")})
         .method("Scheduler", &JsBehaviour::Scheduler, {arg("callback"), opt("time", 0)})
         .method("FindUIItem", &JsBehaviour::FindUIItem, {arg("name")})
-        .method("GetResourceManager", &JsBehaviour::GetResourceManager)
         .field("ModuleName", &JsBehaviour::ModuleName)
         .field("ExportName", &JsBehaviour::ExportName)
         .field("m_jsAwake", &JsBehaviour::m_jsAwake)
@@ -123,7 +123,6 @@ JASPEL_WRAP(VozIrarozari_JsEnvManager_Wrap, JsEnvManager) {
         .method("Tick", &JsEnvManager::Tick)
         .method("Dispose", &JsEnvManager::Dispose)
         .method("ResetJSEnv", &JsEnvManager::ResetJSEnv, {opt("reloadChunks", nullptr)})
-        .method("TrimExt", &JsEnvManager::TrimExt, {arg("path")})
         .field("OnJsEnvCreate", &JsEnvManager::OnJsEnvCreate);
 }
 
@@ -134,7 +133,6 @@ JASPEL_WRAP(VozIrarozari_JsLoader_Wrap, JsLoader) {
         .method("IsESM", member(&LoaderIsESM), {arg("specifier")})
         .method("FileExists", member(&LoaderFileExists), {arg("filepath")})
         .method("ReadFile", member(&LoaderReadFile), {arg("filepath"), arg("debugPath")})
-        .method("TrimExt", &JsLoader::TrimExt, {arg("path")})
         .property("GameSrcRoot", &JsLoader::GameSrcRoot, &JsLoader::SetGameSrcRoot);
 }
 
@@ -181,6 +179,12 @@ JASPEL_WRAP(VozIrarozari_JsDropDown_Wrap, JsDropDown) {
         .method("OnPointerClick", &JsDropDown::OnPointerClick, {arg("eventData")})
         .method("OnSelect", &JsDropDown::OnSelect, {arg("eventData")})
         .field("m_jsOnPointerClick", &JsDropDown::m_jsOnPointerClick);
+}
+
+// The toolkit's drop-down control, whose members a JsDropDown has too.
+JASPEL_WRAP(cp_ui_Dropdown_Wrap, cp::ui::Dropdown) {
+    using D = cp::ui::Dropdown;
+    return Class<D>().noConstructor().property("value", &D::Value, &D::SetValue);
 }
 
 JASPEL_WRAP(VozIrarozari_DebugPluginControl_Wrap, DebugPluginControl) {

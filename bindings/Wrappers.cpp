@@ -36,6 +36,7 @@
     X(VozIrarozari_JsBehaviourClick_Wrap, VozIrarozari::JsBehaviourClick)    \
     X(VozIrarozari_JsBehaviourDrag_Wrap, VozIrarozari::JsBehaviourDrag)      \
     X(VozIrarozari_JsDropDown_Wrap, VozIrarozari::JsDropDown)                \
+    X(cp_ui_Dropdown_Wrap, cp::ui::Dropdown)                                 \
     X(VozIrarozari_JsActorlet_Wrap, VozIrarozari::JsActorlet)                \
     X(VozIrarozari_JsEnvManager_Wrap, VozIrarozari::JsEnvManager)            \
     X(VozIrarozari_JsLoader_Wrap, VozIrarozari::JsLoader)                    \

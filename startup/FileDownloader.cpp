@@ -12,7 +12,7 @@
 namespace VozIrarozari {
 
 std::string FileDownloader::GetSaveFullPath(const std::string& savePath) {
-  return (std::filesystem::path(cp::engine::Application::PersistentDataPath()) / savePath).string();
+  return (std::filesystem::path(cp::engine::Application::HostDataPath()) / savePath).string();
 }
 
 void FileDownloader::StartDownloadFile(const std::string& downloadUrl, const std::string& savePath,

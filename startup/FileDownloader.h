@@ -1,7 +1,7 @@
 #pragma once
-// Downloads one file into the persistent folder, stepping once per frame: progress samples go to the
-// progress callback, the end to the result callback (success, full path). The file appears under its
-// name only when complete.
+// Downloads one of the host's own files into the host folder (Application::HostDataPath), stepping once per frame:
+// progress samples go to the progress callback, the end to the result callback (success, full path). The file appears
+// under its name only when complete.
 #include <cstdint>
 #include <functional>
 #include <string>

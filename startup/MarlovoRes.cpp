@@ -11,8 +11,11 @@
 
 #include "cloud/core/Nubrex.h"
 #include "cloud/core/NubrexCore.h"
+#include "cloud/update/VersionBridge.h"
+#include "cloud/update/YandleMobileVersion.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/YandleInstall.h"
 #include "startup/MarlovoVersionHelper.h"
 
 namespace VozIrarozari {
@@ -41,6 +44,29 @@ std::string MarlovoConfig::UpdateQuadrinPath() { return Application::PersistentD
 void MarlovoConfig::CreateMarlovoPath() {
   Instance().CreateDir(UpdateTempPath());
   Instance().CreateDir(UpdateQuadrinPath());
+}
+
+void MarlovoConfig::RecoverInterruptedInstall() {
+  using cp::sdk::yandle::Recovery;
+  const auto r = cp::sdk::yandle::RecoverInstall(UpdateTempPath());
+  switch (r.outcome) {
+    case Recovery::None:
+      return;
+    case Recovery::Failed:
+      SULog::Error(kModule, "an interrupted resource install could not be finished or undone; tried again next start");
+      return;
+    case Recovery::RolledBack:
+      SULog::Warn(kModule, "an interrupted resource install was undone: the version {0} stays",
+                  {MarlovoVersionHelper::GetResVersion()});
+      return;
+    case Recovery::RolledForward:
+    case Recovery::Finished:
+      SULog::Warn(kModule, "an interrupted resource install was completed: version {0}", {r.version});
+      // The record goes only once the version is stored, so a store that cannot be written is tried again.
+      if (!r.version.empty() && MarlovoVersionHelper::SetResVersion(r.version))
+        cp::sdk::yandle::ForgetInstall(UpdateTempPath());
+      return;
+  }
 }
 
 void MarlovoConfig::CreateDir(const std::string& path) {
@@ -275,9 +301,15 @@ void MarlovoBase::onUpdateMessageBoxInfoFunc(const std::string& msg, MessageBoxT
               {msg, isError ? "True" : "False", std::to_string(errorCode)});
   if (!isError) return ContinueUpdate();
   SULog::Error(kModule, "Marlovo error {0}: {1}", {std::to_string(errorCode), msg});
+  // A failure on this device (no space, a file that cannot be written or moved) is not the network's: the
+  // manager's own text for it says what to do.
+  const int32_t type = YandleMobile::bridge::DecodeErrorCode(errorCode, false).type;
+  const bool local =
+      type == YandleMobile::error_type_device_hasno_space || type == YandleMobile::error_type_other_system_error;
+  const std::string content = local && !msg.empty() ? msg : "更新遇到一点小问题，请检查网络后重试";
   auto self = weak_from_this();
   UIInterface::ShowUIDialog(
-      "提示", "更新遇到一点小问题，请检查网络后重试", "", "重试",
+      "提示", content, "", "重试",
       [self] {
         if (auto s = self.lock()) s->ContinueUpdate();
       },
@@ -419,7 +451,9 @@ void MarlovoRes::onUpdateSuccessFunc() {
   SULog::Info(kModule, "MarlovoRes update success {0}", {m_newVersion});
   m_updateStatus = UpdateResultStatus::Suc;
   onNoticeUpdateSuccess.Raise();
-  if (!m_newVersion.empty()) MarlovoVersionHelper::SetResVersion(m_newVersion);
+  // The install's record stays until the version is stored: a kill in between is completed at the next start.
+  if (!m_newVersion.empty() && MarlovoVersionHelper::SetResVersion(m_newVersion))
+    cp::sdk::yandle::ForgetInstall(MarlovoConfig::UpdateTempPath());
 }
 
 void MarlovoRes::onChangeSourceVersionFunc(const OptString& newVersion) {

@@ -52,6 +52,9 @@ public:
   static std::string UpdateTempPath();
   static std::string UpdateQuadrinPath();
   static void CreateMarlovoPath();
+  // Finishes or undoes a resource install that a kill cut short, and stores the version it leaves installed;
+  // at start-up, before anything reads the resource folder.
+  static void RecoverInterruptedInstall();
   void CreateDir(const std::string& path);
   void DeleteDir(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -28,6 +30,23 @@ std::uint64_t PackageByteLimit(std::string_view fileSizeMb) {
   return static_cast<std::uint64_t>(std::ceil((2 * mb + 1) * 1048576));
 }
 
+namespace {
+std::atomic<long> g_deadlineBaseMs{60000};
+std::atomic<std::uint64_t> g_deadlineBytesPerSecond{32768};
+}  // namespace
+
+long PackageDeadlineMs(std::uint64_t byteLimit) {
+  const std::uint64_t bytes = byteLimit ? byteLimit : std::uint64_t{64} << 20;
+  const std::uint64_t rate = std::max<std::uint64_t>(1, g_deadlineBytesPerSecond.load());
+  const std::uint64_t ms = static_cast<std::uint64_t>(g_deadlineBaseMs.load()) + bytes / rate * 1000;
+  return static_cast<long>(std::min<std::uint64_t>(ms, std::uint64_t{1} << 40));
+}
+
+void SetPackageDeadline(long baseMs, std::uint64_t minBytesPerSecond) {
+  g_deadlineBaseMs = std::max(1L, baseMs);
+  g_deadlineBytesPerSecond = std::max<std::uint64_t>(1, minBytesPerSecond);
+}
+
 std::optional<std::string> Sha256OfFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -49,6 +68,10 @@ std::optional<std::string> Sha256OfFile(const std::string& path) {
     out += hex[md[i] & 15];
   }
   return out;
+}
+
+bool IsSha256Hex(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 bool DigestEquals(std::string_view a, std::string_view b) {

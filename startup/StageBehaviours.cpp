@@ -25,7 +25,8 @@ void DeleteMarlovoFiles(const fs::path& root) {
   DeleteFile(root / "filelist.json", log);
   for (const char* pattern : {"*.res", "*.cures", "*.flist", "*.filelist", "*.apk"})
     DeletePatternFilesInDirectory(root, root, pattern, log);
-  DeleteFilesInDirectory(root, root / kPackageFolder, log);  // downloaded packages
+  const fs::path host = Application::HostDataPath();
+  DeleteFilesInDirectory(host, host / kPackageFolder, log);  // downloaded packages
 }
 
 void Join(std::thread& t) {
@@ -86,6 +87,7 @@ void LauchCheckBehaviour::Update() {
 }
 
 void LauchCheckBehaviour::OnDestroy() { Join(m_thread); }
+LauchCheckBehaviour::~LauchCheckBehaviour() { Join(m_thread); }
 
 // CopyFirstSourceResBehavior --------------------------------------------------------------------------------------
 
@@ -196,5 +198,6 @@ void ResIntegrityCheckBehaviour::Update() {
 }
 
 void ResIntegrityCheckBehaviour::OnDestroy() { Join(m_thread); }
+ResIntegrityCheckBehaviour::~ResIntegrityCheckBehaviour() { Join(m_thread); }
 
 }  // namespace VozIrarozari

@@ -16,6 +16,7 @@ namespace VozIrarozari {
 class LauchCheckBehaviour : public cp::engine::Component {
  public:
   static LauchCheckBehaviour* Create(cp::engine::Scenode* goRoot);
+  ~LauchCheckBehaviour() override;  // the engine skips OnDestroy for a component that never woke
 
   // Runs the clean-up the first time only; a later call just hands over the callback again.
   void StartLauchCheck(std::function<void()> onCheckFinishCB, std::string resDir);
@@ -62,6 +63,7 @@ class CopyFirstSourceResBehavior : public cp::engine::Component {
 class ResIntegrityCheckBehaviour : public cp::engine::Component {
  public:
   static ResIntegrityCheckBehaviour* Create(cp::engine::Scenode* goRoot);
+  ~ResIntegrityCheckBehaviour() override;
 
   void StartResIntegrityCheck(std::function<void()> onCheckFinishCB, std::string resDir);
   void DeleteOldRes();

@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "startup/FileWipe.h"
+#include "startup/MarlovoRes.h"
 #include "startup/PackageFile.h"
 #include "startup/UpdateConfigManager.h"
 
@@ -46,8 +47,11 @@ void StartupSceneBehaviour::OnStart() {
     });
   const std::filesystem::path persistent = cp::engine::Application::PersistentDataPath();
   m_resDir = (persistent / "aa").string();
+  // Before any stage or script reads the resource folder: an install cut short leaves one version whole.
+  MarlovoConfig::RecoverInterruptedInstall();
   // Before this run's downloads start, so only files of earlier runs can match.
-  for (const auto& folder : {persistent, persistent / kPackageFolder})
+  const std::filesystem::path host = cp::engine::Application::HostDataPath();
+  for (const auto& folder : {persistent, host, host / kPackageFolder})
     DeleteStalePartialDownloads(folder, EngineWipeLog());
   StartLauchCheck(false);
   auto& config = UpdateConfigManager::Instance();

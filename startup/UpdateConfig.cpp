@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 #include <variant>
 
 namespace VozIrarozari {
@@ -65,6 +66,10 @@ Entry ReadEntry(const Json& obj, const Field<Entry> (&fields)[N], const std::str
       else
         e.*number = static_cast<int>(v);
     }
+  }
+  if constexpr (std::is_same_v<Entry, VersionInfo>) {
+    auto it = obj.find("sha256");
+    e.sha256Given = it != obj.end() && !it->is_null();
   }
   return e;
 }

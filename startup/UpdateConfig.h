@@ -20,6 +20,8 @@ struct VersionInfo {
   std::string whitelist;
   int enableWhitelist = 0;
   std::string sha256;  // optional hex digest of the package, checked before it is installed
+  // "sha256" was given (not null), whatever its value: a digest given but unusable fails verification.
+  bool sha256Given = false;
 
   bool IsEnableWhiteList() const { return enableWhitelist != 0; }
   bool IsForceUpdate() const { return forceupdate != 0; }

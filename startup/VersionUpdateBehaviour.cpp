@@ -108,6 +108,7 @@ void VersionUpdateBehaviour::StartDownloadApk() {
   DownloadLimits limits;
   limits.httpsOnly = true;
   limits.maxBytes = PackageByteLimit(curUpdateInfo->fileSize);
+  limits.totalTimeoutMs = PackageDeadlineMs(limits.maxBytes);
   cp::engine::Ref<VersionUpdateBehaviour> self(this);
   fileDownloader->StartDownloadFile(
       url, std::string(kPackageFolder) + "/" + *fileName,
@@ -141,11 +142,17 @@ void VersionUpdateBehaviour::OnDownloadResult(bool result, const std::string& fu
   std::string line = "OnDownloadResult result = ";
   text::Append(line, result);
   WriteLog(line + " fullPath = " + fullPath);
-  if (result && curUpdateInfo && curUpdateInfo->sha256.empty())
+  if (result && curUpdateInfo && !curUpdateInfo->sha256Given)
     WriteLog("OnDownloadResult package not verified: the configuration gives no sha256 digest for it");
-  if (result && curUpdateInfo && !curUpdateInfo->sha256.empty()) {
-    const auto digest = Sha256OfFile(fullPath);
-    if (!digest || !DigestEquals(*digest, curUpdateInfo->sha256)) {
+  if (result && curUpdateInfo && curUpdateInfo->sha256Given) {
+    // A digest given but unusable (not 64 hex digits, not a text) fails like a wrong one.
+    const auto digest = IsSha256Hex(curUpdateInfo->sha256) ? Sha256OfFile(fullPath) : std::nullopt;
+    if (!IsSha256Hex(curUpdateInfo->sha256)) {
+      WriteLog("OnDownloadResult package digest unusable: the configuration's sha256 is not 64 hex digits");
+      std::error_code ec;
+      std::filesystem::remove(fullPath, ec);
+      result = false;
+    } else if (!digest || !DigestEquals(*digest, curUpdateInfo->sha256)) {
       WriteLog("OnDownloadResult package digest mismatch, expected " + curUpdateInfo->sha256 + " got " +
                digest.value_or("(unreadable)"));
       std::error_code ec;

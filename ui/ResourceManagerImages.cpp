@@ -39,12 +39,12 @@ cp::engine::Routine ResourceManager::EnginexWebRequestGetData(BaseImage* _imageC
   request->SetOptions(options);
   request->Send();
   while (!request->IsDone()) co_await cp::engine::NextFrame{};
-  if (request->GetResult() == cp::web::Result::ConnectionError ||
-      request->GetResult() == cp::web::Result::ProtocolError) {
+  if (request->GetResult() == cp::web::Result::ConnectionError) {
     cp::engine::EngineLog::Info("OBX1B429 request is network error");
     co_return;
   }
-  if (request->GetResult() != cp::web::Result::Success) {
+  // An answer with an error status is still a downloaded body: its bytes are sniffed like any other.
+  if (request->GetResult() != cp::web::Result::Success && request->GetResult() != cp::web::Result::ProtocolError) {
     cp::engine::EngineLog::Info("OBX1B429 download handler is not done");
     co_return;
   }
@@ -66,11 +66,6 @@ cp::engine::Routine ResourceManager::EnginexWebRequestGetData(BaseImage* _imageC
 std::shared_ptr<RoutineObject> ResourceManager::EnginexWebRequestGetDataObject(BaseImage* _imageComp,
                                                                               std::optional<std::string> _url) {
   return std::make_shared<RoutineObject>(EnginexWebRequestGetData(_imageComp, std::move(_url)));
-}
-
-void ResourceManager::ChangeImgColor(BaseImage* _imageComp, cp::engine::Color _color) {
-  if (!cp::engine::Alive(_imageComp)) throw Jaspel::NullReferenceException();
-  _imageComp->color(_color);
 }
 
 }  // namespace VozIrarozari

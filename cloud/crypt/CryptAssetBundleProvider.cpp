@@ -128,6 +128,11 @@ void CryptAssetBundleResource::BeginOperation() {
         });
       }
     } else if (m_LoadType == LoadType::Web) {
+      // Nothing checks a remote bundle's bytes, so only https brings one.
+      if (StartsWith(m_TransformedInternalId, "http://")) {
+        Fail("Refused plain http for asset bundle: " + m_TransformedInternalId);
+        return;
+      }
       BeginWebRequest();
     } else {
       Fail(InvalidPath(m_TransformedInternalId));
@@ -167,10 +172,15 @@ void CryptAssetBundleResource::CompleteBundleLoad(std::shared_ptr<AssetBundle> b
   EngineLog::Info("CompleteBundleLoad " + (bundle ? bundle->name() : std::string()) +
                   " result=" + ToText(bundle != nullptr));
   m_AssetBundle = bundle;
-  if (m_AssetBundle)
+  if (m_AssetBundle) {
     m_ProvideHandle.Complete(shared_from_this(), true, "");
-  else
-    m_ProvideHandle.Complete(shared_from_this(), false, InvalidPath(m_TransformedInternalId));
+  } else {
+    // The bytes were there but are no bundle: say so, not that the path was wrong.
+    const std::string why =
+        m_RequestOperation && !m_RequestOperation->error.empty() ? m_RequestOperation->error : "not an asset bundle";
+    m_ProvideHandle.Complete(shared_from_this(), false,
+                             "Unable to load asset bundle from : " + m_TransformedInternalId + " (" + why + ")");
+  }
   m_Completed = true;
 }
 
@@ -192,6 +202,7 @@ std::optional<std::string> CryptAssetBundleResource::GetEncryptedAssetLocalPath(
 
 void CryptAssetBundleResource::BeginWebRequest() {
   m_WebRequest = cp::web::WebRequest::Get(WebTarget(m_TransformedInternalId));
+  if (StartsWith(m_TransformedInternalId, "https://")) m_WebRequest->SetHttpsOnly(true);  // redirects too
   m_WebRequest->Send();
   m_TimeoutTimer = 0;
   m_TimeoutOverFrames = 0;

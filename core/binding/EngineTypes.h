@@ -6,7 +6,9 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/RectTransform.h"
+#include "platform/engine/Routine.h"
 #include "platform/engine/Scenode.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerEvents.h"
 #include "platform/ui/ScrollRect.h"
@@ -15,6 +17,7 @@ JASPEL_CLASS(cp::engine::Object, "cp.engine.Object");
 JASPEL_CLASS(cp::engine::Component, "cp.engine.Component", cp::engine::Object);
 JASPEL_CLASS(cp::engine::Scenode, "cp.engine.Scenode", cp::engine::Object);
 JASPEL_CLASS(cp::engine::RectTransform, "cp.engine.RectTransform", cp::engine::Component);
+JASPEL_CLASS(cp::engine::Coroutine, "cp.engine.Coroutine");
 
 // The engine's value types cross as copies of their bytes.
 JASPEL_COPIED_STRUCT(cp::engine::Vector2, "cp.engine.Vector2");
@@ -32,4 +35,5 @@ JASPEL_CLASS(cp::ui::MaskableGraphic, "cp.ui.MaskableGraphic", cp::ui::Graphic);
 JASPEL_CLASS(cp::ui::Image, "cp.ui.Image", cp::ui::MaskableGraphic);
 JASPEL_CLASS(cp::ui::PointerEventData, "cp.ui.PointerEventData");
 JASPEL_CLASS(cp::ui::ScrollRect, "cp.ui.ScrollRect", cp::engine::Component);
+JASPEL_CLASS(cp::ui::Dropdown, "cp.ui.Dropdown", cp::engine::Component);
 JASPEL_CLASS(cp::engine::Camera, "cp.engine.Camera", cp::engine::Component);

@@ -58,7 +58,10 @@ void TESTBUTTON::TESTResourceManager() {
     auto asset = handle.Result();
     if (handle.Status() == cp::assets::AsyncOperationStatus::Succeeded && asset) {
       EngineLog::Info("OBX1B429 the object = " + asset->name());
-      // Loaded assets here are texts and bytes, never scene objects: there is nothing to put under "Canvas".
+      // Only a template of a scene object makes a scene object; a copy of a text or bytes stays an asset.
+      if (auto prefab = std::dynamic_pointer_cast<const cp::assets::NodeTemplate>(asset))
+        if (auto* copy = prefab->Instantiate(nullptr))
+          copy->SetParent(cp::engine::Engine::Get().FindNode("Canvas"), false);
     }
     *poll = nullptr;  // breaks the self-reference
   };

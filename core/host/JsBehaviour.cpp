@@ -78,11 +78,12 @@ void JsBehaviour::OnAnimationEventTrigger(const std::string& param) { CallIfAliv
 
 void JsBehaviour::WriteLog(const std::string& content) { WriteScriptLog(content); }
 
-cp::engine::RoutineId JsBehaviour::Scheduler(Jaspel::Action<> callback, int time) {
-    return StartRoutine([](Jaspel::Action<> cb, double seconds) -> cp::engine::Routine {
-        co_await cp::engine::WaitForRealtime{seconds};
-        if (cb) cb();
-    }(std::move(callback), time * 0.001));
+std::shared_ptr<cp::engine::Coroutine> JsBehaviour::Scheduler(Jaspel::Action<> callback, int time) {
+  const cp::engine::RoutineId id = StartRoutine([](Jaspel::Action<> cb, double seconds) -> cp::engine::Routine {
+    co_await cp::engine::WaitForRealtime{seconds};
+    if (cb) cb();
+  }(std::move(callback), time * 0.001));
+  return id ? std::make_shared<cp::engine::Coroutine>(id) : nullptr;
 }
 
 cp::engine::Scenode* JsBehaviour::FindUIItem(const std::string& name) const {

@@ -42,8 +42,9 @@ public:
     void OnAnimationEventTrigger(const std::string& param);
     // The script's "DirIvuZIV" "writeLog"; the engine log when the script has none.
     void WriteLog(const std::string& content);
-    // Calls `callback` once after `time` ms of real time, unless the component is destroyed first.
-    cp::engine::RoutineId Scheduler(Jaspel::Action<> callback, int time);
+    // Calls `callback` once after `time` ms of real time, unless the component is destroyed or the routine
+    // stopped first. The handle stops it (the component's StopCoroutine); null when the component is inactive.
+    std::shared_ptr<cp::engine::Coroutine> Scheduler(Jaspel::Action<> callback, int time);
     // First listed scene object of that name (exact), or null.
     cp::engine::Scenode* FindUIItem(const std::string& name) const;
     // The script resource service singleton.

@@ -23,4 +23,4 @@ protected:
 
 }  // namespace VozIrarozari
 
-JASPEL_CLASS(VozIrarozari::JsDropDown, "VozIrarozari.JsDropDown", cp::engine::Component);
+JASPEL_CLASS(VozIrarozari::JsDropDown, "VozIrarozari.JsDropDown", cp::ui::Dropdown);

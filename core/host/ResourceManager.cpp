@@ -35,9 +35,19 @@ void WhenReady(std::function<bool()> ready, std::function<void()> done) {
 void ResourceManager::LoadJSScript(const std::optional<std::string>& filepath, Jaspel::Action<bool> callback) {
   if (jsScriptSniffer) jsScriptSniffer->NotifyJSCodeState(false);
   cp::engine::EngineLog::Info("OBX1B429, Load LoadJSScript Function Called");
-  JSTextAssetsDic->clear();
   auto state = std::make_shared<TextAssetListHandle::State>();
   JSHandle_ = TextAssetListHandle(state);
+  if (!JSTextAssetsDic) {
+    // Scripts may set the table to null: the load fails, reported as any failed load, at a later frame.
+    state->status = AsyncOperationStatus::Failed;
+    state->exception = "JSTextAssetsDic is null";
+    EngineLog::Error("OBX1B429, LoadJSScript: JSTextAssetsDic is null, nothing is loaded");
+    cp::engine::Engine::Get().Post([callback] {
+      if (callback) callback(false);
+    });
+    return;
+  }
+  JSTextAssetsDic->clear();
   const std::string key = filepath.value_or("");
   // A label of the loaded bundles, else one key.
   std::vector<cp::assets::AssetPtr> found = cp::assets::Fetchables::FindAssetsWithLabel(key);
@@ -71,9 +81,18 @@ void ResourceManager::LoadJSScript(const std::optional<std::string>& filepath, J
 }
 
 void ResourceManager::LoadGamesJson(const std::optional<std::string>& filepath, Jaspel::Action<bool> callback) {
-  auto handle = cp::assets::Catalogue::Instance().LoadAssetAsync<cp::assets::TextAsset>(filepath.value_or(""));
   // Filled in place: the list object scripts hold sees the new entries (an instance may be gone by then).
   auto target = games;
+  if (!target) {
+    // Scripts may set the list to null: nothing to fill, reported as a failed load at a later frame.
+    EngineLog::Error("OBX1B429, LoadGamesJson: games is null, nothing is loaded");
+    cp::engine::Engine::Get().Post([callback] {
+      cp::engine::EngineLog::Info("OBX1B429, Failed to Load Games Json");
+      if (callback) callback(false);
+    });
+    return;
+  }
+  auto handle = cp::assets::Catalogue::Instance().LoadAssetAsync<cp::assets::TextAsset>(filepath.value_or(""));
   WhenReady([handle] { return handle.IsDone(); }, [target, handle, callback] {
     auto text = handle.IsValid() ? handle.Result() : nullptr;
     if (text) {
@@ -159,6 +178,11 @@ ResourceManager::ImageType ResourceManager::GetImgType(const std::vector<std::ui
     return ImageType::Gif;
   if (h[0] == 'B' && h[1] == 'M') return ImageType::Bmp;
   return ImageType::Null;
+}
+
+void ResourceManager::ChangeImgColor(cp::ui::Image* _imageComp, cp::engine::Color _color) {
+  if (!cp::engine::Alive(_imageComp)) throw Jaspel::NullReferenceException();
+  _imageComp->color(_color);
 }
 
 void ResourceManager::CallJsEnvReleaseFunctionsAndObjects() {

@@ -21,6 +21,7 @@
 #include "platform/engine/Texture.h"
 #include "platform/engine/Tween.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Image.h"
 
 namespace VozIrarozari {
 
@@ -113,7 +114,7 @@ class ResourceManager : public Singleton<ResourceManager> {
   // The same routine as an object scripts hold until they start it (Component.StartCoroutine).
   static std::shared_ptr<class RoutineObject> EnginexWebRequestGetDataObject(BaseImage* _imageComp,
                                                                               std::optional<std::string> _url);
-  static void ChangeImgColor(BaseImage* _imageComp, cp::engine::Color _color);
+  static void ChangeImgColor(cp::ui::Image* _imageComp, cp::engine::Color _color);
   static void CallJsEnvReleaseFunctionsAndObjects();
   static void FlipTexture(std::shared_ptr<cp::engine::Texture>& texture);
   static std::int32_t GetRawImageTextureID(cp::ui::RawImage* rawimage);

@@ -50,7 +50,7 @@ void DeviceInfoManager::PollNetwork() {
 
 int32_t DeviceInfoManager::GetScreenWidth() { return engine::Screen::Width(); }
 int32_t DeviceInfoManager::GetScreenHeight() { return engine::Screen::Height(); }
-float DeviceInfoManager::GetScreenDensity() { return engine::Device::Facts().dpi; }
+float DeviceInfoManager::GetScreenDensity() { return engine::Screen::Dpi(); }
 
 int32_t DeviceInfoManager::BatteryPercent(float level) {
     float percent = level * 100.0f;
@@ -69,8 +69,6 @@ std::string DeviceInfoManager::GetOSVersion() { return engine::Device::Facts().o
 std::string DeviceInfoManager::GetOpenGLVersion() { return engine::SystemInfo::Graphics().deviceVersion; }
 
 // The screen as the player is configured; a notch-free desktop screen is safe everywhere.
-engine::Rect DeviceInfoManager::GetSafeArea() {
-    return engine::Rect{0, 0, static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())};
-}
+engine::Rect DeviceInfoManager::GetSafeArea() { return engine::Screen::SafeArea(); }
 
 }  // namespace VozIrarozari

@@ -20,6 +20,7 @@
 #include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/HostFiles.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/WorkerPool.h"
@@ -97,6 +98,13 @@ std::optional<fs::path> ResolveBeneathDataFolder(const std::string& path, std::s
         relative = rel.string();
     }
     if (relative.empty() || relative == ".") return root;
+    // The host's own names at the top of the folder (where an older layout kept its files) are never the
+    // scripts' to touch.
+    const fs::path normal = fs::path(relative).lexically_normal();
+    if (!normal.empty() && cp::engine::IsHostFileName(normal.begin()->string())) {
+        why = "the path names one of the host's own files";
+        return std::nullopt;
+    }
     auto resolved = cp::assets::ResolveBeneath(root, relative);
     if (!resolved || !DanglingLinksStayInside(*resolved, root)) {
         why = "the path leads out of the data folder";
@@ -156,8 +164,9 @@ void WriteAll(int fd, const char* data, size_t n, const fs::path& path) {
 // a failure at any step leaves the old content and no temporary file.
 void WriteReplacing(const fs::path& target, const char* data, size_t n) {
     static std::atomic<uint64_t> serial{0};
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                                  "-" + std::to_string(serial.fetch_add(1)));
+    // A short name, so a target near the file-name limit still gets one.
+    const fs::path temp =
+        target.parent_path() / (".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) throw Errno("cannot create " + temp.string());
     try {
@@ -274,31 +283,41 @@ struct Reply {
     }
 };
 
-// Runs `work` on the pool in the order of `path`'s queue; its result, or `failed` when the path is refused or
-// the work throws (logged), goes to the callback on the main thread.
+// Runs `work` on the pool in the order of `path`'s queue; its result goes to the callback on the main thread.
+// When the path is refused or the work throws (logged), a write answers `failed` (false); a read, listing or
+// size query (Silent) never calls back, so a failure never looks like an empty result.
+enum class OnFailure { Answer, Silent };
 template <class T>
 void RunOnWorker(const char* op, const std::string& path, std::function<T(const fs::path&)> work, T failed,
-                 Jaspel::Action<T> cb) {
-    auto reply = std::make_shared<Reply<T>>(Reply<T>{std::move(cb), EnvGeneration::Current()});
-    fs::path resolved;
-    try {
-        resolved = FileSystemManager::Resolve(path);
-    } catch (const std::exception&) {
-        cp::engine::Engine::Get().Post([reply, failed] { reply->Deliver(failed); });
-        return;
-    }
-    PathQueues::Get().Submit(resolved.string(), [op, resolved, work = std::move(work), failed, reply]() mutable {
-        T result = failed;
-        try {
-            result = work(resolved);
-        } catch (const std::exception& e) {
-            EngineLog::Error(std::string(op) + " " + e.what());
-        } catch (...) {  // the path's queue must go on
-            EngineLog::Error(std::string(op) + " unknown error");
-        }
-        cp::engine::Engine::Get().Post(
-            [result = std::move(result), reply = std::move(reply)] { reply->Deliver(result); });
+                 OnFailure onFailure, Jaspel::Action<T> cb) {
+  auto reply = std::make_shared<Reply<T>>(Reply<T>{std::move(cb), EnvGeneration::Current()});
+  const bool answer = onFailure == OnFailure::Answer;
+  fs::path resolved;
+  try {
+    resolved = FileSystemManager::Resolve(path);
+  } catch (const std::exception&) {
+    // Posted either way: the script function is released on the main thread.
+    cp::engine::Engine::Get().Post([reply, failed, answer] {
+      if (answer) reply->Deliver(failed);
     });
+    return;
+  }
+  PathQueues::Get().Submit(resolved.string(), [op, resolved, work = std::move(work), failed, answer, reply]() mutable {
+    T result = failed;
+    bool done = false;
+    try {
+      result = work(resolved);
+      done = true;
+    } catch (const std::exception& e) {
+      EngineLog::Error(std::string(op) + " " + e.what());
+    } catch (...) {  // the path's queue must go on
+      EngineLog::Error(std::string(op) + " unknown error");
+    }
+    const bool deliver = done || answer;
+    cp::engine::Engine::Get().Post([result = std::move(result), deliver, reply = std::move(reply)] {
+      if (deliver) reply->Deliver(result);
+    });
+  });
 }
 
 }  // namespace
@@ -424,49 +443,49 @@ void FileSystemManager::mkdirASync(const std::string& path, BoolCallback cb) {
 }
 
 void FileSystemManager::readdirAsync(const std::string& path, ListCallback cb) {
-    RunOnWorker<std::vector<std::string>>("readdirAsync", path, &ListFiles, {}, std::move(cb));
+  RunOnWorker<std::vector<std::string>>("readdirAsync", path, &ListFiles, {}, OnFailure::Silent, std::move(cb));
 }
 
 void FileSystemManager::readFileAsync(const std::string& path, TextCallback cb) {
-    RunOnWorker<std::string>("readFileAsync", path, &ReadText, {}, std::move(cb));
+  RunOnWorker<std::string>("readFileAsync", path, &ReadText, {}, OnFailure::Silent, std::move(cb));
 }
 
 void FileSystemManager::writeFileAsync(const std::string& path, const std::string& data, BoolCallback cb) {
-    RunOnWorker<bool>(
-        "writeFileAsync", path,
-        [data](const fs::path& p) {
-            WriteReplacing(p, data.data(), data.size());
-            return true;
-        },
-        false, std::move(cb));
+  RunOnWorker<bool>(
+      "writeFileAsync", path,
+      [data](const fs::path& p) {
+        WriteReplacing(p, data.data(), data.size());
+        return true;
+      },
+      false, OnFailure::Answer, std::move(cb));
 }
 
 void FileSystemManager::writeFileBufferAsync(const std::string& path, std::shared_ptr<Jaspel::ArrayBuffer> data,
                                              BoolCallback cb) {
-    RunOnWorker<bool>(
-        "writeFileBufferAsync", path,
-        [data = std::move(data)](const fs::path& p) {
-            // No buffer leaves an empty file.
-            static const std::vector<uint8_t> kNone;
-            const auto& bytes = data ? data->Bytes : kNone;
-            WriteReplacing(p, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            return true;
-        },
-        false, std::move(cb));
+  RunOnWorker<bool>(
+      "writeFileBufferAsync", path,
+      [data = std::move(data)](const fs::path& p) {
+        // No buffer leaves an empty file.
+        static const std::vector<uint8_t> kNone;
+        const auto& bytes = data ? data->Bytes : kNone;
+        WriteReplacing(p, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+      },
+      false, OnFailure::Answer, std::move(cb));
 }
 
 void FileSystemManager::appendFileAsync(const std::string& path, const std::string& data, BoolCallback cb) {
-    RunOnWorker<bool>(
-        "appendFileAsync", path,
-        [data](const fs::path& p) {
-            AppendBytes(p, data);
-            return true;
-        },
-        false, std::move(cb));
+  RunOnWorker<bool>(
+      "appendFileAsync", path,
+      [data](const fs::path& p) {
+        AppendBytes(p, data);
+        return true;
+      },
+      false, OnFailure::Answer, std::move(cb));
 }
 
 void FileSystemManager::statAsync(const std::string& path, bool /*recursive: accepted, not used*/, SizeCallback cb) {
-    RunOnWorker<int64_t>("statAsync", path, &FolderSize, 0, std::move(cb));
+  RunOnWorker<int64_t>("statAsync", path, &FolderSize, 0, OnFailure::Silent, std::move(cb));
 }
 
 }  // namespace VozIrarozari

@@ -1,10 +1,11 @@
 #pragma once
 // The scripts' file API and key/value store. Every path resolves beneath the data folder (a relative path
-// against it): "..", an absolute path outside it, a link leading out and an embedded NUL are refused with an
-// error line and touch nothing. Writes go to a temporary file beside the target, flushed, then renamed over it,
-// so a failure never destroys the old content. Worker-thread forms run one path's operations in call order and
-// call back on the main thread, only while the environment they were started from is alive; a failed write
-// calls back false, a failed read, listing or size query logs and calls back the empty value.
+// against it): "..", an absolute path outside it, a link leading out, an embedded NUL and a path whose first part
+// names one of the host's own files (HostFiles.h) are refused with an error line and touch nothing. Writes go to a
+// temporary file beside the target, flushed, then renamed over it, so a failure never destroys the old content.
+// Worker-thread forms run one path's operations in call order and call back on the main thread, only while the
+// environment they were started from is alive; a failed write calls back false, a failed read, listing or size
+// query logs and never calls back.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

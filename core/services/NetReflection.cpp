@@ -44,6 +44,15 @@ JASPEL_REFLECT(WebSocket) {
         .property("BinaryType", &W::BinaryType, &W::SetBinaryType);
 }
 
+JASPEL_REFLECT(WebSocketState) {
+  using E = WebSocketState;
+  return Class<E>()
+      .constant("Connecting", E::Connecting)
+      .constant("Open", E::Open)
+      .constant("Closing", E::Closing)
+      .constant("Closed", E::Closed);
+}
+
 JASPEL_REFLECT(WebSocketManager) {
     return Class<WebSocketManager>()
         .ctor<>()

@@ -132,7 +132,11 @@ JASPEL_REFLECT(FileSystemManager) {
         .method("readdirAsync", &F::readdirAsync, {arg("path"), arg("cb")})
         .method("readFileAsync", &F::readFileAsync, {arg("path"), arg("cb")})
         .method("writeFileAsync", &F::writeFileAsync, {arg("path"), arg("data"), arg("cb")})
-        .method("writeFileBufferAsync", &F::writeFileBufferAsync, {arg("path"), arg("data"), arg("cb")})
+        // A buffer parameter alone refuses null; a missing buffer is allowed here and leaves an empty file.
+        .method("writeFileBufferAsync",
+                +[](const std::string& path, std::optional<std::shared_ptr<Jaspel::ArrayBuffer>> data,
+                    F::BoolCallback cb) { F::writeFileBufferAsync(path, data.value_or(nullptr), std::move(cb)); },
+                {arg("path"), arg("data"), arg("cb")})
         .method("appendFileAsync", &F::appendFileAsync, {arg("path"), arg("data"), arg("cb")})
         .method("statAsync", &F::statAsync, {arg("path"), arg("recursive"), arg("cb")});
 }

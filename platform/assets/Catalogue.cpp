@@ -46,6 +46,16 @@ void Catalogue::ClearFailures() {
     failures_.clear();
 }
 
+void Catalogue::AddAsset(const std::string& key, AssetPtr asset) {
+  std::lock_guard lock(mutex_);
+  added_[key] = std::move(asset);
+}
+
+void Catalogue::ClearAssets() {
+  std::lock_guard lock(mutex_);
+  added_.clear();
+}
+
 std::vector<std::string> Catalogue::Journal() const {
     std::lock_guard lock(mutex_);
     return journal_;
@@ -81,6 +91,7 @@ void Catalogue::Complete(detail::OperationState& op, TypeCheck check) {
     std::vector<fs::path> locations;
     std::string failure;
     bool injected = false;
+    AssetPtr asset;
     {
         std::lock_guard lock(mutex_);
         locations = locations_;
@@ -88,9 +99,9 @@ void Catalogue::Complete(detail::OperationState& op, TypeCheck check) {
             injected = true;
             failure = it->second;
         }
+        if (auto it = added_.find(op.key); it != added_.end() && !injected) asset = it->second;
     }
-    AssetPtr asset;
-    if (!injected) asset = Fetchables::FindAsset(op.key);  // loaded bundles come before the folders
+    if (!injected && !asset) asset = Fetchables::FindAsset(op.key);  // loaded bundles come before the folders
     if (!injected && !asset) {
         bool validKey = false;
         for (const auto& folder : locations) {

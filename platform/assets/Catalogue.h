@@ -84,9 +84,12 @@ public:
         }));
     }
 
-    // Test controls: a key whose load fails with `message`; the keys loaded so far, in order.
+    // Test controls: a key whose load fails with `message`; an asset made in memory (a node template, which no
+    // file holds) that a key loads, ahead of the bundles and folders; the keys loaded so far, in order.
     void FailKey(const std::string& key, std::string message);
     void ClearFailures();
+    void AddAsset(const std::string& key, AssetPtr asset);
+    void ClearAssets();
     std::vector<std::string> Journal() const;
 
 private:
@@ -105,6 +108,7 @@ private:
     std::deque<Job> queue_;
     std::vector<std::filesystem::path> locations_;
     std::unordered_map<std::string, std::string> failures_;
+    std::unordered_map<std::string, AssetPtr> added_;
     std::vector<std::string> journal_;
     bool stopping_ = false;
     std::thread worker_;

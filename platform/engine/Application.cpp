@@ -10,7 +10,7 @@ namespace cp::engine {
 namespace {
 struct Facts {
   std::mutex mu;
-  std::string persistent, temporary, streaming, content, version = "1.0.0";
+  std::string persistent, host, temporary, streaming, content, version = "1.0.0";
   std::vector<std::string> args;
   std::vector<std::string> opened;
   std::atomic<RuntimePlatform> platform{RuntimePlatform::LinuxPlayer};
@@ -32,6 +32,11 @@ void Write(std::string Facts::*field, std::string v) {
 
 std::string Application::PersistentDataPath() { return Read(&Facts::persistent); }
 void Application::SetPersistentDataPath(std::string p) { Write(&Facts::persistent, std::move(p)); }
+std::string Application::HostDataPath() {
+  std::lock_guard lock(F().mu);
+  return F().host.empty() ? F().persistent : F().host;
+}
+void Application::SetHostDataPath(std::string p) { Write(&Facts::host, std::move(p)); }
 std::string Application::TemporaryCachePath() { return Read(&Facts::temporary); }
 void Application::SetTemporaryCachePath(std::string p) { Write(&Facts::temporary, std::move(p)); }
 std::string Application::StreamingAssetsPath() { return Read(&Facts::streaming); }

@@ -13,6 +13,10 @@ class Application {
  public:
   static std::string PersistentDataPath();
   static void SetPersistentDataPath(std::string path);
+  // The host's own files (preference store, update configuration, downloaded packages), kept where neither the
+  // scripts' file API nor the resource update writes. Unset: the persistent folder, as before.
+  static std::string HostDataPath();
+  static void SetHostDataPath(std::string path);
   static std::string TemporaryCachePath();
   static void SetTemporaryCachePath(std::string path);
   static std::string StreamingAssetsPath();

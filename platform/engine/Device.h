@@ -1,6 +1,6 @@
 #pragma once
 // Facts of the machine the player runs on, read from Linux where it has them (processor, memory, model,
-// operating system, battery); the screen's density is the player's setting. Any thread may read. A test sets
+// operating system, battery); the screen's facts are the screen's own (Screen). Any thread may read. A test sets
 // its own facts with SetFacts; ResetFacts goes back to the machine's.
 #include <string>
 
@@ -14,7 +14,6 @@ struct DeviceFacts {
   int systemMemorySize = 0;  // MB
   std::string deviceModel;
   std::string operatingSystem;
-  float dpi = 96;
 };
 
 class Device {

@@ -110,7 +110,7 @@ bool OpenLocked(Store& s, const std::string& path) {
 // The open store, opening the default one on first use.
 sqlite3* Db(Store& s) {
   if (!s.opened) {
-    std::string dir = Application::PersistentDataPath();
+    std::string dir = Application::HostDataPath();
     if (dir.empty()) {
       OpenLocked(s, ":memory:");
     } else {

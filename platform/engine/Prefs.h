@@ -3,7 +3,7 @@
 // write, bound parameters). A write returns once committed, so it survives a crash of the process; Save() also
 // checkpoints the journal into the main file. A value has one type: reading it as another type gives the default.
 // A file that is not a sound database is moved aside (with a warning line) and a fresh store is started.
-// The store opens on first use at <persistent folder>/prefs.sqlite3 (or in memory when that folder is unset).
+// The store opens on first use at <host folder>/prefs.sqlite3 (Application::HostDataPath; in memory when unset).
 // Any thread may call; calls are serialised. A store locked by another process is waited for only briefly, so a
 // write made in a frame never stalls it: such a write fails, is logged as an error, and returns false.
 #include <string>

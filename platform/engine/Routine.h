@@ -55,6 +55,16 @@ class Routine {
   Handle h_;
 };
 
+// The handle of a started routine as scripts hold it: the component the routine runs on stops it by this handle.
+class Coroutine {
+ public:
+  explicit Coroutine(RoutineId id) : id_(id) {}
+  RoutineId Id() const { return id_; }
+
+ private:
+  RoutineId id_;
+};
+
 namespace detail {
 struct WaitAwaiter {
   RoutineWait wait;

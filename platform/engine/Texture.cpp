@@ -9,10 +9,11 @@ namespace cp::engine {
 
 namespace {
 std::atomic<std::int64_t> g_nextNative{0x10000};
-std::mutex g_mutex;
+// Never destroyed: a texture kept by a static may go after them at exit.
+std::mutex& g_mutex = *new std::mutex;
 std::map<std::string, std::weak_ptr<Texture2D>>& Names() {
-  static std::map<std::string, std::weak_ptr<Texture2D>> names;
-  return names;
+  static auto* names = new std::map<std::string, std::weak_ptr<Texture2D>>;
+  return *names;
 }
 std::size_t Area(int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h); }
 }  // namespace
@@ -73,9 +74,25 @@ const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
   return white;
 }
 
+Texture2D::~Texture2D() {
+  if (names_.empty()) return;
+  std::lock_guard lock(g_mutex);
+  for (const auto& name : names_) {
+    auto it = Names().find(name);
+    // Expired: it named this texture (a name given to another texture since holds that one).
+    if (it != Names().end() && it->second.expired()) Names().erase(it);
+  }
+}
+
 void Texture2D::Register(const std::string& name, const std::shared_ptr<Texture2D>& texture) {
   std::lock_guard lock(g_mutex);
   Names()[name] = texture;
+  if (texture) texture->names_.push_back(name);
+}
+
+std::size_t Texture2D::RegisteredNames() {
+  std::lock_guard lock(g_mutex);
+  return Names().size();
 }
 
 std::shared_ptr<Texture2D> Texture2D::Find(const std::string& name) {

@@ -56,9 +56,14 @@ class Texture2D : public Texture {
   // The shared opaque white 4 x 4 texture an element without a texture draws with.
   static const std::shared_ptr<Texture2D>& whiteTexture();
 
-  // Registry by name (textures are kept alive by whoever holds them; the registry holds weak references).
+  // Registry by name (textures are kept alive by whoever holds them; the registry holds weak references). A
+  // texture's names go with it, unless a name was given to another texture meanwhile.
   static void Register(const std::string& name, const std::shared_ptr<Texture2D>& texture);
   static std::shared_ptr<Texture2D> Find(const std::string& name);
+  // Test control: how many names the registry holds.
+  static std::size_t RegisteredNames();
+
+  ~Texture2D() override;
 
  private:
   std::size_t Bpp() const { return format_ == TextureFormat::Alpha8 ? 1 : 4; }
@@ -66,6 +71,7 @@ class Texture2D : public Texture {
   TextureFormat format_;
   std::vector<std::uint8_t> data_;
   std::int64_t native_;
+  std::vector<std::string> names_;  // under the registry's lock
 };
 
 }  // namespace cp::engine

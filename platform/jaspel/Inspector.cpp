@@ -181,6 +181,13 @@ bool Inspector::MakeAgent() {
     return false;
   global_ = global;
   agent_ = &agent.toObject();
+  JS::RootedValue protocol(cx);
+  std::string described;
+  if (!JS_CallFunctionName(cx, agent_, "protocol", JS::HandleValueArray::empty(), &protocol) || !protocol.isString())
+    return false;
+  JS::RootedString protocolText(cx, protocol.toString());
+  if (!AppendUtf8(cx, protocolText, described)) return false;
+  server_.SetProtocol(std::move(described));
   return true;
 }
 

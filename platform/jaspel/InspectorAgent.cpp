@@ -353,6 +353,22 @@ function step(kind) {
   native.leavePause();
 }
 
+function inCatchScope(frame) {
+  try {
+    return frame.script.isInCatchScope(frame.offset);
+  } catch (e) {
+    return false;
+  }
+}
+
+// A built-in module's hook that the host called (the timers' tick, say) catches only to log what the game's
+// code left unhandled: its catch does not make a throw caught.
+function reportsOnly(frame) {
+  if (frame.older) return false;
+  // Built-ins are "jaspel/NAME" or, read from a file, a path that ends so.
+  return /(^|[\\/])jaspel\/[^\\/]*$/.test(frame.script.source.url || '');
+}
+
 function onExceptionUnwind(frame, value) {
   if (paused || evaluating) return undefined;
   // Called again for each frame the same exception unwinds into: decide once.
@@ -360,7 +376,7 @@ function onExceptionUnwind(frame, value) {
   const frames = [];
   for (let f = frame; f; f = f.older) if (f.script) frames.push(f);
   lastThrow = {value, frames};
-  const caught = frames.some((f) => { try { return f.script.isInCatchScope(f.offset); } catch (e) { return false; } });
+  const caught = frames.some((f) => !reportsOnly(f) && inCatchScope(f));
   if (!caught && runtimeEnabled) {
     const loc = frameLocation(frame);
     const rec = recordsById.get(loc.scriptId);
@@ -694,6 +710,10 @@ const methods = {
   'Runtime.discardConsoleEntries'() { releaseGroup('console'); return {}; },
   'Runtime.setAsyncCallStackDepth'() { return {}; },
 
+  // Asked for at start by debuggers that also profile; nothing is profiled here.
+  'Profiler.enable'() { return {}; },
+  'Profiler.disable'() { return {}; },
+  'Profiler.setSamplingInterval'() { return {}; },
   'Debugger.enable'() {
     attach();
     if (!debuggerEnabled) {
@@ -829,7 +849,19 @@ function dispatch(text) {
   send({id, result});
 }
 
-return {dispatch, detach};
+// The domains and commands answered above, as a protocol description for clients that fetch one.
+function protocol() {
+  const domains = new Map();
+  for (const name of Object.keys(methods)) {
+    const [domain, command] = name.split('.');
+    if (!domains.has(domain)) domains.set(domain, []);
+    domains.get(domain).push({name: command});
+  }
+  return JSON.stringify({version: {major: '1', minor: '3'},
+    domains: [...domains].map(([domain, commands]) => ({domain, commands}))});
+}
+
+return {dispatch, detach, protocol};
 })()
 )agent";
 

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -22,6 +23,12 @@ namespace {
 
 constexpr std::uint64_t kMaxMessageBytes = 16u << 20;
 constexpr auto kHttpTimeout = std::chrono::seconds(10);
+// After a failed accept (most often: out of descriptors) the listener waits this long instead of retrying at once.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(200);
+// Connections still at their HTTP request: beyond this many the listener stops accepting until one is done.
+constexpr int kMaxPendingConnections = 16;
+// Handlers one Poll runs at most, so that no client can keep the caller's frame from ending.
+constexpr int kMaxHandlersPerPoll = 256;
 
 std::string JsonText(const std::string& s) {
   std::string out = "\"";
@@ -71,9 +78,16 @@ struct Session;
 
 struct InspectorServer::Impl {
   std::string targetId, title;
+  // Before `io`: handlers that the context drops when it is destroyed still look at these.
+  bool closing = false;
+  int pending = 0;  // connections not yet upgraded or answered
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> guard{asio::make_work_guard(io)};
   tcp::acceptor acceptor{io};
+  asio::steady_timer backoff{io};
+  bool accepting = false, backingOff = false;
+  std::chrono::milliseconds silenceLimit = std::chrono::seconds(60);
+  std::string protocol = "{\"domains\": []}\n";
   uint16_t port = 0;
   std::shared_ptr<Session> session;
   std::deque<std::string> inbox;
@@ -89,24 +103,42 @@ struct Session : std::enable_shared_from_this<Session> {
   websocket::stream<beast::tcp_stream> ws;
   beast::flat_buffer buffer;
   std::deque<std::string> outbox;
-  bool writing = false, open = false;
+  bool writing = false, open = false, heard = false;
+  asio::steady_timer silence;
   InspectorServer::Impl* server;
 
-  Session(tcp::socket socket, InspectorServer::Impl* s) : ws(std::move(socket)), server(s) {}
+  Session(tcp::socket socket, InspectorServer::Impl* s) : ws(std::move(socket)), silence(s->io), server(s) {}
 
   void Start(http::request<http::string_body> request) {
     beast::get_lowest_layer(ws).expires_never();
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // No pings: some debuggers fail on them. A client that never speaks is timed out below instead.
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = std::chrono::seconds(30);
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
     ws.read_message_max(kMaxMessageBytes);
+    ws.auto_fragment(false);  // one frame a message: some debuggers cannot join fragments
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return self->End();
       self->open = true;
+      self->AwaitFirstMessage();
       self->Read();
+    });
+  }
+  // A debugger speaks at once; a connection that stays silent would hold the one session for good.
+  void AwaitFirstMessage() {
+    silence.expires_after(server->silenceLimit);
+    silence.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->heard) return;
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws).socket().close(ignored);  // the pending read ends the session
     });
   }
   void Read() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->End();
+      if (!std::exchange(self->heard, true)) self->silence.cancel();
       self->server->inbox.push_back(beast::buffers_to_string(self->buffer.data()));
       self->buffer.consume(self->buffer.size());
       self->Read();
@@ -131,6 +163,7 @@ struct Session : std::enable_shared_from_this<Session> {
   void End() {
     bool wasOpen = std::exchange(open, false);
     outbox.clear();
+    silence.cancel();
     if (server->session.get() == this) {
       server->inbox.clear();  // what a departed debugger asked for is moot
       server->session.reset();
@@ -147,7 +180,13 @@ struct HttpExchange : std::enable_shared_from_this<HttpExchange> {
   http::response<http::string_body> response;
   InspectorServer::Impl* server;
 
-  HttpExchange(tcp::socket socket, InspectorServer::Impl* s) : stream(std::move(socket)), server(s) {}
+  HttpExchange(tcp::socket socket, InspectorServer::Impl* s) : stream(std::move(socket)), server(s) {
+    ++server->pending;
+  }
+  ~HttpExchange() {
+    --server->pending;
+    if (!server->closing) server->Accept();  // resumes a listener stopped at the bound
+  }
 
   void Start() {
     parser.emplace();
@@ -189,6 +228,8 @@ struct HttpExchange : std::enable_shared_from_this<HttpExchange> {
     if (request.method() != http::verb::get) return Reply(http::status::method_not_allowed, "GET only\n");
     if (target == "/json" || target == "/json/list" || target == "/json/list/")
       return Reply(http::status::ok, server->TargetList(), "application/json; charset=UTF-8");
+    if (target == "/json/protocol" || target == "/json/protocol/")
+      return Reply(http::status::ok, server->protocol, "application/json; charset=UTF-8");
     if (target == "/json/version" || target == "/json/version/")
       return Reply(http::status::ok, "{\"Browser\": \"cardplexa\", \"Protocol-Version\": \"1.3\"}\n",
                    "application/json; charset=UTF-8");
@@ -197,9 +238,22 @@ struct HttpExchange : std::enable_shared_from_this<HttpExchange> {
 };
 
 void InspectorServer::Impl::Accept() {
+  if (closing || accepting || backingOff || pending >= kMaxPendingConnections || !acceptor.is_open()) return;
+  accepting = true;
   acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    accepting = false;
     if (ec == asio::error::operation_aborted) return;
-    if (!ec) Serve(std::move(socket));
+    if (ec) {
+      // Retrying at once would spin while the process has no descriptor to spare.
+      backingOff = true;
+      backoff.expires_after(kAcceptBackoff);
+      backoff.async_wait([this](beast::error_code waitEc) {
+        backingOff = false;
+        if (!waitEc) Accept();
+      });
+      return;
+    }
+    Serve(std::move(socket));
     Accept();
   });
 }
@@ -221,6 +275,7 @@ InspectorServer::InspectorServer(std::string targetId, std::string title) : impl
 }
 
 InspectorServer::~InspectorServer() {
+  impl_->closing = true;
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
   if (impl_->session) {
@@ -253,12 +308,19 @@ bool InspectorServer::Listen(uint16_t port, std::string& error) {
 
 uint16_t InspectorServer::Port() const { return impl_->port; }
 
-void InspectorServer::Poll() { impl_->io.poll(); }
+void InspectorServer::Poll() {
+  for (int i = 0; i < kMaxHandlersPerPoll && impl_->io.poll_one() > 0; ++i) {
+  }
+}
 
 void InspectorServer::RunFor(std::chrono::milliseconds max) {
   impl_->io.run_one_for(max);
-  impl_->io.poll();
+  Poll();
 }
+
+void InspectorServer::SetSilenceLimit(std::chrono::milliseconds limit) { impl_->silenceLimit = limit; }
+
+void InspectorServer::SetProtocol(std::string json) { impl_->protocol = std::move(json); }
 
 bool InspectorServer::Connected() const { return impl_->session && impl_->session->open; }
 

@@ -23,7 +23,12 @@ class InspectorServer {
   bool Listen(uint16_t port, std::string& error);
   uint16_t Port() const;
 
-  void Poll();                                 // runs what is ready; never blocks
+  // How long a debugging session may stay silent after its handshake before it is closed (60 s unless set).
+  void SetSilenceLimit(std::chrono::milliseconds limit);
+  // The JSON document served at /json/protocol: the domains and commands the agent answers.
+  void SetProtocol(std::string json);
+
+  void Poll();                                 // runs a bounded amount of what is ready; never blocks
   void RunFor(std::chrono::milliseconds max);  // waits at most `max` for something to run, then runs it
 
   bool Connected() const;                  // a debugging session is open

@@ -131,6 +131,7 @@ void FileFetch::Start() {
   request_ = web::WebRequest::Get(spec_.url);
   request_->SetHttpsOnly(true);
   request_->SetDownloadToFile(spec_.path);
+  if (spec_.timeoutMs > 0) request_->SetTotalTimeoutMs(spec_.timeoutMs);
   request_->Send();
 }
 

@@ -55,6 +55,7 @@ struct FetchSpec {
   std::string path;                // where the verified file lands
   std::optional<uint64_t> size;    // the body is cut off once it grows past this
   std::string sha256;              // lower-case hex; empty: not checked
+  long timeoutMs = 0;              // the whole transfer fails as timed out after this long; 0: no deadline
 };
 
 class FileFetch {

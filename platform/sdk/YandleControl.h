@@ -41,6 +41,11 @@ void SetCheckAppUpdateResult(bool ok);                // false: CheckAppUpdate r
 void InjectError(int32_t stage, uint32_t code);       // a job entering `stage` reports `code` there (once)
 void SetDataInitError(std::optional<uint32_t> code);  // InitDataManager fails with this last error
 void InjectMoveFailure(std::size_t index);            // the next install's move of file `index` fails (once)
+// The next resource install stops dead after change `step` on disk (0: the journal written, then each rename, the
+// last the journal marked done), as a kill there would leave it: nothing undone, no callback.
+void InjectInstallStop(std::size_t step);
+// The job's deadlines: each text, each file and the whole download (a base plus the bytes at the least speed).
+void SetDeadlines(long textMs, long fileBaseMs, long jobBaseMs, uint64_t minBytesPerSecond);
 
 // Notices the job never raises by itself, delivered inside the next poll of any version manager.
 void QueueActionMsg(std::string msg);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include <mutex>
 #include <set>
 
+#include "platform/engine/HostFiles.h"
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
+#include "platform/sdk/YandleInstall.h"
 #include "platform/sdk/YandleInternal.h"
 #include "platform/sdk/yandle.h"
 #include "platform/web/WebRequest.h"
@@ -110,6 +113,7 @@ struct Manager {
   bool needUpdate = false, forced = false;
   Version current, offered;
   std::unique_ptr<FileSetFetch> fetch;
+  std::chrono::steady_clock::time_point jobDeadline;
   uint64_t reportedNow = UINT64_MAX;
   uint32_t filesDone = 0;
   std::vector<std::tuple<uint8_t, uint64_t, std::string>> packages;
@@ -118,8 +122,23 @@ struct Manager {
   std::string Staging() const { return cfg.tempDir + "/yandle-staging"; }
 };
 
+// How long the job's transfers may take: each text, each file (a base plus its size at a least speed) and the
+// whole download (the same for the total), so a server that drips ends the job with a time-out.
+struct Deadlines {
+  long textMs = 30000;
+  long fileBaseMs = 60000;
+  long jobBaseMs = 120000;
+  uint64_t minBytesPerSecond = 32768;
+
+  long For(long baseMs, uint64_t bytes) const {
+    const uint64_t ms = static_cast<uint64_t>(baseMs) + bytes / std::max<uint64_t>(1, minBytesPerSecond) * 1000;
+    return static_cast<long>(std::min<uint64_t>(ms, uint64_t{1} << 40));
+  }
+};
+
 struct State {
   std::mutex mutex;
+  Deadlines deadlines;
   Journal journal;
   uintptr_t nextHandle = 0x1000;
   std::map<uintptr_t, std::shared_ptr<Manager>> managers;
@@ -128,6 +147,7 @@ struct State {
   bool checkResult = true;
   std::map<int32_t, uint32_t> injected;
   std::optional<std::size_t> failMove;
+  std::optional<std::size_t> stopAt;
   std::deque<std::function<void(const CallbackObject&)>> queued;
   std::optional<std::thread::id> pollThread;
 };
@@ -241,9 +261,15 @@ uint32_t FetchFailureCode(const Manager& m, const FetchFailure& f) {
 std::string FolderOf(const std::string& url) { return url.substr(0, url.rfind('/')); }
 
 // Starts a GET of a small JSON text; the job goes on when it is done.
+Deadlines CurrentDeadlines() {
+  std::lock_guard lock(S().mutex);
+  return S().deadlines;
+}
+
 void StartText(Manager& m, const std::string& url) {
   m.request = web::WebRequest::Get(url);
   m.request->SetHttpsOnly(true);
+  m.request->SetTotalTimeoutMs(CurrentDeadlines().textMs);
   m.request->Send();
 }
 
@@ -265,10 +291,6 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
   }
   return j;
 }
-
-// Names the install gives its own files beside a target: a copy on its way in, a replaced file kept.
-constexpr const char* kPartSuffix = ".yandle-part";
-constexpr const char* kBackupSuffix = ".yandle-old";
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -296,6 +318,10 @@ bool ParseFileList(Manager& m, const json& list) {
   std::set<std::string> paths;
   for (const auto& e : m.entries)
     if (EndsWith(e.path, kPartSuffix) || EndsWith(e.path, kBackupSuffix)) return false;
+  // Nor over the host's own files, which an older layout kept at the top of the resource folder.
+  if (!m.cfg.packageJob)
+    for (const auto& e : m.entries)
+      if (cp::engine::IsHostFileName(cp::engine::FirstPathPart(e.path))) return false;
   for (const auto& e : m.entries)
     if (!paths.insert(e.path).second) return false;
   for (const auto& e : m.entries)
@@ -323,22 +349,6 @@ bool DestinationsInside(const Manager& m) {
     if (ec || !Below(root, dest) || dest == staging || Below(staging, dest)) return false;
   }
   return true;
-}
-
-bool MoveInto(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  // Across file systems: copy beside the target, then rename, so the target is never half written.
-  const fs::path tmp = to.string() + kPartSuffix;
-  ec.clear();
-  fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, to, ec);
-  if (!ec) return true;
-  std::error_code ignored;  // the cleanup's own result must not hide the failure
-  fs::remove(tmp, ignored);
-  return false;
 }
 
 // One file put in place: what it replaced (empty: nothing) and the first folder made for it (empty: none).
@@ -369,12 +379,24 @@ void Restore(const std::vector<Placed>& placed) {
   }
 }
 
+std::string VersionText(const Version& v) {
+  return std::to_string(v.part[0]) + "." + std::to_string(v.part[1]) + "." + std::to_string(v.part[2]) + "." +
+         std::to_string(v.part[3]);
+}
+
+// The job ends where it stands: nothing undone, nothing cleaned, no callback (what a kill leaves).
+void StopDead(Manager& m) {
+  m.fetch.reset();
+  m.request.reset();
+  m.phase = Phase::Done;
+}
+
 void Install(Manager& m) {
   if (m.cfg.packageJob) {
     if (!Enter(m, kApkCheck)) return;
     const fs::path staged = fs::path(m.Staging()) / m.entries[0].path;
     const fs::path target = fs::path(m.cfg.packageDir) / staged.filename();
-    if (!MoveInto(staged, target)) return Fail(m, ErrorCode(2, 2, 10, 5));
+    if (!MoveInto(staged.string(), target.string())) return Fail(m, ErrorCode(2, 2, 10, 5));
     CleanStaging(m);
     ReportProgress(m, m.total, m.total);
     m.phase = Phase::Succeed;
@@ -392,34 +414,51 @@ void Install(Manager& m) {
     if (fs::is_directory(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec)))
       return Fail(m, ErrorCode(2, 2, 8, 5));
   }
-  std::optional<std::size_t> failMove;
+  std::optional<std::size_t> failMove, stopAt;
   {
     std::lock_guard lock(S().mutex);
     failMove = std::exchange(S().failMove, std::nullopt);
+    stopAt = std::exchange(S().stopAt, std::nullopt);
   }
+  // Each change on disk is a step; an injected stop ends the job dead there, as a kill would.
+  std::size_t step = 0;
+  auto stop = [&] { return stopAt == step++; };
+  InstallJournal journal{VersionText(m.offered), m.cfg.extractPath, m.Staging(), {}, false};
+  for (const auto& e : m.entries) {
+    std::error_code ec;
+    journal.files.push_back(
+        {e.path, e.size, e.sha256, fs::exists(fs::symlink_status(fs::path(m.cfg.extractPath) / e.path, ec))});
+  }
+  // Written before the first move, so a start after a kill can finish or undo the moves.
+  if (!WriteJournal(m.cfg.tempDir, journal)) return Fail(m, ErrorCode(2, 2, 8, 5));
+  if (stop()) return StopDead(m);
   // What each move replaced stays beside it until all are in place, so a failing move can put it back.
   std::vector<Placed> placed;
   uint64_t moved = 0;
+  auto undo = [&] {
+    Restore(placed);
+    ForgetInstall(m.cfg.tempDir);
+    Fail(m, ErrorCode(2, 2, 8, 5));
+  };
   for (std::size_t i = 0; i < m.entries.size(); ++i) {
     const auto& e = m.entries[i];
     const fs::path target = fs::path(m.cfg.extractPath) / e.path;
     Placed p{target, {}, FirstMissingFolder(m.cfg.extractPath, target.parent_path())};
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) {
+    if (journal.files[i].replaces) {
+      std::error_code ec;
       p.backup = target.string() + kBackupSuffix;
       fs::rename(target, p.backup, ec);
-      if (ec) {
-        Restore(placed);
-        return Fail(m, ErrorCode(2, 2, 8, 5));
-      }
+      if (ec) return undo();
+      if (stop()) return StopDead(m);
     }
     placed.push_back(p);
-    if (failMove == i || !MoveInto(fs::path(m.Staging()) / e.path, target)) {
-      Restore(placed);
-      return Fail(m, ErrorCode(2, 2, 8, 5));
-    }
+    if (failMove == i || !MoveInto((fs::path(m.Staging()) / e.path).string(), target.string())) return undo();
+    if (stop()) return StopDead(m);
     moved += e.size;
   }
+  journal.done = true;
+  if (!WriteJournal(m.cfg.tempDir, journal)) return undo();
+  if (stop()) return StopDead(m);
   for (const auto& p : placed) {
     std::error_code ignored;
     if (!p.backup.empty()) fs::remove(p.backup, ignored);
@@ -434,9 +473,12 @@ void StartDownloads(Manager& m) {
   CleanStaging(m);
   std::vector<FetchSpec> specs;
   const std::string folder = FolderOf(m.listUrl);
+  const Deadlines d = CurrentDeadlines();
   for (const auto& e : m.entries)
-    specs.push_back({folder + "/" + PercentEncodePath(e.path), m.Staging() + "/" + e.path, e.size, e.sha256});
+    specs.push_back({folder + "/" + PercentEncodePath(e.path), m.Staging() + "/" + e.path, e.size, e.sha256,
+                     d.For(d.fileBaseMs, e.size)});
   m.fetch = std::make_unique<FileSetFetch>(std::move(specs), m.cfg.maxTasks);
+  m.jobDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(d.For(d.jobBaseMs, m.total));
   m.reportedNow = UINT64_MAX;
   m.filesDone = 0;
   m.phase = Phase::Download;
@@ -501,7 +543,12 @@ void Step(Manager& m) {
           if (c.onProgressDetail) c.onProgressDetail(c.token, m.stage, static_cast<int32_t>(verified), m.total, now);
         });
       }
-      if (m.phase != Phase::Download || !finished) return;
+      if (m.phase != Phase::Download) return;
+      if (!finished && std::chrono::steady_clock::now() >= m.jobDeadline) {
+        FetchFailure late{FetchFailure::Kind::TimedOut, 0, "the download did not end in time"};
+        return Fail(m, FetchFailureCode(m, late));
+      }
+      if (!finished) return;
       if (!m.fetch->Ok()) return Fail(m, FetchFailureCode(m, m.fetch->Failure()));
       m.fetch.reset();
       if (m.cfg.noticeExtract && !m.former && !m.cfg.packageJob) {
@@ -703,10 +750,16 @@ void ResetVersionManagers() {
   S().checkResult = true;
   S().injected.clear();
   S().failMove.reset();
+  S().stopAt.reset();
+  S().deadlines = Deadlines();
   S().queued.clear();
   S().pollThread.reset();
 }
 
+void SetDeadlines(long textMs, long fileBaseMs, long jobBaseMs, uint64_t minBytesPerSecond) {
+  std::lock_guard lock(S().mutex);
+  S().deadlines = Deadlines{textMs, fileBaseMs, jobBaseMs, minBytesPerSecond};
+}
 void SetInitError(std::optional<uint32_t> code) {
   std::lock_guard lock(S().mutex);
   S().initError = code;
@@ -714,6 +767,10 @@ void SetInitError(std::optional<uint32_t> code) {
 void SetCheckAppUpdateResult(bool ok) {
   std::lock_guard lock(S().mutex);
   S().checkResult = ok;
+}
+void InjectInstallStop(std::size_t step) {
+  std::lock_guard lock(S().mutex);
+  S().stopAt = step;
 }
 void InjectMoveFailure(std::size_t index) {
   std::lock_guard lock(S().mutex);

@@ -35,7 +35,9 @@
    with OnProgress, size and SHA-256 checked per file, then (resource job) every file moved from the
    staging folder into the resource folder only once all are verified, then OnSuccess; a package job
    announces the verified package through OnNoticeInstallApk instead. Any failure reports OnError once
-   with a code of the layout below and leaves the resource folder as it was.
+   with a code of the layout below and leaves the resource folder as it was. The install keeps a journal in
+   the temporary folder (YandleInstall.h), so the next start completes or undoes one a kill cut short. Each
+   text, each file and the whole download have a deadline; past it the job fails as timed out.
 
    Error codes: detail bits 0-19, inside type bits 20-22, first module bits 23-25, second module 26-31;
    download errors carry their kind in bits 16-19 (1 time-out, 2 network, 5 storage). */

@@ -5,6 +5,7 @@
 #include "platform/web/NetworkThread.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -13,7 +14,10 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cp::web {
@@ -91,10 +95,12 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Unique per transfer, so two downloads to one path never share a temporary file.
+// Unique per transfer, so two downloads to one path never share a temporary file. Short, whatever the target's
+// name: a name near the file-name limit must still get a temporary file beside it.
 std::string TempPathFor(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+  const std::string name = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".download";
+  return (std::filesystem::path(path).parent_path() / name).string();
 }
 
 }  // namespace
@@ -215,27 +221,43 @@ class NetworkThread {
     return ok;
   }
 
+  // A local file, read in pieces: into memory for a text, else copied through a temporary file beside the
+  // target without ever holding the whole file.
   void ReadLocal(Transfer& t) {
-    std::ifstream in(t.url, std::ios::binary);
-    if (!in) return t.Finish(Result::ConnectionError, "Cannot open file " + t.url);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return t.Finish(Result::ConnectionError, "Cannot read file " + t.url);
-    t.expected = data.size();
-    t.received = data.size();
-    if (t.filePath.empty()) {
-      t.body = std::move(data);
-      return t.Finish(Result::Success, "");
+    const int fd = ::open(t.url.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return t.Finish(Result::ConnectionError, "Cannot open file " + t.url);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) t.expected = static_cast<std::uint64_t>(st.st_size);
+    auto finish = [&](Result r, std::string error) {
+      ::close(fd);
+      Close(t, false);
+      t.body.clear();
+      t.Finish(r, std::move(error));
+    };
+    if (!t.filePath.empty()) {
+      t.tempPath = TempPathFor(t.filePath);
+      t.file = std::fopen(t.tempPath.c_str(), "wb");
+      if (!t.file) return finish(Result::DataProcessingError, "Cannot create file " + t.tempPath);
     }
-    t.tempPath = TempPathFor(t.filePath);
-    std::ofstream out(t.tempPath, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    std::error_code ec;
-    if (out) std::filesystem::rename(t.tempPath, t.filePath, ec);
-    if (!out || ec) {
-      RemoveQuietly(t.tempPath);
-      return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
+    std::vector<char> buf(256 * 1024);
+    for (;;) {
+      if (t.aborted) return finish(Result::ConnectionError, "Request aborted");
+      const ssize_t n = ::read(fd, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return finish(Result::ConnectionError, "Cannot read file " + t.url);
+      if (n == 0) break;
+      const auto got = static_cast<std::size_t>(n);
+      if (OnWrite(buf.data(), 1, got, &t) != got) {
+        if (t.tooLarge)
+          return finish(Result::DataProcessingError,
+                        "Response body larger than " + std::to_string(t.maxBody) + " bytes");
+        return finish(Result::DataProcessingError,
+                      t.filePath.empty() ? "Cannot store the response body" : "Cannot write file " + t.filePath);
+      }
     }
+    ::close(fd);
+    t.expected = t.received.load();
+    if (!Close(t, true)) return t.Finish(Result::DataProcessingError, "Cannot write file " + t.filePath);
     t.Finish(Result::Success, "");
   }
 

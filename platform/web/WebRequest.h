@@ -34,8 +34,8 @@ Options DefaultOptions();
 
 struct Transfer;
 
-// True for the temporary file of a download ("<name>.<pid>-<n>.download") left by another process, such as
-// a run that was killed before it could remove it.
+// True for the temporary file of a download (".<pid>-<n>.download", once "<name>.<pid>-<n>.download") left by
+// another process, such as a run that was killed before it could remove it.
 bool IsStalePartialDownload(const std::string& fileName);
 
 // One GET. Targets: an http or https address, or an absolute local path (read from disk, which is how
@@ -47,7 +47,7 @@ class WebRequest {
   WebRequest(const WebRequest&) = delete;
   WebRequest& operator=(const WebRequest&) = delete;
 
-  // Before Send. The body goes to a temporary file beside `path` ("<path>.<id>.download"), renamed to `path` only when the
+  // Before Send. The body goes to a temporary file beside `path` (".<id>.download"), renamed to `path` only when the
   // whole body arrived and the status is a success; on failure nothing is left at either name.
   void SetDownloadToFile(std::string path);
   void SetHttpsOnly(bool httpsOnly);  // also for redirects

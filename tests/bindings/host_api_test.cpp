@@ -4,9 +4,14 @@
 
 #include "bindings/Wrappers.h"
 #include "core/env_fixture.h"
+#include "core/host/JsBehaviour.h"
+#include "core/host/JsDropDown.h"
+#include "core/host/JsEnv.h"
 #include "core/host/JsEnvManager.h"
+#include "platform/engine/Clock.h"
 
 using VozIrarozari::JsEnvManager;
+using cp::engine::Engine;
 
 namespace {
 
@@ -27,6 +32,10 @@ protected:
                           "export default out;");
         return JsEnvManager::Instance().GetJSEnv()->ExecuteModule<std::string>(name, "default");
     }
+    // A script expression for the component `c` of the scene object `node`, found by its type name.
+    static std::string Find(const std::string& node, const cp::engine::Component* c) {
+        return "hostside.cp.engine.Scenode.FindNode('" + node + "').GetComponent(" + Jaspel::JsStringLiteral(c->TypeName()) + ")";
+    }
     // Module names are never reused: the environment can outlive one test and keeps the modules it ran.
     static inline int cases_ = 0;
 };
@@ -35,7 +44,7 @@ TEST_F(HostApiTest, ManagerAndLoaderMembersFromScripts) {
     const std::pair<const char*, const char*> cases[] = {
         {"M.Instance === M.Instance && M.Instance.IsEnvValid()", "true"},
         {"(() => { const m = new M(); return m !== M.Instance && !m.IsEnvValid() && m.GetJsLoader() === null })()", "true"},
-        {"M.TrimExt('a.b/c.d.mjs') + ' ' + L.TrimExt('x.cjs') + ' ' + M.TrimExt('noext')", "a.b/c.d x noext"},
+        {"typeof M.TrimExt + ' ' + typeof L.TrimExt", "undefined undefined"},  // the host's helper, not script API
         {"M.Instance.GetJsLoader().IsESM('a.cjs') + ' ' + M.Instance.GetJsLoader().IsESM('a')", "false true"},
         {"M.Instance.GetJsLoader().IsESM(null)", "E:hostside exception:null reference: the path is null"},
         {"M.Instance.GetJsLoader().FileExists(null)", "E:hostside exception:null reference: the path is null"},
@@ -96,6 +105,43 @@ TEST_F(HostApiTest, ResetFromAScriptAndFromATimerGivesAFreshEnvironment) {
     EXPECT_TRUE(second->IsDisposed());
     JsEnvManager::Instance().Tick();  // the new environment ticks; the old engine is gone by now
     EXPECT_EQ(Script("M.Instance.IsEnvValid()"), "true");
+}
+
+TEST_F(HostApiTest, EnumerationsAreFoundByName) {
+    EXPECT_EQ(Script("[hostside.VozIrarozari.Opcode.Text, hostside.VozIrarozari.Opcode.Close,"
+                     " hostside.VozIrarozari.CloseStatusCode.Normal, hostside.VozIrarozari.CloseStatusCode.Unknown,"
+                     " hostside.VozIrarozari.WebSocketState.Open, hostside.VozIrarozari.WebSocketState.Closed,"
+                     " jaspel.loadType('VozIrarozari.ResourceManager+ImageType').Png,"
+                     " jaspel.loadType('VozIrarozari.ResourceManager+ImageType').Bmp].join()"),
+              "1,8,1000,65534,1,3,1,4");
+}
+
+TEST_F(HostApiTest, ADropDownHasTheControlsValueAndItsOwnMembers) {
+    auto* dd = cp::engine::Scenode::Create("dd")->AddComponent<VozIrarozari::JsDropDown>();
+    dd->options = {"a", "b", "c"};
+    dd->SetValue(1);
+    EXPECT_EQ(Script("(() => { const d = " + Find("dd", dd) + "; const was = d.value; d.value = 2; d.AddListener(null);"
+                     " return [was, d.value, d.enabled, typeof d.RemoveListener].join() })()"),
+              "1,2,true,function");
+    EXPECT_EQ(dd->Value(), 2);
+}
+
+TEST_F(HostApiTest, SchedulerGivesAHandleThatStopCoroutineStops) {
+    Engine::Get().SetClock(std::make_unique<cp::engine::VirtualClock>(30));
+    game.Module("VozIrarozari", "export function BehaviourDelegateCreator() { return {}; }");
+    auto* b = cp::engine::Scenode::Create("timer")->AddComponent<VozIrarozari::JsBehaviour>();
+    auto* other = cp::engine::Scenode::Create("other")->AddComponent<VozIrarozari::JsBehaviour>();
+    const std::string timer = Find("timer", b);
+    EXPECT_EQ(Script("(() => { globalThis.ran = []; const t = " + timer + ";"
+                     " const stopped = t.Scheduler(() => ran.push('stopped'), 100);"
+                     " t.Scheduler(() => ran.push('kept'), 100); t.StopCoroutine(stopped);"
+                     // A routine of another component is not stopped by this one.
+                     " " + Find("other", other) + ".StopCoroutine(t.Scheduler(() => ran.push('foreign'), 0));"
+                     " return typeof stopped })()"),
+              "object");
+    for (int i = 0; i < 10; ++i) Engine::Get().RunFrame();  // a third of a second
+    EXPECT_EQ(Script("ran.join()"), "foreign,kept");
+    EXPECT_EQ(Script(timer + ".StopCoroutine(null)"), "E:hostside exception:null reference: the routine is null");
 }
 
 }  // namespace

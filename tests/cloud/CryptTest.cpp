@@ -10,6 +10,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -227,8 +228,9 @@ TEST_F(CryptProvider, LoadsFromTheRightPlaceOrFails) {
   auto h = Fetchables::LoadBundle(noOptions);
   EXPECT_FALSE(h.Succeeded());
   EXPECT_EQ(h.Exception(), "Invalid path in AssetBundleProvider: ''.");
+  // Bytes that are no bundle (descrambled with another name's key) are not a wrong path.
   EXPECT_EQ(Fetchables::LoadBundle(At(dir.str("renamed.bundle"))).Exception(),
-            "Invalid path in AssetBundleProvider: '" + dir.str("renamed.bundle") + "'.");
+            "Unable to load asset bundle from : " + dir.str("renamed.bundle") + " (not an asset bundle)");
 }
 
 TEST_F(CryptProvider, WritesItsLogLinesAndFeedsTheCatalogue) {
@@ -308,7 +310,12 @@ TEST(CryptRemote, StalledRequestAbortsAfterMoreThanFiveFrames) {
 }
 
 TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
-  cp::testing::LoopbackServer server;
+  const auto pki = cp::testing::TestPki::Make(dir);
+  auto options = cp::web::DefaultOptions();
+  const auto saved = options;
+  options.caFile = pki.caFile;
+  cp::web::SetDefaultOptions(options);
+  cp::testing::LoopbackServer server(pki);
   int hits = 0;
   server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
     if (++hits == 1) {
@@ -331,6 +338,28 @@ TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
   EXPECT_EQ(hits, 2);
   EXPECT_TRUE(log.Contains(LogType::Warning, "Web request failed, retrying (1/1)...\n"));
   EXPECT_TRUE(Fetchables::FindAsset("main.js.txt"));
+  cp::web::SetDefaultOptions(saved);
+}
+
+// Nothing checks a remote bundle's bytes: a content index naming one over plain http is refused unfetched.
+TEST_F(CryptProvider, APlainHttpBundleIsRefused) {
+  cp::testing::LoopbackServer server;
+  int hits = 0;
+  server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content(SampleBundle(), "application/octet-stream");
+  });
+  server.Start();
+  auto h = Fetchables::LoadBundle(At(server.url("/b/game.bundle")));
+  for (int i = 0; i < 500 && !h.IsDone(); ++i) {
+    cp::engine::Engine::Get().RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(h.IsDone());
+  EXPECT_FALSE(h.Succeeded());
+  EXPECT_EQ(h.Exception(), "Refused plain http for asset bundle: " + server.url("/b/game.bundle"));
+  EXPECT_EQ(hits, 0);
+  EXPECT_FALSE(Fetchables::FindAsset("main.js.txt"));
 }
 
 }  // namespace

@@ -31,7 +31,13 @@ const char* kLaunchModule = R"(
 export function writeLog(text) {}
 export function LaunchPlexaGame(p) {
   console.log('LaunchPlexaGame ' + (p !== null && typeof p === 'object'));
+  // Kept, not logged: the record carries credentials.
+  const bytes = (b) => b instanceof ArrayBuffer ? Array.from(new Uint8Array(b)).join(' ') : 'not a buffer: ' + typeof b;
+  globalThis.record = [p.OpenID, p.NickName, p.Uin, p.ClientType, p.AccountType, bytes(p.Skey), bytes(p.EncKey),
+                       p.SkeyString, p.WebSkey, p.AccessToken, p.HeadUrl, p.IsMale, p.DiamondNum, p.Bean, p.GameId,
+                       p.PlexaID, p.bFakeLogin].map(String).join('|');
 }
+export function launchRecord() { return String(globalThis.record); }
 export function enterPlexaGame(id) { console.log('enterPlexaGame ' + id); }
 )";
 
@@ -215,6 +221,12 @@ TEST_F(LauncherTest, LaunchAsksInOrderCallsTheScriptThenTheHostAndLogsNoCredenti
       if (e.text.find(mark) != std::string::npos) order.push_back(mark);
   EXPECT_EQ(order, (std::vector<std::string>{"LaunchPlexaGame true", "enterPlexaGame 3",
                                              "host EnterPlexa 3"}));
+  // Every field of the record, as the script reads it.
+  auto record =
+      JsEnvManager::Instance().GetJSEnv()->ExecuteModule<Jaspel::Delegate<std::string()>>("DirIvuZIV", "launchRecord");
+  EXPECT_EQ(record(),
+            "open-1|nick|4242|1|2|83 75 69 89|69 78 67|SECRET-SKEY-STRING|SECRET-WEB-SKEY|SECRET-ACCESS-TOKEN|"
+            "https://example.invalid/h.png|true|5|6|7|3|true");
 
   // A second launch while the first root lives makes no second root.
   ASSERT_TRUE(launcher.LaunchGame(3, false));
@@ -272,7 +284,15 @@ TEST_F(LauncherTest, TestHostStartsInOrderAndLaunchesWithItsTexts) {
 }
 
 TEST_F(LauncherTest, TestButtonSetsTheVersionAndLoadsTheTable) {
-  game.File("TableQuillet", "rows");
+  // The table is a template of a scene object: its copy goes under "Canvas", keeping its local position.
+  cp::assets::Catalogue::Instance().AddAsset(
+      "TableQuillet", std::make_shared<cp::assets::NodeTemplate>("TableQuillet", [](cp::engine::Scenode* parent) {
+        auto* table = cp::engine::Scenode::Create("Table", parent);
+        table->SetLocalPosition({5, 0, 0});
+        return table;
+      }));
+  auto* canvas = cp::engine::Scenode::Create("Canvas");
+  canvas->SetLocalPosition({100, 0, 0});
   auto* node = cp::engine::Scenode::Create("test");
   auto* button = node->AddComponent<TESTBUTTON>();
   button->_text = node->AddComponent<cp::ui::Text>();
@@ -281,6 +301,10 @@ TEST_F(LauncherTest, TestButtonSetsTheVersionAndLoadsTheTable) {
   EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 TESTResourceManager FUNCTION"));
   EXPECT_EQ(cp::assets::Fetchables::GetResourceVersionNumber(), "2.1");
   ASSERT_TRUE(RunUntil([&] { return log.Contains(LogType::Info, "OBX1B429 the object = TableQuillet"); }));
+  auto* copy = canvas->Find("Table");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->LocalPosition().x, 5);
+  cp::assets::Catalogue::Instance().ClearAssets();
 }
 
 }  // namespace

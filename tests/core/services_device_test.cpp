@@ -32,9 +32,11 @@ TEST_F(DeviceTest, FactsTextsFromTheWrapperAndTheSingleton) {
     facts.systemMemorySize = 7680;
     facts.deviceModel = "Pixel Stand";
     facts.operatingSystem = "Linux 6.1";
-    facts.dpi = 440.5f;
     cp::engine::Device::SetFacts(facts);
     cp::engine::Screen::SetResolution(1080, 2340);
+    // The screen's own facts, which the login layer and the screen adapters read too.
+    cp::engine::Screen::SetDpi(440.5f);
+    cp::engine::Screen::SetSafeArea({0, 96, 1080, 2196});
     auto graphics = cp::engine::SystemInfo::Graphics();
     graphics.deviceVersion = "OpenGL ES 3.2";
     cp::engine::SystemInfo::SetGraphics(graphics);
@@ -48,8 +50,7 @@ TEST_F(DeviceTest, FactsTextsFromTheWrapperAndTheSingleton) {
     Run("globalThis.W = V.DeviceInfoManager.Instance;");
     EXPECT_EQ(Text(facade), expected);
     EXPECT_EQ(Text("typeof new V.DeviceInfoManagerWrapper()"), "object");
-    // The safe area is the whole configured screen (its fields are read through the engine types' wrappers).
-    EXPECT_EQ(DeviceInfoManager::Instance().GetSafeArea(), (cp::engine::Rect{0, 0, 1080, 2340}));
+    EXPECT_EQ(DeviceInfoManager::Instance().GetSafeArea(), (cp::engine::Rect{0, 96, 1080, 2196}));
 }
 
 TEST_F(DeviceTest, MachineFactsComeFromLinux) {

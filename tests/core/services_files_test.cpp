@@ -52,7 +52,11 @@ TEST_F(FilesTest, PathsFromScriptsStayBeneathTheDataFolder) {
         const std::string seen = Text("seen.join('|')");
         EXPECT_EQ(seen.substr(0, 6), "false|") << p;
         EXPECT_NE(seen.find("|hostside exception:FileSystemManager refused the path"), std::string::npos) << seen;
-        EXPECT_NE(seen.find("m:false|n:false|w:false|a:false|r:|d:|s:0"), std::string::npos) << p << ": " << seen;
+        // Refused reads, listings and size queries never call back.
+        EXPECT_NE(seen.find("m:false|n:false|w:false|a:false"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|r:"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|d:"), std::string::npos) << p << ": " << seen;
+        EXPECT_EQ(seen.find("|s:"), std::string::npos) << p << ": " << seen;
         EXPECT_EQ(Tree(data), before) << p;
         EXPECT_EQ(Tree(outside), outsideBefore) << p;
         EXPECT_TRUE(log.Contains(LogType::Error, "FileSystemManager refused the path")) << p;
@@ -102,7 +106,8 @@ TEST_F(FilesTest, ListingAndSizeOfAFolder) {
         "FS.readdirAsync('none', note('missing')); FS.readFileAsync('none', note('r'));");
     EXPECT_EQ(Text("seen.join('|')"), "");  // the pool's forms call back on a later frame
     Settle();
-    EXPECT_EQ(Text("seen.sort().join('|')"), "d:ten.txt+twenty.bin|missing:|r:|sf:30|st:30");
+    // A missing folder is a failed listing: no callback, where an empty list would say the folder is empty.
+    EXPECT_EQ(Text("seen.sort().join('|')"), "d:ten.txt+twenty.bin|r:|sf:30|st:30");
     EXPECT_TRUE(log.Contains(LogType::Error, "readdirAsync "));
 }
 
@@ -150,16 +155,57 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldContentAndCallsBackFalse) {
     EXPECT_TRUE(log.Contains(LogType::Error, "writeFileAsync "));
 }
 
+// A name near the file-name limit still gets a temporary file beside it.
+TEST_F(FilesTest, NamesUpToTheFileNameLimitAreWritten) {
+    for (std::size_t n : {240u, 243u, 250u, 255u}) {
+        const std::string name(n, 'n');
+        Run("FS.writeFileSync(" + Js(name) + ", 'sync'); FS.writeFileAsync(" + Js(name) + ", 'async', note('w'));");
+        Settle();
+        EXPECT_EQ(Read(data / name), "async") << n;
+        EXPECT_EQ(Text("seen.pop()"), "w:true") << n;
+    }
+}
+
+// The host's own names at the top of the data folder (an older layout's place for them) are refused.
+TEST_F(FilesTest, TheHostsOwnNamesAreRefused) {
+    for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "Plexa_ResourceVerUpdate.pb.json",
+                             "packages/game.apk", "packages/x"})
+        Write(name, "host");
+    const auto before = Tree(data);
+    for (const std::string p : {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm", "Plexa_ResourceVerUpdate.pb.json",
+                                "packages/game.apk", "./packages/planted.apk", "packages"}) {
+        const std::string P = Js(p);
+        Run("seen = []; FS.writeFileSync(" + P + ", 'x'); FS.appendFileSync(" + P + ", 'x'); FS.mkdirSync(" + P + " + '/d');"
+            "seen.push(err(() => FS.unlinkSync(" + P + "))); FS.renameSync(" + P + ", 'taken');"
+            "FS.writeFileAsync(" + P + ", 'x', note('w'));");
+        Settle();
+        const std::string seen = Text("seen.join('|')");
+        EXPECT_EQ(seen.rfind("hostside exception:FileSystemManager refused the path \"" + p +
+                                 "\": the path names one of the host's own files", 0),
+                  0u) << seen.substr(0, 200);
+        EXPECT_EQ(seen.substr(seen.size() - 8), "|w:false") << p;
+        EXPECT_EQ(Tree(data), before) << p;
+    }
+    Write("packagesx/ok.txt", "");
+    Write("sub/keep", "");
+    Run("FS.writeFileSync('packagesx/ok.txt', 'fine'); FS.writeFileSync('sub/prefs.sqlite3', 'fine');");
+    EXPECT_EQ(Read(data / "packagesx/ok.txt"), "fine");
+    EXPECT_EQ(Read(data / "sub/prefs.sqlite3"), "fine");
+}
+
 TEST_F(FilesTest, BinaryWrites) {
     Write("bin.dat", "previous content");
-    Run("FS.writeFileBufferAsync('bin.dat', new Uint8Array([0, 255, 7]).buffer, note('b'));");
+    Write("null.dat", "previous content");
+    Run("FS.writeFileBufferAsync('bin.dat', new Uint8Array([0, 255, 7]).buffer, note('b'));"
+        "FS.writeFileBufferAsync('null.dat', null, note('n'));");
     bool noBuffer = false, onMain = false;
     VozIrarozari::FileSystemManager::writeFileBufferAsync("none.dat", nullptr, [&](bool ok) {
         noBuffer = ok;
         onMain = cp::engine::Engine::Get().IsMainThread();
     });
     Settle();
-    EXPECT_EQ(Text("seen.join()"), "b:true");
+    EXPECT_EQ(Text("seen.sort().join()"), "b:true,n:true");
+    EXPECT_EQ(fs::file_size(data / "null.dat"), 0u) << "no buffer leaves an empty file";
     EXPECT_TRUE(noBuffer);
     EXPECT_TRUE(onMain);
     EXPECT_EQ(Read(data / "bin.dat"), std::string("\0\xFF\x07", 3));

@@ -304,6 +304,18 @@ TEST_F(HttpRequestTest, UploadSendsTheFileBytesExactlyAndPassesAnyStatusOn) {
     EXPECT_EQ(uploadType.rfind("multipart/form-data; boundary=-----", 0), 0u) << uploadType;
 }
 
+TEST_F(HttpRequestTest, AScreenshotInTheTemporaryFolderUploads) {
+  const auto shot = data.path() / "temporary" / "screenshot_1.png";
+  std::ofstream(shot, std::ios::binary) << "png bytes";
+  Answer a;
+  HttpRequest::UploadFile(13, server.url("/upload"), S(""), S(""), shot.string(), TextInto(a));
+  ASSERT_TRUE(RunUntil([&] { return a.calls > 0; }));
+  EXPECT_EQ(a.code, 500);
+  std::lock_guard lock(mu);
+  EXPECT_EQ(upload.content, "png bytes");
+  EXPECT_EQ(upload.filename, "screenshot_1.png");
+}
+
 TEST_F(HttpRequestTest, UploadRefusesFilesOutsideTheDataFoldersAndIsSilentOnMissingOnes) {
     std::ofstream(data.path() / "outside.txt") << "secret";
     struct Case {
@@ -314,6 +326,8 @@ TEST_F(HttpRequestTest, UploadRefusesFilesOutsideTheDataFoldersAndIsSilentOnMiss
         {(data.path() / "outside.txt").string(), true},
         {"../outside.txt", true},
         {(persistent / ".." / "outside.txt").string(), true},
+        {(data.path() / "temporary" / ".." / "outside.txt").string(), true},
+        {(data.path() / "temporary" / "missing.png").string(), false},
     };
     for (const Case& c : cases) {
         log.Clear();

@@ -12,11 +12,22 @@ using e2e::Quote;
 
 TEST(Player, TenFramesRunAndExitZero) {
   auto data = e2e::TempData("frames");
+  // An older layout's host files in the persistent folder move to the host folder, out of the scripts' reach.
+  const std::filesystem::path old = std::filesystem::path(data) / "persistent";
+  std::filesystem::create_directories(old / "packages");
+  std::ofstream(old / "packages" / "game.apk") << "apk";
+  std::ofstream(old / "Plexa_ResourceVerUpdate.pb.json") << "{}";
   auto r = Play("--frames 300 --splash-seconds 0 --until 'Scene loaded: AppMain' --data " + Quote(data));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Scene loaded: AppMain"), std::string::npos) << r.output;
-  for (const char* sub : {"persistent", "temporary", "streaming"})
+  for (const char* sub : {"persistent", "host", "temporary", "streaming"})
     EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(data) / sub)) << sub;
+  // (the package itself goes with the first run's clean-up, from its new place)
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "host" / "Plexa_ResourceVerUpdate.pb.json"));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(data) / "host" / "packages"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "host" / "prefs.sqlite3"));
+  EXPECT_FALSE(std::filesystem::exists(old / "packages"));
+  EXPECT_FALSE(std::filesystem::exists(old / "prefs.sqlite3"));
   std::filesystem::remove_all(data);
 }
 

@@ -93,6 +93,7 @@ TEST(StartupRun, SettingsFileAndOptions) {
       {"{}", " --dialogs maybe", "--dialogs"},
       {"{}", " --ca-file /nonexistent/ca.pem", "--ca-file"},
       {"{}", " --splash-seconds 99", "--splash-seconds"},
+      {"{}", " --splash-seconds nan", "--splash-seconds"},
       {"{}", " --config-max-bytes 0", "--config-max-bytes"},
       {"{}", " --config-timeout-ms soon", "--config-timeout-ms"},
   };

@@ -14,6 +14,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 #include "startup/DialogPolicy.h"
@@ -29,12 +30,16 @@ class StartupHarness {
   explicit StartupHarness(const std::string& appVersion = "1.2.0") {
     namespace fs = std::filesystem;
     persistent = dir.path() / "persistent";
+    host = dir.path() / "host";
     streaming = dir.path() / "streaming";
     fs::create_directories(persistent);
+    fs::create_directories(host);
     fs::create_directories(streaming);
     for (const char* f : {"first_source.ifs.res.png", "filelistcheck.res.png", "filelist.json.png"})
       WriteFile(streaming / f, std::string("packaged ") + f);
     engine::Application::SetPersistentDataPath(persistent.string());
+    engine::Application::SetHostDataPath(host.string());
+    engine::Prefs::Close();  // a fresh device: the store opens anew in this host folder
     engine::Application::SetStreamingAssetsPath(streaming.string());
     engine::Application::SetVersion(appVersion);
     engine::Engine::Get().SetClock(std::make_unique<engine::VirtualClock>(30));
@@ -50,6 +55,7 @@ class StartupHarness {
   }
 
   ~StartupHarness() {
+    engine::Application::SetHostDataPath("");
     gateOpen = true;
     if (server) server->Stop();
   }
@@ -142,7 +148,7 @@ class StartupHarness {
   int DialogShows(const engine::Ref<VozIrarozari::UpdateConfirm>& d) const { return d ? d->ShowCount() : -1; }
 
   TempDir dir;
-  std::filesystem::path persistent, streaming;
+  std::filesystem::path persistent, host, streaming;
   TestPki pki;
   std::unique_ptr<LoopbackServer> server;
   std::atomic<int> configRequests{0}, packageRequests{0};

@@ -7,6 +7,7 @@
 #include "StartupHarness.h"
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
+#include "platform/sdk/YandleInstall.h"
 #include "startup/MarlovoRes.h"
 #include "startup/MarlovoVersionHelper.h"
 
@@ -24,7 +25,7 @@ int Lines(const StartupHarness& h, const std::string& part) {
   return n;
 }
 
-enum class Fault { None, WrongBytes, DropMidFile };
+enum class Fault { None, WrongBytes, DropMidFile, Drip };
 
 struct ResServer {
   std::atomic<int> versionRequests{0};
@@ -48,7 +49,18 @@ void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Faul
   h.server->http().Get("/marlovo/" + offered + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
     r.set_content(l, "application/json");
   });
-  h.server->http().Get("/marlovo/" + offered + "/" + kModulePath, [fault](const httplib::Request&, httplib::Response& r) {
+  h.server->http().Get("/marlovo/" + offered + "/" + kModulePath, [fault, &h](const httplib::Request&,
+                                                                              httplib::Response& r) {
+    if (fault == Fault::Drip) {
+      // The true length, a byte at a time, until the test ends.
+      r.set_content_provider(kModule.size(), "application/octet-stream",
+                             [&h](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (h.gateOpen || offset >= kModule.size()) return false;
+                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                               return sink.write(kModule.data() + offset, 1);
+                             });
+      return;
+    }
     if (fault == Fault::DropMidFile) {
       r.set_content_provider(kModule.size(), "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
         if (offset > 0) return false;
@@ -109,6 +121,69 @@ TEST(ResUpdateE2E, FaultsShowTheRetryDialogAndInstallNothing) {
     EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
     EXPECT_NE(MarlovoVersionHelper::GetResVersion(), "1.2.1.0");
     ExpectFinishedOnceAndReleased(h);
+  }
+}
+
+// A server that drips the file meets the download's deadline: the stage's retry dialog shows, as for any failed
+// download, and the start-up goes on.
+TEST(ResUpdateE2E, ADrippedFileEndsAtItsDeadlineInTheRetryDialog) {
+  cp::sdk::yandle::Reset();
+  cp::sdk::yandle::SetDeadlines(10000, 300, 60000, std::uint64_t{1} << 40);
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::Drip);
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 更新遇到一点小问题，请检查网络后重试 -> cancel"), 1);
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+  EXPECT_NE(MarlovoVersionHelper::GetResVersion(), "1.2.1.0");
+  ExpectFinishedOnceAndReleased(h);
+  cp::sdk::yandle::Reset();
+}
+
+// A move that fails on this device is not the network's fault: the dialog does not say so.
+TEST(ResUpdateE2E, ALocalInstallFailureDoesNotBlameTheNetwork) {
+  cp::sdk::yandle::Reset();
+  cp::sdk::yandle::InjectMoveFailure(0);
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.1.0", Fault::None);
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": "), 1);
+  EXPECT_EQ(Lines(h, "请检查网络"), 0);
+  EXPECT_FALSE(std::filesystem::exists(h.persistent / kModulePath));
+  ExpectFinishedOnceAndReleased(h);
+}
+
+// A start after a kill in the middle of the install finishes it (the staged files still verify) or undoes it,
+// before anything else, with the server gone: never the new game module beside the old recorded version.
+TEST(ResUpdateE2E, AnInstallCutShortIsWholeAtTheNextStartWithTheServerDown) {
+  for (const bool spoil : {false, true}) {
+    SCOPED_TRACE(spoil ? "spoilt" : "intact");
+    cp::sdk::yandle::Reset();
+    cp::sdk::yandle::InjectInstallStop(0);
+    StartupHarness h;
+    // A device past its first run (which would wipe the folder) with an older version installed.
+    MarlovoVersionHelper::SetNotFirstRunAfterInstall();
+    MarlovoVersionHelper::SetResVersion("1.2.0.5");
+    std::filesystem::create_directories((h.persistent / kModulePath).parent_path());
+    cp::testing::WriteFile(h.persistent / kModulePath, "export const resources = 'old';");
+    ResServer rs;
+    Serve(h, rs, "1.2.1.0", Fault::None);
+    h.Launch("cancel");
+    const auto journal = cp::sdk::yandle::JournalPath(VozIrarozari::MarlovoConfig::UpdateTempPath());
+    ASSERT_TRUE(h.RunUntil([&] { return std::filesystem::exists(journal); }));
+    h.server->Stop();
+    if (spoil)
+      cp::testing::WriteFile(
+          std::filesystem::path(VozIrarozari::MarlovoConfig::UpdateTempPath()) / "yandle-staging" / kModulePath,
+          "spoilt");
+    // The next start: a fresh start-up scene over the same folders.
+    cp::engine::Engine::Get().LoadScene("Startup");
+    ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+    EXPECT_EQ(cp::testing::ReadFile(h.persistent / kModulePath), spoil ? "export const resources = 'old';" : kModule);
+    EXPECT_EQ(MarlovoVersionHelper::GetResVersion(), spoil ? "1.2.0.5" : "1.2.1.0");
+    EXPECT_EQ(Lines(h, spoil ? "resource install was undone" : "resource install was completed: version 1.2.1.0"), 1);
+    EXPECT_FALSE(std::filesystem::exists(journal));
   }
 }
 

@@ -287,6 +287,25 @@ TEST_F(StageTest, IntegrityCheckWipesAnInvalidatedCacheThenClearsTheVersion) {
   }
 }
 
+// A stage component that never woke (its node inactive) gets no OnDestroy: destroying it while its clean-up
+// worker runs must still wait for the worker rather than end the process.
+TEST_F(StageTest, DestroyingAStageThatNeverWokeWaitsForItsWorker) {
+  auto* hidden = Scenode::Create("Hidden", root);
+  hidden->SetActive(false);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    Prefs::DeleteAll();  // a first run: the launch check cleans up on a worker
+    MarlovoVersionHelper::SetResVersion(MarlovoVersionHelper::InvalidHotResVersion);
+    auto* node = Scenode::Create("Stage", hidden);
+    if (i == 0) {
+      node->AddComponent<LauchCheckBehaviour>()->StartLauchCheck([] {}, resDir());
+    } else {
+      node->AddComponent<ResIntegrityCheckBehaviour>()->StartResIntegrityCheck([] {}, resDir());
+    }
+    cp::engine::DestroyImmediate(node);
+  }
+}
+
 TEST(MarlovoVersionHelper, KeysAndDefaults) {
   cp::engine::Application::SetVersion("2.0.1");
   MarlovoVersionHelper::SetBuildStamp("250102030405");

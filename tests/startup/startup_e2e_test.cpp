@@ -87,7 +87,7 @@ TEST(StartupE2E, ConfigDuringSplashThenEveryStageToAppMain) {
   }
   EXPECT_EQ(Lines(h, "ChangeStage StartupStateMax"), 0);
   EXPECT_EQ(cp::testing::ReadFile(h.persistent / "filelist.json"), "packaged filelist.json.png");
-  EXPECT_TRUE(std::filesystem::exists(h.persistent / "Plexa_ResourceVerUpdate.pb.json"));
+  EXPECT_TRUE(std::filesystem::exists(h.host / "Plexa_ResourceVerUpdate.pb.json"));
   EXPECT_FALSE(MarlovoVersionHelper::NeedFirstPackageExtract());
   EXPECT_FALSE(MarlovoVersionHelper::IsFirstRunAfterInstall());
   EXPECT_TRUE(cp::android::Bridge::Journal().empty());
@@ -253,7 +253,7 @@ TEST(StartupE2E, ConfigDownloadEndsWithItsScene) {
   cp::web::SetDefaultOptions(o);
   auto tempFiles = [&h] {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(h.persistent)) n += e.path().extension() == ".download";
+    for (const auto& e : std::filesystem::directory_iterator(h.host)) n += e.path().extension() == ".download";
     return n;
   };
   h.Launch("cancel");
@@ -309,7 +309,7 @@ TEST(StartupE2E, ForcedUpdateInstallsAndNeverLeavesTheStage) {
   EXPECT_EQ(h.controller->CurrentStage(), VozIrarozari::EStartupState::VersionUpdating);
   EXPECT_EQ(Lines(h, "OnGetConfigFinish ignored: the start-up is at VersionUpdating"), 1);
 
-  const std::string path = (h.persistent / "packages" / "game-1.3.0.apk").string();
+  const std::string path = (h.host / "packages" / "game-1.3.0.apk").string();
   EXPECT_EQ(cp::testing::ReadFile(path), apk);
   const auto calls = cp::android::Bridge::Journal();
   ASSERT_EQ(calls.size(), 4u);  // install dialog confirmed once: both calls again
@@ -336,7 +336,7 @@ TEST(StartupE2E, PackageWithWrongDigestIsNeverInstalled) {
   EXPECT_EQ(Lines(h, "package digest mismatch"), 1);
   EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
   EXPECT_TRUE(cp::android::Bridge::Journal().empty());
-  EXPECT_FALSE(std::filesystem::exists(h.persistent / "packages" / "game-1.3.0.apk"));
+  EXPECT_FALSE(std::filesystem::exists(h.host / "packages" / "game-1.3.0.apk"));
 }
 
 // A package address ending in the name of one of the start-up's own files lands in the packages
@@ -353,11 +353,73 @@ TEST(StartupE2E, PackageNamedLikeThePreferenceStoreLandsInItsOwnFolder) {
   h.Launch("confirm,cancel");  // take the update, then leave the install dialog
   ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
   EXPECT_EQ(h.packageRequests, 1);
-  EXPECT_EQ(cp::testing::ReadFile(h.persistent / "packages" / "prefs.sqlite3"), std::string(5000, 'p'));
+  EXPECT_EQ(cp::testing::ReadFile(h.host / "packages" / "prefs.sqlite3"), std::string(5000, 'p'));
   EXPECT_EQ(cp::engine::Prefs::GetString("kept"), "yes");
   cp::engine::Prefs::Close();  // reopens from the file: still the store
   EXPECT_EQ(cp::engine::Prefs::GetString("kept"), "yes");
   EXPECT_EQ(Lines(h, "package not verified: the configuration gives no sha256 digest"), 1);
+  EXPECT_EQ(h.AndroidMethods(), (std::vector<std::string>{"UpdateChannelInfo", "InstallApk"}));
+}
+
+// A digest given but unusable fails verification like a wrong one.
+TEST(StartupE2E, PackageWithAnUnusableDigestIsNeverInstalled) {
+  for (const nlohmann::json& digest : {nlohmann::json(5), nlohmann::json(""), nlohmann::json("abc"),
+                                       nlohmann::json(std::string(64, 'g')), nlohmann::json::array()}) {
+    SCOPED_TRACE(digest.dump());
+    StartupHarness h;
+    h.ServePackage("/pkg/game-1.3.0.apk", "package bytes");
+    h.server->Bind();
+    auto config = nlohmann::json::parse(PackageConfig(h, /*forced=*/false));
+    config["versionInfo"][0]["sha256"] = digest;
+    h.ServeConfig(config.dump());
+    h.StartServer();
+    h.Launch("confirm,cancel");
+    ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+    // Once the bytes are in, the digest is what stops them (a download failing on a loaded machine stops them too).
+    EXPECT_EQ(Lines(h, "package digest unusable"), Lines(h, "OnDownloadResult result = True"));
+    EXPECT_EQ(Lines(h, "package not verified"), 0);
+    EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
+    EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+    EXPECT_FALSE(std::filesystem::exists(h.host / "packages" / "game-1.3.0.apk"));
+  }
+}
+
+// A server that drips the package (fast enough for the low-speed rule) meets the download's deadline: the
+// failure dialog shows and the start-up goes on.
+TEST(StartupE2E, ADrippedPackageEndsAtItsDeadlineInTheFailureDialog) {
+  StartupHarness h;
+  std::atomic<int> requests{0};
+  h.ServeSlowly("/pkg/game-1.3.0.apk", std::string(1u << 20, 'k'), 1 << 16, 20ms, requests);
+  h.server->Bind();
+  h.ServeConfig(PackageConfig(h, /*forced=*/false));
+  h.StartServer();
+  VozIrarozari::SetPackageDeadline(300, std::uint64_t{1} << 40);
+  h.Launch("confirm,cancel");
+  const bool ended = h.RunUntil([&] { return h.appMainLoaded; });
+  VozIrarozari::SetPackageDeadline(60000, 32768);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(Lines(h, "FileDownloader File downloaded error Timeout"), 1);
+  EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
+  EXPECT_TRUE(cp::android::Bridge::Journal().empty());
+}
+
+// A package name near the file-name limit still downloads: its temporary name is short.
+TEST(StartupE2E, APackageNameNearTheFileNameLimitDownloads) {
+  StartupHarness h;
+  const std::string name = std::string(246, 'g') + ".apk";
+  h.ServePackage("/pkg/" + name, "package bytes");
+  h.server->Bind();
+  nlohmann::json entry = {{"platform", "android"},
+                          {"minVersion", "1.0.0"},
+                          {"maxVersion", "1.2.9"},
+                          {"jumpaddress", h.server->url("/pkg/" + name)},
+                          {"fileSize", "1"}};
+  h.ServeConfig(nlohmann::json{{"versionInfo", {entry}}}.dump());
+  h.StartServer();
+  h.Launch("confirm,cancel");
+  ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
+  EXPECT_EQ(cp::testing::ReadFile(h.host / "packages" / name), "package bytes");
   EXPECT_EQ(h.AndroidMethods(), (std::vector<std::string>{"UpdateChannelInfo", "InstallApk"}));
 }
 
@@ -378,7 +440,7 @@ TEST_P(OversizedPackage, FailsAtOnceAndLeavesNothing) {
   EXPECT_EQ(Lines(h, "FileDownloader File downloaded error Response body larger than 3145728 bytes"), 1);
   EXPECT_EQ(Lines(h, "[dialog] ConfirmDialog \"提示\": 下载失败，请查检查网络并重试 -> cancel"), 1);
   EXPECT_TRUE(cp::android::Bridge::Journal().empty());
-  EXPECT_TRUE(std::filesystem::is_empty(h.persistent / "packages"));
+  EXPECT_TRUE(std::filesystem::is_empty(h.host / "packages"));
 }
 
 INSTANTIATE_TEST_SUITE_P(StartupE2E, OversizedPackage, ::testing::Values(0, 64));
@@ -415,13 +477,15 @@ TEST(StartupE2E, LargeConfigurationIsLoggedAsABoundedPrefix) {
   EXPECT_TRUE(UpdateConfigManager::Instance().GetConfig());
 }
 
-// A run killed mid-download leaves "<name>.<pid>-<n>.download" files; the next start removes them.
+// A run killed mid-download leaves ".<pid>-<n>.download" files (an older build "<name>.<pid>-<n>.download"); the
+// next start removes them.
 TEST(StartupE2E, PartialDownloadsOfAKilledRunAreRemovedAtTheNextStart) {
   StartupHarness h;
   namespace fs = std::filesystem;
-  fs::create_directories(h.persistent / "packages");
+  fs::create_directories(h.host / "packages");
   const fs::path stale[] = {h.persistent / "Plexa_ResourceVerUpdate.pb.json.999999-1.download",
-                            h.persistent / "packages" / "game-1.3.0.apk.4-17.download"};
+                            h.host / "packages" / "game-1.3.0.apk.4-17.download", h.host / ".999999-2.download",
+                            h.host / "packages" / ".4-18.download"};
   const fs::path kept[] = {h.persistent / "notes.download", h.persistent / "a.b-c.download"};
   for (const auto& p : stale) cp::testing::WriteFile(p, "partial");
   for (const auto& p : kept) cp::testing::WriteFile(p, "mine");

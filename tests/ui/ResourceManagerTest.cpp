@@ -90,7 +90,7 @@ TEST(ResourceManager, RawImageTextureIdAndColour) {
   cp::engine::Texture2D::Register("t", texture);
   raw->SetTexture("t");
   EXPECT_EQ(ResourceManager::GetRawImageTextureID(raw), static_cast<std::int32_t>(texture->GetNativeTexturePtr()));
-  auto* image = node->AddComponent<BaseImage>();
+  auto* image = node->AddComponent<cp::ui::Image>();
   ResourceManager::ChangeImgColor(image, {1, 0, 0, 0.5f});
   EXPECT_EQ(image->color(), (cp::engine::Color{1, 0, 0, 0.5f}));
   EXPECT_THROW(ResourceManager::ChangeImgColor(nullptr, {}), Jaspel::NullReferenceException);
@@ -264,7 +264,10 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
   server.http().Get("/ok.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(Png(2, 1), "image/png"); });
   server.http().Get("/huge.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(Png(5000, 5000), "image/png"); });
   server.http().Get("/a.gif", [](const httplib::Request&, httplib::Response& r) { r.set_content("GIF89a\x01\x00\x01\x00", "image/gif"); });
-  server.http().Get("/missing.png", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+  server.http().Get("/missing.png", [](const httplib::Request&, httplib::Response& r) {
+    r.status = 404;
+    r.set_content(Png(2, 1), "image/png");  // a server's own error picture
+  });
   server.Start();
   cp::testing::TempDir dir;
   cp::testing::WriteFile(dir.path() / "local.png", Png(2, 1));
@@ -276,10 +279,11 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
       {server.url("/ok.png"), true, nullptr},
       {server.url("/a.gif"), false, nullptr},
       {server.url("/huge.png"), false, "OBX1B429 image is too large: 5000x5000"},
-      {server.url("/missing.png"), false, "OBX1B429 request is network error"},
+      {server.url("/missing.png"), true, nullptr},  // an answer, not a network error: its body is shown
       {dir.str("local.png"), false, "OBX1B429 request is network error"},
       {"file://" + dir.str("local.png"), false, "OBX1B429 request is network error"},
   };
+  const std::size_t names = cp::engine::Texture2D::RegisteredNames();
   for (const auto& c : cases) {
     auto* node = cp::engine::Scenode::Create("img");
     auto* image = node->AddComponent<BaseImage>();
@@ -290,6 +294,8 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
     EXPECT_EQ(image->sprite() != nullptr, c.shown) << c.url;
     if (c.log) {
       EXPECT_TRUE(log.Contains(LogType::Info, c.log) || log.Contains(LogType::Warning, c.log)) << c.url;
+    } else {
+      EXPECT_FALSE(log.Contains(LogType::Info, "OBX1B429 request is network error")) << c.url;
     }
     if (c.shown) {
       EXPECT_EQ(image->sprite()->width, 2);
@@ -298,7 +304,10 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
       ASSERT_TRUE(texture);
       EXPECT_EQ(texture->GetPixels32()[0], (cp::engine::Color32{255, 0, 0, 255}));
     }
+    Engine::Get().Destroy(node);
   }
+  Engine::Get().RunFrame();
+  EXPECT_EQ(cp::engine::Texture2D::RegisteredNames(), names) << "a shown texture's name goes with it";
 }
 
 }  // namespace

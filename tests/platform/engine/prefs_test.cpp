@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/engine/Application.h"
+#include "platform/engine/HostFiles.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 
@@ -123,4 +125,53 @@ TEST_F(PrefsTest, BusyFileIsLeftAloneNotMovedAside) {
   for (auto& f : fs::directory_iterator(dir)) EXPECT_EQ(f.path().filename().string().find(".corrupt-"), std::string::npos);
   ASSERT_TRUE(Prefs::Open(path));
   EXPECT_EQ(Prefs::GetString("kept"), "yes");
+}
+
+namespace {
+void Put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+std::string Get(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// A data folder of the older layout keeps the host's files in the persistent folder: they move to the host
+// folder once, the store keeps its values, and a later copy planted in the old place never replaces them.
+TEST_F(PrefsTest, TheHostsFilesMoveOutOfThePersistentFolderOnce) {
+  const fs::path persistent = dir / "persistent", host = dir / "host";
+  fs::create_directories(persistent);
+  ASSERT_TRUE(Prefs::Open((persistent / "prefs.sqlite3").string()));
+  Prefs::SetString("SOURCEVERSION_KEY", "1.0.1.0");
+  Prefs::Close();
+  Put(persistent / "prefs.sqlite3-journal", "j");
+  Put(persistent / "Plexa_ResourceVerUpdate.pb.json", "{}");
+  Put(persistent / "packages" / "game.apk", "apk");
+  Put(persistent / "game" / "main.js", "game");
+
+  EXPECT_TRUE(MoveHostFiles(persistent.string(), host.string()));
+  for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-journal", "Plexa_ResourceVerUpdate.pb.json", "packages"})
+    EXPECT_FALSE(fs::exists(persistent / name)) << name;
+  EXPECT_EQ(Get(host / "Plexa_ResourceVerUpdate.pb.json"), "{}");
+  EXPECT_EQ(Get(host / "packages" / "game.apk"), "apk");
+  EXPECT_EQ(Get(persistent / "game" / "main.js"), "game");  // not the host's
+
+  Application::SetPersistentDataPath(persistent.string());
+  Application::SetHostDataPath(host.string());
+  fs::remove(host / "prefs.sqlite3-journal");
+  EXPECT_EQ(Prefs::GetString("SOURCEVERSION_KEY"), "1.0.1.0");  // the default store is the host folder's
+  EXPECT_EQ(Prefs::Path(), (host / "prefs.sqlite3").string());
+  Prefs::Close();
+
+  Put(persistent / "prefs.sqlite3", "planted");
+  Put(persistent / "prefs.sqlite3-wal", "planted");
+  Put(persistent / "Plexa_ResourceVerUpdate.pb.json", "planted");
+  EXPECT_TRUE(MoveHostFiles(persistent.string(), host.string()));
+  EXPECT_EQ(Get(host / "Plexa_ResourceVerUpdate.pb.json"), "{}");
+  EXPECT_FALSE(fs::exists(host / "prefs.sqlite3-wal"));
+  EXPECT_EQ(Prefs::GetString("SOURCEVERSION_KEY"), "1.0.1.0");
+  Application::SetHostDataPath("");
+  Application::SetPersistentDataPath("");
 }

@@ -1,14 +1,25 @@
 // The inspector against a real engine, with a debugger of the test's own: a Beast WebSocket client whose
 // reader thread queues what the inspector sends. The engine only runs on the test's main thread, so the
 // debugger's side runs on a second thread while the main thread ticks the inspector or runs a script that pauses.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <boost/asio/read.hpp>
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
 #include "platform/jaspel/InspectorServer.h"
@@ -45,6 +56,85 @@ struct State {
   std::vector<std::string> log;
 };
 State* gState = nullptr;
+
+// Holds `count` TCP connections to 127.0.0.1:port in a child process (whose descriptors are its own) until
+// Release; only system calls run in the child.
+class ConnectionHolder {
+ public:
+  ConnectionHolder(uint16_t port, int count) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(port);
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      for (int i = 0; i < count; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM, 0);
+        if (s < 0 || connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(1);
+      }
+      char c = 1;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      while (read(release[0], &c, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    held_ = child_ > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    release_ = release[1];
+  }
+  ~ConnectionHolder() { Release(); }
+  bool Held() const { return held_; }
+  void Release() {
+    if (release_ >= 0) close(std::exchange(release_, -1));
+    if (child_ > 0) waitpid(std::exchange(child_, -1), nullptr, 0);
+  }
+
+ private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Ends the test binary when `Done` is not called within `limit`: a call that never returns would hang the run.
+class Watchdog {
+ public:
+  Watchdog(std::chrono::seconds limit, const char* what)
+      : thread_([this, limit, what] {
+          std::unique_lock lock(mutex_);
+          if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+            fprintf(stderr, "watchdog: %s did not return\n", what);
+            _exit(3);
+          }
+        }) {}
+  ~Watchdog() { Done(); }
+  void Done() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 std::string ReadSource(const std::string& rel) {
   std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
@@ -414,6 +504,48 @@ TEST_F(Inspector, UncaughtExceptionsPauseAndAreReportedCaughtOnesDoNot) {
   EXPECT_TRUE(again.is_null()) << "one report, not one for each frame it unwinds: " << again;
 }
 
+TEST_F(Inspector, AThrowOutOfATimerCallbackIsUncaught) {
+  static JaspelFunction* tick = nullptr;
+  SetGlobalFunction(
+      engine, "__kwjsRegisterTickHandler",
+      [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        tick = GetFunctionFromValue(e, GetArgumentValue(info, 0), false);
+      },
+      0);
+  modules.texts["jaspel/init.mjs"] = ReadSource("content/jaspel/init.js");
+  modules.texts["jaspel/timer.mjs"] = ReadSource("content/jaspel/timer.js");
+  Module("jaspel/init.mjs");
+  Module("jaspel/timer.mjs");
+  ASSERT_NE(tick, nullptr);
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.setPauseOnExceptions", {{"state", "uncaught"}}); });
+  // A callback's own catch still counts: no pause (it would block here).
+  Run("setTimeout(() => { try { throw new Error('handled'); } catch (e) {} }, 0)");
+  ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+  Run("setTimeout(() => { throw new Error('late move'); }, 0)");
+  auto side = std::async(std::launch::async, [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+  json paused = side.get();
+  ASSERT_FALSE(paused.is_null());
+  EXPECT_EQ(paused["params"]["reason"], "exception");
+  EXPECT_NE(paused["params"]["data"]["description"].get<std::string>().find("late move"), std::string::npos);
+  json thrown = Ticking([&] { return debugger.Event("Runtime.exceptionThrown"); });
+  ASSERT_FALSE(thrown.is_null());
+  EXPECT_NE(thrown["params"]["exceptionDetails"]["exception"]["description"].get<std::string>().find("late move"),
+            std::string::npos);
+  json handled = Ticking([&] {
+    return debugger.Take([](const json& m) { return m.value("method", "") == "Runtime.exceptionThrown"; }, 300ms);
+  });
+  EXPECT_TRUE(handled.is_null()) << handled;
+  bool logged = false;  // and the timer still logs it
+  for (const auto& line : state.log) logged = logged || line.find("late move") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
 TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
   Attach();
   Breakpoint(1);
@@ -438,6 +570,130 @@ TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
   });
   json reply = Ticking([&] { return next.Call("Runtime.evaluate", {{"expression", "run(3)"}}); });
   EXPECT_EQ(reply["result"]["result"]["value"], 28);
+}
+
+TEST_F(Inspector, ConnectionsBeyondTheDescriptorLimitStopNeitherTicksNorTheNextDebugger) {
+  std::string path = Ticking([&] { return Path(); });
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  {
+    ConnectionHolder holder(port, 64);  // before the limit drops: the holder's pipes need descriptors too
+    ASSERT_TRUE(holder.Held());
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct Restore {
+      rlimit limit;
+      ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    {
+      Watchdog watchdog(120s, "InspectorTick with descriptors exhausted");
+      // Long enough for the listener to run out of descriptors and retry several times. A tick that waits for
+      // held connections to time out (10 s each) is the fault; a loaded machine's tick takes milliseconds.
+      auto until = std::chrono::steady_clock::now() + 1s;
+      auto longest = std::chrono::steady_clock::duration::zero();
+      for (int ticks = 0; std::chrono::steady_clock::now() < until || ticks < 100; ++ticks) {
+        auto start = std::chrono::steady_clock::now();
+        InspectorTick(engine);
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      }
+      EXPECT_LT(longest, 5s);
+    }
+    holder.Release();
+    // Once the others have gone, a debugger attaches and is answered, the limit still low.
+    Ticking([&] {
+      debugger.Connect(port, path);
+      return 0;
+    });
+    json reply = Ticking([&] { return debugger.Call("Runtime.evaluate", {{"expression", "run(3)"}}); });
+    EXPECT_EQ(reply["result"]["result"]["value"], 28);
+  }
+}
+
+TEST(InspectorServer, ASessionThatNeverSpeaksIsClosedAndFreesTheSlot) {
+  cp::jaspel::InspectorServer server("t", "test");
+  server.SetSilenceLimit(200ms);
+  std::string error;
+  ASSERT_TRUE(server.Listen(0, error)) << error;
+  auto poll = [&](auto&& until) {
+    auto deadline = std::chrono::steady_clock::now() + 4 * kWait;
+    bool met = false;
+    while (!(met = until()) && std::chrono::steady_clock::now() < deadline) server.RunFor(10ms);
+    return met;
+  };
+  Debugger silent;
+  auto connected = std::async(std::launch::async, [&] { silent.Connect(server.Port(), "/t"); });
+  ASSERT_TRUE(poll([&] { return connected.wait_for(0s) == std::future_status::ready; }));
+  connected.get();
+  ASSERT_TRUE(poll([&] { return server.Connected(); }));
+  EXPECT_TRUE(poll([&] { return !server.Connected(); }));
+  EXPECT_TRUE(server.TakeSessionEnded());
+  // One that speaks at once stays past the limit.
+  Debugger speaking;
+  auto attached = std::async(std::launch::async, [&] {
+    speaking.Connect(server.Port(), "/t");
+    speaking.SendRaw("hello");
+  });
+  ASSERT_TRUE(poll([&] { return !server.TakeMessages().empty(); }));
+  attached.get();
+  auto later = std::chrono::steady_clock::now() + 600ms;
+  poll([&] { return std::chrono::steady_clock::now() > later; });
+  EXPECT_TRUE(server.Connected());
+}
+
+TEST_F(Inspector, TheCallsACommandLineDebuggerMakesAtStartAreAnswered) {
+  Attach(false);
+  const char* const calls[] = {"Runtime.enable",
+                               "Profiler.enable",
+                               R"(Profiler.setSamplingInterval {"interval": 100})",
+                               "Debugger.enable",
+                               R"(Debugger.setPauseOnExceptions {"state": "none"})",
+                               R"(Debugger.setAsyncCallStackDepth {"maxDepth": 0})",
+                               R"(Debugger.setBlackboxPatterns {"patterns": []})",
+                               "Runtime.runIfWaitingForDebugger",
+                               "Profiler.disable"};
+  for (std::string call : calls) {
+    size_t space = call.find(' ');
+    json params = space == std::string::npos ? json::object() : json::parse(call.substr(space + 1));
+    json reply = Ticking([&] { return debugger.Call(call.substr(0, space), params); });
+    EXPECT_TRUE(reply.contains("result") && !reply.contains("error")) << call << " -> " << reply;
+  }
+}
+
+TEST_F(Inspector, TheProtocolDescriptionListsTheDomainsAndCommandsAnswered) {
+  HttpAnswer answer = Ticking([&] { return Get(port, "/json/protocol", "127.0.0.1:" + std::to_string(port)); });
+  ASSERT_EQ(answer.status, 200);
+  json protocol = json::parse(answer.body, nullptr, false);
+  ASSERT_TRUE(protocol.contains("domains")) << answer.body;
+  std::map<std::string, std::set<std::string>> commands;
+  for (const json& domain : protocol["domains"])
+    for (const json& command : domain["commands"]) commands[domain["domain"]].insert(command["name"]);
+  EXPECT_TRUE(commands["Runtime"].count("evaluate"));
+  EXPECT_TRUE(commands["Debugger"].count("setBreakpointByUrl"));
+  EXPECT_TRUE(commands["Profiler"].count("enable"));
+  EXPECT_FALSE(commands.count("Nowhere"));
+  EXPECT_EQ(protocol["version"]["major"], "1");
+}
+
+TEST_F(Inspector, ALargeMessageGoesOutAsOneFrame) {
+  std::string path = Ticking([&] { return Path(); });
+  // The frame header straight off the socket: fin bit and opcode, then the payload length.
+  auto header = Ticking([&] {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws(io);
+    tcp::resolver resolver(io);
+    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+    ws.handshake("127.0.0.1", path);
+    ws.text(true);
+    ws.write(asio::buffer(
+        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}}.dump()));
+    unsigned char head[4];
+    asio::read(ws.next_layer(), asio::buffer(head));
+    return std::vector<int>{head[0], head[1], head[2] << 8 | head[3]};
+  });
+  EXPECT_EQ(header[0], 0x81);  // fin, text
+  EXPECT_EQ(header[1], 126);   // a 16-bit length follows
+  EXPECT_GT(header[2], 20000);
 }
 
 TEST_F(Inspector, MalformedMessagesGetProtocolErrors) {

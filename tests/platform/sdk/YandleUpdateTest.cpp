@@ -15,6 +15,7 @@
 
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
+#include "platform/sdk/YandleInstall.h"
 #include "platform/sdk/yandle.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
@@ -129,6 +130,16 @@ protected:
                                                                                        httplib::Response& r) {
         if (path == slowFile)
           for (int i = 0; i < 1000 && !gate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (path == dripFile) {
+          // The true length, a byte at a time, until the test ends.
+          r.set_content_provider(body.size(), "application/octet-stream",
+                                 [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (gate || offset >= body.size()) return false;
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                   return sink.write(body.data() + offset, 1);
+                                 });
+          return;
+        }
         if (path == dropFile) {
           r.set_content_provider(body.size(), "application/octet-stream",
                                  [body](size_t offset, size_t, httplib::DataSink& sink) {
@@ -190,7 +201,7 @@ protected:
   fs::path res, temp;
   uintptr_t callback = 0, mgr = 0;
   bool answered = false;
-  std::string slowFile, dropFile;
+  std::string slowFile, dropFile, dripFile;
   std::atomic<bool> gate{false};
 };
 
@@ -313,6 +324,83 @@ TEST_F(YandleUpdate, AMoveFailingMidInstallRestoresTheFilesAlreadyMoved) {
   }
 }
 
+// A kill at any change on disk during the install (the journal written, each rename, the journal marked done)
+// leaves something the next start makes whole: forward when every file still staged verifies, else back.
+TEST_F(YandleUpdate, AnInstallCutShortIsCompletedOrUndoneAtTheNextStart) {
+  const std::size_t steps = 5;  // journal, main.js aside, main.js in, 表.json in, done
+  for (const bool spoil : {false, true}) {
+    for (std::size_t step = 0; step < steps; ++step) {
+      SCOPED_TRACE((spoil ? "a staged file spoilt, stopped at " : "stopped at ") + std::to_string(step));
+      TearDown();
+      fs::remove_all(res);
+      fs::remove_all(temp);
+      SetUp();
+      answered = false;
+      ServeVersion("1.0.0.7", kFiles);
+      ctl::InjectInstallStop(step);
+      ASSERT_NE(Start(Config()), 0u);
+      const fs::path journal = cp::sdk::yandle::JournalPath(temp.string());
+      ASSERT_TRUE(PollUntil([&] { return fs::exists(journal); }));
+      for (int i = 0; i < 5; ++i) PoolVersionManager(mgr);
+      EXPECT_FALSE(g_seen.success || g_seen.failed) << "a stopped job never reports";
+      ReleaseVersionManager(mgr);
+      DestroyVersionInfoCallBack(callback);
+      const fs::path staged = temp / "yandle-staging" / kFiles[1].path;
+      const bool spoilt = spoil && fs::exists(staged);
+      if (spoilt) WriteFile(staged, "{\"cards\": 53}");
+
+      const auto r = cp::sdk::yandle::RecoverInstall(temp.string());
+      using cp::sdk::yandle::Recovery;
+      const Recovery expected = spoilt              ? Recovery::RolledBack
+                                : step == steps - 1 ? Recovery::Finished
+                                                    : Recovery::RolledForward;
+      EXPECT_EQ(r.outcome, expected);
+      if (spoilt) {
+        EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+        EXPECT_FALSE(fs::exists(res / kFiles[1].path));
+        EXPECT_FALSE(fs::exists(journal));
+      } else {
+        EXPECT_EQ(r.version, "1.0.0.7");
+        EXPECT_EQ(ReadFile(res / "game/main.js"), kFiles[0].body);
+        EXPECT_EQ(ReadFile(res / kFiles[1].path), kFiles[1].body);
+        EXPECT_TRUE(fs::exists(journal)) << "kept until the host has stored the version";
+        cp::sdk::yandle::ForgetInstall(temp.string());
+      }
+      for (const auto& f : fs::recursive_directory_iterator(res))
+        EXPECT_EQ(f.path().string().find(".yandle-"), std::string::npos) << f.path();
+      EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
+      EXPECT_EQ(cp::sdk::yandle::RecoverInstall(temp.string()).outcome, Recovery::None);
+    }
+  }
+}
+
+// A server that drips a file (fast enough for the low-speed rule) meets the file's deadline, and one that drips
+// every file meets the job's: either ends the job with a time-out, installing nothing.
+TEST_F(YandleUpdate, ADrippingServerMeetsTheFileAndTheJobDeadline) {
+  struct Case {
+    const char* name;
+    long fileBaseMs, jobBaseMs;
+  };
+  for (const Case c : {Case{"file", 300, 60000}, Case{"job", 60000, 300}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    answered = false;
+    gate = false;
+    dripFile = "game/main.js";
+    ServeVersion("1.0.0.7", kFiles);
+    ctl::SetDeadlines(10000, c.fileBaseMs, c.jobBaseMs, uint64_t{1} << 40);
+    ASSERT_NE(Start(Config()), 0u);
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(g_seen.failed);
+    EXPECT_EQ(g_seen.error, ctl::DownloadErrorCode(8, 1, 28));
+    EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
+    EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
+    ReleaseVersionManager(mgr);
+    DestroyVersionInfoCallBack(callback);
+  }
+}
+
 TEST_F(YandleUpdate, AFileListLeadingOutOfTheFolderIsRefusedBeforeAnyDownload) {
   ServeVersion("1.0.0.7", {{"../outside.js", "evil"}});
   ASSERT_NE(Start(Config()), 0u);
@@ -334,6 +422,9 @@ TEST_F(YandleUpdate, AClashingFileListChangesNothing) {
       {"through a link out of the folder", {{"game/main.js", "new main"}, {"game/out/evil.js", "evil"}}},
       {"a name the install keeps a replaced file under",
        {{"game/main.js", "new main"}, {"game/main.js.yandle-old", "x"}}},
+      {"the host's preference store", {{"game/main.js", "new main"}, {"prefs.sqlite3", "x"}}},
+      {"the host's update configuration", {{"game/main.js", "new main"}, {"Plexa_ResourceVerUpdate.pb.json", "{}"}}},
+      {"into the host's package folder", {{"game/main.js", "new main"}, {"packages/game.apk", "apk"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

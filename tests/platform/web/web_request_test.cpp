@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "platform/web/support/LoopbackServer.h"
 
 using namespace std::chrono_literals;
@@ -203,6 +205,44 @@ TEST_F(WebRequestTest, LocalPathIsReadFromDisk) {
 
   auto missing = Fetch(dir.str("nope.bin"));
   EXPECT_EQ(missing->GetResult(), Result::ConnectionError);
+}
+
+// A local copy goes through in pieces: bytes reach the temporary file while the source is still being written
+// (a pipe here), so a large packaged file is never held whole.
+TEST_F(WebRequestTest, ALocalCopyStreams) {
+  const std::string pipe = dir.str("source.pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto r = WebRequest::Get(pipe);
+  r->SetDownloadToFile(dir.str("copy.bin"));
+  r->Send();
+  std::FILE* w = std::fopen(pipe.c_str(), "wb");
+  ASSERT_NE(w, nullptr);
+  const std::string piece(64 * 1024, 'p');
+  std::fwrite(piece.data(), 1, piece.size(), w);
+  std::fflush(w);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (r->GetDownloadedBytes() < piece.size() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(r->GetDownloadedBytes(), piece.size());
+  EXPECT_FALSE(r->IsDone());
+  std::fwrite(piece.data(), 1, piece.size(), w);
+  std::fclose(w);
+  ASSERT_TRUE(r->Wait(10s));
+  EXPECT_EQ(r->GetResult(), Result::Success) << r->GetError();
+  EXPECT_EQ(cp::testing::ReadFile(dir.path() / "copy.bin"), piece + piece);
+  EXPECT_FALSE(HasTempFile(dir.path()));
+}
+
+// A target name near the file-name limit still gets its temporary file beside it.
+TEST_F(WebRequestTest, ATargetNameNearTheLimitDownloads) {
+  for (std::size_t n : {240u, 250u, 255u}) {
+    const std::string path = dir.str(std::string(n, 'f'));
+    auto r = Fetch(server->url("/ok.json"), path);
+    EXPECT_EQ(r->GetResult(), Result::Success) << n << " " << r->GetError();
+    EXPECT_EQ(cp::testing::ReadFile(path), R"({"a":1})");
+  }
+  EXPECT_TRUE(cp::web::IsStalePartialDownload(".1-2.download"));
+  EXPECT_FALSE(HasTempFile(dir.path()));
 }
 
 TEST_F(WebRequestTest, AbortEndsARunningTransfer) {
