@@ -133,7 +133,8 @@ MarlovoMgrImp::Json MarlovoMgrImp::FirstExtract(Job job, First_Extract_type extr
   if (job == Job::FirstExtract) {
     j["m_append_source_action"] = false;
     j["m_extract_type"] = static_cast<int32_t>(extractType);
-    if (extractType == m_type_extract_part_resource) j["m_need_extract_dir_list"] = SplitList(mUpdateInitInfo.mNeedExtractList);
+    if (extractType == m_type_extract_part_resource)
+      j["m_need_extract_dir_list"] = SplitList(mUpdateInitInfo.mNeedExtractList);
   }
   Json file = Json::object();
   file["filepath"] = FirstExtractArchivePath();
@@ -248,7 +249,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FullConfig() {
   c["m_app_ifs_path"] = FirstExtractArchivePath();
   c["m_filelist_check_type"] = static_cast<int32_t>(
       info.updateInitType == UpdateInitType_SourceCheckAndSync_Optimize_Full_Scatter ? Filelist_Check_Type_Scatter
-                                                                                    : Filelist_Check_Type_Full);
+                                                                                     : Filelist_Check_Type_Full);
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
   c["notice_extract"] = info.bNoticeExtract;
   j["filelist_check"] = c;
@@ -322,13 +323,16 @@ bool MarlovoMgrImp::StartSourceCheckAndSync_Full() {
   return RunJob(UpdateType_SourceCheckAndSync_Optimize_Full, [this] { return FullConfig(); });
 }
 bool MarlovoMgrImp::StartFirstExtractAll() {
-  return RunJob(UpdateType_Only_FirstExtract_All, [this] { return FirstExtractConfig(m_type_extract_all); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_All, [this] { return FirstExtractConfig(m_type_extract_all); }, true);
 }
 bool MarlovoMgrImp::StartFirstExtractPart() {
-  return RunJob(UpdateType_Only_FirstExtract_Part, [this] { return FirstExtractConfig(m_type_extract_part_resource); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_Part, [this] { return FirstExtractConfig(m_type_extract_part_resource); }, true);
 }
 bool MarlovoMgrImp::StartFirstExtractFix() {
-  return RunJob(UpdateType_Only_FirstExtract_Fix, [this] { return FirstExtractConfig(m_type_extract_fixToAll); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_Fix, [this] { return FirstExtractConfig(m_type_extract_fixToAll); }, true);
 }
 bool MarlovoMgrImp::StartQtsSourceUpdate() {
   if (!QtsDates()) return false;  // tested before the previous job is released
