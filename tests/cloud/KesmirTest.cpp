@@ -764,7 +764,8 @@ TEST_F(KesmirDownload, AScriptDrivesADownload) {
 TEST(UpdateConfigurationEnums, ScriptsReadTheirNamesAndNumbers) {
   cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
   auto shared = VozIrarozari::JsEnvManager::Instance().GetJSEnv();
-  EXPECT_NO_THROW(shared->Eval(R"(
+  // A block of its own: the shared environment keeps earlier tests' top-level names.
+  EXPECT_NO_THROW(shared->Eval(R"({
     const M = hostside.Nubrex.Marlovo;
     const want = [
       [M.Filelist_Check_Type, 'Filelist_Check_Type_Normal', 1], [M.Filelist_Check_Type, 'Filelist_Check_Type_Part', 2],
@@ -774,7 +775,7 @@ TEST(UpdateConfigurationEnums, ScriptsReadTheirNamesAndNumbers) {
     ];
     for (const [E, name, value] of want)
       if (E[name] !== value) throw new Error(name + ' is ' + E[name]);
-  )",
+  })",
                                "enums"));
 }
 
