@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "cloud/core/Nubrex.h"
 #include "cloud/core/NubrexCore.h"
 #include "cloud/update/VersionBridge.h"
@@ -186,6 +188,29 @@ void SULog::Log(const std::string& content) { EngineLog::Info(content); }
 
 // MarlovoBase ---------------------------------------------------------------------------------------------------
 
+namespace {
+// The record as one JSON object; texts from the server are escaped, and bytes that are no UTF-8 replaced.
+std::string RecordJson(const NewVersionInfo& info) {
+  auto text = [](const OptString& s) { return s ? nlohmann::json(*s) : nlohmann::json(nullptr); };
+  nlohmann::json j = {
+      {"versionStr", text(info.versionStr)},
+      {"needDownloadSize", info.needDownloadSize},
+      {"totalDownloadSize", info.totalDownloadSize},
+      {"isForce", info.isForce},
+      {"updateType", static_cast<int32_t>(info.updateType)},
+      {"userDefineStr", text(info.userDefineStr)},
+      {"isCurrentNewest", info.isCurrentNewest},
+      {"isAuditVersion", info.isAuditVersion},
+      {"isGrayVersion", info.isGrayVersion},
+      {"isNormalVersion", info.isNormalVersion},
+      {"canGrayUpdate", info.canGrayUpdate},
+      {"canPreUpdate", info.canPreUpdate},
+      {"fileInfoStr", text(info.fileInfoStr)},
+  };
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
+
 void MarlovoBase::Init(CompleteCallBack completeCallBack) {
   const auto& config = MarlovoConfig::Instance();
   Nubrex::NubrexCore::Instance().Initialize();
@@ -303,11 +328,7 @@ void MarlovoBase::onChangeSourceVersionFunc(const OptString& newVersion) {
 void MarlovoBase::onFirstExtractSuccessFunc() { onNoticeFirstExtractSuccess.Raise(); }
 
 void MarlovoBase::onCheckUpdateModelFunc(const NewVersionInfo& info) {
-  SULog::Info(kModule, "onCheckUpdateModelFunc version = {0} needDownloadSize = {1} totalDownloadSize = {2} "
-                       "isForce = {3} updateType = {4} isCurrentNewest = {5}",
-              {info.versionStr.value_or(""), std::to_string(info.needDownloadSize),
-               std::to_string(info.totalDownloadSize), info.isForce ? "true" : "false",
-               std::to_string(static_cast<int>(info.updateType)), info.isCurrentNewest ? "true" : "false"});
+  SULog::Info(kModule, "onCheckUpdateModelFunc {0}", {RecordJson(info)});
   auto self = weak_from_this();
   const auto reachability = Application::InternetReachability();
   if (reachability == cp::engine::NetworkReachability::NotReachable) {

@@ -1,10 +1,12 @@
 // The on-demand download client as scripts reach it through the reflection path: the factory, the client and
-// its interface, the configuration, the enumerations, and the callback object whose events a script handles.
+// its interface, the configuration, the enumerations, and the callback object whose events a script handles; also the
+// two enumerations of the update configuration.
 // File and task ids cross as BigInt.
 #include <memory>
 
 #include "cloud/connector/ConnectorTypes.h"
 #include "cloud/update/KesmirResMgr.h"
+#include "cloud/update/UpdateInitInfo.h"
 #include "core/binding/Binder.h"
 
 JASPEL_ENUM(Nubrex::Kesmir::KesmirUpdateInitType, "Nubrex.Kesmir.KesmirUpdateInitType");
@@ -18,6 +20,8 @@ JASPEL_ENUM(Nubrex::Kesmir::KesmirRestoreStage, "Nubrex.Kesmir.KesmirRestoreStag
 JASPEL_ENUM(Nubrex::Kesmir::KesmirBatchDownloadType, "Nubrex.Kesmir.KesmirBatchDownloadType");
 JASPEL_ENUM(Nubrex::Kesmir::KesmirFileListStatus, "Nubrex.Kesmir.KesmirFileListStatus");
 JASPEL_ENUM(Nubrex::Kesmir::KesmirRemoveFileMode, "Nubrex.Kesmir.KesmirRemoveFileMode");
+JASPEL_ENUM(Nubrex::Marlovo::Filelist_Check_Type, "Nubrex.Marlovo.Filelist_Check_Type");
+JASPEL_ENUM(Nubrex::Marlovo::First_Extract_type, "Nubrex.Marlovo.First_Extract_type");
 JASPEL_CLASS(Nubrex::Kesmir::KesmirConfig, "Nubrex.Kesmir.KesmirConfig");
 JASPEL_INTERFACE(Nubrex::Kesmir::IKesmirCallBack, "Nubrex.Kesmir.IKesmirCallBack");
 JASPEL_CLASS(Nubrex::Kesmir::KesmirScriptCallBack, "Nubrex.Kesmir.KesmirScriptCallBack", Nubrex::Kesmir::IKesmirCallBack);
@@ -76,6 +80,16 @@ JASPEL_REFLECT(KesmirFileListStatus) {
 JASPEL_REFLECT(KesmirRemoveFileMode) {
     using E = KesmirRemoveFileMode;
     return Class<E>() VALUE(Kesmir_Remove_File_ALL) VALUE(Kesmir_Remove_File_Tmp);
+}
+// The update configuration's numbers, for scripts that read or build one.
+JASPEL_REFLECT(Nubrex::Marlovo::Filelist_Check_Type) {
+    using E = Nubrex::Marlovo::Filelist_Check_Type;
+    return Class<E>() VALUE(Filelist_Check_Type_Normal) VALUE(Filelist_Check_Type_Part) VALUE(Filelist_Check_Type_Full)
+        VALUE(Filelist_Check_Type_Scatter);
+}
+JASPEL_REFLECT(Nubrex::Marlovo::First_Extract_type) {
+    using E = Nubrex::Marlovo::First_Extract_type;
+    return Class<E>() VALUE(m_type_extract_all) VALUE(m_type_extract_part_resource) VALUE(m_type_extract_fixToAll);
 }
 #undef VALUE
 

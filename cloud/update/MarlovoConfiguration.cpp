@@ -125,15 +125,16 @@ MarlovoMgrImp::Json MarlovoMgrImp::PredownloadConfig() {
   return j;
 }
 
-MarlovoMgrImp::Json MarlovoMgrImp::FirstExtract(Job job, int extractType) {
+MarlovoMgrImp::Json MarlovoMgrImp::FirstExtract(Job job, First_Extract_type extractType) {
   Json j = Json::object();
   const std::string save = mDateMgr->GetUpdateSourceSavePath();
   j["m_ifs_extract_path"] = save;
   j["m_ifs_res_save_path"] = save;
   if (job == Job::FirstExtract) {
     j["m_append_source_action"] = false;
-    j["m_extract_type"] = extractType;
-    if (extractType == 2) j["m_need_extract_dir_list"] = SplitList(mUpdateInitInfo.mNeedExtractList);
+    j["m_extract_type"] = static_cast<int32_t>(extractType);
+    if (extractType == m_type_extract_part_resource)
+      j["m_need_extract_dir_list"] = SplitList(mUpdateInitInfo.mNeedExtractList);
   }
   Json file = Json::object();
   file["filepath"] = FirstExtractArchivePath();
@@ -181,7 +182,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::SourceConfig() {
   const auto& info = mUpdateInitInfo;
   if (!info.cdnVersionUrl) return std::nullopt;
   Json j = Opening(info.grayUpdate ? 23 : 21, Job::Source);
-  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Source, 0);
+  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Source);
   Json d = Folders(mDateMgr->GetUpdateSourceSavePath());
   d["UseDiffFlist"] = info.mCreateDiffFilelist;
   d["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
@@ -199,7 +200,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::ProgramConfig() {
   const auto& info = mUpdateInitInfo;
   if (!info.cdnVersionUrl) return std::nullopt;
   Json j = Opening(info.grayUpdate ? 22 : 20, Job::Program);
-  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Program, 0);
+  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::Program);
   const std::string temp = mDateMgr->GetUpdateTempPath();
   Json d = Json::object();
   d["m_diff_config_save_path"] = temp;
@@ -215,9 +216,9 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::ProgramConfig() {
 std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::CheckSyncConfig() {
   const auto& info = mUpdateInitInfo;
   Json j = Opening(19, Job::CheckSync);
-  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::CheckSync, 0);
+  if (mNeedFirstExtract) j["first_extract"] = FirstExtract(Job::CheckSync);
   Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
-  c["m_filelist_check_type"] = 1;
+  c["m_filelist_check_type"] = static_cast<int32_t>(Filelist_Check_Type_Normal);
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
   c["marlovo_imp_type"] = static_cast<int32_t>(info.marlovoType);
   c["func_dic"] = funcInfoJson;
@@ -233,7 +234,7 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::PartConfig() {
   Json j = Opening(19, Job::Part);
   Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
   c["m_app_ifs_path"] = FirstExtractArchivePath();
-  c["m_filelist_check_type"] = 2;
+  c["m_filelist_check_type"] = static_cast<int32_t>(Filelist_Check_Type_Part);
   c["m_need_extract_dir_list"] = SplitList(info.mNeedExtractList);
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
   c["notice_extract"] = info.bNoticeExtract;
@@ -246,15 +247,17 @@ std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FullConfig() {
   Json j = Opening(19, Job::Full);
   Json c = Folders(mDateMgr->GetUpdateSourceSavePath());
   c["m_app_ifs_path"] = FirstExtractArchivePath();
-  c["m_filelist_check_type"] = info.updateInitType == UpdateInitType_SourceCheckAndSync_Optimize_Full_Scatter ? 4 : 3;
+  c["m_filelist_check_type"] = static_cast<int32_t>(
+      info.updateInitType == UpdateInitType_SourceCheckAndSync_Optimize_Full_Scatter ? Filelist_Check_Type_Scatter
+                                                                                     : Filelist_Check_Type_Full);
   c["enable_ios_bgdownload"] = info.mEnableIOSBgDownload;
   c["notice_extract"] = info.bNoticeExtract;
   j["filelist_check"] = c;
   return j;
 }
 
-std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FirstExtractConfig(int extractType) {
-  if (extractType == 2 && mUpdateInitInfo.mNeedExtractList.empty()) return std::nullopt;
+std::optional<MarlovoMgrImp::Json> MarlovoMgrImp::FirstExtractConfig(First_Extract_type extractType) {
+  if (extractType == m_type_extract_part_resource && mUpdateInitInfo.mNeedExtractList.empty()) return std::nullopt;
   Json j = Opening(21, Job::FirstExtract);
   j["first_extract"] = FirstExtract(Job::FirstExtract, extractType);
   Json d = Folders(mDateMgr->GetUpdateSourceSavePath());
@@ -320,13 +323,16 @@ bool MarlovoMgrImp::StartSourceCheckAndSync_Full() {
   return RunJob(UpdateType_SourceCheckAndSync_Optimize_Full, [this] { return FullConfig(); });
 }
 bool MarlovoMgrImp::StartFirstExtractAll() {
-  return RunJob(UpdateType_Only_FirstExtract_All, [this] { return FirstExtractConfig(1); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_All, [this] { return FirstExtractConfig(m_type_extract_all); }, true);
 }
 bool MarlovoMgrImp::StartFirstExtractPart() {
-  return RunJob(UpdateType_Only_FirstExtract_Part, [this] { return FirstExtractConfig(2); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_Part, [this] { return FirstExtractConfig(m_type_extract_part_resource); }, true);
 }
 bool MarlovoMgrImp::StartFirstExtractFix() {
-  return RunJob(UpdateType_Only_FirstExtract_Fix, [this] { return FirstExtractConfig(3); }, true);
+  return RunJob(
+      UpdateType_Only_FirstExtract_Fix, [this] { return FirstExtractConfig(m_type_extract_fixToAll); }, true);
 }
 bool MarlovoMgrImp::StartQtsSourceUpdate() {
   if (!QtsDates()) return false;  // tested before the previous job is released

@@ -227,9 +227,15 @@ std::optional<std::string> MarlovoMgrImp::BuildConfiguration() {
     case UpdateInitType_SourceCheckAndSync_Optimize_Full:
     case UpdateInitType_SourceCheckAndSync_Optimize_Full_Scatter: j = FullConfig(); break;
     case UpdateInitType_SourceCheckAndSync_Optimize_Part: j = PartConfig(); break;
-    case UpdateInitType_Only_FirstExtract_All: j = mNeedFirstExtract ? FirstExtractConfig(1) : std::nullopt; break;
-    case UpdateInitType_Only_FirstExtract_Part: j = mNeedFirstExtract ? FirstExtractConfig(2) : std::nullopt; break;
-    case UpdateInitType_Only_FirstExtract_Fix: j = mNeedFirstExtract ? FirstExtractConfig(3) : std::nullopt; break;
+    case UpdateInitType_Only_FirstExtract_All:
+      j = mNeedFirstExtract ? FirstExtractConfig(m_type_extract_all) : std::nullopt;
+      break;
+    case UpdateInitType_Only_FirstExtract_Part:
+      j = mNeedFirstExtract ? FirstExtractConfig(m_type_extract_part_resource) : std::nullopt;
+      break;
+    case UpdateInitType_Only_FirstExtract_Fix:
+      j = mNeedFirstExtract ? FirstExtractConfig(m_type_extract_fixToAll) : std::nullopt;
+      break;
   }
   if (!j) return std::nullopt;
   return j->dump(-1, ' ', false, Json::error_handler_t::replace);

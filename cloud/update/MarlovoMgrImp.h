@@ -118,7 +118,7 @@ private:
   std::optional<Json> CheckSyncConfig();
   std::optional<Json> PartConfig();
   std::optional<Json> FullConfig();
-  std::optional<Json> FirstExtractConfig(int extractType);
+  std::optional<Json> FirstExtractConfig(First_Extract_type extractType);
   std::optional<Json> QtsConfig();
   std::optional<Json> SubpatchConfig();
   Json Head(int updateType, Job job);
@@ -127,7 +127,8 @@ private:
   void AddDownloadLimits(Json& section) const;
   Json BasicVersion(Job job);
   Json PredownloadConfig();
-  Json FirstExtract(Job job, int extractType);
+  // The extract type is written for the first-extract job only.
+  Json FirstExtract(Job job, First_Extract_type extractType = m_type_extract_all);
   Json SubpatchInfoList() const;
   void AddClientAuthInfo(Json& section) const;
   void BuildFragments();

@@ -31,6 +31,14 @@ enum VersionUpdateMode : int32_t {
 enum MergeFilelistType : int32_t { NormalNotMergeRes = 1, MergeAppResIntoSDCARDRes = 2, ModifyResInSDCARDRes = 3 };
 enum MarlovoImpType : int32_t { NormalMarlovo = 0, CustomizeMarlovo_QTCVFS = 1 };
 enum MarlovoDownloadEngineType : int32_t { NormalCurl = 1, PCDN = 3, CrosCurl = 4 };
+// The numbers the configuration writes into "m_filelist_check_type" and "m_extract_type".
+enum Filelist_Check_Type : int32_t {
+  Filelist_Check_Type_Normal = 1,
+  Filelist_Check_Type_Part = 2,
+  Filelist_Check_Type_Full = 3,
+  Filelist_Check_Type_Scatter = 4,
+};
+enum First_Extract_type : int32_t { m_type_extract_all = 1, m_type_extract_part_resource = 2, m_type_extract_fixToAll = 3 };
 
 struct QtsUpdateInfo {
   bool useMarlovoQts = false;

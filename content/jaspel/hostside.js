@@ -1,8 +1,24 @@
 // jaspel/hostside: the `hostside` global, host types by dotted name.
 // `hostside.Ns.Sub.Type` asks the host for "Ns.Sub.Type" (through __kwjsLoadType) and gives its class; a name
-// the host does not know is taken as a namespace, whose members are looked up the same way. A generic
-// definition is written with `$` for the arity mark: `hostside.Ns.List$1` asks for "Ns.List`1".
-// Results are cached per name.
+// the host does not know is a namespace when some host type's name lies under it, whose members are looked up
+// the same way. Any other name is an unknown leaf: reading a member of it, calling or constructing it raises a
+// host exception naming it, so a typo shows where it is written. A generic definition is written with `$` for
+// the arity mark: `hostside.Ns.List$1` asks for "Ns.List`1". Results are cached per name.
+function unknown(full) {
+  const fail = () => globalThis.__kwjsCheckNamespace(full, true);
+  return new Proxy(function () {}, {
+    get(target, name) {
+      if (typeof name !== 'string') return undefined;
+      return fail();
+    },
+    apply: fail,
+    construct: fail,
+    set() {
+      return false;
+    },
+  });
+}
+
 function namespace(prefix) {
   const members = new Map();
   return new Proxy(Object.create(null), {
@@ -11,7 +27,7 @@ function namespace(prefix) {
       if (members.has(name)) return members.get(name);
       const full = (prefix ? prefix + '.' : '') + name.replace(/\$(\d+)$/, '`$1');
       let member = globalThis.__kwjsLoadType(full);
-      if (member === undefined) member = namespace(full);
+      if (member === undefined) member = globalThis.__kwjsCheckNamespace(full, false) ? namespace(full) : unknown(full);
       members.set(name, member);
       return member;
     },

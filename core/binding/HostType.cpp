@@ -147,6 +147,13 @@ const TypeInfo* FindGenericDefinition(const std::string& name) {
     return it == r.definitions.end() ? nullptr : it->second;
 }
 
+bool AnyGenericDefinitionUnder(const std::string& prefix) {
+    Registry& r = registry();
+    std::shared_lock lock(r.mutex);
+    auto it = r.definitions.lower_bound(prefix);
+    return it != r.definitions.end() && it->first.starts_with(prefix);
+}
+
 const TypeInfo* FindInstantiation(const TypeInfo* definition, const std::vector<const TypeInfo*>& args) {
     Registry& r = registry();
     std::shared_lock lock(r.mutex);

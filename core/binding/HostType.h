@@ -100,6 +100,7 @@ struct HostTypeTraits;
 // Generic definitions by name, made on first use ("Ns.Pool`1" has one parameter, "T").
 const TypeInfo* GenericDefinition(const std::string& name, size_t arity);
 const TypeInfo* FindGenericDefinition(const std::string& name);
+bool AnyGenericDefinitionUnder(const std::string& prefix);  // a definition whose name starts with prefix
 // The instantiation of a definition with these arguments, when its C++ type has been seen; else null.
 const TypeInfo* FindInstantiation(const TypeInfo* definition, const std::vector<const TypeInfo*>& args);
 // Nested types seen so far, in the order their descriptors were made.

@@ -93,6 +93,19 @@ const TypeInfo* TypeRegister::GetType(const std::string& className, bool isQuali
     return GetType(rewritten + "]", true);
 }
 
+bool TypeRegister::IsNamespace(const std::string& name) const {
+    if (name.empty()) return true;
+    const std::string prefix = name + ".";
+    auto under = [&](const TypeInfo* t) { return t->name.starts_with(prefix); };
+    for (const auto& [type, id] : typeIdMap_)
+        if (under(type)) return true;
+    for (const auto& [type, loader] : loaders_)
+        if (under(type)) return true;
+    for (const TypeInfo* t : bind::ReflectedTypes())
+        if (under(t)) return true;
+    return AnyGenericDefinitionUnder(prefix);
+}
+
 namespace TypeLookup {
 
 namespace {
@@ -136,6 +149,17 @@ const TypeInfo* GetTypeFromJs(EnvBinding& env, JaspelIsolate* iso, JaspelCallInf
 void LoadType(EnvBinding& env, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t paramLen) {
     Guard(iso, "loadClass throw hostside exception:", [&] {
         if (const TypeInfo* type = GetTypeFromJs(env, iso, info, paramLen)) ReturnClass(iso, info, env.Types().GetTypeId(type));
+    });
+}
+
+void CheckNamespace(EnvBinding& env, JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t paramLen) {
+    Guard(iso, "hostside exception:", [&] {
+        const std::string name =
+            paramLen > 0 ? ArgumentReader::String(iso, GetArgumentValue(info, 0), false).value_or("") : "";
+        const bool known = env.Types().IsNamespace(name);
+        if (!known && paramLen > 1 && ArgumentReader::Boolean(iso, GetArgumentValue(info, 1), false))
+            throw std::invalid_argument("hostside." + name + " is neither a host type nor a namespace");
+        ResultHelper::Set(env, info, known);
     });
 }
 

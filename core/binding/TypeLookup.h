@@ -19,6 +19,9 @@ const TypeInfo* GetTypeFromJs(EnvBinding& env, JaspelIsolate* isolate, JaspelCal
 // LoadType(name | type object, classes...): the type's class (registered on first use), or undefined.
 // A host exception raises "loadClass throw hostside exception:...".
 void LoadType(EnvBinding& env, JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen);
+// CheckNamespace(name, raise): whether some type's name is under "name."; when none is and raise is true,
+// a host exception naming it ("hostside exception:hostside.Ns.Typo is neither a host type nor a namespace").
+void CheckNamespace(EnvBinding& env, JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen);
 // GetNestedTypes(name | type object, classes...): a host array of the type objects of its nested types,
 // or undefined. A host exception raises "GetNestedType throw hostside exception:...".
 void GetNestedTypes(EnvBinding& env, JaspelIsolate* isolate, JaspelCallInfo* info, intptr_t self, int32_t paramLen);

@@ -77,6 +77,8 @@ public:
     // name is qualified, bracketed generic arguments are looked up one by one ("Ns.Box`1[int]" finds
     // "Ns.Box`1[[int]]").
     const TypeInfo* GetType(const std::string& className, bool isQualifiedName) const;
+    // Whether some type of those GetType finds has a name under "name." (the namespace is not declared itself).
+    bool IsNamespace(const std::string& name) const;
     bool IsArray(int32_t classId) const { return classId >= 0 && classId == arrayTypeId_; }
     int32_t ArrayTypeId() const { return arrayTypeId_; }
 

@@ -287,6 +287,7 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         install("__kwjsGetGenericMethod", typeLookup(&TypeLookup::GetGenericMethod));
         install("__kwjsLoadType", typeLookup(&TypeLookup::LoadType));
         install("__kwjsGetNestedTypes", typeLookup(&TypeLookup::GetNestedTypes));
+        install("__kwjsCheckNamespace", typeLookup(&TypeLookup::CheckNamespace));
         install("__kwjsGetLoader",
                 [this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t, int32_t) { GetLoader(iso, info); });
 

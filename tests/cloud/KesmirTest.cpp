@@ -763,4 +763,22 @@ TEST_F(KesmirDownload, AScriptDrivesADownload) {
   EXPECT_EQ(ReadFile(res / "cards/deck.json"), "{\"cards\":52}");
 }
 
+TEST(UpdateConfigurationEnums, ScriptsReadTheirNamesAndNumbers) {
+  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
+  auto shared = VozIrarozari::JsEnvManager::Instance().GetJSEnv();
+  // A block of its own: the shared environment keeps earlier tests' top-level names.
+  EXPECT_NO_THROW(shared->Eval(R"({
+    const M = hostside.Nubrex.Marlovo;
+    const want = [
+      [M.Filelist_Check_Type, 'Filelist_Check_Type_Normal', 1], [M.Filelist_Check_Type, 'Filelist_Check_Type_Part', 2],
+      [M.Filelist_Check_Type, 'Filelist_Check_Type_Full', 3], [M.Filelist_Check_Type, 'Filelist_Check_Type_Scatter', 4],
+      [M.First_Extract_type, 'm_type_extract_all', 1], [M.First_Extract_type, 'm_type_extract_part_resource', 2],
+      [M.First_Extract_type, 'm_type_extract_fixToAll', 3],
+    ];
+    for (const [E, name, value] of want)
+      if (E[name] !== value) throw new Error(name + ' is ' + E[name]);
+  })",
+                               "enums"));
+}
+
 }  // namespace

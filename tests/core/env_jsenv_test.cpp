@@ -337,6 +337,39 @@ TEST_F(JsEnvTest, LoadTypeFindsKnownTypesByScriptName) {
              "check");
 }
 
+TEST_F(JsEnvTest, HostsideTellsNamespacesFromUnknownNames) {
+    // Rt.* are declared for the reflection path by the reflection tests of this program.
+    JsEnv env(loader, -1);
+    env.Binding().Types().GetTypeId(Jaspel::TypeOf<cp::engine::Scenode>());
+    const std::string unknown = " is neither a host type nor a namespace";
+    const std::pair<const char*, std::string> cases[] = {
+        {"typeof hostside.Rt.Calc", "function"},
+        {"typeof hostside.Rt.Box$1", "function"},
+        {"hostside.Rt.Calc === hostside.Rt.Calc", "true"},
+        {"typeof hostside.Rt", "object"},
+        {"typeof hostside.cp.engine", "object"},
+        {"typeof hostside.cp.engine.Scenode", "function"},
+        {"hostside.Rt.NoSuchType.Foo", "raised hostside.Rt.NoSuchType" + unknown},
+        {"hostside.Rt.NoSuchType()", "raised hostside.Rt.NoSuchType" + unknown},
+        {"new hostside.Rt.NoSuchType()", "raised hostside.Rt.NoSuchType" + unknown},
+        {"hostside.cp.enigne.Scenode", "raised hostside.cp.enigne" + unknown},
+        {"hostside.NoSuchRoot.Rt.Calc", "raised hostside.NoSuchRoot" + unknown},
+        {"hostside.Rt.Cal.Foo", "raised hostside.Rt.Cal" + unknown},  // a prefix of a type's name is none
+    };
+    for (const auto& [expr, expected] : cases) {
+        SCOPED_TRACE(expr);
+        try {
+            env.Eval("{ let got; try { got = String(" + std::string(expr) +
+                         "); } catch (e) { got = 'raised ' + e.message.replace(/^.*hostside exception:/, '')"
+                         ".split(',stack:')[0]; }"
+                         "if (got !== '" + expected + "') throw new Error('got ' + got); }",
+                     "case");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
 TEST_F(JsEnvTest, GenericTypesAndMethodsThroughTheBuiltInHelpers) {
     // Rt.Box`1 and Rt.Calc are declared for the reflection path by the reflection tests of this program.
     JsEnv env(loader, -1);

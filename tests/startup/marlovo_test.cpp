@@ -516,6 +516,42 @@ TEST_F(Decision, NetworkBySizeByForcePrompt) {
   }
 }
 
+TEST_F(Decision, LogsTheRecordAsJson) {
+  // Texts that would break a pasted record: a quote and a brace, a byte that is no UTF-8 (replaced), none at all.
+  const std::vector<std::pair<OptString, nlohmann::json>> versions = {{"1.0.1.0", "1.0.1.0"},
+                                                                      {"1\"},{\"x", "1\"},{\"x"},
+                                                                      {std::string("1.0\xff"), "1.0\xef\xbf\xbd"},
+                                                                      {std::nullopt, nullptr}};
+  for (const auto& [version, expected] : versions) {
+    SCOPED_TRACE(version.value_or("<none>"));
+    cp::engine::LogCapture log;
+    NewVersionInfo info = Info(2048);
+    info.versionStr = version;
+    info.totalDownloadSize = 4096;
+    info.userDefineStr = "u";
+    info.isGrayVersion = true;
+    auto client = Client(false);
+    client->onCheckUpdateModelFunc(info);
+    nlohmann::json record;
+    for (const auto& e : log.Entries())
+      if (e.text.find("Update onCheckUpdateModelFunc {") != std::string::npos)
+        record = nlohmann::json::parse(e.text.substr(e.text.find('{')), nullptr, false);
+    ASSERT_TRUE(record.is_object());
+    const char* keys[] = {"versionStr",    "needDownloadSize", "totalDownloadSize", "isForce",       "updateType",
+                          "userDefineStr", "isCurrentNewest",  "isAuditVersion",    "isGrayVersion", "isNormalVersion",
+                          "canGrayUpdate", "canPreUpdate",     "fileInfoStr"};
+    EXPECT_EQ(record.size(), std::size(keys));
+    for (const char* k : keys) EXPECT_TRUE(record.contains(k)) << k;
+    EXPECT_EQ(record["needDownloadSize"], 2048u);
+    EXPECT_EQ(record["totalDownloadSize"], 4096u);
+    EXPECT_EQ(record["updateType"], 1);
+    EXPECT_EQ(record["isGrayVersion"], true);
+    EXPECT_EQ(record["userDefineStr"], "u");
+    EXPECT_TRUE(record["fileInfoStr"].is_null());
+    EXPECT_EQ(record["versionStr"], expected);
+  }
+}
+
 TEST_F(Decision, NoNetworkAsksAgainAndExitMarksTheUpdateFailed) {
   cp::engine::Application::SetInternetReachability(cp::engine::NetworkReachability::NotReachable);
   auto client = Client(false);

@@ -132,6 +132,18 @@ class BuiltinModules : public ::testing::Test {
           if (name == "Demo.List`1") ReturnClass(e, info, gHost->listClass);
         },
         0);
+    SetGlobalFunction(
+        e, "__kwjsCheckNamespace",
+        [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+          std::string name = Arg(e, info, 0);
+          if (name == "Demo") return ReturnBoolean(e, info, true);
+          if (GetArgumentValue(info, 1) && GetBooleanFromValue(e, GetArgumentValue(info, 1), false)) {
+            std::string text = "no " + name;
+            return ThrowException(e, text.data(), static_cast<int32_t>(text.size()));
+          }
+          ReturnBoolean(e, info, false);
+        },
+        0);
   }
 
   // One host frame: promise jobs and destructors, then the tick handlers.
@@ -185,7 +197,8 @@ TEST_F(BuiltinModules, HostsideFindsTypesByDottedName) {
   EXPECT_EQ(Run("String(hostside.Demo.Point === hostside.Demo.Point && typeof hostside.Demo.Point === 'function')"),
             "true");
   EXPECT_EQ(Run("String(hostside.Demo.List$1 !== undefined && typeof hostside.Demo.List$1 === 'function')"), "true");
-  EXPECT_EQ(Run("typeof hostside.Demo.Nothing.Here"), "object");  // unknown names are namespaces
+  EXPECT_EQ(Run("typeof hostside.Demo"), "object");
+  EXPECT_EQ(Run("try { hostside.Demo.Nothing.Here; } catch (e) { globalThis.m = e.message; } m"), "no Demo.Nothing");
   EXPECT_EQ(Run("import('hostside').then(m => globalThis.same = m.default === hostside); 0"), "0");
   LogicTick(e);
   EXPECT_EQ(Run("String(same)"), "true");
