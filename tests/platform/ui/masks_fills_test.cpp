@@ -121,11 +121,12 @@ TEST(Masks, ClipWhatIsBelowThem) {
          auto* outer = StencilMask(canvas, left(), false);
          auto* inner = StencilMask(outer, top(), false);
          Paint(Box(inner, {40, 20}, {}), {1, 0, 0, 1});
-         // A sibling mask over the right half: had the left half stayed raised, its child would show there too.
-         auto* right = StencilMask(canvas, Shape(2, 1, {false, true}), false);
-         Paint(Box(right, {40, 4}, {0, -8}), {0, 1, 0, 1});  // y 0..4
+         // A sibling mask open at both ends (x 0..13 and 27..40): had the left half stayed raised, its child would
+         // show in the closed middle too.
+         auto* ends = StencilMask(canvas, Shape(3, 1, {true, false, true}), false);
+         Paint(Box(ends, {40, 4}, {0, -8}), {0, 1, 0, 1});  // y 0..4
        },
-       {{5, 15, kRed}, {5, 5, kBlack}, {25, 15, kBlack}, {5, 2, kBlack}, {25, 2, kGreen}}},
+       {{5, 15, kRed}, {5, 5, kBlack}, {25, 15, kBlack}, {16, 2, kBlack}, {5, 2, kGreen}, {30, 2, kGreen}}},
       {"a rect mask inside a stencil mask",
        [left](Scenode* canvas) {
          auto* mask = StencilMask(canvas, left(), false);
