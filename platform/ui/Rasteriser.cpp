@@ -169,6 +169,8 @@ Clip PixelsOf(Screen a, Screen b) {
   return {edge(std::min(a.x, b.x)), edge(std::min(a.y, b.y)), edge(std::max(a.x, b.x)), edge(std::max(a.y, b.y))};
 }
 
+Clip Whole(const FrameBuffer& target) { return {0, 0, target.width(), target.height()}; }
+
 Clip Intersect(Clip a, Clip b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -180,7 +182,7 @@ void DrawMesh(FrameBuffer& target, const Graphic& graphic, Clip clip, Stencil st
   const auto texture = graphic.mainTexture();
   const auto material = graphic.material();
   const cp::engine::Camera* cam = CameraOf(graphic);
-  clip = Intersect(clip, {0, 0, target.width(), target.height()});
+  clip = Intersect(clip, Whole(target));
   Rgba tint{1, 1, 1, 1};
   bool grayscale = false;
   if (material) {
@@ -254,11 +256,8 @@ void Walk(Pass& pass, const cp::engine::Scenode* node, bool underCanvas, Clip cl
       if (g == maskGraphic) {
         // Within the masks around it whatever its own flag says, as the stencil it raises must nest in theirs.
         st.values = st.write = stencil, st.ref = ref, st.written = &written;
-        DrawMesh(pass.target, *g, masked ? clip : Clip{0, 0, pass.target.width(), pass.target.height()}, st,
-                 mask->showMaskGraphic);
-      } else {
-        DrawMesh(pass.target, *g, masked ? clip : Clip{0, 0, pass.target.width(), pass.target.height()}, st, true);
       }
+      DrawMesh(pass.target, *g, masked ? clip : Whole(pass.target), st, g != maskGraphic || mask->showMaskGraphic);
     }
   Clip inner = clip;
   if (auto* rm = node->GetComponent<RectMask>(); rm && rm->IsActiveAndEnabled())
@@ -287,8 +286,6 @@ void Walk(Pass& pass, const cp::engine::Scenode* node, bool underCanvas, Clip cl
         if (v == ref + 1) v = ref;
       }
 }
-
-Clip Whole(const FrameBuffer& target) { return {0, 0, target.width(), target.height()}; }
 
 }  // namespace
 
