@@ -415,6 +415,8 @@ template <class P>
             }
         }
     }
+    if constexpr (requires { Translate<S>::kNamesMember; })  // a refusal names the parameter
+        return Translate<S>::template Read<ArgumentReader>(f.env, v, p.isByRef, p.name.c_str());
     return Translate<S>::template Get<ArgumentReader>(f.env, v, p.isByRef);
 }
 
@@ -619,6 +621,8 @@ Plain<P> ReflectArg(const FormRecord& form, ReflectCall& c, size_t i) {
     }
     if (p.isOut) return S{};
     if (c.isConverted[i]) return FromBox<S>(c.converted[i]);
+    if constexpr (requires { Translate<S>::kNamesMember; })
+        return Translate<S>::template Read<ArgumentReader>(c.env, c.values[i], p.isByRef, p.name.c_str());
     return Translate<S>::template Get<ArgumentReader>(c.env, c.values[i], p.isByRef);
 }
 
@@ -1149,7 +1153,7 @@ public:
         if constexpr (!std::is_const_v<Raw>) {
             if (!readOnly) {
                 auto set = std::make_unique<FormRecord>(get);
-                set->params = {detail::MakeParam<V>(arg("value"))};
+                set->params = {detail::MakeParam<V>(arg(name))};  // a refusal names the field
                 set->result = TypeOf<void>();
                 if constexpr (std::is_pointer_v<M>) {
                     set->invoke = &Caller::SetBoxed;
