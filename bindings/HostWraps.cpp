@@ -199,3 +199,5 @@ JASPEL_WRAP(VozIrarozari_DebugPluginControl_Wrap, DebugPluginControl) {
 
 // The component's list of named scene objects, which scripts grow in place.
 JASPEL_REFLECT(Obj2JSList) { return ListClass<Obj2JSList>(); }
+// The resource service's sub-game list.
+JASPEL_REFLECT(ResourceManager::GameList) { return ListClass<ResourceManager::GameList>(); }

@@ -46,8 +46,6 @@ JASPEL_WRAP(VozIrarozari_ResourceManager_StringMap_Wrap, ResourceManager::String
     return TextMapClass<RM::StringMap>();
 }
 
-JASPEL_REFLECT(RM::GameList) { return ListClass<RM::GameList>(); }
-
 JASPEL_WRAP(VozIrarozari_PlexaLauncherWrapper_Wrap, PlexaLauncherWrapper) {
     return Class<PlexaLauncherWrapper>()
         .ctor<>()
