@@ -92,6 +92,10 @@ TEST_F(TextMapTest, RecordsTakeAndGiveTheirMaps) {
                     "i.ClientMD = new Map([['ver', '1.0'], ['os', 'desk']]); [before, i.ClientMD.Count, i.ClientMD.get_Item('os')].join()"),
               "0,2,desk");
     EXPECT_EQ(Block("const m = new (T('Nubrex.FenrowConnMessage'))(); m.MD = {trace: 't1'}; m.MD.get_Item('trace')"), "t1");
+    // A record's map is its own: changed in place, it stays changed.
+    EXPECT_EQ(Block("const i = new (T('Nubrex.FenrowConnectorInitInfo'))(); i.ClientMD.set_Item('k', 'v'); i.ClientMD.Add('j', 'w');"
+                    "[i.ClientMD.Count, i.ClientMD.get_Item('k'), i.ClientMD === i.ClientMD].join()"),
+              "2,v,true");
     // The configuration's dictionaries keep the script's order in the configuration JSON.
     Global("configJson", [this](JaspelCallInfo* info, int32_t) {
         auto c = Translate<std::shared_ptr<Nubrex::Kesmir::KesmirConfig>>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
