@@ -212,7 +212,8 @@ JASPEL_REFLECT(PravikReport) {
   return Class<M>()
       .noConstructor()
       .method("Init", &M::Init, {arg("channel")})
-      .method("ReportEvent", &M::ReportEvent, {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
+      .method("ReportEvent", &M::ReportEvent,
+              {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
       .method("SetPushToken", &M::SetPushToken, {arg("pushToken")})
       .method("GetInstanceID", &M::GetInstanceID, {arg("channel")})
       .method("EnablePluginReport", &M::EnablePluginReport, {arg("channels"), arg("enable")});

@@ -57,7 +57,8 @@ template <class I>
 Class<I> ReportServiceMembers(Class<I>&& k) {
   return std::move(k) EVENT(PravikReportService, VelkDeviceLevelResult, DeviceLevelResultEvents)
       .method("InitReport", &I::InitReport, {arg("channel")})
-      .method("ReportEvent", &I::ReportEvent, {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
+      .method("ReportEvent", &I::ReportEvent,
+              {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
       .method("SetPushToken", &I::SetPushToken, {arg("pushToken")})
       .method("GetInstanceID", &I::GetInstanceID, {arg("channel")})
       .method("ReportRevenue", &I::ReportRevenue,

@@ -289,9 +289,12 @@ JASPEL_REFLECT(FenrowConnMessage) {
         .field("ServiceName", &M::ServiceName)
         .field("ServiceID", &M::ServiceID)
         .field("MD", &M::MD)
-        .property("Msg",
-                  member(+[](M* m) { return m->Msg ? std::make_shared<ArrayBuffer>(*m->Msg) : std::shared_ptr<ArrayBuffer>(); }),
-                  member(+[](M* m, std::shared_ptr<ArrayBuffer> b) { m->Msg = b ? std::make_shared<Bytes>(b->Bytes) : nullptr; }));
+        .property("Msg", member(+[](M* m) {
+                    return m->Msg ? std::make_shared<ArrayBuffer>(*m->Msg) : std::shared_ptr<ArrayBuffer>();
+                  }),
+                  member(+[](M* m, std::shared_ptr<ArrayBuffer> b) {
+                    m->Msg = b ? std::make_shared<Bytes>(b->Bytes) : nullptr;
+                  }));
 }
 
 template <class C>

@@ -486,7 +486,8 @@ int32_t VisitObjectEntries(JaspelIsolate* e, JaspelValue* value, bool isByRef, J
     return -1;
   };
   auto give = [&] {
-    return visit(context, reinterpret_cast<JaspelValue*>(key.address()), reinterpret_cast<JaspelValue*>(item.address()));
+    return visit(context, reinterpret_cast<JaspelValue*>(key.address()),
+                 reinterpret_cast<JaspelValue*>(item.address()));
   };
   bool isMap = false;
   if (!JS::IsMapObject(cx, obj, &isMap)) return fail();

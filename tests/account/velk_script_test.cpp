@@ -109,6 +109,5 @@ TEST_F(VelkScriptTest, MapTakingOperationsReachTheBridgeWithTheScriptsMap) {
   EXPECT_EQ(calls.Calls("reportEventAdapter").at(1).args.at(1), R"({"k":"v"})");
   ASSERT_EQ(calls.Calls("reportExceptionAdapter").size(), 1u);
   EXPECT_EQ(calls.Calls("reportExceptionAdapter").at(0).args.at(4), R"({"where":"here"})");
-  EXPECT_EQ(Text("refused"),
-            "hostside exception:invalid cast from script number to string at key 'n' of configsDic");
+  EXPECT_EQ(Text("refused"), "hostside exception:invalid cast from script number to string at key 'n' of configsDic");
 }
