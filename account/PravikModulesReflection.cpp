@@ -47,6 +47,7 @@ JASPEL_REFLECT(PravikTools) {
       .method("ReportSevrin", &M::ReportSevrin, {arg("serialNumber")})
       .method("ShowRatingAlert", &M::ShowRatingAlert)
       .method("GetConfigChannel", &M::GetConfigChannel)
+      .method("UpdateConfig", &M::UpdateConfig, {arg("configsDic")})
       .method("SetLanguage", &M::SetLanguage, {arg("lang")})
       .method("SetRegion", &M::SetRegion, {arg("country"), arg("province"), arg("city")})
       .genericMethod<bool>("GetConfig", &M::GetConfig<bool>, {arg("key"), arg("defValue")})
@@ -211,6 +212,8 @@ JASPEL_REFLECT(PravikReport) {
   return Class<M>()
       .noConstructor()
       .method("Init", &M::Init, {arg("channel")})
+      .method("ReportEvent", &M::ReportEvent,
+              {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
       .method("SetPushToken", &M::SetPushToken, {arg("pushToken")})
       .method("GetInstanceID", &M::GetInstanceID, {arg("channel")})
       .method("EnablePluginReport", &M::EnablePluginReport, {arg("channels"), arg("enable")});
@@ -260,6 +263,8 @@ JASPEL_REFLECT(PravikCrash) {
       .method("LogInfo", &M::LogInfo, {arg("level"), arg("tag"), arg("log")})
       .method("SetUserValue", &M::SetUserValue, {arg("k"), arg("v")})
       .method("SetUserId", &M::SetUserId, {arg("userId")})
+      .method("ReportException", &M::ReportException,
+              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack"), arg("extInfo")})
       .method("CloseCrashReport", &M::CloseCrashReport)
       .method("SetCrashCallback", &M::SetCrashCallback)
       .method("InitCrash", &M::InitCrash)

@@ -1,7 +1,6 @@
 // The account SDK bridge as scripts reach it through the reflection path: the modules' operations, handlers and
-// event subscriptions, the records with their members, the codes and enumerations. The map-taking operations
-// (UpdateConfig, ReportEvent, ReportException) stay host-only: maps do not cross the script boundary. The crash
-// event is host-only too: its subscribers answer on the native crash thread, where scripts never run.
+// event subscriptions, the records with their members, the codes and enumerations. The crash event is host-only:
+// its subscribers answer on the native crash thread, where scripts never run.
 // The modules are declared in PravikModulesReflection.cpp.
 #include "account/PravikScriptTypes.h"
 #include "core/binding/Binder.h"

@@ -1,8 +1,7 @@
 // The unified account adapter as scripts reach it through the reflection path: the facade, the root service and
 // the service interfaces with their operations and event subscriptions (a script's subscriber is called on the
-// main thread), the records with their fields and dumps, the codes. Operations taking text maps stay host-only
-// (maps do not cross the script boundary), and so does the crash event, whose subscribers answer on the native
-// crash thread.
+// main thread), the records with their fields and dumps, the codes. The crash event stays host-only: its
+// subscribers answer on the native crash thread.
 // The services themselves are declared in VelkAccountServiceReflection.cpp and VelkServicesReflection.cpp.
 #include "account/VelkServiceDeclarations.h"
 #include "core/host/JsEnv.h"

@@ -30,6 +30,8 @@ Class<I> CrashServiceMembers(Class<I>&& k) {
       .method("SetCrashCallback", &I::SetCrashCallback)
       .method("InitCrash", &I::InitCrash)
       .method("SetAutoReportLogLevel", &I::SetAutoReportLogLevel, {arg("level")})
+      .method("ReportException", &I::ReportException,
+              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack"), arg("extInfo")})
       .method("CloseCrashReport", &I::CloseCrashReport);
 }
 template <class I>
@@ -55,8 +57,13 @@ template <class I>
 Class<I> ReportServiceMembers(Class<I>&& k) {
   return std::move(k) EVENT(PravikReportService, VelkDeviceLevelResult, DeviceLevelResultEvents)
       .method("InitReport", &I::InitReport, {arg("channel")})
+      .method("ReportEvent", &I::ReportEvent,
+              {arg("eventName"), arg("paramsDic"), arg("spChannels"), arg("isRealTime")})
       .method("SetPushToken", &I::SetPushToken, {arg("pushToken")})
       .method("GetInstanceID", &I::GetInstanceID, {arg("channel")})
+      .method("ReportRevenue", &I::ReportRevenue,
+              {arg("eventName"), arg("paramsDic"), arg("currency"), arg("revenueValue"), arg("specificChannel"),
+               arg("extraJson")})
       .method("ReportBinary", &I::ReportBinary, {arg("eventName"), arg("data"), arg("length"), arg("specificChannel")})
       .method("FlushOVERSAEvents", &I::FlushOVERSAEvents)
       .method("StartTraceRoute", &I::StartTraceRoute, {arg("id")})
@@ -105,6 +112,7 @@ Class<I> ToolsServiceMembers(Class<I>&& k) {
                                                                {arg("key"), arg("defValue"), arg("project")})
                           .template genericMethod<int32_t>("GetConfig", &IToolsService::GetConfig<int32_t>,
                                                            {arg("key"), arg("defValue"), arg("project")})
+                          .method("UpdateConfig", &I::UpdateConfig, {arg("configsDic"), arg("project")})
                           .method("GetConfigChannel", &I::GetConfigChannel)
                           .method("GetIpByHost", &I::GetIpByHost, {arg("host")})
                           .method("QueryIpByHost", &I::QueryIpByHost, {arg("host")})

@@ -1,5 +1,7 @@
 // The script resource service, its sub-game record, and the script-text table's dictionary.
 #include "core/binding/Binder.h"
+#include "core/binding/HostListMembers.h"
+#include "core/binding/TextMapMembers.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "ui/BaseImage.h"
@@ -41,18 +43,7 @@ JASPEL_WRAP(VozIrarozari_ResourceManager_Game_Wrap, ResourceManager::Game) {
 }
 
 JASPEL_WRAP(VozIrarozari_ResourceManager_StringMap_Wrap, ResourceManager::StringMap) {
-    using M = RM::StringMap;
-    return Class<M>()
-        .ctor<>()
-        .property("Count", member(+[](M* m) { return static_cast<int32_t>(m->size()); }))
-        .method("ContainsKey", member(+[](M* m, const std::string& key) { return m->count(key) > 0; }), {arg("key")})
-        .method("get_Item", member(+[](M* m, const std::string& key) -> std::string {
-                    auto it = m->find(key);
-                    if (it == m->end()) throw HostError("The given key '" + key + "' was not present in the dictionary.");
-                    return it->second;
-                }), {arg("key")})
-        .method("set_Item", member(+[](M* m, const std::string& key, const std::string& value) { (*m)[key] = value; }),
-                {arg("key"), arg("value")});
+    return TextMapClass<RM::StringMap>();
 }
 
 JASPEL_WRAP(VozIrarozari_PlexaLauncherWrapper_Wrap, PlexaLauncherWrapper) {

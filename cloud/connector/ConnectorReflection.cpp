@@ -272,6 +272,7 @@ JASPEL_REFLECT(FenrowConnectorInitInfo) {
         .field("Token", &I::Token)
         .field("TokenExpire", &I::TokenExpire)
         .field("LoginService", &I::LoginService)
+        .field("ClientMD", &I::ClientMD)
         .field("MaxMessageSize", &I::MaxMessageSize)
         .field("EncMethod", &I::EncMethod)
         .field("CompType", &I::CompType);
@@ -287,9 +288,13 @@ JASPEL_REFLECT(FenrowConnMessage) {
         .field("MsgFlag", &M::MsgFlag)
         .field("ServiceName", &M::ServiceName)
         .field("ServiceID", &M::ServiceID)
-        .property("Msg",
-                  member(+[](M* m) { return m->Msg ? std::make_shared<ArrayBuffer>(*m->Msg) : std::shared_ptr<ArrayBuffer>(); }),
-                  member(+[](M* m, std::shared_ptr<ArrayBuffer> b) { m->Msg = b ? std::make_shared<Bytes>(b->Bytes) : nullptr; }));
+        .field("MD", &M::MD)
+        .property("Msg", member(+[](M* m) {
+                    return m->Msg ? std::make_shared<ArrayBuffer>(*m->Msg) : std::shared_ptr<ArrayBuffer>();
+                  }),
+                  member(+[](M* m, std::shared_ptr<ArrayBuffer> b) {
+                    m->Msg = b ? std::make_shared<Bytes>(b->Bytes) : nullptr;
+                  }));
 }
 
 template <class C>

@@ -8,6 +8,27 @@
 #include "cloud/update/KesmirResMgr.h"
 #include "cloud/update/UpdateInitInfo.h"
 #include "core/binding/Binder.h"
+#include "core/binding/TextMapMembers.h"
+
+// The client's ordered dictionaries (the function table, the download options) as text maps.
+template <class V>
+struct Jaspel::TextMapOf<Nubrex::Kesmir::OrderedDic<V>> {
+  using Map = Nubrex::Kesmir::OrderedDic<V>;
+  using Value = V;
+  static void Put(Map& m, std::string key, V value) { m.Set(key, std::move(value)); }
+  static const V* Find(const Map& m, const std::string& key) {
+    for (const auto& e : m.Entries())
+      if (e.first == key) return &e.second;
+    return nullptr;
+  }
+  static bool Remove(Map& m, const std::string& key) { return m.Remove(key); }
+  static void Clear(Map& m) { m.Clear(); }
+  static size_t Count(const Map& m) { return m.Count(); }
+};
+JASPEL_TEXT_MAP(Nubrex::Kesmir::OrderedDic<intptr_t>,
+                "System.Collections.Generic.Dictionary`2[System.String,System.IntPtr]");
+JASPEL_TEXT_MAP(Nubrex::Kesmir::OrderedDic<uint32_t>,
+                "System.Collections.Generic.Dictionary`2[System.String,System.UInt32]");
 
 JASPEL_ENUM(Nubrex::Kesmir::KesmirUpdateInitType, "Nubrex.Kesmir.KesmirUpdateInitType");
 JASPEL_ENUM(Nubrex::Kesmir::ShowCurrentFileListType, "Nubrex.Kesmir.ShowCurrentFileListType");
@@ -116,6 +137,8 @@ JASPEL_REFLECT(KesmirConfig) {
         .field("marlovoResVersion", &C::marlovoResVersion)
         .field("isAuditVersion", &C::isAuditVersion)
         .field("enableIOSBGDownload", &C::enableIOSBGDownload)
+        .field("funDic", &C::funDic)
+        .field("downloadConfigDic", &C::downloadConfigDic)
         .field("kesmirType", &C::kesmirType)
         .field("versionType", &C::versionType)
         .field("showFileList", &C::showFileList)
@@ -126,6 +149,9 @@ JASPEL_REFLECT(KesmirConfig) {
         .field("connectorType", &C::connectorType)
         .field("kesmirDownloadEngineType", &C::kesmirDownloadEngineType);
 }
+
+JASPEL_REFLECT(OrderedDic<intptr_t>) { return TextMapClass<OrderedDic<intptr_t>>(); }
+JASPEL_REFLECT(OrderedDic<uint32_t>) { return TextMapClass<OrderedDic<uint32_t>>(); }
 
 JASPEL_REFLECT(IKesmirCallBack) { return Class<IKesmirCallBack>().noConstructor(); }
 

@@ -415,6 +415,8 @@ template <class P>
             }
         }
     }
+    if constexpr (requires { Translate<S>::kNamesMember; })  // a refusal names the parameter
+        return Translate<S>::template Read<ArgumentReader>(f.env, v, p.isByRef, p.name.c_str());
     return Translate<S>::template Get<ArgumentReader>(f.env, v, p.isByRef);
 }
 
@@ -619,6 +621,8 @@ Plain<P> ReflectArg(const FormRecord& form, ReflectCall& c, size_t i) {
     }
     if (p.isOut) return S{};
     if (c.isConverted[i]) return FromBox<S>(c.converted[i]);
+    if constexpr (requires { Translate<S>::kNamesMember; })
+        return Translate<S>::template Read<ArgumentReader>(c.env, c.values[i], p.isByRef, p.name.c_str());
     return Translate<S>::template Get<ArgumentReader>(c.env, c.values[i], p.isByRef);
 }
 
@@ -967,7 +971,15 @@ struct FieldSignature {
     }
     static void ReflectGet(const FormRecord& form, ReflectCall& c) {
         HostObject keep;
-        ResultHelper::Set<U>(c.env, c.info, At(form, ReflectReceiver(form, c, keep)));
+        void* self = ReflectReceiver(form, c, keep);
+        if constexpr (::Jaspel::detail::TextMap<U>) {
+            // A map field reads as the record's own map, kept alive by the record, so what a script changes in it
+            // is the record's (a map at the record's own address would share its pool entry: a copy then).
+            U* map = const_cast<U*>(&At(form, self));
+            if (keep && static_cast<void*>(map) != keep.Get())
+                return ResultHelper::Set<std::shared_ptr<U>>(c.env, c.info, std::shared_ptr<U>(keep.Pointer(), map));
+        }
+        ResultHelper::Set<U>(c.env, c.info, At(form, self));
     }
     static void ReflectSet(const FormRecord& form, ReflectCall& c) {
         if constexpr (!std::is_const_v<V>) {
@@ -1149,7 +1161,7 @@ public:
         if constexpr (!std::is_const_v<Raw>) {
             if (!readOnly) {
                 auto set = std::make_unique<FormRecord>(get);
-                set->params = {detail::MakeParam<V>(arg("value"))};
+                set->params = {detail::MakeParam<V>(arg(name))};  // a refusal names the field
                 set->result = TypeOf<void>();
                 if constexpr (std::is_pointer_v<M>) {
                     set->invoke = &Caller::SetBoxed;

@@ -202,6 +202,8 @@ TypeInfo* MakeTypeInfo() {
         info->isAbstract = std::is_abstract_v<T>;
     }
     info->mask = ComputeMask(*info);
+    // A text map also takes a script object or Map, read into a new host map.
+    if constexpr (requires { HostTypeTraits<T>::kTakesScriptObject; }) info->mask = info->mask | JsValueType::JsObject;
     return info;
 }
 }  // namespace detail
@@ -298,6 +300,17 @@ struct BuiltinType<std::vector<T, A>> {
 #define JASPEL_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, ValueStruct)
 // A value type of plain bytes that crosses as a copy of them, without a pool entry.
 #define JASPEL_COPIED_STRUCT(T, NAME) JASPEL_DECLARE_TYPE_B_(T, NAME, ValueStruct, true)
+
+// A host map keyed by text (see TextMaps.h): a class that also takes a script object or Map of its values.
+#define JASPEL_TEXT_MAP(T, NAME)                                         \
+    template <>                                                          \
+    struct Jaspel::HostTypeTraits<T> {                                   \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = false;                        \
+        static constexpr bool kTakesScriptObject = true;                 \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::Class; \
+        using Bases = ::Jaspel::TypeList<>;                              \
+    }
 
 // A type declared inside OUTER (a class, enumeration or struct), named NAME there.
 #define JASPEL_NESTED_(KIND, T, OUTER, NAME, ...)                        \

@@ -1,5 +1,6 @@
 #include "core/binding/Translate.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -60,7 +61,7 @@ void ThrowNoDelegateBridge(const TypeInfo* delegateType) {
 
 void ThrowNotAFunction(JsValueType kind, const TypeInfo* delegateType) { ThrowBadValue(kind, delegateType); }
 
-void ThrowBadValue(JsValueType kind, const TypeInfo* expected) {
+std::string ValueKindText(JsValueType kind) {
     const char* name = "script value";
     switch (kind) {
         case JsValueType::BigInt: name = "script bigint"; break;
@@ -71,9 +72,48 @@ void ThrowBadValue(JsValueType kind, const TypeInfo* expected) {
         case JsValueType::Array: name = "script array"; break;
         case JsValueType::Date: name = "script date"; break;
         case JsValueType::ArrayBuffer: name = "script array buffer"; break;
+        case JsValueType::NullOrUndefined: name = "script null"; break;
+        case JsValueType::Function: name = "script function"; break;
+        case JsValueType::NativeObject: name = "host object"; break;
         default: break;
     }
-    throw InvalidCastException(std::string("invalid cast from ") + name + " to " + expected->name);
+    return name;
+}
+
+void ThrowBadValue(JsValueType kind, const TypeInfo* expected) {
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " to " + expected->name);
+}
+
+namespace {
+std::string OfWhat(const TypeInfo* map, const char* member) {
+    return member && *member ? std::string(member) : map->name;
+}
+}  // namespace
+
+void ThrowBadMap(JsValueType kind, const TypeInfo* expected, const char* member) {
+    std::string text = "invalid cast from " + ValueKindText(kind) + " to " + expected->name;
+    if (member && *member) text += " for " + std::string(member);
+    throw InvalidCastException(text);
+}
+
+void ThrowBadEntry(const std::string& what, const std::string& key, const TypeInfo* expected, const char* member) {
+    throw InvalidCastException("invalid cast from " + what + " at key '" + key + "' of " + OfWhat(expected, member));
+}
+
+void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key, const TypeInfo* expected,
+                         const char* member) {
+    char text[40];
+    auto end = std::to_chars(text, text + sizeof text, d).ptr;
+    ThrowBadEntry("script number " + std::string(text, end) + " to " + value->name, key, expected, member);
+}
+
+void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member) {
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key to string in " + OfWhat(expected, member));
+}
+
+void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member) {
+    throw JsException("reading " + OfWhat(expected, member) + " failed: " +
+                      (text ? std::string(text, static_cast<size_t>(len < 0 ? 0 : len)) : std::string()));
 }
 
 }  // namespace detail

@@ -20,6 +20,7 @@
 #include "core/binding/HostArrays.h"
 #include "core/binding/HostObject.h"
 #include "core/binding/NumberConvert.h"
+#include "core/binding/TextMaps.h"
 #include "core/binding/ValueAccess.h"
 #include "core/binding/Values.h"
 
@@ -304,7 +305,7 @@ struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::stri
 template <class T>
 struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
                                                       !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate> &&
-                                                      !detail::IsVector<T>::value>> {
+                                                      !detail::IsVector<T>::value && !detail::TextMap<T>>> {
     template <class R>
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
         if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
@@ -384,6 +385,143 @@ struct Translate<std::shared_ptr<std::vector<T, A>>> {
     static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<V>& p) {
         Translate<V>::RegisterOps();
         detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
+};
+
+// ---- text maps ----
+
+namespace detail {
+// `member` names the parameter or field being read, for the refusal's text (null when unknown).
+[[noreturn]] void ThrowBadMap(JsValueType kind, const TypeInfo* expected, const char* member);
+// "invalid cast from <what> at key '<key>' of <member or map type>".
+[[noreturn]] void ThrowBadEntry(const std::string& what, const std::string& key, const TypeInfo* expected,
+                                const char* member);
+[[noreturn]] void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key, const TypeInfo* expected,
+                                      const char* member);
+[[noreturn]] void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member);
+[[noreturn]] void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member);
+std::string ValueKindText(JsValueType kind);
+
+// One entry's value: only the value type's own kind is taken (a text for a string, an integral number in
+// range for an integer), never a conversion.
+template <class V, class M>
+V EntryValue(EnvBinding& env, JaspelValue* v, const std::string& key, const char* member) {
+    JaspelIsolate* iso = env.Isolate();
+    const JsValueType kind = ArgumentReader::Kind(iso, v, false);
+    if constexpr (std::is_same_v<V, std::string>) {
+        if (kind == JsValueType::String) return ArgumentReader::String(iso, v, false).value_or(std::string());
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+        if (kind == JsValueType::String || kind == JsValueType::NullOrUndefined) return ArgumentReader::String(iso, v, false);
+    } else if constexpr (std::is_same_v<V, bool>) {
+        if (kind == JsValueType::Boolean) return ArgumentReader::Boolean(iso, v, false);
+    } else if constexpr (std::is_integral_v<V>) {
+        if constexpr (sizeof(V) == 8 && std::is_signed_v<V>)
+            if (kind == JsValueType::BigInt) return static_cast<V>(GetBigIntFromValue(iso, v, false));
+        if (kind == JsValueType::Number) {
+            const double d = ArgumentReader::Number(iso, v, false);
+            const double lo = std::is_signed_v<V> ? -std::ldexp(1.0, 8 * sizeof(V) - 1) : 0.0;
+            const double hi = std::ldexp(1.0, 8 * sizeof(V) - (std::is_signed_v<V> ? 1 : 0));
+            if (d == std::trunc(d) && d >= lo && d < hi) return static_cast<V>(d);
+            ThrowBadNumberEntry(d, TypeOf<V>(), key, TypeOf<M>(), member);
+        }
+    } else if constexpr (std::is_floating_point_v<V>) {
+        if (kind == JsValueType::Number) return static_cast<V>(ArgumentReader::Number(iso, v, false));
+    } else {
+        static_assert(sizeof(V) == 0, "no text-map value reader for this type");
+    }
+    ThrowBadEntry(ValueKindText(kind) + " to " + TypeOf<V>()->name, key, TypeOf<M>(), member);
+}
+
+template <class M>
+struct ScriptMapReader {
+    EnvBinding& env;
+    M& map;
+    const char* member;
+    std::exception_ptr error;
+    static bool Visit(void* context, JaspelValue* key, JaspelValue* value) {
+        auto* self = static_cast<ScriptMapReader*>(context);
+        try {
+            JaspelIsolate* iso = self->env.Isolate();
+            const JsValueType keyKind = ArgumentReader::Kind(iso, key, false);
+            if (keyKind != JsValueType::String) ThrowBadKey(keyKind, TypeOf<M>(), self->member);
+            std::string k = ArgumentReader::String(iso, key, false).value_or(std::string());
+            auto v = EntryValue<typename TextMapOf<M>::Value, M>(self->env, value, k, self->member);
+            TextMapOf<M>::Put(self->map, std::move(k), std::move(v));
+            return true;
+        } catch (...) {
+            self->error = std::current_exception();
+            return false;
+        }
+    }
+};
+
+// A script object or Map read into `out`; any other kind is refused.
+template <class R, class M>
+void ReadScriptMap(EnvBinding& env, typename R::Value v, bool byRef, JsValueType kind, M& out, const char* member) {
+    if constexpr (std::is_same_v<typename R::Value, JaspelValue*>) {
+        if (kind == JsValueType::JsObject) {
+            ScriptMapReader<M> reader{env, out, member, nullptr};
+            const char* error = nullptr;
+            int32_t errorLen = 0;
+            const int32_t rc = VisitObjectEntries(env.Isolate(), v, byRef, &ScriptMapReader<M>::Visit, &reader, &error, &errorLen);
+            if (reader.error) std::rethrow_exception(reader.error);
+            if (rc < 0) ThrowMapScriptError(error, errorLen, TypeOf<M>(), member);
+            if (rc > 0) return;
+        }
+    }
+    ThrowBadMap(kind, TypeOf<M>(), member);
+}
+
+// A host map of this type given as a native object: the object itself.
+template <class R, class M>
+std::shared_ptr<M> HostMap(EnvBinding& env, typename R::Value v, bool byRef) {
+    HostObject o = PooledObject<R>(env, v, byRef);
+    if (!o) return nullptr;
+    auto m = o.template As<M>();
+    if (!m) HostObject::ThrowInvalidCast(o.Type(), TypeOf<M>());
+    return m;
+}
+}  // namespace detail
+
+// A text map the host keeps: scripts get that very map; a script object or Map gives a new one; null is none.
+template <class M>
+struct Translate<std::shared_ptr<M>, std::enable_if_t<detail::TextMap<M>>> {
+    static constexpr bool kNamesMember = true;
+    template <class R>
+    static std::shared_ptr<M> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return Read<R>(env, v, byRef, nullptr);
+    }
+    template <class R>
+    static std::shared_ptr<M> Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
+        const JsValueType kind = R::Kind(env.Isolate(), v, byRef);
+        if (kind == JsValueType::NullOrUndefined) return nullptr;
+        if (kind == JsValueType::NativeObject) return detail::HostMap<R, M>(env, v, byRef);
+        auto out = std::make_shared<M>();
+        detail::ReadScriptMap<R>(env, v, byRef, kind, *out, member);
+        return out;
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<M>& p) {
+        detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
+};
+
+// A text map held by value: a copy crosses each way; null reads as an empty map.
+template <class M>
+struct Translate<M, std::enable_if_t<detail::TextMap<M>>> {
+    static constexpr bool kNamesMember = true;
+    template <class R>
+    static M Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return Read<R>(env, v, byRef, nullptr);
+    }
+    template <class R>
+    static M Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
+        auto p = Translate<std::shared_ptr<M>>::template Read<R>(env, v, byRef, member);
+        return p ? *p : M();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const M& m) {
+        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<M>(m)));
     }
 };
 

@@ -27,6 +27,8 @@ struct Obj2JS {
     cp::engine::Ref<cp::engine::Scenode> obj;
 };
 
+using Obj2JSList = Jaspel::HostList<std::shared_ptr<Obj2JS>>;
+
 class JsBehaviour : public cp::engine::Component {
 public:
     JsBehaviour() = default;
@@ -62,8 +64,7 @@ public:
     Jaspel::Action<> m_jsOnDestroy;
     Jaspel::Action<std::string> m_jsAnimationEvent;
     // Shared with scripts: what a script writes into the list is what FindUIItem reads.
-    std::shared_ptr<std::vector<std::shared_ptr<Obj2JS>>> m_lstObj2JS =
-        std::make_shared<std::vector<std::shared_ptr<Obj2JS>>>();
+    std::shared_ptr<Obj2JSList> m_lstObj2JS = std::make_shared<Obj2JSList>();
     std::shared_ptr<Jaspel::JsEnv> m_jsEnv;
     bool m_isInit = false;
 
@@ -89,4 +90,5 @@ private:
 }  // namespace VozIrarozari
 
 JASPEL_CLASS(VozIrarozari::Obj2JS, "VozIrarozari.Obj2JS");
+JASPEL_CLASS(VozIrarozari::Obj2JSList, "System.Collections.Generic.List`1[VozIrarozari.Obj2JS]");
 JASPEL_CLASS(VozIrarozari::JsBehaviour, "VozIrarozari.JsBehaviour", cp::engine::Component);

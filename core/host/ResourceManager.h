@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/binding/Delegate.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostType.h"
+#include "core/binding/TextMaps.h"
 #include "core/host/Singleton.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/assets/Fetchables.h"
@@ -84,7 +86,7 @@ class ResourceManager : public Singleton<ResourceManager> {
 
   using StringMap = std::map<std::string, std::string>;
   std::shared_ptr<StringMap> JSTextAssetsDic = std::make_shared<StringMap>();
-  using GameList = std::vector<std::shared_ptr<Game>>;
+  using GameList = Jaspel::HostList<std::shared_ptr<Game>>;
   std::shared_ptr<GameList> games = std::make_shared<GameList>();
 
   const TextAssetListHandle& JSHandle() const { return JSHandle_; }
@@ -131,6 +133,8 @@ JASPEL_INTERFACE(VozIrarozari::IJSScriptSniffer, "VozIrarozari.IJSScriptSniffer"
 JASPEL_CLASS(cp::engine::Tweener, "VozIrarozari.Tweener");
 JASPEL_CLASS(VozIrarozari::RoutineObject, "System.Collections.IEnumerator");
 JASPEL_NESTED_CLASS(VozIrarozari::ResourceManager::Game, VozIrarozari::ResourceManager, "Game");
+JASPEL_CLASS(VozIrarozari::ResourceManager::GameList,
+             "System.Collections.Generic.List`1[VozIrarozari.ResourceManager+Game]");
 JASPEL_NESTED_ENUM(VozIrarozari::ResourceManager::ImageType, VozIrarozari::ResourceManager, "ImageType");
 JASPEL_STRUCT(VozIrarozari::ResourceManager::OperationHandle, "cp.assets.AsyncOperationHandle`1[cp.assets.Asset]");
 JASPEL_STRUCT(VozIrarozari::TextAssetListHandle,
@@ -139,4 +143,3 @@ JASPEL_CLASS(cp::engine::Texture, "cp.engine.Texture", cp::engine::Object);
 JASPEL_CLASS(cp::engine::Texture2D, "cp.engine.Texture2D", cp::engine::Texture);
 JASPEL_CLASS(cp::ui::RawImage, "cp.ui.RawImage", cp::engine::Component);
 JASPEL_CLASS(cp::assets::Fetchables, "cp.assets.Fetchables");
-JASPEL_CLASS(VozIrarozari::ResourceManager::StringMap, "System.Collections.Generic.Dictionary`2[System.String,System.String]");

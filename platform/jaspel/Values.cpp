@@ -5,6 +5,8 @@
 #include <js/Date.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
+#include <js/ForOfIterator.h>
+#include <js/MapAndSet.h>
 #include <js/Object.h>
 #include <js/Stack.h>
 #include <js/WeakMap.h>
@@ -463,6 +465,62 @@ const void* GetArrayBufferFromValue(JaspelIsolate* e, JaspelValue* value, int32_
   if (len) *len = 0;
   if (!e || !value) return nullptr;
   return ReadArrayBuffer(Deref(*ArgValue(value), isByRef), FrameScratch(e), len);
+}
+
+// ---- entries of a script object ----
+int32_t VisitObjectEntries(JaspelIsolate* e, JaspelValue* value, bool isByRef, JaspelEntryVisitor visit, void* context,
+                           const char** error, int32_t* errorLen) {
+  static std::string failure;
+  if (error) *error = nullptr;
+  if (errorLen) *errorLen = 0;
+  if (!e || !value || !visit) return 0;
+  JSContext* cx = Cx();
+  JS::RootedValue v(cx, Deref(*ArgValue(value), isByRef));
+  if (KindOf(cx, v) != JASPEL_JS_OBJECT) return 0;
+  JS::RootedObject obj(cx, &v.toObject());
+  JS::RootedValue key(cx), item(cx);
+  auto fail = [&] {
+    failure = TakeException(cx);
+    if (error) *error = failure.c_str();
+    if (errorLen) *errorLen = static_cast<int32_t>(failure.size());
+    return -1;
+  };
+  auto give = [&] {
+    return visit(context, reinterpret_cast<JaspelValue*>(key.address()),
+                 reinterpret_cast<JaspelValue*>(item.address()));
+  };
+  bool isMap = false;
+  if (!JS::IsMapObject(cx, obj, &isMap)) return fail();
+  if (isMap) {
+    JS::RootedValue entries(cx);
+    if (!JS::MapEntries(cx, obj, &entries)) return fail();
+    JS::ForOfIterator it(cx);
+    if (!it.init(entries)) return fail();
+    JS::RootedValue entry(cx);
+    for (;;) {
+      bool done = false;
+      if (!it.next(&entry, &done)) return fail();
+      if (done) return 1;
+      if (!entry.isObject()) return 1;
+      JS::RootedObject pair(cx, &entry.toObject());
+      if (!JS_GetElement(cx, pair, 0, &key) || !JS_GetElement(cx, pair, 1, &item)) return fail();
+      if (!give()) return 1;
+    }
+  }
+  JS::Rooted<JS::IdVector> ids(cx, JS::IdVector(cx));
+  if (!JS_Enumerate(cx, obj, &ids)) return fail();
+  for (size_t i = 0; i < ids.length(); ++i) {
+    if (ids[i].isSymbol()) continue;
+    if (!JS_IdToValue(cx, ids[i], &key)) return fail();
+    if (!key.isString()) {  // an index: its text
+      JSString* text = JS::ToString(cx, key);
+      if (!text) return fail();
+      key.setString(text);
+    }
+    if (!JS_GetPropertyById(cx, obj, ids[i], &item)) return fail();
+    if (!give()) return 1;
+  }
+  return 1;
 }
 
 // ---- results of the current host callback ----

@@ -84,3 +84,30 @@ TEST_F(VelkScriptTest, SubscriptionsOfAGoneEnvironmentAreDropped) {
   EXPECT_EQ(Text("got.join()"), "o2");
   EXPECT_EQ(event.Snapshot()->size(), 1u);
 }
+
+// The operations that take a text map, from scripts: an object or a Map reaches the bridge as the map's JSON; a
+// value of another kind is refused before anything is sent.
+TEST_F(VelkScriptTest, MapTakingOperationsReachTheBridgeWithTheScriptsMap) {
+  Run(R"(
+        const api = V.UnionAdapterAPI;
+        globalThis.updated = api.GetToolsService().UpdateConfig({APP_KEY: 'k1', mode: 'b'}, 'proj');
+        api.GetReportService().ReportEvent('ev', new Map([['a', '1'], ['b', '二']]), 'ch', true);
+        api.GetReportService().ReportRevenue('buy', {sku: 's'}, 'EUR', '1', '', '{}');
+        api.GetCrashService().ReportException(1, 'n', 'm', 's', {where: 'here'});
+        hostside.Nubrex.Pravik.PravikReport.ReportEvent('direct', {k: 'v'}, '', false);
+        globalThis.refused = (() => {
+          try { api.GetToolsService().UpdateConfig({n: 1}, ''); return 'no error'; }
+          catch (e) { return e.message.split(',stack:')[0]; }
+        })();
+    )");
+  sdk::WaitIdle();
+  const auto& calls = sdk::Calls();
+  ASSERT_EQ(calls.Calls("updateConfigAdapter").size(), 1u);
+  EXPECT_EQ(calls.Calls("updateConfigAdapter").at(0).args.at(0), R"({"APP_KEY":"k1","mode":"b"})");
+  ASSERT_EQ(calls.Calls("reportEventAdapter").size(), 2u);
+  EXPECT_EQ(calls.Calls("reportEventAdapter").at(0).args.at(1), R"({"a":"1","b":"\u4e8c"})");
+  EXPECT_EQ(calls.Calls("reportEventAdapter").at(1).args.at(1), R"({"k":"v"})");
+  ASSERT_EQ(calls.Calls("reportExceptionAdapter").size(), 1u);
+  EXPECT_EQ(calls.Calls("reportExceptionAdapter").at(0).args.at(4), R"({"where":"here"})");
+  EXPECT_EQ(Text("refused"), "hostside exception:invalid cast from script number to string at key 'n' of configsDic");
+}

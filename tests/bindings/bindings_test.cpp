@@ -141,13 +141,20 @@ TEST_F(WrappedEnvTest, AnArrayTheHostKeepsIsSharedWithScripts) {
 TEST_F(WrappedEnvTest, ObjectsListedThroughTheComponentsOwnListAreFound) {
     auto behaviour = std::make_shared<VozIrarozari::JsBehaviour>();
     auto* node = cp::engine::Scenode::Create("button");
-    behaviour->m_lstObj2JS->push_back(nullptr);  // a slot for the script to fill
     Global("behaviour", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, behaviour); });
     Global("node", [&](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, node); });
     EXPECT_EQ(Block("const O = type('VozIrarozari.Obj2JS'); const b = behaviour(), o = new O(); o.name = 'ok'; o.obj = node();"
-                    "b.m_lstObj2JS.set_Item(0, o); String(b.FindUIItem('ok') === node())"),
-              "true");
+                    "b.m_lstObj2JS.Add(o); [b.m_lstObj2JS.Count, b.FindUIItem('ok') === node()].join()"),
+              "1,true");
     EXPECT_EQ(behaviour->FindUIItem("ok"), node);
+    // The list's other members work on the same list.
+    EXPECT_EQ(Block("const l = behaviour().m_lstObj2JS, o = l.get_Item(0);"
+                    "const r = [l.Remove(o), l.Remove(o), l.Count]; l.Add(o); l.Add(o); l.Clear(); r.concat(l.Count).join()"),
+              "true,false,0,0");
+    EXPECT_TRUE(behaviour->m_lstObj2JS->empty());
+    EXPECT_EQ(Block("(() => { try { behaviour().m_lstObj2JS.get_Item(0); return 'no error'; } catch (e) { return e.message; } })()")
+                  .rfind("hostside exception:Index was out of range.", 0),
+              0u);
 }
 
 TEST_F(WrappedEnvTest, ADestroyedSceneObjectIsNullForScripts) {
@@ -320,7 +327,7 @@ TEST_F(WrappedEnvTest, ResourceManagerSingletonInstancesAndStaticHelpers) {
         {"const rm = behaviour().GetResourceManager(); [rm.JSTextAssetsDic.Count, rm.JSTextAssetsDic.get_Item('main')].join()",
          "1,code"},
         {"String(behaviour().GetResourceManager() === behaviour().GetResourceManager())", "true"},
-        {"const own = new (type('VozIrarozari.ResourceManager'))(1, 2); [own.JSTextAssetsDic.Count, own.games.Length].join()", "0,0"},
+        {"const own = new (type('VozIrarozari.ResourceManager'))(1, 2); [own.JSTextAssetsDic.Count, own.games.Count].join()", "0,0"},
         {"[type('VozIrarozari.ResourceManager').GetImgType(png()), type('VozIrarozari.ResourceManager').GetImgType(null)].join()", "1,0"},
         {"try { type('VozIrarozari.ResourceManager').ChangeImgColor(null, undefined); 'no' } catch (e) { e.message.includes('hostside exception:') }", "true"},
         {"try { type('VozIrarozari.ResourceManager').GetRawImageTextureID(null); 'no' } catch (e) { e.message.includes('null reference') }", "true"},

@@ -66,7 +66,7 @@ TEST_F(HostApiTest, ManagerAndLoaderMembersFromScripts) {
         {"new L(5)", "E:invalid arguments to VozIrarozari.JsLoader constructor"},
         {"(() => { const B = jaspel.loadType('VozIrarozari.JsBehaviour'), O = jaspel.loadType('VozIrarozari.Obj2JS');"
          " const b = new B(), o = new O();"
-         " return [b.ModuleName, b.ExportName, b.FindUIItem('x'), b.m_lstObj2JS.Length, o.name, o.obj].join('|') })()",
+         " return [b.ModuleName, b.ExportName, b.FindUIItem('x'), b.m_lstObj2JS.Count, o.name, o.obj].join('|') })()",
          "|||0||"},
         {"(() => { const b = new (jaspel.loadType('VozIrarozari.JsBehaviour'))();"
          " return [b.ModuleName === null, new (jaspel.loadType('VozIrarozari.Obj2JS'))().name === null].join() })()",

@@ -1,0 +1,127 @@
+// Text maps and growable lists across the script boundary: script objects and Maps read into host maps (on the
+// static wrappers and on the reflection path), host maps and lists handed to scripts by reference, and the
+// refusal of values of another kind.
+#include <string>
+
+#include "cloud/connector/NubrexFenrowConnector.h"
+#include "cloud/update/KesmirResMgr.h"
+#include "core/binding/StaticCallbacks.h"
+#include "core/binding/TypeLookup.h"
+#include "core/host/JsBehaviour.h"
+#include "tests/bindings/wrapped_env.h"
+
+namespace Jaspel::testing {
+namespace {
+
+using VozIrarozari::ResourceManager;
+
+class TextMapTest : public WrappedEnvTest {
+public:
+    void SetUp() override {
+        WrappedEnvTest::SetUp();
+        if (!isolate) return;
+        int64_t data = env->AddCallback([this](JaspelIsolate* iso, JaspelCallInfo* info, intptr_t self, int32_t n) {
+            TypeLookup::LoadType(*env, iso, info, self, n);
+        });
+        SetGlobalFunction(isolate, "__kwjsLoadType", &StaticCallbacks::JsEnvCallbackWrap, data);
+        Global("rm", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, &ResourceManager::Instance()); });
+        Run("globalThis.T = (n) => __kwjsLoadType(n);"
+            "globalThis.fails = (f) => { try { f(); return 'no error'; } catch (e) { return e.message.split(',stack:')[0].split('\\n')[0]; } };");
+    }
+};
+
+// The static wrappers: a field of the resource service.
+TEST_F(TextMapTest, ScriptObjectsAndMapsBecomeTheServicesMapAndItReadsBack) {
+    auto& host = ResourceManager::Instance();
+    EXPECT_EQ(Block("rm().JSTextAssetsDic = {a: 'x', 'b c': '', 7: 'seven'}; rm().JSTextAssetsDic.Count"), "3");
+    EXPECT_EQ(*host.JSTextAssetsDic, (TextStringMap{{"a", "x"}, {"b c", ""}, {"7", "seven"}}));
+    EXPECT_EQ(Block("rm().JSTextAssetsDic = new Map([['main', 'code'], ['日志', '记录']]); rm().JSTextAssetsDic.get_Item('日志')"),
+              "记录");
+    EXPECT_EQ(*host.JSTextAssetsDic, (TextStringMap{{"main", "code"}, {"日志", "记录"}}));
+    // The map scripts read is the host's own: a change either side is seen on the other.
+    host.JSTextAssetsDic->emplace("late", "1");
+    EXPECT_EQ(Block("const d = rm().JSTextAssetsDic; d.set_Item('from', 'script'); d.Add('x', 'y');"
+                    "[d.get_Item('late'), d.ContainsKey('x'), d.Remove('x'), d.ContainsKey('x'), d === rm().JSTextAssetsDic].join()"),
+              "1,true,true,false,true");
+    EXPECT_EQ(host.JSTextAssetsDic->at("from"), "script");
+    EXPECT_EQ(Block("fails(() => rm().JSTextAssetsDic.Add('from', 'again'))"),
+              "hostside exception:An item with the same key has already been added. Key: from");
+    // A host map given back is taken as itself; null is no map.
+    EXPECT_EQ(Block("const d = rm().JSTextAssetsDic; rm().JSTextAssetsDic = d; String(rm().JSTextAssetsDic === d)"), "true");
+    EXPECT_EQ(Block("rm().JSTextAssetsDic = null; String(rm().JSTextAssetsDic)"), "null");
+    EXPECT_EQ(host.JSTextAssetsDic, nullptr);
+}
+
+// What is not a map of texts is refused with the member, the key and the kind, on both paths, and nothing of it
+// is kept.
+TEST_F(TextMapTest, ValuesOfAnotherKindAreRefusedOnBothPaths) {
+    auto& host = ResourceManager::Instance();
+    host.JSTextAssetsDic = std::make_shared<TextStringMap>(TextStringMap{{"kept", "1"}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"rm().JSTextAssetsDic = {a: 'x', b: 5}",
+         "hostside exception:invalid cast from script number to string at key 'b' of JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = {a: null}", "hostside exception:invalid cast from script null to string at key 'a' of JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = {a: {}}", "hostside exception:invalid cast from script object to string at key 'a' of JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = {a: true}", "hostside exception:invalid cast from script boolean to string at key 'a' of JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = new Map([[1, 'x']])", "hostside exception:invalid cast from script number key to string in JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = ['x']",
+         "hostside exception:invalid cast from script array to System.Collections.Generic.Dictionary`2[System.String,System.String] for JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = 'a=b'",
+         "hostside exception:invalid cast from script string to System.Collections.Generic.Dictionary`2[System.String,System.String] for JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = {get a() { throw new Error('boom') }}", "hostside exception:reading JSTextAssetsDic failed: Error: boom"},
+        // The reflection path: the kind test refuses what is not an object; the entries are checked as above.
+        {"const i = new (T('Nubrex.FenrowConnectorInitInfo'))(); i.ClientMD = {a: 1}",
+         "JsEnvCallbackWrap hostside exception:invalid cast from script number to string at key 'a' of ClientMD"},
+        {"const i = new (T('Nubrex.FenrowConnectorInitInfo'))(); i.ClientMD = 5", "expect NullOrUndefined, NativeObject, JsObject but got Number"},
+        {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.downloadConfigDic = {a: '1'}",
+         "JsEnvCallbackWrap hostside exception:invalid cast from script string to uint at key 'a' of downloadConfigDic"},
+        {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.downloadConfigDic = {a: -1}",
+         "JsEnvCallbackWrap hostside exception:invalid cast from script number -1 to uint at key 'a' of downloadConfigDic"},
+        {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.downloadConfigDic = {a: 1.5}",
+         "JsEnvCallbackWrap hostside exception:invalid cast from script number 1.5 to uint at key 'a' of downloadConfigDic"},
+        {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.funDic = rm().JSTextAssetsDic",
+         "expect NullOrUndefined, NativeObject, JsObject but got NativeObject"},
+    };
+    for (auto [expr, want] : cases) EXPECT_EQ(Block("fails(() => { " + std::string(expr) + " })"), want) << expr;
+    EXPECT_EQ(*host.JSTextAssetsDic, (TextStringMap{{"kept", "1"}}));
+}
+
+// The reflection path: the gateway records and the download client's configuration.
+TEST_F(TextMapTest, RecordsTakeAndGiveTheirMaps) {
+    EXPECT_EQ(Block("const i = new (T('Nubrex.FenrowConnectorInitInfo'))(); const before = i.ClientMD.Count;"
+                    "i.ClientMD = new Map([['ver', '1.0'], ['os', 'desk']]); [before, i.ClientMD.Count, i.ClientMD.get_Item('os')].join()"),
+              "0,2,desk");
+    EXPECT_EQ(Block("const m = new (T('Nubrex.FenrowConnMessage'))(); m.MD = {trace: 't1'}; m.MD.get_Item('trace')"), "t1");
+    // A record's map is its own: changed in place, it stays changed.
+    EXPECT_EQ(Block("const i = new (T('Nubrex.FenrowConnectorInitInfo'))(); i.ClientMD.set_Item('k', 'v'); i.ClientMD.Add('j', 'w');"
+                    "[i.ClientMD.Count, i.ClientMD.get_Item('k'), i.ClientMD === i.ClientMD].join()"),
+              "2,v,true");
+    // The configuration's dictionaries keep the script's order in the configuration JSON.
+    Global("configJson", [this](JaspelCallInfo* info, int32_t) {
+        auto c = Translate<std::shared_ptr<Nubrex::Kesmir::KesmirConfig>>::Get<ArgumentReader>(*env, GetArgumentValue(info, 0), false);
+        ResultHelper::Set(*env, info, c ? Nubrex::Kesmir::BuildKesmirConfigJson(*c) : std::string());
+    });
+    const std::string json = Block(
+        "const C = T('Nubrex.Kesmir.KesmirConfig'), c = new C(); c.kesmirType = T('Nubrex.Kesmir.KesmirImpType').CustomizeKesmir_QTCVFS;"
+        "c.funDic = {open: 12, close: -3}; c.downloadConfigDic = new Map([['b', 4294967295], ['a', 1]]);"
+        "[c.funDic.Count, c.funDic.get_Item('close'), c.downloadConfigDic.get_Item('b'), configJson(c)].join('|')");
+    EXPECT_EQ(json.substr(0, json.find('|', json.find('|', json.find('|') + 1) + 1)), "2|-3|4294967295");
+    EXPECT_NE(json.find(R"("func_dic":"{\"open\":12,\"close\":-3}")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("download_config_dic":"{\"b\":4294967295,\"a\":1}")"), std::string::npos) << json;
+}
+
+// Lists: the sub-game list is the service's own, grown by scripts.
+TEST_F(TextMapTest, ScriptsGrowTheServicesGameList) {
+    auto& host = ResourceManager::Instance();
+    host.games = std::make_shared<ResourceManager::GameList>();
+    EXPECT_EQ(Block("const G = type('VozIrarozari.ResourceManager+Game'), g = new G(); g.name = '牌局'; g.gameid = '7';"
+                    "const l = rm().games; l.Add(g); l.Add(new G()); l.Remove(l.get_Item(1));"
+                    "[l.Count, rm().games.get_Item(0).gameid, l === rm().games].join()"),
+              "1,7,true");
+    ASSERT_EQ(host.games->size(), 1u);
+    EXPECT_EQ((*host.games)[0]->name, "牌局");
+    EXPECT_EQ(Block("fails(() => rm().games.Add(5))"), "invalid arguments to Add");
+}
+
+}  // namespace
+}  // namespace Jaspel::testing
