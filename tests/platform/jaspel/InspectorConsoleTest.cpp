@@ -212,6 +212,8 @@ TEST_F(InspectorConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrWhenTheHostStops
     };
     out.push_back(onFrame({{"expression", "for (;;) {}"}, {"timeout", 100}}));
     out.push_back(onFrame({{"expression", "local + 1"}}));
+    out.push_back(onFrame({{"expression", "local = 5"}, {"throwOnSideEffect", true}}));
+    out.push_back(onFrame({{"expression", "local * 2 + total([1])"}, {"throwOnSideEffect", true}}));
     gStopWanted = true;  // the run has to end: the host stops what runs
     asking = true;
     out.push_back(onFrame({{"expression", "for (;;) {}"}}));
@@ -221,10 +223,12 @@ TEST_F(InspectorConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrWhenTheHostStops
   auto outcomes = side.get();
   done = true;
   requester.join();
-  ASSERT_EQ(outcomes.size(), 3u);
+  ASSERT_EQ(outcomes.size(), 5u);
   EXPECT_EQ(outcomes[0], "timeout");
   EXPECT_EQ(outcomes[1], "42");
-  EXPECT_EQ(outcomes[2], "terminated");
+  EXPECT_EQ(outcomes[2], "refused");
+  EXPECT_EQ(outcomes[3], "83");
+  EXPECT_EQ(outcomes[4], "terminated");
   EXPECT_NE(completion.find("script stopped by the host"), std::string::npos) << completion;
 }
 
@@ -268,6 +272,9 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   EXPECT_EQ(Run("typeof ran"), "undefined");
   json array = Evaluate("[10, 20]", {{"generatePreview", true}});
   EXPECT_EQ(array["result"]["result"]["preview"]["properties"].size(), 2u) << array;
+  Run("console.log({logged: true})");  // a console's arguments always come with one
+  json call = Ticking([&] { return debugger.Event("Runtime.consoleAPICalled"); });
+  EXPECT_EQ(call["params"]["args"][0]["preview"]["properties"][0]["name"], "logged") << call;
 
   // Syntax checks run nothing.
   struct Check {
