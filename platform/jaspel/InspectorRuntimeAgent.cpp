@@ -327,6 +327,7 @@ function plain(v, seen, budget) {
     out = [];
     const length = agent.dataProperty(v, 'length');
     for (let i = 0; i < length; ++i) {
+      if (--budget.left < 0) throw cannotReturn();  // holes count: a sparse array can be very long
       const d = v.getOwnPropertyDescriptor(String(i));
       const x = d && 'value' in d ? plain(d.value, seen, budget) : undefined;
       out.push(x === undefined ? null : x);

@@ -255,7 +255,8 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
       {{"returnByValue", true}});
   EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"n": 1, "list": [1, null, null]})")) << byValue;
   EXPECT_EQ(Run("typeof ran"), "undefined");
-  EXPECT_EQ(Evaluate("const loop = {}; loop.self = loop; loop", {{"returnByValue", true}})["error"]["code"], -32000);
+  for (const char* uncopyable : {"const loop = {}; loop.self = loop; loop", "const sparse = []; sparse.length = 1e9; sparse"})
+    EXPECT_EQ(Evaluate(uncopyable, {{"returnByValue", true}})["error"]["code"], -32000) << uncopyable;
 
   // Previews: the first properties, accessors named but not run.
   json previewed = Evaluate("({a: 1, b: 'two', c: [1], get d() { globalThis.ran = 3; }, e: null, f: 6})",
