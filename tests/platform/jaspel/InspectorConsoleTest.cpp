@@ -255,7 +255,8 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
       {{"returnByValue", true}});
   EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"n": 1, "list": [1, null, null]})")) << byValue;
   EXPECT_EQ(Run("typeof ran"), "undefined");
-  for (const char* uncopyable : {"const loop = {}; loop.self = loop; loop", "const sparse = []; sparse.length = 1e9; sparse"})
+  for (const char* uncopyable :
+       {"const loop = {}; loop.self = loop; loop", "const sparse = []; sparse.length = 1e9; sparse"})
     EXPECT_EQ(Evaluate(uncopyable, {{"returnByValue", true}})["error"]["code"], -32000) << uncopyable;
 
   // Previews: the first properties, accessors named but not run.
