@@ -12,6 +12,7 @@
 namespace {
 
 using cdptest::json;
+using namespace std::chrono_literals;
 
 uint16_t FreePort() {
   boost::asio::io_context io;
