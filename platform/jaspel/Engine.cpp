@@ -41,6 +41,16 @@ std::atomic<JSContext*> gInterruptCx{nullptr};
 std::atomic<JaspelInterruptCallback> gInterruptCheck{nullptr};
 std::atomic<bool> gInterruptWanted{false};
 bool gStopped = false;  // the last script ended because the host stopped it
+bool gHostCallsRefused = false;  // a debugger's evaluation that must change nothing runs
+bool gHostCallRefused = false;
+
+// A host function called while host calls are refused ends the evaluation (uncatchably) before it runs.
+bool RefuseHostCall() {
+  if (!gHostCallsRefused) [[likely]]
+    return false;
+  gHostCallRefused = true;
+  return true;
+}
 
 constexpr uint64_t kMaxHeapLimit = 0xffffffffu;  // the engine's limit is a 32-bit byte count
 
@@ -232,6 +242,7 @@ inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv
 }
 
 bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
   JaspelIsolate* e = rec->engine;
@@ -280,6 +291,7 @@ void Remember(JaspelIsolate* e, JSObject* obj, intptr_t handle) {
 }
 
 bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   ClassRecord* cls = ClassOfConstructor(&args.callee());
   if (!cls) return ReportDeadEngine(cx);
@@ -330,6 +342,7 @@ bool RefValueGetter(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool RefValueSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!args.thisv().isObject() || JS::GetClass(&args.thisv().toObject()) != &kRefClass) {
     JS_ReportErrorASCII(cx, "not a reference holder");
@@ -341,6 +354,7 @@ bool RefValueSetter(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool NativeNewRef(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JaspelIsolate* e = CurrentEngine(cx);
   if (!e) return false;
@@ -352,6 +366,7 @@ bool NativeNewRef(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool NativeLog(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t level = 0;
   if (!JS::ToInt32(cx, args.get(0), &level)) return false;
@@ -359,12 +374,14 @@ bool NativeLog(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!text) return false;
   std::string out;
   if (!AppendUtf8(cx, text, out)) return false;
+  if (JaspelIsolate* e = CurrentEngine(cx)) InspectorConsoleMessage(e, level, out);
   Log(level >= 2 ? LogLevel::Error : level == 1 ? LogLevel::Warning : LogLevel::Info, out);
   args.rval().setUndefined();
   return true;
 }
 
 bool NativeClearModuleCache(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (JaspelIsolate* e = CurrentEngine(cx)) e->modules.clear();
   args.rval().setUndefined();
@@ -374,6 +391,7 @@ bool NativeClearModuleCache(JSContext* cx, unsigned argc, JS::Value* vp) {
 // evalScript(code, name[, line]): a classic script evaluated under a file name (the CommonJS loader wraps module
 // texts in a function this way so stacks show the module's own path).
 bool NativeEvalScript(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (RefuseHostCall()) return false;
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::RootedString code(cx, JS::ToString(cx, args.get(0)));
   if (!code) return false;
@@ -573,6 +591,9 @@ void CollectForStress() {
 }
 
 bool TakeStopped() { return std::exchange(gStopped, false); }
+bool HostStopPending() { return gStopped; }
+void RefuseHostCalls(bool refuse) { gHostCallsRefused = refuse; }
+bool TakeHostCallRefused() { return std::exchange(gHostCallRefused, false); }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
   return serial > 0 && static_cast<size_t>(serial) < gEngines.size() ? gEngines[static_cast<size_t>(serial)] : nullptr;

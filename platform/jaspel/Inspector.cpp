@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/jaspel/Inspector.h"
+#include "platform/jaspel/InspectorRuntime.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/Internal.h"
 
@@ -24,12 +25,15 @@ namespace cp::jaspel {
 
 class Inspector {
  public:
-  Inspector(JaspelIsolate* engine, std::string targetId) : engine_(engine), server_(std::move(targetId), "cardplexa") {}
+  Inspector(JaspelIsolate* engine, std::string targetId) : engine_(engine), server_(std::move(targetId), "cardplexa") {
+    runtime_.SetPausedQuery([](void* self) { return static_cast<Inspector*>(self)->Paused(); }, this);
+  }
   ~Inspector();
 
   bool Start(int32_t port);
   bool Tick();
   bool Paused() const { return pauseDepth_ > 0; }
+  InspectorRuntime& Runtime() { return runtime_; }
 
  private:
   static bool NativeSend(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -45,6 +49,7 @@ class Inspector {
 
   JaspelIsolate* engine_;
   InspectorServer server_;
+  InspectorRuntime runtime_{server_};
   JS::PersistentRootedObject global_{Cx()}, agent_{Cx()};
   bool ready_ = false;
   bool paused_ = false;
@@ -81,6 +86,15 @@ std::string NewTargetId() {
 
 }  // namespace
 
+void DebuggerEvaluationRuns(bool running) {
+  if (gPausedScripts > 0 && gPauseCallback) gPauseCallback(!running);
+}
+
+void InspectorConsoleMessage(JaspelIsolate* e, int level, const std::string& text) {
+  auto& all = Inspectors();
+  if (auto it = all.find(e); it != all.end()) it->second->Runtime().ConsoleMessage(level, text);
+}
+
 Inspector* Inspector::Of(const JS::CallArgs& args) {
   return static_cast<Inspector*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
 }
@@ -106,7 +120,7 @@ bool Inspector::NativePauseLoop(JSContext* cx, unsigned argc, JS::Value* vp) {
     self->server_.RunFor(std::chrono::milliseconds(50));
     self->Pump();
     // The host may want the script stopped (the run is ending): a paused script is a running one to it.
-    if (self->paused_ && !JS_CheckForInterrupt(cx)) {
+    if (self->paused_ && (!JS_CheckForInterrupt(cx) || self->runtime_.TakeHostStop())) {
       goOn = false;
       break;
     }
@@ -143,6 +157,17 @@ bool Inspector::NativeLog(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// The agent's runtime part, as `__runtime` in the debugger global: the agent hands it its internals.
+static bool DefineAgentRuntime(JSContext* cx, JS::HandleObject global) {
+  std::string_view text = InspectorRuntimeSource();
+  JS::CompileOptions opts(cx);
+  opts.setFileAndLine("jaspel-inspector-runtime.js", 1);
+  JS::SourceText<mozilla::Utf8Unit> src;
+  JS::RootedValue runtime(cx);
+  return src.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed) &&
+         JS::Evaluate(cx, opts, src, &runtime) && JS_DefineProperty(cx, global, "__runtime", runtime, 0);
+}
+
 bool Inspector::MakeAgent() {
   JSContext* cx = Cx();
   JS::RealmOptions options;  // a compartment of its own: the Debugger refuses a debuggee of its own compartment
@@ -167,10 +192,12 @@ bool Inspector::MakeAgent() {
     if (!fn) return false;
     js::SetFunctionNativeReserved(JS_GetFunctionObject(fn), 0, JS::PrivateValue(this));
   }
+  if (!runtime_.DefineNatives(cx, natives, global)) return false;
   if (!JS_DefineProperty(cx, global, "__inspector", natives, 0)) return false;
   // The engine's global, as the debugger compartment sees it.
   JS::RootedObject debuggee(cx, engine_->global);
   if (!JS_WrapObject(cx, &debuggee) || !JS_DefineProperty(cx, global, "__debuggee", debuggee, 0)) return false;
+  if (!DefineAgentRuntime(cx, global)) return false;
   std::string_view text = InspectorAgentSource();
   JS::CompileOptions opts(cx);
   opts.setFileAndLine("jaspel-inspector-agent.js", 1);
@@ -229,7 +256,9 @@ void Inspector::CallAgent(const char* name, const std::string* text) {
 }
 
 void Inspector::Pump() {
+  for (const std::string& message : runtime_.TakeHeld()) CallAgent("dispatch", &message);
   for (const std::string& message : server_.TakeMessages()) CallAgent("dispatch", &message);
+  if (runtime_.Waiting()) CallAgent("poll", nullptr);
   if (server_.TakeSessionEnded()) {
     ready_ = false;
     CallAgent("detach", nullptr);

@@ -427,7 +427,8 @@ function consoleCalled(frame) {
   }
   const callers = [];
   for (let f = frame.older; f; f = f.older) if (f.script) callers.push(f);
-  event('Runtime.consoleAPICalled', {type, args: args.map((a) => remote(a, 'console')), executionContextId: CONTEXT_ID,
+  event('Runtime.consoleAPICalled', {type, args: args.map((a) => runtime.consoleArgument(remote(a, 'console'))),
+                                     executionContextId: CONTEXT_ID,
                                      timestamp: Date.now(), stackTrace: {callFrames: callers.map(stackFrame)}});
   return undefined;
 }
@@ -517,20 +518,7 @@ function remote(v, group) {
   return r;
 }
 
-function byValue(v) {
-  if (!(v instanceof Debugger.Object)) {
-    if (typeof v === 'undefined') return {type: 'undefined'};
-    return remote(v);
-  }
-  const r = describe(v);
-  if (r.type === 'function') return r;
-  try {
-    r.value = JSON.parse(JSON.stringify(v.unsafeDereference()));
-  } catch (e) {
-    r.value = undefined;
-  }
-  return r;
-}
+function byValue(v) { return runtime.byValue(v); }
 
 function resultOf(completion, params, group) {
   if (completion === null) return {result: {type: 'undefined'}, exceptionDetails: {
@@ -840,13 +828,13 @@ function dispatch(text) {
   }
   let result;
   try {
-    result = handler(params);
+    result = handler(params, id);
   } catch (e) {
     if (e instanceof ProtocolError) send({id, error: {code: e.code, message: e.message}});
     else send({id, error: {code: -32603, message: 'Internal error: ' + e}});
     return;
   }
-  send({id, result});
+  if (result !== undefined) send({id, result});  // undefined: answered later
 }
 
 // The domains and commands answered above, as a protocol description for clients that fetch one.
@@ -861,7 +849,18 @@ function protocol() {
     domains: [...domains].map(([domain, commands]) => ({domain, commands}))});
 }
 
-return {dispatch, detach, protocol};
+// The runtime part (InspectorRuntimeAgent.cpp) replaces and adds commands; it reaches the agent through this.
+const runtime = __runtime({
+  methods, ProtocolError, invalid, CONTEXT_ID, debuggee, attach, need, remote, describe, dataProperty, lookup,
+  resultOf, pausedFrame, event, send,
+  evaluating: evaluating_,
+  exceptionId: () => nextExceptionId++,
+  get gw() { return gw; },
+  get paused() { return paused; },
+  get runtimeEnabled() { return runtimeEnabled; },
+});
+
+return {dispatch, detach: () => { runtime.detach(); detach(); }, protocol, poll: runtime.poll};
 })()
 )agent";
 

@@ -36,6 +36,13 @@ namespace cp::jaspel {
 
 JSContext* Cx();  // the process's one context (created by the first engine)
 bool TakeStopped();  // whether the script that just failed was stopped by the host (and forgets it)
+bool HostStopPending();  // the same, without forgetting it
+// While refused, a call to any host function ends the running script before the host runs (TakeHostCallRefused
+// then says so): the debugger's evaluations that must change nothing.
+void RefuseHostCalls(bool refuse);
+bool TakeHostCallRefused();
+// A console line of engine `e`, kept by its inspector (if any) for a debugger that comes later.
+void InspectorConsoleMessage(JaspelIsolate* e, int level, const std::string& text);
 
 // GC stress: with CP_GC_STRESS=1 in the environment (read once, when the context is made) a full collection runs
 // at every host callback (the module resolver's too), wrapper allocation and argument push, and every sixteenth

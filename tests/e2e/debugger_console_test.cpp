@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "e2e/Player.h"
+#include "helpers/CdpClient.h"
+
+namespace {
+
+using cdptest::json;
+using namespace std::chrono_literals;
+
+uint16_t FreePort() {
+  boost::asio::io_context io;
+  cdptest::tcp::acceptor acceptor(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+  return acceptor.local_endpoint().port();
+}
+
+}  // namespace
+
+// A loop typed in the console while the game is paused ends at its timeout, and without one when the player's
+// --seconds run out: the evaluation is time the engine runs, not time it stands still for the debugger. The host's
+// stop then ends the paused script too, and the player ends.
+TEST(ScriptDebuggerConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrTheRunsEnd) {
+  auto data = e2e::TempData("debugger-console");
+  uint16_t port = FreePort();
+  auto player = std::async(std::launch::async, [&] {
+    return e2e::Play("--seconds 4 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
+                     " --data " + e2e::Quote(data));
+  });
+  std::string path;
+  for (int i = 0; i < 300 && path.empty(); ++i) {
+    try {
+      json list = json::parse(cdptest::Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
+      std::string url = list.at(0).at("webSocketDebuggerUrl");
+      path = url.substr(url.find('/', 5));
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ASSERT_FALSE(path.empty()) << player.get().output;
+  cdptest::Debugger debugger;
+  debugger.Connect(port, path);
+  debugger.Call("Runtime.enable");
+  debugger.Call("Debugger.enable");
+  int line = 0;
+  {
+    std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
+    std::string text;
+    for (int n = 0; std::getline(source, text); ++n)
+      if (text.find("this.seconds++;") != std::string::npos) line = n;
+  }
+  ASSERT_GT(line, 0);
+  debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", line}});
+  debugger.Call("Runtime.runIfWaitingForDebugger");
+  json paused = debugger.Take([](const json& m) { return m.value("method", "") == "Debugger.paused"; }, 60s);
+  ASSERT_FALSE(paused.is_null());
+  const std::string frame = paused["params"]["callFrames"][0]["callFrameId"];
+
+  json timed = debugger.Call("Debugger.evaluateOnCallFrame",
+                             {{"callFrameId", frame}, {"expression", "for (;;) {}"}, {"timeout", 200}});
+  EXPECT_NE(timed["result"]["exceptionDetails"]["exception"].value("description", "").find("timed out"),
+            std::string::npos)
+      << timed;
+  int endless = debugger.Send("Debugger.evaluateOnCallFrame", {{"callFrameId", frame}, {"expression", "for (;;) {}"}});
+  json stopped = debugger.Take([&](const json& m) { return m.value("id", 0) == endless; }, 60s);
+  EXPECT_EQ(stopped["result"]["exceptionDetails"]["text"], "Execution was terminated") << stopped;
+
+  auto r = player.get();
+  std::filesystem::remove_all(data);
+  EXPECT_NE(r.output.find("script stopped by the host"), std::string::npos) << r.output;
+}
