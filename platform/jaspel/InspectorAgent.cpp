@@ -306,22 +306,30 @@ function stopAtFirstStep(frame) {
   frame.onPop = onPopWhileStepping;
 }
 
-// Leaving a frame while stepping stops at the caller's next statement, or in the next script to run.
+// Leaving a frame while stepping stops at the caller's next statement, or in the next script to run. The
+// built-in modules are the host's machinery (the timers' tick calls the game's callbacks): a step passes
+// through them to the game's caller beyond, or to the next game code that they or the host run.
 function onPopWhileStepping() {
-  const older = this.older;
-  if (older && older.script) stopAtFirstStep(older);
-  else stopAtNextStatement();
+  let older = this.older;
+  while (older && !steppable(older)) older = older.older;
+  if (older) stopAtFirstStep(older);
+  if (!older || older !== this.older) stopAtNextStatement();
   return undefined;
 }
 
 function stopAtNextStatement() {
   dbg.onEnterFrame = (frame) => {
+    if (!steppable(frame)) return undefined;
     dbg.onEnterFrame = undefined;
-    if (!frame.script) return undefined;
     stopAtFirstStep(frame);
     return undefined;
   };
 }
+
+function steppable(frame) { return !!frame.script && !builtinUrl(frame.script.source.url); }
+
+// Built-ins are "jaspel/NAME" or, read from a file, a path that ends so.
+function builtinUrl(url) { return /(^|[\\/])jaspel\/[^\\/]*$/.test(url || ''); }
 
 function clearStepping() {
   for (const f of stepFrames) {
@@ -364,9 +372,7 @@ function inCatchScope(frame) {
 // A built-in module's hook that the host called (the timers' tick, say) catches only to log what the game's
 // code left unhandled: its catch does not make a throw caught.
 function reportsOnly(frame) {
-  if (frame.older) return false;
-  // Built-ins are "jaspel/NAME" or, read from a file, a path that ends so.
-  return /(^|[\\/])jaspel\/[^\\/]*$/.test(frame.script.source.url || '');
+  return !frame.older && builtinUrl(frame.script.source.url);
 }
 
 function onExceptionUnwind(frame, value) {

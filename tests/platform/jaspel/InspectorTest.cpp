@@ -423,6 +423,87 @@ TEST_F(Inspector, StepIntoEntersTheCallAndStepOutLeavesIt) {
   EXPECT_EQ(stops[2].substr(0, 4), "run:");
 }
 
+// Stepping off the end of a callback stops where the game goes on: in the script that called it, after the
+// call, or, for a callback that a built-in called for the host (a timer's), at the next script to run; never
+// inside the built-in.
+TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
+  static JaspelFunction* tick = nullptr;
+  SetGlobalFunction(
+      engine, "__kwjsRegisterTickHandler",
+      [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        tick = GetFunctionFromValue(e, GetArgumentValue(info, 0), false);
+      },
+      0);
+  modules.texts["jaspel/init.mjs"] = ReadSource("content/jaspel/init.js");
+  modules.texts["jaspel/timer.mjs"] = ReadSource("content/jaspel/timer.js");
+  modules.texts["game/hook.mjs"] =
+      "export function onHook() {\n"            // 0
+      "  const twice = 2 * 21;\n"               // 1
+      "  return twice;\n"                       // 2
+      "}\n"                                     // 3
+      "function relay(f) { return f(); }\n"     // 4
+      "export function outer() {\n"             // 5
+      "  relay(onHook);\n"                      // 6
+      "  return 'outer done';\n"                // 7
+      "}\n"                                     // 8
+      "function later() { return 'later'; }\n"  // 9
+      "globalThis.onHook = onHook;\n"           // 10
+      "globalThis.outer = outer;\n"             // 11
+      "globalThis.later = later;\n";            // 12
+  Module("jaspel/init.mjs");
+  Module("jaspel/timer.mjs");
+  Module("game/hook.mjs");
+  ASSERT_NE(tick, nullptr);
+  Attach();
+  Ticking([&] {
+    return debugger.Call("Debugger.setBreakpointByUrl", {{"url", "game/hook.mjs"}, {"lineNumber", 2}});
+  });
+  auto where = [](const json& paused) {
+    if (paused.is_null()) return std::string("none");
+    const json& f = paused["params"]["callFrames"][0];
+    return f["url"].get<std::string>() + ":" + f["functionName"].get<std::string>() + ":" +
+           std::to_string(f["location"]["lineNumber"].get<int>());
+  };
+  auto nextStop = [&] {
+    json next = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return where(next);
+  };
+  for (const char* step : {"Debugger.stepOver", "Debugger.stepInto", "Debugger.stepOut"}) {
+    SCOPED_TRACE(step);
+    auto stepAtBreakpoint = [&] {
+      json p = debugger.Event("Debugger.paused");
+      debugger.Send(step);
+      return where(p);
+    };
+    // Called through a function that has no step point left after the call: its caller, after the call.
+    EXPECT_EQ(WhilePaused("outer()",
+                          [&] {
+                            stepAtBreakpoint();
+                            return nextStop();
+                          }),
+              "game/hook.mjs:outer:7");
+    // Called by the timers' tick: the next script entry, here the game's next call.
+    Run("setTimeout(() => onHook(), 0)");
+    std::atomic<bool> ticked{false};
+    auto side = std::async(std::launch::async, [&] {
+      std::vector<std::string> stops{stepAtBreakpoint()};
+      // Any stop before the tick returns is a wrong one: noted and resumed.
+      while (!ticked) {
+        json p = debugger.Take([](const json& m) { return m.value("method", "") == "Debugger.paused"; }, 20ms);
+        if (p.is_null()) continue;
+        stops.push_back(where(p));
+        debugger.Send("Debugger.resume");
+      }
+      return stops;
+    });
+    ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+    ticked = true;
+    EXPECT_EQ(side.get(), std::vector<std::string>{"game/hook.mjs:onHook:2"});
+    EXPECT_EQ(WhilePaused("later()", nextStop), "test.js::0");
+  }
+}
+
 TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {
   Attach();
   Ticking([&] { return debugger.Call("Debugger.pause"); });
