@@ -455,9 +455,7 @@ TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
   Module("game/hook.mjs");
   ASSERT_NE(tick, nullptr);
   Attach();
-  Ticking([&] {
-    return debugger.Call("Debugger.setBreakpointByUrl", {{"url", "game/hook.mjs"}, {"lineNumber", 2}});
-  });
+  Ticking([&] { return debugger.Call("Debugger.setBreakpointByUrl", {{"url", "game/hook.mjs"}, {"lineNumber", 2}}); });
   auto where = [](const json& paused) {
     if (paused.is_null()) return std::string("none");
     const json& f = paused["params"]["callFrames"][0];
