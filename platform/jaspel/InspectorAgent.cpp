@@ -100,10 +100,11 @@ function release() {
 
 // ---- scripts ----
 
-function recordOf(source) {
+function recordOf(source, script) {
   let rec = records.get(source);
   if (rec) return rec;
-  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null, lastLength: 0};
+  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null, lastLength: 0,
+         isModule: isModuleSource(source, script)};
   records.set(source, rec);
   recordsById.set(rec.id, rec);
   if (debuggerEnabled) announce(rec);
@@ -137,8 +138,18 @@ function announce(rec) {
   event('Debugger.scriptParsed', {
     scriptId: rec.id, url: rec.url, startLine: 0, startColumn: 0, endLine: lines - 1,
     endColumn: rec.lastLength, executionContextId: CONTEXT_ID, hash: hashOf(text), length: text.length,
-    isModule: rec.source.introductionType === 'importedModule' || undefined,
+    isModule: rec.isModule,
   });
+}
+
+// A module's top-level script says so; the source alone does not.
+function isModuleSource(source, script) {
+  if (script && script.isModule) return true;
+  try {
+    return dbg.findScripts({source}).some((s) => s.isModule);
+  } catch (e) {
+    return false;
+  }
 }
 
 function knownSources() {
@@ -147,7 +158,7 @@ function knownSources() {
 }
 
 function onNewScript(script) {
-  const rec = recordOf(script.source);
+  const rec = recordOf(script.source, script);
   for (const bp of breakpoints.values())
     if (matches(bp, rec)) {
       const location = place(bp, rec);
@@ -338,6 +349,7 @@ function clearStepping() {
     try { f.onPop = undefined; } catch (e) { /* gone */ }
   }
   stepFrames = [];
+  clearRunTo();
   if (!pauseAtNextStatement) dbg.onEnterFrame = undefined;
 }
 
@@ -615,6 +627,16 @@ function stackFrame(frame) {
           lineNumber: loc.lineNumber, columnNumber: loc.columnNumber};
 }
 
+// The engine does not name a module's environment: it is the one a module's code sees just inside the global
+// lexical environment.
+function isModuleEnvironment(env, frame) {
+  if (env.type !== 'declarative' || env.scopeKind || isFunctionEnvironment(env)) return false;
+  const parent = env.parent;
+  if (!parent || parent.type !== 'declarative' || !parent.parent || parent.parent.type !== 'object') return false;
+  const rec = records.get(frame.script.source);
+  return !!rec && rec.isModule;
+}
+
 function isFunctionEnvironment(env) {
   try { return !!(env.calleeScript || env.callee); } catch (e) { return false; }
 }
@@ -643,7 +665,7 @@ function scopeChain(frame, group) {
       }
       continue;
     }
-    if (env.scopeKind === 'module') scope('module', [env]);
+    if (env.scopeKind === 'module' || isModuleEnvironment(env, frame)) scope('module', [env]);
     else if (env.parent && env.parent.type === 'object') scope('script', [env]);
     else if (isFunctionEnvironment(env)) scope('closure', [env]);
     else scope(frame.type === 'call' ? 'closure' : 'block', [env]);
@@ -666,6 +688,78 @@ function pausedFrame(callFrameId) {
   const frame = serial === paused.serial ? paused.frames[index] : undefined;
   if (!frame) throw new ProtocolError(-32000, 'Invalid call frame id');
   return frame;
+}
+
+// ---- changing a paused frame's variables, running to a location ----
+
+// A protocol call argument as a value of the game's side.
+function debuggeeValue(a) {
+  if (!a || typeof a !== 'object') throw invalid('newValue expected');
+  if (a.objectId !== undefined) {
+    const e = lookup(a.objectId);
+    return e.envs ? e.envs[0].object : e.value;
+  }
+  if (a.unserializableValue !== undefined) {
+    const u = String(a.unserializableValue);
+    if (!/^(-?Infinity|NaN|-0|-?\d+n)$/.test(u)) throw invalid('Invalid unserializableValue: ' + u);
+    return u.endsWith('n') ? BigInt(u.slice(0, -1)) : Number(u === '-0' ? -0 : u);
+  }
+  const v = a.value;
+  if (v === null || typeof v !== 'object') return v;
+  // Made on the game's side, so that the game's code gets an object of its own.
+  const made = evaluating_(() => gw.executeInGlobal('(' + JSON.stringify(v) + ')'));
+  if (!made || !('return' in made)) throw invalid('newValue cannot be made');
+  return made.return;
+}
+
+function setVariableValue(p) {
+  const frame = pausedFrame(need(p, 'callFrameId', 'string'));
+  const name = need(p, 'variableName', 'string');
+  const scopeNumber = need(p, 'scopeNumber', 'number');
+  const chain = scopeChain(frame, 'backtrace');
+  if (!Number.isInteger(scopeNumber) || scopeNumber < 0 || scopeNumber >= chain.length)
+    throw invalid('scopeNumber is out of range');
+  const entry = lookup(chain[scopeNumber].object.objectId);
+  let envs = entry.envs;
+  if (!envs) {
+    // The global scope: the global object's environment, at the end of the chain.
+    let env = frame.environment;
+    while (env && env.type !== 'object') env = env.parent;
+    envs = env ? [env] : [];
+  }
+  const value = debuggeeValue(p.newValue);
+  for (const env of envs) {
+    if (!env.names().includes(name)) continue;
+    try {
+      env.setVariable(name, value);
+    } catch (e) {
+      throw new ProtocolError(-32000, 'Cannot set ' + name + ': ' + e.message);
+    }
+    return {};
+  }
+  throw new ProtocolError(-32000, 'No variable ' + name + ' in that scope');
+}
+
+let runTo = null;  // {source, handler}: the one-shot stop of a continueToLocation
+
+function clearRunTo() {
+  if (!runTo) return;
+  for (const script of dbg.findScripts({source: runTo.source})) script.clearBreakpoint(runTo.handler);
+  runTo = null;
+}
+
+function continueToLocation(p) {
+  if (!paused) throw notPaused();
+  const location = p.location;
+  if (!location || typeof location !== 'object') throw invalid('location expected');
+  const rec = scriptRecord(need(location, 'scriptId', 'string'));
+  const target = {line: need(location, 'lineNumber', 'number'), column: location.columnNumber || 0, locations: [],
+                  handler: {hit: (frame) => stepPause(frame)}};
+  clearRunTo();
+  if (!place(target, rec)) throw new ProtocolError(-32000, 'Cannot continue to that location');
+  runTo = {source: rec.source, handler: target.handler};
+  native.leavePause();
+  return {};
 }
 
 // ---- the protocol ----
@@ -810,6 +904,8 @@ const methods = {
   'Debugger.stepOver'() { step('over'); return {}; },
   'Debugger.stepInto'() { step('into'); return {}; },
   'Debugger.stepOut'() { step('out'); return {}; },
+  'Debugger.setVariableValue'(p) { return setVariableValue(p); },
+  'Debugger.continueToLocation'(p) { return continueToLocation(p); },
   'Debugger.evaluateOnCallFrame'(p) {
     const frame = pausedFrame(need(p, 'callFrameId', 'string'));
     const expression = need(p, 'expression', 'string');

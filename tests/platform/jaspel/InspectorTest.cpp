@@ -502,6 +502,126 @@ TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
   }
 }
 
+TEST_F(Inspector, ModulesAreAnnouncedAndScopedAsModules) {
+  Attach();
+  Run("globalThis.classic = 1");
+  auto parsed = [&](const std::string& url) {
+    return Ticking([&] {
+      return debugger.Take(
+          [&](const json& m) { return m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == url; });
+    });
+  };
+  EXPECT_EQ(parsed("game/sample.mjs")["params"].value("isModule", false), true);
+  EXPECT_EQ(parsed("test.js")["params"].value("isModule", false), false);
+  Breakpoint(1);
+  json paused = WhilePaused("run(1)", [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_FALSE(paused.is_null());
+  std::vector<std::string> types;
+  for (const json& scope : paused["params"]["callFrames"][0]["scopeChain"]) types.push_back(scope["type"]);
+  EXPECT_EQ(types, (std::vector<std::string>{"local", "module", "script", "global"}));
+}
+
+TEST_F(Inspector, SetVariableValueChangesWhatTheScriptReads) {
+  Attach();
+  Breakpoint(2);  // return sum * 2;
+  std::string completion;
+  auto replies = WhilePaused(
+      "run(1)",
+      [&] {
+        std::vector<json> out;
+        json paused = debugger.Event("Debugger.paused");
+        if (paused.is_null()) return out;
+        std::string frame = paused["params"]["callFrames"][0]["callFrameId"];
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 0}, {"variableName", "sum"}, {"newValue", {{"value", 50}}}, {"callFrameId", frame}}));
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 0}, {"variableName", "nowhere"}, {"newValue", {{"value", 1}}}, {"callFrameId", frame}}));
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 9}, {"variableName", "sum"}, {"newValue", {{"value", 1}}}, {"callFrameId", frame}}));
+        debugger.Send("Debugger.resume");
+        return out;
+      },
+      &completion);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_TRUE(replies[0].contains("result")) << replies[0];
+  EXPECT_EQ(completion, "100");
+  EXPECT_EQ(replies[1]["error"]["code"], -32000) << replies[1];
+  EXPECT_EQ(replies[2]["error"]["code"], -32602) << replies[2];
+}
+
+// Run to cursor: the script goes on to the location and stops there once.
+TEST_F(Inspector, ContinueToLocationStopsThereOnce) {
+  Attach();
+  json bp = Breakpoint(1);
+  std::string id = SampleId();
+  std::string completion;
+  json reached = WhilePaused(
+      "run(1)",
+      [&] {
+        if (debugger.Event("Debugger.paused").is_null()) return json();
+        json reply = debugger.Call("Debugger.continueToLocation",
+                                   {{"location", {{"scriptId", id}, {"lineNumber", 8}, {"columnNumber", 0}}}});
+        json p = debugger.Event("Debugger.paused");
+        debugger.Send("Debugger.resume");
+        return json{reply, p};
+      },
+      &completion);
+  ASSERT_EQ(reached.size(), 2u);
+  EXPECT_TRUE(reached[0].contains("result")) << reached[0];
+  const json& top = reached[1]["params"]["callFrames"][0];
+  EXPECT_EQ(top["functionName"], "run");
+  EXPECT_EQ(top["location"]["lineNumber"], 8);
+  EXPECT_EQ(completion, "24");
+  Ticking([&] { return debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}}); });
+  bool stoppedAgain = WhilePaused("run(1)", [&] {
+    json p = debugger.Take([](const json& m) { return m.value("method", "") == "Debugger.paused"; }, 300ms);
+    if (!p.is_null()) debugger.Send("Debugger.resume");
+    return !p.is_null();
+  });
+  EXPECT_FALSE(stoppedAgain);
+  json notPaused = Ticking([&] {
+    return debugger.Call("Debugger.continueToLocation", {{"location", {{"scriptId", id}, {"lineNumber", 8}}}});
+  });
+  EXPECT_EQ(notPaused["error"]["code"], -32000);
+}
+
+TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
+  auto server = std::make_unique<cp::jaspel::InspectorServer>("t", "test");
+  std::string error;
+  ASSERT_TRUE(server->Listen(0, error)) << error;
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws(io);
+  auto client = std::async(std::launch::async, [&] {
+    tcp::resolver resolver(io);
+    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server->Port())));
+    ws.handshake("127.0.0.1", "/t");
+    ws.text(true);
+    ws.write(asio::buffer(std::string("{}")));
+  });
+  auto deadline = std::chrono::steady_clock::now() + 4 * kWait;
+  while (client.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
+    server->RunFor(10ms);
+  client.get();
+  while (!server->Connected() && std::chrono::steady_clock::now() < deadline) server->RunFor(10ms);
+  ASSERT_TRUE(server->Connected());
+  auto read = std::async(std::launch::async, [&] {
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);
+    return ec;
+  });
+  server.reset();
+  EXPECT_EQ(read.get(), websocket::error::closed);
+  EXPECT_EQ(ws.reason().code, websocket::close_code::going_away);
+}
+
 TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {
   Attach();
   Ticking([&] { return debugger.Call("Debugger.pause"); });
