@@ -103,12 +103,20 @@ function release() {
 function recordOf(source, script) {
   let rec = records.get(source);
   if (rec) return rec;
-  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null, lastLength: 0,
+  rec = {id: String(nextScriptId++), source, url: urlOf(source), lines: null, lastLength: 0,
          isModule: isModuleSource(source, script)};
   records.set(source, rec);
   recordsById.set(rec.id, rec);
   if (debuggerEnabled) announce(rec);
   return rec;
+}
+
+// What debuggers see of a script's name: the resolver's URL of the file it read; for a built-in module one that
+// names no file on disk; else the name it was compiled under.
+function urlOf(source) {
+  const name = source.url || '';
+  if (builtinUrl(name)) return 'jaspel:' + name.slice(name.lastIndexOf('jaspel/') + 'jaspel/'.length);
+  return native.urlOf(name) || name;
 }
 
 // Lines and the last line's length, counted once (the text itself stays the engine's).
@@ -195,8 +203,9 @@ function urlMatches(wanted, url) {
 
 function matches(bp, rec) {
   if (bp.scriptId !== undefined) return bp.scriptId === rec.id;
-  if (bp.url !== undefined) return urlMatches(bp.url, rec.url);
-  if (bp.urlRegex !== undefined) return bp.urlRegex.test(rec.url);
+  // The name the script was compiled under matches too: a debugger may have it from a stack trace.
+  if (bp.url !== undefined) return urlMatches(bp.url, rec.url) || urlMatches(bp.url, rec.source.url || '');
+  if (bp.urlRegex !== undefined) return bp.urlRegex.test(rec.url) || bp.urlRegex.test(rec.source.url || '');
   if (bp.scriptHash !== undefined) return hashOf(rec.source.text) === bp.scriptHash;
   return false;
 }

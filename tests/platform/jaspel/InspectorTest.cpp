@@ -502,6 +502,65 @@ TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
   }
 }
 
+// A module the resolver read from a file is shown under its file:// URL, so that a debugger finds the file;
+// breakpoints by that URL, by a pattern of it and by the module's debug path all stop there. A built-in is
+// shown under a URL that names no file.
+TEST_F(Inspector, ScriptsReadFromFilesAreShownUnderTheirFileUrls) {
+  static JaspelIsolate* resolving = nullptr;
+  resolving = engine;
+  SetModuleResolver(
+      engine,
+      [](const char* id, int32_t idLen, int32_t env, const char** debugPath, int32_t* debugPathLen, int32_t* textLen) {
+        static const std::string path = "game/on disk";
+        const char* text = jaspeltest::Resolve(id, idLen, env, debugPath, debugPathLen, textLen);
+        if (std::string(id, static_cast<size_t>(idLen)) == "game/ondisk.mjs") {
+          *debugPath = path.c_str();
+          *debugPathLen = static_cast<int32_t>(path.size());
+          const std::string url = "file:///data/app/on%20disk.js.txt";
+          SetModuleUrl(resolving, url.data(), static_cast<int32_t>(url.size()));
+        }
+        return text;
+      },
+      0);
+  modules.texts["game/ondisk.mjs"] =
+      "export function probe(n) {\n"  // 0
+      "  return n + 1;\n"             // 1
+      "}\n"
+      "globalThis.probe = probe;\n";
+  Attach();
+  Module("game/ondisk.mjs");
+  std::map<std::string, std::string> urls;  // scriptId -> url
+  // Once it is answered, what was sent before it has arrived too.
+  Ticking([&] { return debugger.Call("Runtime.evaluate", {{"expression", "1"}}); });
+  for (const json& m : debugger.Received())
+    if (m.value("method", "") == "Debugger.scriptParsed") urls[m["params"]["url"]] = m["params"]["scriptId"];
+  EXPECT_TRUE(urls.count("file:///data/app/on%20disk.js.txt"));
+  EXPECT_TRUE(urls.count("jaspel:log.mjs"));
+  EXPECT_FALSE(urls.count("jaspel/log.mjs"));
+  EXPECT_TRUE(urls.count("game/sample.mjs"));  // no URL given: the name it was compiled under
+  const json asked[] = {{{"url", "file:///data/app/on%20disk.js.txt"}},
+                        {{"url", "/data/app/on disk.js.txt"}},
+                        {{"urlRegex", "app/on%20disk\\.js\\.txt$"}},
+                        {{"url", "game/on disk"}}};
+  for (const json& where : asked) {
+    SCOPED_TRACE(where.dump());
+    json params = where;
+    params["lineNumber"] = 1;
+    json bp = Ticking([&] { return debugger.Call("Debugger.setBreakpointByUrl", params); });
+    ASSERT_EQ(bp["result"]["locations"].size(), 1u) << bp;
+    json paused = WhilePaused("probe(1)", [&] {
+      json p = debugger.Event("Debugger.paused");
+      debugger.Send("Debugger.resume");
+      return p;
+    });
+    ASSERT_FALSE(paused.is_null());
+    EXPECT_EQ(paused["params"]["callFrames"][0]["url"], "file:///data/app/on%20disk.js.txt");
+    Ticking([&] {
+      return debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}});
+    });
+  }
+}
+
 TEST_F(Inspector, ModulesAreAnnouncedAndScopedAsModules) {
   Attach();
   Run("globalThis.classic = 1");
