@@ -715,8 +715,9 @@ function debuggeeValue(a) {
   }
   const v = a.value;
   if (v === null || typeof v !== 'object') return v;
-  // Made on the game's side, so that the game's code gets an object of its own.
-  const made = evaluating_(() => gw.executeInGlobal('(' + JSON.stringify(v) + ')'));
+  // Made on the game's side, so that the game's code gets an object of its own (parsed: a literal would take
+  // a "__proto__" key for the prototype).
+  const made = evaluating_(() => gw.executeInGlobalWithBindings('JSON.parse(text)', {text: JSON.stringify(v)}));
   if (!made || !('return' in made)) throw invalid('newValue cannot be made');
   return made.return;
 }
