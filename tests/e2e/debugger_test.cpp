@@ -200,9 +200,8 @@ TEST(ScriptDebugger, WaitingNeedsAPort) {
   EXPECT_NE(r.output.find("--wait-debugger needs --debug-port"), std::string::npos) << r.output;
 }
 
-// node's command-line debugger, driven through its standard input, on the sample game: a breakpoint in the
-// per-frame hook, a backtrace, a 20 KB result, a step off the end of the hook, continuing; then it leaves and the
-// game runs to its end.
+// node's command-line debugger, driven through its standard input, on the sample game: a breakpoint in a
+// per-frame hook, a backtrace, a 20 KB result, a step, continuing; then it leaves and the game runs to its end.
 TEST(ScriptDebugger, NodesCommandLineDebuggerWorksThroughTheSampleGame) {
   const char* node = "/usr/bin/node";
   if (access(node, X_OK) != 0) GTEST_SKIP() << "node is not installed (scripts/install-deps installs it)";
@@ -221,12 +220,12 @@ TEST(ScriptDebugger, NodesCommandLineDebuggerWorksThroughTheSampleGame) {
     }
   }
   ASSERT_TRUE(listening) << player.get().output;
-  // The hook line "app.m_jsUpdate = () => { this.frames++; };", counted from 1 as node counts.
+  // FrameCounter's per-frame hook, "this.frames++;", its line counted from 1 as node counts.
   int line = 0;
   {
-    std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
+    std::ifstream source(CP_SOURCE_DIR "/content/game/app/FrameCounter.js.txt");
     std::string text;
-    for (int n = 1; std::getline(source, text); ++n)
+    for (int n = 1; std::getline(source, text) && line == 0; ++n)
       if (text.find("this.frames++") != std::string::npos) line = n;
   }
   ASSERT_GT(line, 0);
@@ -234,18 +233,21 @@ TEST(ScriptDebugger, NodesCommandLineDebuggerWorksThroughTheSampleGame) {
   ASSERT_TRUE(debugger.Started());
   const auto wait = std::chrono::seconds(30);
   ASSERT_TRUE(debugger.WaitFor("debug>", wait)) << debugger.Output();
-  const std::string hook = "JSApplication.js.txt:" + std::to_string(line);
-  debugger.Write("sb('JSApplication.js.txt', " + std::to_string(line) + ")\n");
-  ASSERT_TRUE(debugger.WaitFor("break in file://", wait)) << debugger.Output();
-  EXPECT_TRUE(debugger.WaitFor(hook, wait)) << debugger.Output();
+  auto at = [](int n) { return "FrameCounter.js.txt:" + std::to_string(n); };
+  debugger.Write("sb('FrameCounter.js.txt', " + std::to_string(line) + ")\n");
+  ASSERT_TRUE(debugger.WaitFor("break in ", wait)) << debugger.Output();
+  EXPECT_TRUE(debugger.WaitFor(at(line), wait)) << debugger.Output();
   debugger.Write("bt\n");
   EXPECT_TRUE(debugger.WaitFor("#0 ", wait)) << debugger.Output();
   debugger.Write("exec 'x'.repeat(20000) + 'end'\n");
-  EXPECT_TRUE(debugger.WaitFor(std::string(20000, 'x') + "end", wait)) << debugger.Output().substr(0, 4000);
-  // Off the end of the hook the host called: the next game code to run stops.
+  // node shows the first 10,000 characters and counts the rest: all of it arrived, in one message.
+  EXPECT_TRUE(debugger.WaitFor("... 10003 more characters", wait)) << debugger.Output().substr(0, 4000);
+  EXPECT_TRUE(debugger.WaitFor(std::string(10000, 'x'), wait));
   size_t breaks = debugger.Count("break in ");
   debugger.Write("next\n");
   EXPECT_TRUE(debugger.WaitForCount("break in ", breaks + 1, wait)) << debugger.Output().substr(0, 4000);
+  EXPECT_NE(debugger.Output().find(at(line + 1)), std::string::npos) << debugger.Output().substr(0, 4000);
+  // On to the next frame's call of the hook.
   debugger.Write("cont\n");
   EXPECT_TRUE(debugger.WaitForCount("break in ", breaks + 2, wait)) << debugger.Output().substr(0, 4000);
   debugger.Write(".exit\n");
