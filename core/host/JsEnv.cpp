@@ -2,14 +2,17 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <typeinfo>
 
 #include "core/binding/AutoStaticCodeRegister.h"
 #include "core/binding/StaticCallbacks.h"
 #include "core/binding/TypeLookup.h"
+#include "core/host/JsLoader.h"
 #include "core/host/ScopeExit.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -414,7 +417,27 @@ std::optional<std::string> JsEnv::ResolveModuleContent(const std::string& identi
                std::string(16, ' ');
     }
     EngineLog::Info("OBX1B431 ReadFile, the identifer = " + identifer);
-    return loader->ReadFile(identifer, pathForDebug);
+    auto text = loader->ReadFile(identifer, pathForDebug);
+    if (text && inspectorCreated_) ShowFileToDebuggers(identifer);
+    return text;
+}
+
+// A debugger shows the module under the file:// URL of the file read, so that it maps it to the file on disk.
+void JsEnv::ShowFileToDebuggers(const std::string& identifier) {
+  auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get());
+  auto file = files ? files->FileRead(identifier) : std::nullopt;
+  if (!file) return;
+  std::string url = "file://";
+  for (unsigned char c : file->generic_string()) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  SetModuleUrl(isolate, url.data(), static_cast<int32_t>(url.size()));
 }
 
 // ---- global functions ----

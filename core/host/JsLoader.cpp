@@ -99,6 +99,16 @@ std::optional<std::string> JsLoader::ReadFile(const std::string& filepath, std::
     return text.str();
 }
 
+std::optional<fs::path> JsLoader::FileRead(const std::string& filepath) const {
+  if (IsBuiltin(filepath)) return std::nullopt;
+  if (!gameSrcRoot_ || gameSrcRoot_->empty()) return cp::assets::Catalogue::Instance().FileOf(filepath + ".js.txt");
+  auto path = cp::assets::ResolveBeneath(*gameSrcRoot_, filepath);
+  std::error_code ec;
+  if (!path || !fs::is_regular_file(*path, ec)) return std::nullopt;
+  fs::path absolute = fs::absolute(*path, ec);
+  return ec ? *path : absolute.lexically_normal();
+}
+
 std::optional<std::string> JsLoader::LoadJsSync(const std::string& address) {
     try {
         auto op = cp::assets::Catalogue::Instance().LoadAssetAsync<cp::assets::TextAsset>(address);

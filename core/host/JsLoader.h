@@ -2,6 +2,7 @@
 // The host's module loader: the binding layer's built-in modules ("jaspel/...") from the app's built-in
 // resources; game modules from the asset-delivery system (key: module path + ".js.txt") or, once a script has
 // set a development source folder (GameSrcRoot), from files beneath that folder.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ public:
     bool FileExists(const std::string& filepath) override;
     // A null debug root cannot form the debug path: an argument-null exception before anything is read.
     std::optional<std::string> ReadFile(const std::string& filepath, std::string& debugPath) override;
+    // The file on disk that ReadFile reads for `filepath`, as an absolute path; none for a built-in module, an
+    // asset from a bundle or memory, or a file that is not there.
+    std::optional<std::filesystem::path> FileRead(const std::string& filepath) const;
     bool IsESM(const std::string& specifier) override;
 
     const std::optional<std::string>& GameSrcRoot() const { return gameSrcRoot_; }

@@ -36,6 +36,24 @@ std::vector<fs::path> Catalogue::Locations() const {
     return locations_;
 }
 
+std::optional<fs::path> Catalogue::FileOf(const std::string& key) const {
+  std::vector<fs::path> locations;
+  {
+    std::lock_guard lock(mutex_);
+    if (failures_.count(key) || added_.count(key)) return std::nullopt;
+    locations = locations_;
+  }
+  if (Fetchables::FindAsset(key)) return std::nullopt;
+  for (const auto& folder : locations) {
+    auto path = ResolveBeneath(folder, key);
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(*path, ec)) continue;
+    fs::path absolute = fs::absolute(*path, ec);
+    return ec ? *path : absolute.lexically_normal();
+  }
+  return std::nullopt;
+}
+
 void Catalogue::FailKey(const std::string& key, std::string message) {
     std::lock_guard lock(mutex_);
     failures_[key] = std::move(message);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -75,6 +76,9 @@ public:
     void AddLocation(std::filesystem::path folder);
     void ClearLocations();
     std::vector<std::filesystem::path> Locations() const;
+    // The file on disk that loading `key` reads now, as an absolute path; none when the asset would come from
+    // memory or a bundle, or there is none.
+    std::optional<std::filesystem::path> FileOf(const std::string& key) const;
 
     // Starts loading the asset of `key` as a T (TextAsset, BinaryAsset or Asset).
     template <class T>

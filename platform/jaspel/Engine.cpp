@@ -981,6 +981,11 @@ void SetModuleResolver(JaspelIsolate* e, JaspelModuleResolver resolver, int32_t 
   e->envIdx = envIdx;
 }
 
+void SetModuleUrl(JaspelIsolate* e, const char* url, int32_t urlLen) {
+  if (!e || !url || urlLen < 0) return;
+  e->resolvedUrl.assign(url, static_cast<size_t>(urlLen));
+}
+
 void SetGeneralDestructor(JaspelIsolate* e, JaspelDestructorCallback destructor) {
   if (e) e->generalDestructor = destructor;
 }

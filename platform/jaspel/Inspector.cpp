@@ -3,7 +3,8 @@
 // A debugger global of its own compartment runs the protocol agent (InspectorAgent.cpp); it sees the engine's
 // global only as a debuggee. The agent reaches the network through four natives on `__inspector`: send(text),
 // pauseLoop() (the nested message loop while a script is paused; false when the host stops the script),
-// leavePause() and ready() (the debugger asked to run). Incoming messages reach the agent's dispatch(text).
+// leavePause(), ready() (the debugger asked to run), log(text) and urlOf(debugPath) (the URL the resolver gave).
+// Incoming messages reach the agent's dispatch(text).
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/Debug.h>
@@ -41,6 +42,7 @@ class Inspector {
   static bool NativeLeavePause(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool NativeReady(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool NativeLog(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool NativeUrlOf(JSContext* cx, unsigned argc, JS::Value* vp);
   static Inspector* Of(const JS::CallArgs& args);
 
   bool MakeAgent();
@@ -168,6 +170,20 @@ static bool DefineAgentRuntime(JSContext* cx, JS::HandleObject global) {
          JS::Evaluate(cx, opts, src, &runtime) && JS_DefineProperty(cx, global, "__runtime", runtime, 0);
 }
 
+// The URL the resolver gave for the script of a debug path; "" when it gave none.
+bool Inspector::NativeUrlOf(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedString text(cx, JS::ToString(cx, args.get(0)));
+  std::string path;
+  if (!text || !AppendUtf8(cx, text, path)) return false;
+  const auto& urls = Of(args)->engine_->scriptUrls;
+  auto it = urls.find(path);
+  JSString* url = it == urls.end() ? JS_GetEmptyString(cx) : NewStringUtf8(cx, it->second.data(), it->second.size());
+  if (!url) return false;
+  args.rval().setString(url);
+  return true;
+}
+
 bool Inspector::MakeAgent() {
   JSContext* cx = Cx();
   JS::RealmOptions options;  // a compartment of its own: the Debugger refuses a debuggee of its own compartment
@@ -182,11 +198,9 @@ bool Inspector::MakeAgent() {
     const char* name;
     JSNative fn;
   };
-  static const Native kNatives[] = {{"send", NativeSend},
-                                    {"pauseLoop", NativePauseLoop},
-                                    {"leavePause", NativeLeavePause},
-                                    {"ready", NativeReady},
-                                    {"log", NativeLog}};
+  static const Native kNatives[] = {
+      {"send", NativeSend}, {"pauseLoop", NativePauseLoop}, {"leavePause", NativeLeavePause}, {"ready", NativeReady},
+      {"log", NativeLog},   {"urlOf", NativeUrlOf}};
   for (const Native& n : kNatives) {
     JSFunction* fn = js::DefineFunctionWithReserved(cx, natives, n.name, n.fn, 1, 0);
     if (!fn) return false;

@@ -100,14 +100,23 @@ function release() {
 
 // ---- scripts ----
 
-function recordOf(source) {
+function recordOf(source, script) {
   let rec = records.get(source);
   if (rec) return rec;
-  rec = {id: String(nextScriptId++), source, url: source.url || '', lines: null, lastLength: 0};
+  rec = {id: String(nextScriptId++), source, url: urlOf(source), lines: null, lastLength: 0,
+         isModule: isModuleSource(source, script)};
   records.set(source, rec);
   recordsById.set(rec.id, rec);
   if (debuggerEnabled) announce(rec);
   return rec;
+}
+
+// What debuggers see of a script's name: the resolver's URL of the file it read; for a built-in module one that
+// names no file on disk; else the name it was compiled under.
+function urlOf(source) {
+  const name = source.url || '';
+  if (builtinUrl(name)) return 'jaspel:' + name.slice(name.lastIndexOf('jaspel/') + 'jaspel/'.length);
+  return native.urlOf(name) || name;
 }
 
 // Lines and the last line's length, counted once (the text itself stays the engine's).
@@ -137,8 +146,18 @@ function announce(rec) {
   event('Debugger.scriptParsed', {
     scriptId: rec.id, url: rec.url, startLine: 0, startColumn: 0, endLine: lines - 1,
     endColumn: rec.lastLength, executionContextId: CONTEXT_ID, hash: hashOf(text), length: text.length,
-    isModule: rec.source.introductionType === 'importedModule' || undefined,
+    isModule: rec.isModule,
   });
+}
+
+// A module's top-level script says so; the source alone does not.
+function isModuleSource(source, script) {
+  if (script && script.isModule) return true;
+  try {
+    return dbg.findScripts({source}).some((s) => s.isModule);
+  } catch (e) {
+    return false;
+  }
 }
 
 function knownSources() {
@@ -147,7 +166,7 @@ function knownSources() {
 }
 
 function onNewScript(script) {
-  const rec = recordOf(script.source);
+  const rec = recordOf(script.source, script);
   for (const bp of breakpoints.values())
     if (matches(bp, rec)) {
       const location = place(bp, rec);
@@ -184,8 +203,9 @@ function urlMatches(wanted, url) {
 
 function matches(bp, rec) {
   if (bp.scriptId !== undefined) return bp.scriptId === rec.id;
-  if (bp.url !== undefined) return urlMatches(bp.url, rec.url);
-  if (bp.urlRegex !== undefined) return bp.urlRegex.test(rec.url);
+  // The name the script was compiled under matches too: a debugger may have it from a stack trace.
+  if (bp.url !== undefined) return urlMatches(bp.url, rec.url) || urlMatches(bp.url, rec.source.url || '');
+  if (bp.urlRegex !== undefined) return bp.urlRegex.test(rec.url) || bp.urlRegex.test(rec.source.url || '');
   if (bp.scriptHash !== undefined) return hashOf(rec.source.text) === bp.scriptHash;
   return false;
 }
@@ -306,22 +326,30 @@ function stopAtFirstStep(frame) {
   frame.onPop = onPopWhileStepping;
 }
 
-// Leaving a frame while stepping stops at the caller's next statement, or in the next script to run.
+// Leaving a frame while stepping stops at the caller's next statement, or in the next script to run. The
+// built-in modules are the host's machinery (the timers' tick calls the game's callbacks): a step passes
+// through them to the game's caller beyond, or to the next game code that they or the host run.
 function onPopWhileStepping() {
-  const older = this.older;
-  if (older && older.script) stopAtFirstStep(older);
-  else stopAtNextStatement();
+  let older = this.older;
+  while (older && !steppable(older)) older = older.older;
+  if (older) stopAtFirstStep(older);
+  if (!older || older !== this.older) stopAtNextStatement();
   return undefined;
 }
 
 function stopAtNextStatement() {
   dbg.onEnterFrame = (frame) => {
+    if (!steppable(frame)) return undefined;
     dbg.onEnterFrame = undefined;
-    if (!frame.script) return undefined;
     stopAtFirstStep(frame);
     return undefined;
   };
 }
+
+function steppable(frame) { return !!frame.script && !builtinUrl(frame.script.source.url); }
+
+// Built-ins are "jaspel/NAME" or, read from a file, a path that ends so.
+function builtinUrl(url) { return /(^|[\\/])jaspel\/[^\\/]*$/.test(url || ''); }
 
 function clearStepping() {
   for (const f of stepFrames) {
@@ -330,6 +358,7 @@ function clearStepping() {
     try { f.onPop = undefined; } catch (e) { /* gone */ }
   }
   stepFrames = [];
+  clearRunTo();
   if (!pauseAtNextStatement) dbg.onEnterFrame = undefined;
 }
 
@@ -364,9 +393,7 @@ function inCatchScope(frame) {
 // A built-in module's hook that the host called (the timers' tick, say) catches only to log what the game's
 // code left unhandled: its catch does not make a throw caught.
 function reportsOnly(frame) {
-  if (frame.older) return false;
-  // Built-ins are "jaspel/NAME" or, read from a file, a path that ends so.
-  return /(^|[\\/])jaspel\/[^\\/]*$/.test(frame.script.source.url || '');
+  return !frame.older && builtinUrl(frame.script.source.url);
 }
 
 function onExceptionUnwind(frame, value) {
@@ -597,6 +624,16 @@ function stackFrame(frame) {
           lineNumber: loc.lineNumber, columnNumber: loc.columnNumber};
 }
 
+// The engine does not name a module's environment: it is the one a module's code sees just inside the global
+// lexical environment.
+function isModuleEnvironment(env, frame) {
+  if (env.type !== 'declarative' || env.scopeKind || isFunctionEnvironment(env)) return false;
+  const parent = env.parent;
+  if (!parent || parent.type !== 'declarative' || !parent.parent || parent.parent.type !== 'object') return false;
+  const rec = records.get(frame.script.source);
+  return !!rec && rec.isModule;
+}
+
 function isFunctionEnvironment(env) {
   try { return !!(env.calleeScript || env.callee); } catch (e) { return false; }
 }
@@ -625,7 +662,7 @@ function scopeChain(frame, group) {
       }
       continue;
     }
-    if (env.scopeKind === 'module') scope('module', [env]);
+    if (env.scopeKind === 'module' || isModuleEnvironment(env, frame)) scope('module', [env]);
     else if (env.parent && env.parent.type === 'object') scope('script', [env]);
     else if (isFunctionEnvironment(env)) scope('closure', [env]);
     else scope(frame.type === 'call' ? 'closure' : 'block', [env]);
@@ -648,6 +685,79 @@ function pausedFrame(callFrameId) {
   const frame = serial === paused.serial ? paused.frames[index] : undefined;
   if (!frame) throw new ProtocolError(-32000, 'Invalid call frame id');
   return frame;
+}
+
+// ---- changing a paused frame's variables, running to a location ----
+
+// A protocol call argument as a value of the game's side.
+function debuggeeValue(a) {
+  if (!a || typeof a !== 'object') throw invalid('newValue expected');
+  if (a.objectId !== undefined) {
+    const e = lookup(a.objectId);
+    return e.envs ? e.envs[0].object : e.value;
+  }
+  if (a.unserializableValue !== undefined) {
+    const u = String(a.unserializableValue);
+    if (!/^(-?Infinity|NaN|-0|-?\d+n)$/.test(u)) throw invalid('Invalid unserializableValue: ' + u);
+    return u.endsWith('n') ? BigInt(u.slice(0, -1)) : Number(u === '-0' ? -0 : u);
+  }
+  const v = a.value;
+  if (v === null || typeof v !== 'object') return v;
+  // Made on the game's side, so that the game's code gets an object of its own (parsed: a literal would take
+  // a "__proto__" key for the prototype).
+  const made = evaluating_(() => gw.executeInGlobalWithBindings('JSON.parse(text)', {text: JSON.stringify(v)}));
+  if (!made || !('return' in made)) throw invalid('newValue cannot be made');
+  return made.return;
+}
+
+function setVariableValue(p) {
+  const frame = pausedFrame(need(p, 'callFrameId', 'string'));
+  const name = need(p, 'variableName', 'string');
+  const scopeNumber = need(p, 'scopeNumber', 'number');
+  const chain = scopeChain(frame, 'backtrace');
+  if (!Number.isInteger(scopeNumber) || scopeNumber < 0 || scopeNumber >= chain.length)
+    throw invalid('scopeNumber is out of range');
+  const entry = lookup(chain[scopeNumber].object.objectId);
+  let envs = entry.envs;
+  if (!envs) {
+    // The global scope: the global object's environment, at the end of the chain.
+    let env = frame.environment;
+    while (env && env.type !== 'object') env = env.parent;
+    envs = env ? [env] : [];
+  }
+  const value = debuggeeValue(p.newValue);
+  for (const env of envs) {
+    if (!env.names().includes(name)) continue;
+    try {
+      env.setVariable(name, value);
+    } catch (e) {
+      throw new ProtocolError(-32000, 'Cannot set ' + name + ': ' + e.message);
+    }
+    return {};
+  }
+  throw new ProtocolError(-32000, 'No variable ' + name + ' in that scope');
+}
+
+let runTo = null;  // {source, handler}: the one-shot stop of a continueToLocation
+
+function clearRunTo() {
+  if (!runTo) return;
+  for (const script of dbg.findScripts({source: runTo.source})) script.clearBreakpoint(runTo.handler);
+  runTo = null;
+}
+
+function continueToLocation(p) {
+  if (!paused) throw notPaused();
+  const location = p.location;
+  if (!location || typeof location !== 'object') throw invalid('location expected');
+  const rec = scriptRecord(need(location, 'scriptId', 'string'));
+  const target = {line: need(location, 'lineNumber', 'number'), column: location.columnNumber || 0, locations: [],
+                  handler: {hit: (frame) => stepPause(frame)}};
+  clearRunTo();
+  if (!place(target, rec)) throw new ProtocolError(-32000, 'Cannot continue to that location');
+  runTo = {source: rec.source, handler: target.handler};
+  native.leavePause();
+  return {};
 }
 
 // ---- the protocol ----
@@ -792,6 +902,8 @@ const methods = {
   'Debugger.stepOver'() { step('over'); return {}; },
   'Debugger.stepInto'() { step('into'); return {}; },
   'Debugger.stepOut'() { step('out'); return {}; },
+  'Debugger.setVariableValue'(p) { return setVariableValue(p); },
+  'Debugger.continueToLocation'(p) { return continueToLocation(p); },
   'Debugger.evaluateOnCallFrame'(p) {
     const frame = pausedFrame(need(p, 'callFrameId', 'string'));
     const expression = need(p, 'expression', 'string');

@@ -29,6 +29,8 @@ constexpr auto kAcceptBackoff = std::chrono::milliseconds(200);
 constexpr int kMaxPendingConnections = 16;
 // Handlers one Poll runs at most, so that no client can keep the caller's frame from ending.
 constexpr int kMaxHandlersPerPoll = 256;
+// How long closing the server waits for the close frame to reach the debugger: the player's exit waits for it.
+constexpr auto kCloseWait = std::chrono::milliseconds(250);
 
 std::string JsonText(const std::string& s) {
   std::string out = "\"";
@@ -159,6 +161,14 @@ struct Session : std::enable_shared_from_this<Session> {
       if (!self->outbox.empty()) self->Write();
     });
   }
+  // Tells the debugger that the target goes away, waiting a moment at most for what is queued to go out first.
+  void Close() {
+    auto closed = std::make_shared<bool>(false);
+    ws.async_close(websocket::close_code::going_away, [closed](beast::error_code) { *closed = true; });
+    auto until = std::chrono::steady_clock::now() + kCloseWait;
+    while (!*closed && std::chrono::steady_clock::now() < until && !server->io.stopped())
+      server->io.run_one_until(until);
+  }
   // The connection is gone (or never opened): forget it, once.
   void End() {
     bool wasOpen = std::exchange(open, false);
@@ -280,6 +290,7 @@ InspectorServer::~InspectorServer() {
   impl_->acceptor.close(ignored);
   if (impl_->session) {
     auto session = impl_->session;
+    if (session->open) session->Close();
     session->open = false;
     beast::get_lowest_layer(session->ws).socket().close(ignored);
     impl_->session.reset();

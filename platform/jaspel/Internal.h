@@ -177,6 +177,8 @@ struct JaspelIsolate {
   int32_t envIdx = 0;
   void* hostData = nullptr;  // SetEngineHostData
   std::unordered_map<std::string, std::unique_ptr<JS::PersistentRootedObject>> modules;
+  std::string resolvedUrl;                                  // SetModuleUrl of the resolver call under way
+  std::unordered_map<std::string, std::string> scriptUrls;  // a module's debug path -> the URL debuggers show
   std::string lastException;
   JaspelCallInfo* frame = nullptr;
   std::vector<std::unique_ptr<std::string>> scratch;  // reader texts of the open frames (stable addresses)

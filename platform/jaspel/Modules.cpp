@@ -6,6 +6,8 @@
 #include <js/Promise.h>
 #include <js/SourceText.h>
 
+#include <utility>
+
 #include "platform/jaspel/Utf8.h"
 
 namespace cp::jaspel {
@@ -110,6 +112,7 @@ JSObject* LoadModule(JSContext* cx, JaspelIsolate* e, const std::string& request
   const char* text = nullptr;
   const char* debugPath = nullptr;
   int32_t textLen = 0, debugPathLen = 0;
+  e->resolvedUrl.clear();
   if (e->resolver) {
     GcStressPoint();
     try {
@@ -125,6 +128,7 @@ JSObject* LoadModule(JSContext* cx, JaspelIsolate* e, const std::string& request
   std::u16string source;
   Utf8ToUtf16(text, static_cast<size_t>(textLen > 0 ? textLen : 0), source);
   std::string path = debugPath && debugPathLen > 0 ? std::string(debugPath, static_cast<size_t>(debugPathLen)) : id;
+  if (!e->resolvedUrl.empty()) e->scriptUrls[path] = std::exchange(e->resolvedUrl, {});
   JS::CompileOptions opts(cx);
   opts.setFileAndLine(path.c_str(), 1);
   JS::SourceText<char16_t> src;

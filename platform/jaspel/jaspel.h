@@ -138,6 +138,9 @@ void SetClockCallback(JaspelClockCallback clock);
 // ---- registration ----
 void SetGlobalFunction(JaspelIsolate* isolate, const char* name, JaspelFunctionCallback callback, int64_t data);
 void SetModuleResolver(JaspelIsolate* isolate, JaspelModuleResolver resolver, int32_t envIdx);
+// For a resolver, while it runs: the URL that debuggers show for the module it resolves (a file:// URL of the
+// file it read, so that they find the file on disk). Without one they show the debug path.
+void SetModuleUrl(JaspelIsolate* isolate, const char* url, int32_t urlLen);
 void SetGeneralDestructor(JaspelIsolate* isolate, JaspelDestructorCallback destructor);
 // A pointer the host keeps with the engine (its binding state), for its callbacks to find without a lookup of
 // their own; null until set. The library never reads what it points to.

@@ -110,6 +110,26 @@ TEST_F(JsLoaderTest, SourceFolderServesFilesBeneathIt) {
     }
 }
 
+// The file a debugger is pointed at is the one ReadFile reads: from the catalogue's folders, or beneath the
+// source root; nothing for a built-in, an asset made in memory or a file that is not there.
+TEST_F(JsLoaderTest, FileReadNamesTheFileOnDiskThatReadFileReads) {
+  game.Module("app/Probe", "export const a = 1;");
+  JsLoader loader("dbg");
+  EXPECT_EQ(loader.FileRead("app/Probe"), game.path() / "app" / "Probe.js.txt");
+  EXPECT_FALSE(loader.FileRead("app/Missing"));
+  EXPECT_FALSE(loader.FileRead("jaspel/init.mjs"));
+  cp::assets::Catalogue::Instance().AddAsset("app/Probe.js.txt",
+                                             std::make_shared<cp::assets::TextAsset>("app/Probe", "made"));
+  EXPECT_FALSE(loader.FileRead("app/Probe"));
+  cp::assets::Catalogue::Instance().ClearAssets();
+
+  game.File("src/game/main", "main text");
+  loader.SetGameSrcRoot((game.path() / "src").string());
+  EXPECT_EQ(loader.FileRead("game/main"), game.path() / "src" / "game" / "main");
+  EXPECT_FALSE(loader.FileRead("game/other"));
+  EXPECT_FALSE(loader.FileRead("../app/Probe.js.txt"));
+}
+
 TEST_F(JsLoaderTest, DefaultLoaderServesBuiltinResourcesForTheArgumentlessEnvironment) {
     Jaspel::DefaultLoader loader("dbg");
     struct Case {

@@ -423,6 +423,264 @@ TEST_F(Inspector, StepIntoEntersTheCallAndStepOutLeavesIt) {
   EXPECT_EQ(stops[2].substr(0, 4), "run:");
 }
 
+// Stepping off the end of a callback stops where the game goes on: in the script that called it, after the
+// call, or, for a callback that a built-in called for the host (a timer's), at the next script to run; never
+// inside the built-in.
+TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
+  static JaspelFunction* tick = nullptr;
+  SetGlobalFunction(
+      engine, "__kwjsRegisterTickHandler",
+      [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        tick = GetFunctionFromValue(e, GetArgumentValue(info, 0), false);
+      },
+      0);
+  modules.texts["jaspel/init.mjs"] = ReadSource("content/jaspel/init.js");
+  modules.texts["jaspel/timer.mjs"] = ReadSource("content/jaspel/timer.js");
+  modules.texts["game/hook.mjs"] =
+      "export function onHook() {\n"            // 0
+      "  const twice = 2 * 21;\n"               // 1
+      "  return twice;\n"                       // 2
+      "}\n"                                     // 3
+      "function relay(f) { return f(); }\n"     // 4
+      "export function outer() {\n"             // 5
+      "  relay(onHook);\n"                      // 6
+      "  return 'outer done';\n"                // 7
+      "}\n"                                     // 8
+      "function later() { return 'later'; }\n"  // 9
+      "globalThis.onHook = onHook;\n"           // 10
+      "globalThis.outer = outer;\n"             // 11
+      "globalThis.later = later;\n";            // 12
+  Module("jaspel/init.mjs");
+  Module("jaspel/timer.mjs");
+  Module("game/hook.mjs");
+  ASSERT_NE(tick, nullptr);
+  Attach();
+  Ticking([&] { return debugger.Call("Debugger.setBreakpointByUrl", {{"url", "game/hook.mjs"}, {"lineNumber", 2}}); });
+  auto where = [](const json& paused) {
+    if (paused.is_null()) return std::string("none");
+    const json& f = paused["params"]["callFrames"][0];
+    return f["url"].get<std::string>() + ":" + f["functionName"].get<std::string>() + ":" +
+           std::to_string(f["location"]["lineNumber"].get<int>());
+  };
+  auto nextStop = [&] {
+    json next = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return where(next);
+  };
+  for (const char* step : {"Debugger.stepOver", "Debugger.stepInto", "Debugger.stepOut"}) {
+    SCOPED_TRACE(step);
+    auto stepAtBreakpoint = [&] {
+      json p = debugger.Event("Debugger.paused");
+      debugger.Send(step);
+      return where(p);
+    };
+    // Called through a function that has no step point left after the call: its caller, after the call.
+    EXPECT_EQ(WhilePaused("outer()",
+                          [&] {
+                            stepAtBreakpoint();
+                            return nextStop();
+                          }),
+              "game/hook.mjs:outer:7");
+    // Called by the timers' tick: the next script entry, here the game's next call.
+    Run("setTimeout(() => onHook(), 0)");
+    std::atomic<bool> ticked{false};
+    auto side = std::async(std::launch::async, [&] {
+      std::vector<std::string> stops{stepAtBreakpoint()};
+      // Any stop before the tick returns is a wrong one: noted and resumed.
+      while (!ticked) {
+        json p = debugger.Take([](const json& m) { return m.value("method", "") == "Debugger.paused"; }, 20ms);
+        if (p.is_null()) continue;
+        stops.push_back(where(p));
+        debugger.Send("Debugger.resume");
+      }
+      return stops;
+    });
+    ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
+    ticked = true;
+    EXPECT_EQ(side.get(), std::vector<std::string>{"game/hook.mjs:onHook:2"});
+    EXPECT_EQ(WhilePaused("later()", nextStop), "test.js::0");
+  }
+}
+
+// A module the resolver read from a file is shown under its file:// URL, so that a debugger finds the file;
+// breakpoints by that URL, by a pattern of it and by the module's debug path all stop there. A built-in is
+// shown under a URL that names no file.
+TEST_F(Inspector, ScriptsReadFromFilesAreShownUnderTheirFileUrls) {
+  static JaspelIsolate* resolving = nullptr;
+  resolving = engine;
+  SetModuleResolver(
+      engine,
+      [](const char* id, int32_t idLen, int32_t env, const char** debugPath, int32_t* debugPathLen, int32_t* textLen) {
+        static const std::string path = "game/on disk";
+        const char* text = jaspeltest::Resolve(id, idLen, env, debugPath, debugPathLen, textLen);
+        if (std::string(id, static_cast<size_t>(idLen)) == "game/ondisk.mjs") {
+          *debugPath = path.c_str();
+          *debugPathLen = static_cast<int32_t>(path.size());
+          const std::string url = "file:///data/app/on%20disk.js.txt";
+          SetModuleUrl(resolving, url.data(), static_cast<int32_t>(url.size()));
+        }
+        return text;
+      },
+      0);
+  modules.texts["game/ondisk.mjs"] =
+      "export function probe(n) {\n"  // 0
+      "  return n + 1;\n"             // 1
+      "}\n"
+      "globalThis.probe = probe;\n";
+  Attach();
+  Module("game/ondisk.mjs");
+  std::map<std::string, std::string> urls;  // scriptId -> url
+  // Once it is answered, what was sent before it has arrived too.
+  Ticking([&] { return debugger.Call("Runtime.evaluate", {{"expression", "1"}}); });
+  for (const json& m : debugger.Received())
+    if (m.value("method", "") == "Debugger.scriptParsed") urls[m["params"]["url"]] = m["params"]["scriptId"];
+  EXPECT_TRUE(urls.count("file:///data/app/on%20disk.js.txt"));
+  EXPECT_TRUE(urls.count("jaspel:log.mjs"));
+  EXPECT_FALSE(urls.count("jaspel/log.mjs"));
+  EXPECT_TRUE(urls.count("game/sample.mjs"));  // no URL given: the name it was compiled under
+  const json asked[] = {{{"url", "file:///data/app/on%20disk.js.txt"}},
+                        {{"url", "/data/app/on disk.js.txt"}},
+                        {{"urlRegex", "app/on%20disk\\.js\\.txt$"}},
+                        {{"url", "game/on disk"}}};
+  for (const json& where : asked) {
+    SCOPED_TRACE(where.dump());
+    json params = where;
+    params["lineNumber"] = 1;
+    json bp = Ticking([&] { return debugger.Call("Debugger.setBreakpointByUrl", params); });
+    ASSERT_EQ(bp["result"]["locations"].size(), 1u) << bp;
+    json paused = WhilePaused("probe(1)", [&] {
+      json p = debugger.Event("Debugger.paused");
+      debugger.Send("Debugger.resume");
+      return p;
+    });
+    ASSERT_FALSE(paused.is_null());
+    EXPECT_EQ(paused["params"]["callFrames"][0]["url"], "file:///data/app/on%20disk.js.txt");
+    Ticking([&] {
+      return debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}});
+    });
+  }
+}
+
+TEST_F(Inspector, ModulesAreAnnouncedAndScopedAsModules) {
+  Attach();
+  Run("globalThis.classic = 1");
+  auto parsed = [&](const std::string& url) {
+    return Ticking([&] {
+      return debugger.Take(
+          [&](const json& m) { return m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == url; });
+    });
+  };
+  EXPECT_EQ(parsed("game/sample.mjs")["params"].value("isModule", false), true);
+  EXPECT_EQ(parsed("test.js")["params"].value("isModule", false), false);
+  Breakpoint(1);
+  json paused = WhilePaused("run(1)", [&] {
+    json p = debugger.Event("Debugger.paused");
+    debugger.Send("Debugger.resume");
+    return p;
+  });
+  ASSERT_FALSE(paused.is_null());
+  std::vector<std::string> types;
+  for (const json& scope : paused["params"]["callFrames"][0]["scopeChain"]) types.push_back(scope["type"]);
+  EXPECT_EQ(types, (std::vector<std::string>{"local", "module", "script", "global"}));
+}
+
+TEST_F(Inspector, SetVariableValueChangesWhatTheScriptReads) {
+  Attach();
+  Breakpoint(2);  // return sum * 2;
+  std::string completion;
+  auto replies = WhilePaused(
+      "run(1)",
+      [&] {
+        std::vector<json> out;
+        json paused = debugger.Event("Debugger.paused");
+        if (paused.is_null()) return out;
+        std::string frame = paused["params"]["callFrames"][0]["callFrameId"];
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 0}, {"variableName", "sum"}, {"newValue", {{"value", 50}}}, {"callFrameId", frame}}));
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 0}, {"variableName", "nowhere"}, {"newValue", {{"value", 1}}}, {"callFrameId", frame}}));
+        out.push_back(debugger.Call(
+            "Debugger.setVariableValue",
+            {{"scopeNumber", 9}, {"variableName", "sum"}, {"newValue", {{"value", 1}}}, {"callFrameId", frame}}));
+        debugger.Send("Debugger.resume");
+        return out;
+      },
+      &completion);
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_TRUE(replies[0].contains("result")) << replies[0];
+  EXPECT_EQ(completion, "100");
+  EXPECT_EQ(replies[1]["error"]["code"], -32000) << replies[1];
+  EXPECT_EQ(replies[2]["error"]["code"], -32602) << replies[2];
+}
+
+// Run to cursor: the script goes on to the location and stops there once.
+TEST_F(Inspector, ContinueToLocationStopsThereOnce) {
+  Attach();
+  json bp = Breakpoint(1);
+  std::string id = SampleId();
+  std::string completion;
+  json reached = WhilePaused(
+      "run(1)",
+      [&] {
+        if (debugger.Event("Debugger.paused").is_null()) return json();
+        json reply = debugger.Call("Debugger.continueToLocation",
+                                   {{"location", {{"scriptId", id}, {"lineNumber", 8}, {"columnNumber", 0}}}});
+        json p = debugger.Event("Debugger.paused");
+        debugger.Send("Debugger.resume");
+        return json{reply, p};
+      },
+      &completion);
+  ASSERT_EQ(reached.size(), 2u);
+  EXPECT_TRUE(reached[0].contains("result")) << reached[0];
+  const json& top = reached[1]["params"]["callFrames"][0];
+  EXPECT_EQ(top["functionName"], "run");
+  EXPECT_EQ(top["location"]["lineNumber"], 8);
+  EXPECT_EQ(completion, "24");
+  Ticking([&] { return debugger.Call("Debugger.removeBreakpoint", {{"breakpointId", bp["result"]["breakpointId"]}}); });
+  bool stoppedAgain = WhilePaused("run(1)", [&] {
+    json p = debugger.Take([](const json& m) { return m.value("method", "") == "Debugger.paused"; }, 300ms);
+    if (!p.is_null()) debugger.Send("Debugger.resume");
+    return !p.is_null();
+  });
+  EXPECT_FALSE(stoppedAgain);
+  json notPaused = Ticking([&] {
+    return debugger.Call("Debugger.continueToLocation", {{"location", {{"scriptId", id}, {"lineNumber", 8}}}});
+  });
+  EXPECT_EQ(notPaused["error"]["code"], -32000);
+}
+
+TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
+  auto server = std::make_unique<cp::jaspel::InspectorServer>("t", "test");
+  std::string error;
+  ASSERT_TRUE(server->Listen(0, error)) << error;
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws(io);
+  auto client = std::async(std::launch::async, [&] {
+    tcp::resolver resolver(io);
+    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server->Port())));
+    ws.handshake("127.0.0.1", "/t");
+    ws.text(true);
+    ws.write(asio::buffer(std::string("{}")));
+  });
+  auto deadline = std::chrono::steady_clock::now() + 4 * kWait;
+  while (client.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
+    server->RunFor(10ms);
+  client.get();
+  while (!server->Connected() && std::chrono::steady_clock::now() < deadline) server->RunFor(10ms);
+  ASSERT_TRUE(server->Connected());
+  auto read = std::async(std::launch::async, [&] {
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    ws.read(buffer, ec);
+    return ec;
+  });
+  server.reset();
+  EXPECT_EQ(read.get(), websocket::error::closed);
+  EXPECT_EQ(ws.reason().code, websocket::close_code::going_away);
+}
+
 TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {
   Attach();
   Ticking([&] { return debugger.Call("Debugger.pause"); });
