@@ -27,6 +27,7 @@ struct Exchange {
   bool httpsOnly = false;
   std::uint64_t held = 0;  // bytes counted against the in-flight budget
   char errbuf[CURL_ERROR_SIZE] = {};
+  int socketErrno = 0;
 
   void Release() {
     gInFlight.fetch_sub(held);
@@ -75,8 +76,7 @@ void Finish(std::unique_ptr<Exchange> x, CURLcode code) {
       r.error = "refused a redirect from https to another scheme";
       if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
     } else {
-      r.error = curl_easy_strerror(code);
-      if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
+      r.error = TransferError(code, x->errbuf, x->socketErrno);
     }
   }
   x->Release();  // the body now belongs to the caller
@@ -124,6 +124,7 @@ void SendHttp(HttpExchange exchange, std::function<void(HttpReply)> done) {
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, x.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, x->errbuf);
+  OpenSocketsKeepingTheCause(e, &x->socketErrno);
   bool hasType = false;
   for (const auto& [name, value] : x->in.headers) {
     if (curl_strnequal(name.c_str(), "Content-Type", 13)) hasType = true;

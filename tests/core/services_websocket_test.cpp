@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/services/WebSocket.h"
+#include "net_fixture.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSocketClient.h"
+#include "platform/web/support/Descriptors.h"
 #include "platform/web/support/WsServer.h"
-#include "net_fixture.h"
 
 using namespace std::chrono_literals;
 using cp::engine::LogType;
@@ -180,6 +181,47 @@ TEST_F(WebSocketTest, FailuresGiveAnErrorThenClose1006InOnePump) {
         EXPECT_EQ(r.closes.at(0)->Code(), 1006);
         EXPECT_FALSE(Registered(bad));
     }
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(WebSocketTest, AConnectWithoutAFreeDescriptorSaysSo) {
+  Recorder first;
+  auto open = Open(server.url(), first);  // the I/O thread and its resolver exist before the table is full
+  Recorder r;
+  auto s = std::make_shared<WebSocket>(server.url());
+  r.Attach(*s);
+  {
+    cp::testing::NoFreeDescriptors full;
+    ASSERT_TRUE(full.ok());
+    s->ConnectAsync();
+    ASSERT_TRUE(Pump([&] { return !r.closes.empty(); }));
+  }
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_NE(Lower(r.events[0]).find("too many open files"), std::string::npos) << r.events[0];
+}
+
+TEST_F(WebSocketTest, ATextThatIsNotUtf8EndsTheConnectionWith1007) {
+  cp::testing::TestPki pki = cp::testing::TestPki::Make(data);
+  auto o = cp::web::DefaultOptions();
+  o.caFile = pki.caFile;
+  cp::web::SetDefaultOptions(o);
+  WsServer tls(pki.certFile, pki.keyFile);
+  for (WsServer* peer : {&server, &tls}) {
+    Recorder r;
+    auto s = Open(peer->url(), r);
+    s->SendAsync(std::string("cmd:badtext"));
+    ASSERT_TRUE(Pump([&] { return !r.closes.empty(); })) << peer->url();
+    ASSERT_EQ(r.events.size(), 3u) << peer->url();
+    EXPECT_EQ(r.events[1], "error:The server sent a text message that is not valid UTF-8 (closed with 1007)")
+        << peer->url();
+    ASSERT_TRUE(peer->WaitFor([](const WsServer::Seen& seen) { return !seen.closes.empty(); }));
+    EXPECT_EQ(peer->seen().closes[0].first, 1007);
+  }
+  cp::web::SetDefaultOptions({});
 }
 
 TEST_F(WebSocketTest, ASecondConnectReportsBusyAndKeepsTheConnection) {

@@ -2,7 +2,8 @@
 // Test support: a real WebSocket server (ws, or wss with a test certificate) on 127.0.0.1. It echoes every
 // message with its type, except text commands:
 //   "cmd:close CODE REASON"  closes with that status;      "cmd:drop"      drops the TCP connection;
-//   "cmd:binary N"           sends N bytes (i % 251);      "cmd:text T"    sends the text T.
+//   "cmd:binary N"           sends N bytes (i % 251);      "cmd:text T"    sends the text T;
+//   "cmd:badtext"            sends a text message that is not UTF-8.
 // It records what it saw: the offered sub-protocols, the messages and the close status each client sent.
 #include <sys/socket.h>
 
@@ -174,6 +175,11 @@ class WsServer {
           for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
           ws.binary(true);
           ws.write(boost::asio::buffer(data));
+          continue;
+        }
+        if (msg == "cmd:badtext") {
+          ws.text(true);
+          ws.write(boost::asio::buffer(std::string("ok \xC3\x28 no")));
           continue;
         }
         if (msg.rfind("cmd:text ", 0) == 0) {
