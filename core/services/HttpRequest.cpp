@@ -15,6 +15,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/WorkerPool.h"
 #include "platform/jaspel/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/HttpClient.h"
 
 namespace VozIrarozari {
@@ -56,9 +57,9 @@ std::string Charset(const std::string& contentType) {
     return v;
 }
 
-// The failure's text, a line break and the call stack, as an error line.
+// The failure's text (outside text in it escaped), a line break and the call stack, as an error line.
 void LogFailure(const std::string& message, const std::string& stack = Jaspel::FormatStack(Jaspel::CaptureStack(1), "  at ")) {
-    EngineLog::Error(message + "\n" + stack);
+  EngineLog::Error(cp::text::ForLog(message) + "\n" + stack);
 }
 
 // The script's side of one request: its callback and the environment it came from. Passed from thread to thread

@@ -6,6 +6,7 @@
 
 #include "core/host/JsEnvManager.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/HttpClient.h"
 #include "platform/web/WebSocketClient.h"
 
@@ -240,7 +241,7 @@ void WebSocket::Fire(const EventHandlerList<H>& list, const std::shared_ptr<A>& 
         try {
             h(sender, args);
         } catch (const std::exception& e) {
-            cp::engine::EngineLog::Error(std::string("WebSocket event handler: ") + e.what());
+          cp::engine::EngineLog::Error(std::string("WebSocket event handler: ") + cp::text::ForLog(e.what()));
         }
     }
 }
