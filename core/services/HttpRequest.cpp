@@ -96,6 +96,7 @@ void SendRequest(HttpMethod method, const HttpRequest::Text& url, const HttpRequ
     for (const auto& [header, value] : x.headers)
         if (!cp::web::IsHeaderValueSafe(value)) return fail("refused the " + header + " header: it holds a line break or NUL");
     if (post && !content->empty()) x.body = *content;
+    x.binary = binary;
     cp::web::SendHttp(std::move(x), [then = std::move(then), binary, name](cp::web::HttpReply reply) mutable {
         Engine::Get().Post([then = std::move(then), reply = std::move(reply), binary, name]() mutable {
             HttpResponse r;
@@ -104,7 +105,8 @@ void SendRequest(HttpMethod method, const HttpRequest::Text& url, const HttpRequ
                 LogFailure(name + reply.error);
                 return then(std::move(r));
             }
-            if (binary) r.Bytes.assign(reply.body.begin(), reply.body.end());
+            if (binary)
+              r.Bytes = std::move(reply.bytes);
             else r.Content = DecodeHttpText(reply.body, "");
             r.Code = static_cast<std::int32_t>(reply.status);
             then(std::move(r));
