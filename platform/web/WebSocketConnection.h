@@ -6,6 +6,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -84,6 +85,7 @@ class Connection : public WebSocketClient::Session::Io {
 
   void Abort() override {
     resolver_.cancel();
+    idle_.cancel();
     if (!ws_) return;
     beast::error_code ec;
     beast::get_lowest_layer(*ws_).socket().close(ec);
@@ -137,16 +139,13 @@ class Connection : public WebSocketClient::Session::Io {
   void Upgrade() {
     auto& tcpStream = beast::get_lowest_layer(*ws_);
     tcpStream.expires_never();  // the WebSocket stream keeps its own time-outs from here
+    // The idle time-out is kept here (Watch) rather than by the stream, which re-arms a timer for every read.
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = std::chrono::milliseconds(s_->options.connectTimeoutMs);
-    if (s_->options.idleTimeoutS > 0) {
-      timeouts.idle_timeout = std::chrono::seconds(s_->options.idleTimeoutS);
-      timeouts.keep_alive_pings = true;
-    } else {
-      timeouts.idle_timeout = websocket::stream_base::none();
-      timeouts.keep_alive_pings = false;
-    }
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
+    ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
     ws_->read_message_max(static_cast<std::size_t>(s_->options.maxMessageBytes));
     std::string offered;
     for (const auto& p : s_->protocols) offered += (offered.empty() ? "" : ", ") + p;
@@ -168,12 +167,36 @@ class Connection : public WebSocketClient::Session::Io {
       }
       s_->Opened();
       Read();
+      if (s_->options.idleTimeoutS > 0) Watch();
+    });
+  }
+
+  // Every half of the idle time-out: a peer heard from is fine; one silent that long gets a ping; one silent for
+  // the whole time-out ends the connection.
+  void Watch() {
+    idle_.expires_after(std::chrono::milliseconds(s_->options.idleTimeoutS * 500));
+    auto self = s_->shared_from_this();
+    idle_.async_wait([this, self](beast::error_code ec) {
+      if (ec || s_->ended || s_->aborted || s_->state != WebSocketClientState::Open) return;
+      if (heard_) {
+        heard_ = false;
+        pinged_ = false;
+      } else if (!pinged_) {
+        pinged_ = true;
+        ws_->async_ping({}, [self](beast::error_code) {});
+      } else {
+        Abort();
+        return s_->Fail(beast::error_code(beast::error::timeout).message());
+      }
+      Watch();
     });
   }
 
   void Read() {
     auto self = s_->shared_from_this();
     ws_->async_read_some(buffer_, 8192, [this, self](beast::error_code ec, std::size_t) {
+      heard_ = true;
+      if (ec) idle_.cancel();
       if (ec == websocket::error::closed) {
         s_->state = WebSocketClientState::CloseReceived;
         const auto& r = ws_->reason();
@@ -203,6 +226,9 @@ class Connection : public WebSocketClient::Session::Io {
   std::optional<websocket::stream<Next>> ws_;
   beast::flat_buffer buffer_;
   websocket::response_type response_;
+  asio::steady_timer idle_{IoThread::Get().ctx};
+  bool heard_ = false;   // something came from the peer since the last look
+  bool pinged_ = false;  // a ping went out after a silent half time-out
 };
 
 }  // namespace cp::web::connection

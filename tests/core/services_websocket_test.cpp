@@ -361,6 +361,22 @@ TEST_F(WebSocketTest, AMessageOverTheCapEndsTheConnection) {
     cp::web::SetDefaultWebSocketOptions({});
 }
 
+TEST_F(WebSocketTest, APeerSilentForTheIdleTimeOutIsLeftAndAnAnsweringOneKept) {
+  auto o = cp::web::DefaultWebSocketOptions();
+  o.idleTimeoutS = 1;
+  cp::web::SetDefaultWebSocketOptions(o);
+  Recorder quiet, muted;
+  auto kept = Open(server.url(), quiet);
+  auto left = Open(server.url(), muted);
+  left->SendAsync(std::string("cmd:mute"));
+  ASSERT_TRUE(Pump([&] { return !muted.closes.empty(); }));
+  EXPECT_EQ(muted.events.at(1), "error:The socket was closed due to a timeout");
+  // The quiet peer answered the pings all along.
+  EXPECT_EQ(quiet.events, std::vector<std::string>{"open"});
+  EXPECT_EQ(kept->ReadyState(), WebSocketState::Open);
+  cp::web::SetDefaultWebSocketOptions({});
+}
+
 TEST_F(WebSocketTest, WssNeedsTheTrustedAuthority) {
     cp::testing::TestPki pki = cp::testing::TestPki::Make(data);
     WsServer tls(pki.certFile, pki.keyFile);

@@ -3,7 +3,7 @@
 // message with its type, except text commands:
 //   "cmd:close CODE REASON"  closes with that status;      "cmd:drop"      drops the TCP connection;
 //   "cmd:binary N"           sends N bytes (i % 251);      "cmd:text T"    sends the text T;
-//   "cmd:badtext"            sends a text message that is not UTF-8.
+//   "cmd:badtext"            sends a text message that is not UTF-8; "cmd:mute"      reads and answers nothing more.
 // It records what it saw: the offered sub-protocols, the messages and the close status each client sent.
 #include <sys/socket.h>
 
@@ -58,6 +58,7 @@ class WsServer {
       stopped_ = true;
       for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
     }
+    cv_.notify_all();  // a muted connection ends too
     ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
     boost::system::error_code ec;
     acceptor_.close(ec);
@@ -176,6 +177,11 @@ class WsServer {
           ws.binary(true);
           ws.write(boost::asio::buffer(data));
           continue;
+        }
+        if (msg == "cmd:mute") {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return stopped_; });
+          return;
         }
         if (msg == "cmd:badtext") {
           ws.text(true);
