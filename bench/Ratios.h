@@ -49,15 +49,15 @@ inline std::vector<Figure>& Figures() {
 }
 
 // Registers a body. `make` runs once, the first time the body is used, and returns the step: a callable that
-// one benchmark iteration runs once.
+// one benchmark iteration runs once. A long step may warm with fewer steps.
 template <class Make>
-void Add(std::string name, Make make) {
+void Add(std::string name, Make make, long warmSteps = kWarmSteps) {
   using Step = decltype(make());
   auto held = std::make_shared<std::optional<Step>>();
-  auto step = [held, make]() -> Step& {
+  auto step = [held, make, warmSteps]() -> Step& {
     if (!*held) {
       held->emplace(make());
-      for (long i = 0; i < kWarmSteps; ++i) (**held)();
+      for (long i = 0; i < warmSteps; ++i) (**held)();
     }
     return **held;
   };

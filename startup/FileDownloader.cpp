@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "core/host/Log.h"
-#include "platform/engine/Log.h"
 #include "core/host/TextFormat.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/WebRequest.h"
 
 namespace VozIrarozari {
@@ -18,7 +19,8 @@ std::string FileDownloader::GetSaveFullPath(const std::string& savePath) {
 void FileDownloader::StartDownloadFile(const std::string& downloadUrl, const std::string& savePath,
                                        ResultCallback onResult, ProgressCallback onProgress, DownloadLimits limits) {
   const std::string fullPath = GetSaveFullPath(savePath);
-  LogSink::WriteLog("FileDownloader Download file url " + downloadUrl + " save path " + fullPath);
+  LogSink::WriteLog("FileDownloader Download file url " + cp::text::ForLog(downloadUrl) + " save path " +
+                    cp::text::ForLog(fullPath));
   lastBytesReceived = 0;
   lastTime = 0;
   OnDownloadResult = std::move(onResult);
@@ -48,7 +50,7 @@ cp::engine::Routine FileDownloader::Download(std::string url, std::string fullPa
       if (ok)
         LogSink::WriteLog("FileDownloader File downloaded successfully");
       else
-        LogSink::WriteLog("FileDownloader File downloaded error " + request->GetError());
+        LogSink::WriteLog("FileDownloader File downloaded error " + cp::text::ForLog(request->GetError()));
       // A copy: the callback may start the next download, which replaces the stored one.
       if (auto cb = OnDownloadResult) cb(ok, fullPath);
       co_return;

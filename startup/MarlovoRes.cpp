@@ -16,6 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/YandleInstall.h"
+#include "platform/text/Utf8.h"
 #include "startup/MarlovoVersionHelper.h"
 
 namespace VozIrarozari {
@@ -170,19 +171,19 @@ std::string ModuleText(const std::string& module) {
 
 void SULog::Debug(const std::string& module, const std::string& format, std::vector<std::string> args) {
   if (s_debug) return s_debug(module, format, args);
-  EngineLog::Info(ModuleText(module) + " " + Format(format, args));
+  EngineLog::Info(ModuleText(module) + " " + cp::text::ForLog(Format(format, args)));
 }
 void SULog::Info(const std::string& module, const std::string& format, std::vector<std::string> args) {
   if (s_info) return s_info(module, format, args);
-  EngineLog::Info(ModuleText(module) + " " + Format(format, args));
+  EngineLog::Info(ModuleText(module) + " " + cp::text::ForLog(Format(format, args)));
 }
 void SULog::Warn(const std::string& module, const std::string& format, std::vector<std::string> args) {
   if (s_warning) return s_warning(module, format, args);
-  EngineLog::Warning(ModuleText(module) + " " + Format(format, args));
+  EngineLog::Warning(ModuleText(module) + " " + cp::text::ForLog(Format(format, args)));
 }
 void SULog::Error(const std::string& module, const std::string& format, std::vector<std::string> args) {
   if (s_error) return s_error(module, format, args);
-  EngineLog::Error(ModuleText(module) + " " + Format(format, args));
+  EngineLog::Error(ModuleText(module) + " " + cp::text::ForLog(Format(format, args)));
 }
 void SULog::Log(const std::string& content) { EngineLog::Info(content); }
 

@@ -5,6 +5,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "platform/text/Utf8.h"
 
 // The player links a definition written at every build; programs without one (tests, tools) get zeros.
 extern "C" [[gnu::weak]] const char* cp_build_stamp() { return "000000000000"; }
@@ -40,7 +41,7 @@ std::string MarlovoVersionHelper::GetResVersion() {
 }
 
 bool MarlovoVersionHelper::SetResVersion(const std::string& version) {
-  cp::engine::EngineLog::Info("SetResVersion: " + version);
+  cp::engine::EngineLog::Info("SetResVersion: " + cp::text::ForLog(version));
   return Prefs::SetString(GetResVersionKey(), version);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/host/TextFormat.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/StartupTexts.h"
 #include "startup/UpdateConfigManager.h"
@@ -51,7 +52,8 @@ bool ResUpdateBehaviour::IsNeedUpdate() {
     need = false;
   else
     need = VersionStringToUint(cur) < VersionStringToUint(target);
-  EngineLog::Info(std::string(need ? "ResUpdate NeedUpdate " : "ResUpdate not need update ") + cur + " " + target);
+  EngineLog::Info(std::string(need ? "ResUpdate NeedUpdate " : "ResUpdate not need update ") + cp::text::ForLog(cur) +
+                  " " + cp::text::ForLog(target));
   return need;
 }
 
@@ -129,7 +131,7 @@ void ResUpdateBehaviour::RemoveEventListeners() {
 void ResUpdateBehaviour::onMarlovoCheckUpdateEvent(bool newVersion, float downloadSize, const std::string& resVersion,
                                                    bool isDirectContinueUpdate) {
   EngineLog::Info("ResUpdate onMarlovoCheckUpdateEvent " + text::ToText(newVersion) + " " +
-                  text::ToText(downloadSize / 1048576.0f) + "MB " + resVersion +
+                  text::ToText(downloadSize / 1048576.0f) + "MB " + cp::text::ForLog(resVersion) +
                   " isDirectContinueUpdate = " + text::ToText(isDirectContinueUpdate));
   if (!newVersion) {
     MarlovoVersionHelper::SetResVersion(resVersion);
@@ -197,7 +199,7 @@ void ResUpdateBehaviour::onMarlovoUpdateProgressEvent(int64_t nowSize, int64_t t
 }
 
 void ResUpdateBehaviour::OnNoticeChangeSourceVersion(const std::string& resVersion) {
-  EngineLog::Info("ResUpdate OnMarlovoNoticeStringEvent " + resVersion);
+  EngineLog::Info("ResUpdate OnMarlovoNoticeStringEvent " + cp::text::ForLog(resVersion));
   if (!resVersion.empty()) MarlovoVersionHelper::SetResVersion(resVersion);
   OnUpdateFinish();
 }
@@ -211,12 +213,12 @@ void ResUpdateBehaviour::ShowUIDialog(const std::string& title, const std::strin
   data.textTitle = title;
   data.textContent = content;
   data.onConfirm = [self, content, okAction] {
-    EngineLog::Info("ResUpdate ShowUIDialog " + content + (okAction ? " okAction" : " no okAction"));
+    EngineLog::Info("ResUpdate ShowUIDialog " + cp::text::ForLog(content) + (okAction ? " okAction" : " no okAction"));
     if (okAction) okAction();
     if (self && self->m_confirmDialog) self->m_confirmDialog->Hide();
   };
   data.onCancel = [self, content, noAction] {
-    EngineLog::Info("ResUpdate ShowUIDialog " + content + (noAction ? " onCancel" : " no onCancel"));
+    EngineLog::Info("ResUpdate ShowUIDialog " + cp::text::ForLog(content) + (noAction ? " onCancel" : " no onCancel"));
     if (noAction) noAction();
     if (!self) return;
     if (self->m_confirmDialog) self->m_confirmDialog->Hide();
@@ -237,7 +239,8 @@ void ResUpdateBehaviour::OnResUpdatePlayerComfirm(const std::string&, UIInterfac
   data.textTip = "本次资源更新需要下载大约<color=#fdcb4e>" + std::to_string(CeilMiB(static_cast<double>(downloadSize))) +
                  "</color>MB，建议您在WIFI环境下进行更新...";
   data.onConfirm = [self, content, okAction] {
-    EngineLog::Info("ResUpdate ShowUIOperation " + content + (okAction ? " okAction" : " no okAction"));
+    EngineLog::Info("ResUpdate ShowUIOperation " + cp::text::ForLog(content) +
+                    (okAction ? " okAction" : " no okAction"));
     if (okAction) okAction();
     if (self && self->m_updateConfirm) self->m_updateConfirm->Hide();
   };

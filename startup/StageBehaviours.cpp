@@ -5,6 +5,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/WebRequest.h"
 #include "startup/FileWipe.h"
 #include "startup/MarlovoVersionHelper.h"
@@ -131,7 +132,7 @@ cp::engine::Routine CopyFirstSourceResBehavior::CopyFileFromAssets(std::string s
     src = streaming + "/" + srcFilename;
   }
   if (!src.empty()) dst = (fs::path(Application::PersistentDataPath()) / dstFileName).string();
-  EngineLog::Info("CopyFileFromAssets src = " + src + " dst = " + dst);
+  EngineLog::Info("CopyFileFromAssets src = " + cp::text::ForLog(src) + " dst = " + cp::text::ForLog(dst));
   if (src.empty()) {
     EngineLog::Error("CopyFileFromAssets failed: no packaged files on this platform");
     OnCopyEnded(false);
@@ -143,7 +144,8 @@ cp::engine::Routine CopyFirstSourceResBehavior::CopyFileFromAssets(std::string s
   request->Send();
   while (!request->IsDone()) co_await cp::engine::NextFrame{};
   if (request->GetResult() != cp::web::Result::Success) {
-    EngineLog::Error("CopyFileFromAssets " + src + " failed: " + request->GetError());
+    EngineLog::Error("CopyFileFromAssets " + cp::text::ForLog(src) +
+                     " failed: " + cp::text::ForLog(request->GetError()));
     OnCopyEnded(false);
     co_return;
   }

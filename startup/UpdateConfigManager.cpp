@@ -4,10 +4,11 @@
 #include <mutex>
 
 #include "core/host/Log.h"
-#include "platform/engine/Log.h"
 #include "core/host/TextFormat.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "platform/text/Utf8.h"
 
 namespace VozIrarozari {
 
@@ -137,21 +138,23 @@ void UpdateConfigManager::OnAttemptFailed() {
 bool UpdateConfigManager::ParseConfig(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  LogSink::WriteLog("ParseConfig original json:\n" + LoggedPrefix(json, kLoggedConfigBytes));
+  LogSink::WriteLog("ParseConfig original json:\n" + cp::text::ForLog(LoggedPrefix(json, kLoggedConfigBytes)));
   std::string error;
   std::vector<std::string> warnings;
   auto parsed = Plexa_VersionUpdate::Parse(json, &error, &warnings);
-  for (const auto& w : warnings) cp::engine::EngineLog::Warning("ParseConfig " + w);
+  for (const auto& w : warnings) cp::engine::EngineLog::Warning("ParseConfig " + cp::text::ForLog(w));
   if (!parsed) {
-    LogSink::WriteLog("ParseConfig failed: " + error);
+    LogSink::WriteLog("ParseConfig failed: " + cp::text::ForLog(error));
     return false;
   }
   m_config = std::move(parsed);
   const std::string app = cp::engine::Application::Version();
   auto v = GetVersionUpdateInfo();
-  LogSink::WriteLog("GetVersionUpdateInfo appVersion=" + app + (v ? " " + v->ToJson() : " config = null"));
+  LogSink::WriteLog("GetVersionUpdateInfo appVersion=" + cp::text::ForLog(app) +
+                    (v ? " " + cp::text::ForLog(v->ToJson()) : " config = null"));
   auto r = GetResourceUpdateInfo();
-  LogSink::WriteLog("GetResourceUpdateInfo appVersion=" + app + (r ? " " + r->ToJson() : " config = null"));
+  LogSink::WriteLog("GetResourceUpdateInfo appVersion=" + cp::text::ForLog(app) +
+                    (r ? " " + cp::text::ForLog(r->ToJson()) : " config = null"));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/host/TextFormat.h"
 #include "platform/android/AndroidBridge.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "startup/PackageFile.h"
 #include "startup/StartupTexts.h"
 #include "startup/UpdateConfigManager.h"
@@ -17,12 +18,13 @@ namespace VozIrarozari {
 
 void UpdateAPPWrapper::UpdateChannel(const std::string& apkPath) {
   const std::string channel = PravikTools::GetConfigChannel();
-  LogSink::WriteLog("UpdateAPPWrapper: apkPath = " + apkPath + "  curChannelID = " + channel);
+  LogSink::WriteLog("UpdateAPPWrapper: apkPath = " + cp::text::ForLog(apkPath) +
+                    "  curChannelID = " + cp::text::ForLog(channel));
   cp::android::Bridge::CurrentActivity().Call("UpdateChannelInfo", {apkPath, channel});
 }
 
 void UpdateAPPWrapper::InstallApk(const std::string& apkPath) {
-  LogSink::WriteLog("UpdateAPPWrapper: InstallApk apkPath = " + apkPath);
+  LogSink::WriteLog("UpdateAPPWrapper: InstallApk apkPath = " + cp::text::ForLog(apkPath));
   cp::android::Bridge::CurrentActivity().Call("InstallApk", {apkPath});
 }
 
@@ -96,13 +98,13 @@ void VersionUpdateBehaviour::StartDownloadApk() {
   WriteLog("StartDownloadApk");
   if (!fileDownloader || !curUpdateInfo || curUpdateInfo->jumpaddress.empty()) return OnUpdateFinish();
   const std::string& url = curUpdateInfo->jumpaddress;
-  WriteLog("StartDownloadApk url = " + url);
+  WriteLog("StartDownloadApk url = " + cp::text::ForLog(url));
   curApkFullPath.clear();
   // Only an https address whose last segment is a plain file name is fetched; anything else is treated
   // as an entry without a usable address.
   const auto fileName = PackageFileNameFromUrl(url);
   if (url.rfind("https://", 0) != 0 || !fileName) {
-    WriteLog("StartDownloadApk refused url = " + url);
+    WriteLog("StartDownloadApk refused url = " + cp::text::ForLog(url));
     return OnUpdateFinish();
   }
   DownloadLimits limits;
@@ -141,7 +143,7 @@ void VersionUpdateBehaviour::OnDownloadProgress(float progress, float curDownloa
 void VersionUpdateBehaviour::OnDownloadResult(bool result, const std::string& fullPath) {
   std::string line = "OnDownloadResult result = ";
   text::Append(line, result);
-  WriteLog(line + " fullPath = " + fullPath);
+  WriteLog(line + " fullPath = " + cp::text::ForLog(fullPath));
   if (result && curUpdateInfo && !curUpdateInfo->sha256Given)
     WriteLog("OnDownloadResult package not verified: the configuration gives no sha256 digest for it");
   if (result && curUpdateInfo && curUpdateInfo->sha256Given) {
@@ -153,8 +155,8 @@ void VersionUpdateBehaviour::OnDownloadResult(bool result, const std::string& fu
       std::filesystem::remove(fullPath, ec);
       result = false;
     } else if (!digest || !DigestEquals(*digest, curUpdateInfo->sha256)) {
-      WriteLog("OnDownloadResult package digest mismatch, expected " + curUpdateInfo->sha256 + " got " +
-               digest.value_or("(unreadable)"));
+      WriteLog("OnDownloadResult package digest mismatch, expected " + cp::text::ForLog(curUpdateInfo->sha256) +
+               " got " + cp::text::ForLog(digest.value_or("(unreadable)")));
       std::error_code ec;
       std::filesystem::remove(fullPath, ec);
       result = false;

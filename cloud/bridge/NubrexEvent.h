@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace Nubrex {
 
@@ -60,7 +61,7 @@ public:
       try {
         entry.second(args...);
       } catch (const std::exception& e) {
-        cp::engine::EngineLog::Exception(name_ + ": " + e.what());
+        cp::engine::EngineLog::Exception(name_ + ": " + cp::text::ForLog(e.what()));
       } catch (...) {
         cp::engine::EngineLog::Exception(name_ + ": unknown exception");
       }

@@ -8,6 +8,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/nubrex.h"
+#include "platform/text/Utf8.h"
 
 namespace Nubrex {
 namespace {
@@ -27,7 +28,7 @@ void Contained(const char* entry, F&& body) noexcept {
   try {
     body();
   } catch (const std::exception& e) {
-    EngineLog::Exception(std::string("QuadrinObjectManager.") + entry + ": " + e.what());
+    EngineLog::Exception(std::string("QuadrinObjectManager.") + entry + ": " + cp::text::ForLog(e.what()));
   } catch (...) {
     EngineLog::Exception(std::string("QuadrinObjectManager.") + entry + ": unknown exception");
   }

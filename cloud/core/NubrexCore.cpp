@@ -6,6 +6,7 @@
 #include "core/host/Singleton.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/nubrex.h"
+#include "platform/text/Utf8.h"
 
 namespace Nubrex {
 namespace {
@@ -120,7 +121,7 @@ std::string RemoteConfig::GetString(const std::string& key, const std::string& d
 void RemoteConfig::OnConfigureRefreshed(const char* keyList) {
   try {
     const std::string keys = keyList ? ToValidUtf8(keyList) : std::string();
-    cp::engine::EngineLog::Info("OnConfigureRefreshed KeyList : " + keys);
+    cp::engine::EngineLog::Info("OnConfigureRefreshed KeyList : " + cp::text::ForLog(keys));
     auto& event = RemoteConfigRefreshedEvent();
     if (event.HasSubscribers()) event.Raise(keys);
   } catch (...) {

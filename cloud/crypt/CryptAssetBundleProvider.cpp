@@ -11,12 +11,15 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/FileFetch.h"
+#include "platform/text/Utf8.h"
 
 namespace ResourceManagement::ResourceProviders {
 
 namespace fs = std::filesystem;
 using cp::assets::Fetchables;
 using cp::engine::EngineLog;
+using cp::text::ForLog;
 using Framework::Log::Log;
 using VozIrarozari::text::ToText;
 using ZyQuillet::Crypt::CryptLogger;
@@ -36,6 +39,15 @@ bool IsPlainHex(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
   for (char c : s)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool IsSha256(const std::string& s) { return s.size() == 64 && IsPlainHex(s); }
+
+bool SameHex(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -95,14 +107,15 @@ LoadType CryptAssetBundleResource::GetLoadInfo(const ResourceLocation& location,
     type = LoadType::Local;
   }
   if (type == LoadType::Local)
-    EngineLog::Info("GetLoadInfo InternalId=" + location.InternalId + "  ProviderId=" + location.ProviderId +
-                    " PrimaryKey=" + location.PrimaryKey + " ResourceType=" + location.ResourceType);
+    EngineLog::Info("GetLoadInfo InternalId=" + ForLog(location.InternalId) +
+                    "  ProviderId=" + ForLog(location.ProviderId) + " PrimaryKey=" + ForLog(location.PrimaryKey) +
+                    " ResourceType=" + ForLog(location.ResourceType));
   return type;
 }
 
 void CryptAssetBundleResource::BeginOperation() {
   EngineLog::Info(std::string("BeginOperation: GetLoadInfo: loadType=") + LoadTypeName(m_LoadType) +
-                  " InternalId=" + m_TransformedInternalId);
+                  " InternalId=" + ForLog(m_TransformedInternalId));
   try {
     if (m_LoadType == LoadType::Local) {
       const std::uint32_t crc = m_Options ? m_Options->Crc : 0;
@@ -116,7 +129,8 @@ void CryptAssetBundleResource::BeginOperation() {
         auto cached = GetEncryptedAssetLocalPath(hash);
         if (!cached) {
           // Only a plain hexadecimal hash names a cache file: anything else could walk out of the folder.
-          if (!hash.empty()) EngineLog::Warning("Bundle hash '" + hash + "' is not hexadecimal: no cache lookup");
+          if (!hash.empty())
+            EngineLog::Warning("Bundle hash '" + ForLog(hash) + "' is not hexadecimal: no cache lookup");
           Fail(InvalidPath(m_TransformedInternalId));
           return;
         }
@@ -129,9 +143,9 @@ void CryptAssetBundleResource::BeginOperation() {
         });
       }
     } else if (m_LoadType == LoadType::Web) {
-      // Nothing checks a remote bundle's bytes, so only https brings one.
-      if (StartsWith(m_TransformedInternalId, "http://")) {
-        Fail("Refused plain http for asset bundle: " + m_TransformedInternalId);
+      // Over plain http only the index's SHA-256 of the bytes vouches for them, checked before the load.
+      if (StartsWith(m_TransformedInternalId, "http://") && !IsSha256(m_Options ? m_Options->Hash : std::string())) {
+        Fail("Refused plain http for asset bundle without a SHA-256 digest: " + m_TransformedInternalId);
         return;
       }
       BeginWebRequest();
@@ -144,7 +158,7 @@ void CryptAssetBundleResource::BeginOperation() {
 }
 
 void CryptAssetBundleResource::LoadLocalAssetBundle(const std::string& path, std::uint32_t crc, bool useWebRequest) {
-  Log::Info(CryptLogger::LogTag, "LoadLocalAssetBundle: path=" + path + " crc=" + std::to_string(crc) +
+  Log::Info(CryptLogger::LogTag, "LoadLocalAssetBundle: path=" + ForLog(path) + " crc=" + std::to_string(crc) +
                                      " useWebRequest=" + ToText(useWebRequest));
   std::unique_ptr<MemoryStream> plain;
   const std::string key = fs::path(path).filename().string();
@@ -170,7 +184,7 @@ void CryptAssetBundleResource::LoadLocalAssetBundle(const std::string& path, std
 }
 
 void CryptAssetBundleResource::CompleteBundleLoad(std::shared_ptr<AssetBundle> bundle) {
-  EngineLog::Info("CompleteBundleLoad " + (bundle ? bundle->name() : std::string()) +
+  EngineLog::Info("CompleteBundleLoad " + ForLog(bundle ? bundle->name() : std::string()) +
                   " result=" + ToText(bundle != nullptr));
   m_AssetBundle = bundle;
   // The handle keeps this resource as its result: holding the handle past completion would be a cycle.
@@ -248,6 +262,13 @@ void CryptAssetBundleResource::PollWebRequest() {
 void CryptAssetBundleResource::WebRequestDone() {
   auto& r = *m_WebRequest;
   if (r.GetResult() == cp::web::Result::Success) {
+    if (StartsWith(m_TransformedInternalId, "http://") &&
+        !SameHex(cp::sdk::Sha256Hex(r.GetText()), m_Options ? m_Options->Hash : std::string())) {
+      m_WebRequest.reset();
+      EngineLog::Warning("Asset bundle digest mismatch: " + ForLog(m_TransformedInternalId));
+      Fail("Asset bundle digest mismatch: " + m_TransformedInternalId);
+      return;
+    }
     m_BytesToDownload = m_DownloadedBytes = static_cast<std::int64_t>(r.GetText().size());
     m_RequestOperation = cp::assets::LoadFromMemoryAsync(fs::path(m_TransformedInternalId).filename().string(),
                                                          r.GetText(), m_Options ? m_Options->Crc : 0);
@@ -259,13 +280,13 @@ void CryptAssetBundleResource::WebRequestDone() {
   const int retryCount = m_Options ? m_Options->RetryCount : 0;
   if (m_Retries < retryCount && ShouldRetry(r)) {
     ++m_Retries;
-    EngineLog::Warning("Web request failed, retrying (" + std::to_string(m_Retries) + "/" +
-                       std::to_string(retryCount) + ")...\n" + error);
+    EngineLog::Warning("Web request failed, retrying (" + std::to_string(m_Retries) + "/" + std::to_string(retryCount) +
+                       ")...\n" + ForLog(error));
     BeginWebRequest();
     return;
   }
   m_WebRequest.reset();
-  if (!error.empty()) EngineLog::Warning(error);
+  if (!error.empty()) EngineLog::Warning(ForLog(error));
   Fail("Unable to load asset bundle from : " + m_TransformedInternalId);
 }
 
@@ -310,7 +331,7 @@ void CryptAssetBundleProvider::Provide(ProvideHandle providerInterface) {
 }
 
 std::string CryptAssetBundleProvider::GetDefaultType(const ResourceLocation& location) {
-  EngineLog::Info("CryptAssetBundleProvider: GetDefaultType  location=" + location.ToString() +
+  EngineLog::Info("CryptAssetBundleProvider: GetDefaultType  location=" + ForLog(location.ToString()) +
                   " type=" + Fetchables::kBundleResourceType);
   return Fetchables::kBundleResourceType;
 }
@@ -319,7 +340,7 @@ void CryptAssetBundleProvider::Release(const ResourceLocation* location, cp::ass
   if (!location) throw std::invalid_argument("Value cannot be null. (Parameter 'location')");
   auto* resource = dynamic_cast<CryptAssetBundleResource*>(asset);
   if (!resource) {
-    EngineLog::Warning("Releasing null asset bundle from location " + location->ToString() +
+    EngineLog::Warning("Releasing null asset bundle from location " + ForLog(location->ToString()) +
                        ".  This is an indication that the bundle failed to load.");
     return;
   }

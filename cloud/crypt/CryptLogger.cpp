@@ -5,6 +5,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace ZyQuillet::Crypt {
 
@@ -47,7 +48,8 @@ void CryptFileLogger::PrintLog(int level, const std::string& msg) {
       opened_ = true;
       const auto path = std::filesystem::path(cp::engine::Application::PersistentDataPath()) / "cryptOutput.log";
       logWriter.open(path, std::ios::out | std::ios::trunc);
-      if (!logWriter) cp::engine::EngineLog::Error("Failed to write log to file: cannot open " + path.string());
+      if (!logWriter)
+        cp::engine::EngineLog::Error("Failed to write log to file: cannot open " + cp::text::ForLog(path.string()));
     }
     if (logWriter.is_open()) {
       logWriter << Stamped(msg) << '\n';

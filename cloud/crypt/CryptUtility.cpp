@@ -11,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/jaspel/Utf8.h"
+#include "platform/text/Utf8.h"
 
 namespace ZyQuillet::Crypt {
 
@@ -144,17 +145,18 @@ std::string CryptUtility::ByteArrayToHexString(const Bytes& bytes) {
 void CryptUtility::WriteBytesToFile(const Bytes& data, const std::string& fileName) {
   auto path = cp::assets::ResolveBeneath(cp::engine::Application::PersistentDataPath(), fileName);
   if (!path) {
-    EngineLog::Error("Failed to write file: the name '" + fileName + "' leads out of the data folder");
+    EngineLog::Error("Failed to write file: the name '" + cp::text::ForLog(fileName) +
+                     "' leads out of the data folder");
     return;
   }
   std::ofstream out(*path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   out.close();
   if (!out) {
-    EngineLog::Error("Failed to write file: cannot write " + path->string());
+    EngineLog::Error("Failed to write file: cannot write " + cp::text::ForLog(path->string()));
     return;
   }
-  EngineLog::Info("File written to: " + path->string());
+  EngineLog::Info("File written to: " + cp::text::ForLog(path->string()));
 }
 
 // Streams -------------------------------------------------------------------------------------------------------

@@ -327,7 +327,7 @@ void RunOnWorker(const char* op, const std::string& path, std::function<T(const 
       result = work(resolved);
       done = true;
     } catch (const std::exception& e) {
-      EngineLog::Error(std::string(op) + " " + e.what());
+      EngineLog::Error(std::string(op) + " " + cp::text::ForLog(e.what()));
     } catch (...) {  // the path's queue must go on
       EngineLog::Error(std::string(op) + " unknown error");
     }
@@ -397,7 +397,7 @@ void FileSystemManager::renameSync(const std::string& oldPath, const std::string
         // One platform rename: it replaces the target, and a missing source leaves the target as it was.
         fs::rename(Resolve(oldPath), Resolve(newPath));
     } catch (const std::exception& e) {
-        EngineLog::Info(std::string("renameSync ") + e.what());
+      EngineLog::Info(std::string("renameSync ") + cp::text::ForLog(e.what()));
     }
 }
 
@@ -434,13 +434,13 @@ void FileSystemManager::appendFileSync(const std::string& path, const std::strin
 int64_t FileSystemManager::statSync(const std::string& path) { return FolderSize(Resolve(path)); }
 
 void FileSystemManager::SetStringToLocal(const std::string& key, const std::string& value) {
-    EngineLog::Info("SetStringToLocal key = " + key);
-    cp::engine::Prefs::SetString(key, value);
+  EngineLog::Info("SetStringToLocal key = " + cp::text::ForLog(key));
+  cp::engine::Prefs::SetString(key, value);
 }
 
 std::string FileSystemManager::GetStringFromLocal(const std::string& key) {
-    EngineLog::Info("GetStringFromLocal key = " + key);
-    return cp::engine::Prefs::HasKey(key) ? cp::engine::Prefs::GetString(key) : std::string();
+  EngineLog::Info("GetStringFromLocal key = " + cp::text::ForLog(key));
+  return cp::engine::Prefs::HasKey(key) ? cp::engine::Prefs::GetString(key) : std::string();
 }
 
 void FileSystemManager::accessAsync(const std::string& path, BoolCallback cb) { CallBack(cb, accessSync(path)); }
@@ -450,8 +450,8 @@ void FileSystemManager::renameAsync(const std::string& oldPath, const std::strin
     try {
         fs::rename(Resolve(oldPath), Resolve(newPath));
     } catch (const std::exception& e) {
-        EngineLog::Info(std::string("renameSync ") + e.what());
-        ok = false;
+      EngineLog::Info(std::string("renameSync ") + cp::text::ForLog(e.what()));
+      ok = false;
     }
     CallBack(cb, ok);
 }

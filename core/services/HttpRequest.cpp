@@ -13,6 +13,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/WorkerPool.h"
 #include "platform/jaspel/Utf8.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/HttpClient.h"
 
 namespace VozIrarozari {
@@ -40,9 +41,9 @@ std::string Charset(const std::string& contentType) {
     return v;
 }
 
-// The failure's text, a line break and the call stack, as an error line.
+// The failure's text (outside text in it escaped), a line break and the call stack, as an error line.
 void LogFailure(const std::string& message, const std::string& stack = Jaspel::FormatStack(Jaspel::CaptureStack(1), "  at ")) {
-    EngineLog::Error(message + "\n" + stack);
+  EngineLog::Error(cp::text::ForLog(message) + "\n" + stack);
 }
 
 // The script's side of one request: its callback and the environment it came from. Passed from thread to thread
@@ -79,6 +80,7 @@ void SendRequest(HttpMethod method, const HttpRequest::Text& url, const HttpRequ
     for (const auto& [header, value] : x.headers)
         if (!cp::web::IsHeaderValueSafe(value)) return fail("refused the " + header + " header: it holds a line break or NUL");
     if (post && !content->empty()) x.body = *content;
+    x.binary = binary;
     cp::web::SendHttp(std::move(x), [then = std::move(then), binary, name](cp::web::HttpReply reply) mutable {
         Engine::Get().Post([then = std::move(then), reply = std::move(reply), binary, name]() mutable {
             HttpResponse r;
@@ -87,7 +89,8 @@ void SendRequest(HttpMethod method, const HttpRequest::Text& url, const HttpRequ
                 LogFailure(name + reply.error);
                 return then(std::move(r));
             }
-            if (binary) r.Bytes.assign(reply.body.begin(), reply.body.end());
+            if (binary)
+              r.Bytes = std::move(reply.bytes);
             else r.Content = DecodeHttpText(reply.body, "");
             r.Code = static_cast<std::int32_t>(reply.status);
             then(std::move(r));

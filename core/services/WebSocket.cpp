@@ -6,6 +6,7 @@
 
 #include "core/host/JsEnvManager.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 #include "platform/web/HttpClient.h"
 #include "platform/web/WebSocketClient.h"
 
@@ -240,7 +241,7 @@ void WebSocket::Fire(const EventHandlerList<H>& list, const std::shared_ptr<A>& 
         try {
             h(sender, args);
         } catch (const std::exception& e) {
-            cp::engine::EngineLog::Error(std::string("WebSocket event handler: ") + e.what());
+          cp::engine::EngineLog::Error(std::string("WebSocket event handler: ") + cp::text::ForLog(e.what()));
         }
     }
 }
@@ -303,8 +304,21 @@ const std::vector<std::shared_ptr<WebSocket>>& WebSocketManager::Sockets() { ret
 void WebSocketManager::Update() {
     auto& list = Registry();
     if (list.empty() || !JsEnvManager::Instance().IsEnvValid()) return;
-    // A copy: handlers may register and unregister sockets while the visit goes on.
-    const std::vector<std::shared_ptr<WebSocket>> visit(list.rbegin(), list.rend());
+    // A copy: handlers may register and unregister sockets while the visit goes on. The outermost pump reuses
+    // one, as a game pumps every frame.
+    static std::vector<std::shared_ptr<WebSocket>> reused;
+    static int depth = 0;
+    std::vector<std::shared_ptr<WebSocket>> nested;
+    std::vector<std::shared_ptr<WebSocket>>& visit = depth == 0 ? reused : nested;
+    visit.assign(list.rbegin(), list.rend());
+    ++depth;
+    struct Leave {
+      std::vector<std::shared_ptr<WebSocket>>& visit;
+      ~Leave() {
+        --depth;
+        visit.clear();  // no socket is kept alive by the pump
+      }
+    } leave{visit};
     for (const auto& socket : visit) {
         if (!socket->BelongsToCurrentEnv()) {
             // Made by an environment since disposed or reset: nothing of it reaches the current one.

@@ -8,6 +8,7 @@
 #include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace cp::assets {
 
@@ -91,7 +92,8 @@ ProvideHandle Fetchables::LoadBundle(const ResourceLocation& location) {
   state->onComplete = [provider](const ProvideHandle::State& s) {
     auto bundle = s.succeeded && s.result ? s.result->GetAssetBundle() : nullptr;
     if (!bundle) {
-      cp::engine::EngineLog::Error("Failed to load bundle " + s.location.InternalId + ": " + s.exception);
+      cp::engine::EngineLog::Error("Failed to load bundle " + cp::text::ForLog(s.location.InternalId) + ": " +
+                                   cp::text::ForLog(s.exception));
       return;
     }
     std::lock_guard lock(R().mutex);

@@ -1,5 +1,6 @@
 #include "platform/web/HttpClient.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,8 +26,10 @@ struct Exchange {
   bool tooLarge = false;
   bool overBudget = false;
   bool httpsOnly = false;
+  bool reserved = false;
   std::uint64_t held = 0;  // bytes counted against the in-flight budget
   char errbuf[CURL_ERROR_SIZE] = {};
+  int socketErrno = 0;
 
   void Release() {
     gInFlight.fetch_sub(held);
@@ -39,20 +42,48 @@ struct Exchange {
   }
 };
 
+// Counts the body's memory, up to `want` bytes in all, against the in-flight budget.
+bool Hold(Exchange* x, std::uint64_t want) {
+  if (want <= x->held) return true;
+  const std::uint64_t extra = want - x->held;
+  if (gInFlight.fetch_add(extra) + extra > kInFlightBudget) {
+    gInFlight.fetch_sub(extra);
+    x->overBudget = true;
+    return false;
+  }
+  x->held = want;
+  return true;
+}
+
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
   auto* x = static_cast<Exchange*>(user);
   const size_t n = size * count;
-  if (x->out.body.size() + n > x->in.options.maxMemoryBody) {
+  const std::uint64_t had = x->in.binary ? x->out.bytes.size() : x->out.body.size();
+  if (had + n > x->in.options.maxMemoryBody) {
     x->tooLarge = true;
     return 0;
   }
-  if (gInFlight.fetch_add(n) + n > kInFlightBudget) {
-    gInFlight.fetch_sub(n);
-    x->overBudget = true;
-    return 0;
+  if (!x->reserved) {
+    // The body is kept in one allocation when its length is declared (a hint only: decoding may change it).
+    x->reserved = true;
+    curl_off_t declared = -1;
+    curl_easy_getinfo(x->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    if (declared > 0) {
+      const auto want = std::min<std::uint64_t>(static_cast<std::uint64_t>(declared), x->in.options.maxMemoryBody);
+      if (want > had + n && Hold(x, want)) {
+        if (x->in.binary)
+          x->out.bytes.reserve(want);
+        else
+          x->out.body.reserve(want);
+      }
+      x->overBudget = false;
+    }
   }
-  x->held += n;
-  x->out.body.append(data, n);
+  if (!Hold(x, had + n)) return 0;
+  if (x->in.binary)
+    x->out.bytes.insert(x->out.bytes.end(), data, data + n);
+  else
+    x->out.body.append(data, n);
   return n;
 }
 
@@ -64,6 +95,7 @@ void Finish(std::unique_ptr<Exchange> x, CURLcode code) {
     if (curl_easy_getinfo(x->easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) r.contentType = type;
   } else {
     r.body.clear();
+    r.bytes.clear();
     if (x->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
       r.error = "the response body is larger than " + std::to_string(x->in.options.maxMemoryBody) + " bytes";
     } else if (x->overBudget) {
@@ -75,8 +107,7 @@ void Finish(std::unique_ptr<Exchange> x, CURLcode code) {
       r.error = "refused a redirect from https to another scheme";
       if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
     } else {
-      r.error = curl_easy_strerror(code);
-      if (x->errbuf[0]) r.error += std::string(": ") + x->errbuf;
+      r.error = TransferError(code, x->errbuf, x->socketErrno);
     }
   }
   x->Release();  // the body now belongs to the caller
@@ -121,9 +152,11 @@ void SendHttp(HttpExchange exchange, std::function<void(HttpReply)> done) {
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxMemoryBody));
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L << 10);  // fewer, larger writes for large bodies
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, x.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, x->errbuf);
+  OpenSocketsKeepingTheCause(e, &x->socketErrno);
   bool hasType = false;
   for (const auto& [name, value] : x->in.headers) {
     if (curl_strnequal(name.c_str(), "Content-Type", 13)) hasType = true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,7 @@ struct Transfer {
   bool writeFailed = false;
   bool tooLarge = false;
   char errbuf[CURL_ERROR_SIZE] = {};
+  int socketErrno = 0;
 
   mutable std::mutex waitMutex;
   mutable std::condition_variable waitCv;
@@ -303,6 +306,7 @@ class NetworkThread {
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    OpenSocketsKeepingTheCause(e, &t->socketErrno);
     curl_multi_add_handle(multi_, e);
     active_.emplace(e, std::move(t));
   }
@@ -333,9 +337,7 @@ class NetworkThread {
       if (t->writeFailed) {
         return t->Finish(Result::DataProcessingError, "Cannot store the response body");
       }
-      std::string msg = curl_easy_strerror(code);
-      if (t->errbuf[0]) msg += std::string(": ") + t->errbuf;
-      return t->Finish(Result::ConnectionError, msg);
+      return t->Finish(Result::ConnectionError, TransferError(code, t->errbuf, t->socketErrno));
     }
     if (t->status >= 400) {
       Close(*t, false);
@@ -387,6 +389,27 @@ class NetworkThread {
 };
 
 }  // namespace
+
+namespace {
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  *static_cast<int*>(user) = fd < 0 ? errno : 0;
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+}  // namespace
+
+void OpenSocketsKeepingTheCause(CURL* easy, int* lastErrno) {
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, lastErrno);
+}
+
+std::string TransferError(CURLcode code, const char* errbuf, int socketErrno) {
+  if (code == CURLE_COULDNT_CONNECT && socketErrno != 0)
+    return std::string("Cannot open a socket: ") + std::strerror(socketErrno);
+  std::string msg = curl_easy_strerror(code);
+  if (errbuf && errbuf[0]) msg += std::string(": ") + errbuf;
+  return msg;
+}
 
 void RunOnNetworkThread(CURL* easy, std::function<void(CURLcode)> done) {
   NetworkThread::Instance().SubmitForeign(easy, std::move(done));

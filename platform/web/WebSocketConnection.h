@@ -6,6 +6,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -19,9 +20,28 @@ namespace cp::web::connection {
 
 namespace ssl = boost::asio::ssl;
 
+// The TLS stream whose goodbye after the WebSocket close never decides the outcome: the closing handshake has
+// already done so, and a peer that answers a close with a close frame would otherwise turn every failure the client
+// reports (a text that is not UTF-8, a message over the cap) into a TLS error about data after close_notify.
+class TlsStream : public beast::ssl_stream<beast::tcp_stream> {
+ public:
+  using beast::ssl_stream<beast::tcp_stream>::ssl_stream;
+};
+
+inline void teardown(beast::role_type role, TlsStream& stream, beast::error_code& ec) {
+  beast::teardown(role, static_cast<beast::ssl_stream<beast::tcp_stream>&>(stream), ec);
+  ec = {};
+}
+
+template <class Handler>
+void async_teardown(beast::role_type role, TlsStream& stream, Handler&& handler) {
+  beast::async_teardown(role, static_cast<beast::ssl_stream<beast::tcp_stream>&>(stream),
+                        [h = std::forward<Handler>(handler)](beast::error_code) mutable { h(beast::error_code{}); });
+}
+
 template <bool Tls>
 class Connection : public WebSocketClient::Session::Io {
-  using Next = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+  using Next = std::conditional_t<Tls, TlsStream, beast::tcp_stream>;
 
  public:
   Connection(WebSocketClient::Session* s, Target t) : s_(s), t_(std::move(t)), resolver_(IoThread::Get().ctx) {}
@@ -43,32 +63,8 @@ class Connection : public WebSocketClient::Session::Io {
     resolver_.async_resolve(t_.host, t_.port, [this, self](beast::error_code ec, tcp::resolver::results_type results) {
       if (ec) return s_->Fail(ec.message());
       if (s_->aborted) return;
-      auto& tcpStream = beast::get_lowest_layer(*ws_);
-      tcpStream.expires_after(std::chrono::milliseconds(s_->options.connectTimeoutMs));
-      tcpStream.async_connect(results, [this, self](beast::error_code ec, const tcp::endpoint&) {
-        if (ec) return s_->Fail(ec.message());
-        // Messages go out as they are sent, not held back for the peer's acknowledgement.
-        beast::error_code ignored;
-        beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
-        if constexpr (Tls) {
-          SSL* h = ws_->next_layer().native_handle();
-          beast::error_code addrEc;
-          asio::ip::make_address(t_.host, addrEc);
-          const bool isIp = !addrEc;
-          if (isIp) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(h), t_.host.c_str());
-          } else {
-            SSL_set_tlsext_host_name(h, t_.host.c_str());
-            SSL_set1_host(h, t_.host.c_str());
-          }
-          ws_->next_layer().async_handshake(ssl::stream_base::client, [this, self](beast::error_code ec) {
-            if (ec) return s_->Fail(ec.message());
-            Upgrade();
-          });
-        } else {
-          Upgrade();
-        }
-      });
+      beast::get_lowest_layer(*ws_).expires_after(std::chrono::milliseconds(s_->options.connectTimeoutMs));
+      ConnectFrom(std::move(results), 0, asio::error::host_not_found);
     });
   }
 
@@ -89,25 +85,67 @@ class Connection : public WebSocketClient::Session::Io {
 
   void Abort() override {
     resolver_.cancel();
+    idle_.cancel();
     if (!ws_) return;
     beast::error_code ec;
     beast::get_lowest_layer(*ws_).socket().close(ec);
   }
 
  private:
+  // The addresses one after another. The socket is opened here rather than by the connect, whose failure to open
+  // one (no descriptor left) would read as a cancelled connect.
+  void ConnectFrom(tcp::resolver::results_type results, std::size_t i, beast::error_code last) {
+    if (s_->aborted) return;
+    if (i >= results.size()) return s_->Fail(last.message());
+    const tcp::endpoint endpoint = std::next(results.begin(), static_cast<std::ptrdiff_t>(i))->endpoint();
+    auto& socket = beast::get_lowest_layer(*ws_).socket();
+    beast::error_code ec;
+    if (socket.is_open()) socket.close(ec);
+    socket.open(endpoint.protocol(), ec);
+    if (ec) return s_->Fail(ec.message());
+    auto self = s_->shared_from_this();
+    beast::get_lowest_layer(*ws_).async_connect(endpoint, [this, self, results, i](beast::error_code ec) {
+      if (ec == beast::error::timeout || ec == asio::error::operation_aborted) return s_->Fail(ec.message());
+      if (ec) return ConnectFrom(results, i + 1, ec);
+      Connected();
+    });
+  }
+
+  void Connected() {
+    // Messages go out as they are sent, not held back for the peer's acknowledgement.
+    beast::error_code ignored;
+    beast::get_lowest_layer(*ws_).socket().set_option(tcp::no_delay(true), ignored);
+    if constexpr (Tls) {
+      SSL* h = ws_->next_layer().native_handle();
+      beast::error_code addrEc;
+      asio::ip::make_address(t_.host, addrEc);
+      const bool isIp = !addrEc;
+      if (isIp) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(h), t_.host.c_str());
+      } else {
+        SSL_set_tlsext_host_name(h, t_.host.c_str());
+        SSL_set1_host(h, t_.host.c_str());
+      }
+      auto self = s_->shared_from_this();
+      ws_->next_layer().async_handshake(ssl::stream_base::client, [this, self](beast::error_code ec) {
+        if (ec) return s_->Fail(ec.message());
+        Upgrade();
+      });
+    } else {
+      Upgrade();
+    }
+  }
+
   void Upgrade() {
     auto& tcpStream = beast::get_lowest_layer(*ws_);
     tcpStream.expires_never();  // the WebSocket stream keeps its own time-outs from here
+    // The idle time-out is kept here (Watch) rather than by the stream, which re-arms a timer for every read.
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = std::chrono::milliseconds(s_->options.connectTimeoutMs);
-    if (s_->options.idleTimeoutS > 0) {
-      timeouts.idle_timeout = std::chrono::seconds(s_->options.idleTimeoutS);
-      timeouts.keep_alive_pings = true;
-    } else {
-      timeouts.idle_timeout = websocket::stream_base::none();
-      timeouts.keep_alive_pings = false;
-    }
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
     ws_->set_option(timeouts);
+    ws_->control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
     ws_->read_message_max(static_cast<std::size_t>(s_->options.maxMessageBytes));
     std::string offered;
     for (const auto& p : s_->protocols) offered += (offered.empty() ? "" : ", ") + p;
@@ -129,12 +167,36 @@ class Connection : public WebSocketClient::Session::Io {
       }
       s_->Opened();
       Read();
+      if (s_->options.idleTimeoutS > 0) Watch();
+    });
+  }
+
+  // Every half of the idle time-out: a peer heard from is fine; one silent that long gets a ping; one silent for
+  // the whole time-out ends the connection.
+  void Watch() {
+    idle_.expires_after(std::chrono::milliseconds(s_->options.idleTimeoutS * 500));
+    auto self = s_->shared_from_this();
+    idle_.async_wait([this, self](beast::error_code ec) {
+      if (ec || s_->ended || s_->aborted || s_->state != WebSocketClientState::Open) return;
+      if (heard_) {
+        heard_ = false;
+        pinged_ = false;
+      } else if (!pinged_) {
+        pinged_ = true;
+        ws_->async_ping({}, [self](beast::error_code) {});
+      } else {
+        Abort();
+        return s_->Fail(beast::error_code(beast::error::timeout).message());
+      }
+      Watch();
     });
   }
 
   void Read() {
     auto self = s_->shared_from_this();
     ws_->async_read_some(buffer_, 8192, [this, self](beast::error_code ec, std::size_t) {
+      heard_ = true;
+      if (ec) idle_.cancel();
       if (ec == websocket::error::closed) {
         s_->state = WebSocketClientState::CloseReceived;
         const auto& r = ws_->reason();
@@ -142,6 +204,9 @@ class Connection : public WebSocketClient::Session::Io {
         return s_->Closed(r.code ? r.code : static_cast<std::uint16_t>(websocket::close_code::no_status),
                           std::string(r.reason.c_str()));
       }
+      // The client failed the connection with 1007, as a text that is not UTF-8 must be answered.
+      if (ec == websocket::error::bad_frame_payload)
+        return s_->Fail("The server sent a text message that is not valid UTF-8 (closed with 1007)");
       if (ec) return s_->Fail(ec.message());
       if (ws_->is_message_done()) {
         const auto data = buffer_.data();
@@ -161,6 +226,9 @@ class Connection : public WebSocketClient::Session::Io {
   std::optional<websocket::stream<Next>> ws_;
   beast::flat_buffer buffer_;
   websocket::response_type response_;
+  asio::steady_timer idle_{IoThread::Get().ctx};
+  bool heard_ = false;   // something came from the peer since the last look
+  bool pinged_ = false;  // a ping went out after a silent half time-out
 };
 
 }  // namespace cp::web::connection

@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -34,10 +35,21 @@ class IoThread {
 
  private:
   IoThread() : guard_(asio::make_work_guard(ctx)), thread_([this] { Run(); }) {}
+  // Work tends to come in exchanges (a message out, its answer back): for a moment after each piece of work the
+  // thread keeps looking for the next one instead of sleeping, which saves a wake-up per message each way.
   void Run() {
+    constexpr auto kStayAwake = std::chrono::microseconds(200);
     for (;;) {
       try {
-        ctx.run();
+        auto lastWork = std::chrono::steady_clock::now();
+        while (!ctx.stopped()) {
+          if (ctx.poll() > 0) {
+            lastWork = std::chrono::steady_clock::now();
+          } else if (std::chrono::steady_clock::now() - lastWork >= kStayAwake) {
+            ctx.run_one();
+            lastWork = std::chrono::steady_clock::now();
+          }
+        }
         return;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "WebSocket I/O thread: %s\n", e.what());

@@ -1,3 +1,4 @@
+#include <atomic>
 // Scrambled bundles: recognition, the byte rule, the key hash, and loading through the descrambling provider.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/FileFetch.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
@@ -365,25 +367,68 @@ TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
   cp::web::SetDefaultOptions(saved);
 }
 
-// Nothing checks a remote bundle's bytes: a content index naming one over plain http is refused unfetched.
-TEST_F(CryptProvider, APlainHttpBundleIsRefused) {
+// Over plain http only the index's SHA-256 of the bytes vouches for a bundle: without one it is refused unfetched,
+// and bytes that do not match it are never loaded.
+TEST_F(CryptProvider, APlainHttpBundleNeedsTheDigestOfItsBytes) {
   cp::testing::LoopbackServer server;
-  int hits = 0;
+  std::atomic<int> hits{0};
   server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
     ++hits;
     res.set_content(SampleBundle(), "application/octet-stream");
   });
   server.Start();
-  auto h = Fetchables::LoadBundle(At(server.url("/b/game.bundle")));
-  for (int i = 0; i < 500 && !h.IsDone(); ++i) {
-    cp::engine::Engine::Get().RunFrame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::string url = server.url("/b/game.bundle");
+  const std::string good = cp::sdk::Sha256Hex(SampleBundle());
+  std::string upper = good;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string bad = good;
+  bad[0] = bad[0] == '0' ? '1' : '0';
+  struct Case {
+    const char* name;
+    std::string hash;
+    bool loads;
+    int fetches;
+    std::string exception;
+  };
+  const std::vector<Case> cases = {
+      {"no hash", "", false, 0, "Refused plain http for asset bundle without a SHA-256 digest: " + url},
+      {"a cache hash", "0123456789abcdef0123456789abcdef", false, 0,
+       "Refused plain http for asset bundle without a SHA-256 digest: " + url},
+      {"the digest", good, true, 1, ""},
+      {"the digest in capitals", upper, true, 1, ""},
+      {"another digest", bad, false, 1, "Asset bundle digest mismatch: " + url},
+  };
+  for (const Case& c : cases) {
+    Fetchables::Reset();
+    Fetchables::AddResourceProvider(std::make_shared<CryptAssetBundleProvider>());
+    hits = 0;
+    auto h = Fetchables::LoadBundle(At(url, c.hash));
+    for (int i = 0; i < 5000 && !h.IsDone(); ++i) {
+      cp::engine::Engine::Get().RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(h.IsDone()) << c.name;
+    EXPECT_EQ(h.Succeeded(), c.loads) << c.name << ": " << h.Exception();
+    if (!c.loads) {
+      EXPECT_EQ(h.Exception(), c.exception) << c.name;
+    }
+    EXPECT_EQ(hits, c.fetches) << c.name;
+    EXPECT_EQ(static_cast<bool>(Fetchables::FindAsset("main.js.txt")), c.loads) << c.name;
   }
+}
+
+// A name in the content index is outside text: each line about it stays one line.
+TEST_F(CryptProvider, ABundleNameNeverStartsALogLineOfItsOwn) {
+  cp::engine::LogCapture log;
+  auto h = Fetchables::LoadBundle(At(dir.str("x\nFORGED.bundle")));
+  for (int i = 0; i < 500 && !h.IsDone(); ++i) cp::engine::Engine::Get().RunFrame();
   ASSERT_TRUE(h.IsDone());
-  EXPECT_FALSE(h.Succeeded());
-  EXPECT_EQ(h.Exception(), "Refused plain http for asset bundle: " + server.url("/b/game.bundle"));
-  EXPECT_EQ(hits, 0);
-  EXPECT_FALSE(Fetchables::FindAsset("main.js.txt"));
+  bool escaped = false;
+  for (const auto& e : log.Entries()) {
+    EXPECT_EQ(e.text.find("\nFORGED"), std::string::npos) << e.text;
+    escaped = escaped || e.text.find("x\\nFORGED") != std::string::npos;
+  }
+  EXPECT_TRUE(escaped);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/services/HttpRequest.h"
 #include "net_fixture.h"
+#include "platform/web/support/Descriptors.h"
 
 using namespace std::chrono_literals;
 using cp::engine::LogType;
@@ -178,6 +179,19 @@ TEST_F(HttpRequestTest, GetAnswersTextBinaryAndFailuresWithCodeZero) {
     EXPECT_EQ(refused.text, "");
     RunFor(50ms);
     EXPECT_EQ(text.calls + missing.calls + bin.calls + refused.calls, 4);
+}
+
+TEST_F(HttpRequestTest, AConnectWithoutAFreeDescriptorSaysSo) {
+  Answer warm, a;
+  Get(warm, server.url("/text"));  // the network thread exists before the table is full
+  {
+    cp::testing::NoFreeDescriptors full;
+    ASSERT_TRUE(full.ok());
+    HttpRequest::SendGetHttpRequest(1, server.url("/text"), S(""), S(""), S(""), S(""), TextInto(a));
+    ASSERT_TRUE(RunUntil([&] { return a.calls > 0; }));
+  }
+  EXPECT_EQ(a.code, 0);
+  EXPECT_TRUE(log.Contains(LogType::Error, "Too many open files"));
 }
 
 TEST_F(HttpRequestTest, GetSendsNoBodyAndNoContentType) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/services/WebSocket.h"
+#include "net_fixture.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSocketClient.h"
+#include "platform/web/support/Descriptors.h"
 #include "platform/web/support/WsServer.h"
-#include "net_fixture.h"
 
 using namespace std::chrono_literals;
 using cp::engine::LogType;
@@ -182,6 +183,47 @@ TEST_F(WebSocketTest, FailuresGiveAnErrorThenClose1006InOnePump) {
     }
 }
 
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(WebSocketTest, AConnectWithoutAFreeDescriptorSaysSo) {
+  Recorder first;
+  auto open = Open(server.url(), first);  // the I/O thread and its resolver exist before the table is full
+  Recorder r;
+  auto s = std::make_shared<WebSocket>(server.url());
+  r.Attach(*s);
+  {
+    cp::testing::NoFreeDescriptors full;
+    ASSERT_TRUE(full.ok());
+    s->ConnectAsync();
+    ASSERT_TRUE(Pump([&] { return !r.closes.empty(); }));
+  }
+  ASSERT_EQ(r.events.size(), 2u);
+  EXPECT_NE(Lower(r.events[0]).find("too many open files"), std::string::npos) << r.events[0];
+}
+
+TEST_F(WebSocketTest, ATextThatIsNotUtf8EndsTheConnectionWith1007) {
+  cp::testing::TestPki pki = cp::testing::TestPki::Make(data);
+  auto o = cp::web::DefaultOptions();
+  o.caFile = pki.caFile;
+  cp::web::SetDefaultOptions(o);
+  WsServer tls(pki.certFile, pki.keyFile);
+  for (WsServer* peer : {&server, &tls}) {
+    Recorder r;
+    auto s = Open(peer->url(), r);
+    s->SendAsync(std::string("cmd:badtext"));
+    ASSERT_TRUE(Pump([&] { return !r.closes.empty(); })) << peer->url();
+    ASSERT_EQ(r.events.size(), 3u) << peer->url();
+    EXPECT_EQ(r.events[1], "error:The server sent a text message that is not valid UTF-8 (closed with 1007)")
+        << peer->url();
+    ASSERT_TRUE(peer->WaitFor([](const WsServer::Seen& seen) { return !seen.closes.empty(); }));
+    EXPECT_EQ(peer->seen().closes[0].first, 1007);
+  }
+  cp::web::SetDefaultOptions({});
+}
+
 TEST_F(WebSocketTest, ASecondConnectReportsBusyAndKeepsTheConnection) {
     Recorder r;
     auto s = Open(server.url(), r);
@@ -317,6 +359,22 @@ TEST_F(WebSocketTest, AMessageOverTheCapEndsTheConnection) {
     EXPECT_EQ(r.events[1], "binary:1000");
     EXPECT_EQ(r.closes[0]->Code(), 1006);
     cp::web::SetDefaultWebSocketOptions({});
+}
+
+TEST_F(WebSocketTest, APeerSilentForTheIdleTimeOutIsLeftAndAnAnsweringOneKept) {
+  auto o = cp::web::DefaultWebSocketOptions();
+  o.idleTimeoutS = 1;
+  cp::web::SetDefaultWebSocketOptions(o);
+  Recorder quiet, muted;
+  auto kept = Open(server.url(), quiet);
+  auto left = Open(server.url(), muted);
+  left->SendAsync(std::string("cmd:mute"));
+  ASSERT_TRUE(Pump([&] { return !muted.closes.empty(); }));
+  EXPECT_EQ(muted.events.at(1), "error:The socket was closed due to a timeout");
+  // The quiet peer answered the pings all along.
+  EXPECT_EQ(quiet.events, std::vector<std::string>{"open"});
+  EXPECT_EQ(kept->ReadyState(), WebSocketState::Open);
+  cp::web::SetDefaultWebSocketOptions({});
 }
 
 TEST_F(WebSocketTest, WssNeedsTheTrustedAuthority) {

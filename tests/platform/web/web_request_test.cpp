@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/web/support/Descriptors.h"
 #include "platform/web/support/LoopbackServer.h"
 
 using namespace std::chrono_literals;
@@ -122,6 +123,18 @@ TEST_F(WebRequestTest, HttpsToMemoryAndToFile) {
   EXPECT_EQ(cp::testing::ReadFile(path), R"({"a":1})");
   EXPECT_TRUE(file->GetText().empty());
   EXPECT_FALSE(HasTempFile(dir.path()));
+}
+
+TEST_F(WebRequestTest, AConnectWithoutAFreeDescriptorSaysSo) {
+  Fetch(server->url("/ok.json"));  // the network thread exists before the table is full
+  std::unique_ptr<WebRequest> r;
+  {
+    cp::testing::NoFreeDescriptors full;
+    ASSERT_TRUE(full.ok());
+    r = Fetch(server->url("/ok.json"));
+  }
+  EXPECT_EQ(r->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(r->GetError(), "Cannot open a socket: Too many open files");
 }
 
 TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {

@@ -2,7 +2,8 @@
 // Test support: a real WebSocket server (ws, or wss with a test certificate) on 127.0.0.1. It echoes every
 // message with its type, except text commands:
 //   "cmd:close CODE REASON"  closes with that status;      "cmd:drop"      drops the TCP connection;
-//   "cmd:binary N"           sends N bytes (i % 251);      "cmd:text T"    sends the text T.
+//   "cmd:binary N"           sends N bytes (i % 251);      "cmd:text T"    sends the text T;
+//   "cmd:badtext"            sends a text message that is not UTF-8; "cmd:mute"      reads and answers nothing more.
 // It records what it saw: the offered sub-protocols, the messages and the close status each client sent.
 #include <sys/socket.h>
 
@@ -57,6 +58,7 @@ class WsServer {
       stopped_ = true;
       for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
     }
+    cv_.notify_all();  // a muted connection ends too
     ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
     boost::system::error_code ec;
     acceptor_.close(ec);
@@ -174,6 +176,16 @@ class WsServer {
           for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
           ws.binary(true);
           ws.write(boost::asio::buffer(data));
+          continue;
+        }
+        if (msg == "cmd:mute") {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return stopped_; });
+          return;
+        }
+        if (msg == "cmd:badtext") {
+          ws.text(true);
+          ws.write(boost::asio::buffer(std::string("ok \xC3\x28 no")));
           continue;
         }
         if (msg.rfind("cmd:text ", 0) == 0) {
