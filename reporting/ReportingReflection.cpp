@@ -296,7 +296,10 @@ JASPEL_REFLECT(RVG::IRavelog) {
       .method("IsEventEmpty", &I::IsEventEmpty, {}, Virtual);
 }
 JASPEL_REFLECT(RVG::Ravelog) {
-  return Class<RVG::Ravelog>().noConstructor().constant("LibName", std::string(RVG::Ravelog::LibName));
+  return Class<RVG::Ravelog>()
+      .noConstructor()
+      .constant("LibName", std::string(RVG::Ravelog::LibName))
+      .method("GetUploadFileResult", &RVG::Ravelog::GetUploadFileResult);
 }
 
 // ---- device adaptation ----

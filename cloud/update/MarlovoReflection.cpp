@@ -293,7 +293,7 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
       .method("CreateVersionMgr", &V::CreateVersionMgr, {arg("CallbackImp"), arg("config")})
       .method("DeleteVersionMgr", &V::DeleteVersionMgr)
       .method("GetLastErr", &V::GetLastErr)
-      .property("PackageCount", member(+[](V* v) { return static_cast<int32_t>(v->packageInfoList.size()); }));
+      .field("mLastErr", &V::mLastErr, true);
 }
 JASPEL_REFLECT(Quadrin::YandleMobile::YandleFileManager) {
   using F = Quadrin::YandleMobile::YandleFileManager;

@@ -198,6 +198,7 @@ TEST(DataReportingScript, EveryMemberReachesTheNativeLibrary) {
     user.Gender = R.UserGender.Female; user.Age = 30;
     expect('gender', user.Gender, 2);
     expect('lib', R.Ravelog.LibName, 'Ravelog');
+    expect('no upload result', R.Ravelog.GetUploadFileResult(), null);
     I.ReleaseInstance();
   })",
             "ravelog");
