@@ -212,11 +212,15 @@ std::string RecordJson(const NewVersionInfo& info) {
 }
 }  // namespace
 
-void MarlovoBase::Init(CompleteCallBack completeCallBack) {
+void MarlovoBase::InitGameCloudCore() {
   const auto& config = MarlovoConfig::Instance();
   Nubrex::NubrexCore::Instance().Initialize();
   Nubrex::INubrex::Instance().Initialize(std::make_shared<Nubrex::InitializeInfo>(config.GameId(), config.GameKey()));
   Nubrex::INubrex::Instance().SetLogger(Nubrex::LogPriority::Debug, nullptr);
+}
+
+void MarlovoBase::Init(CompleteCallBack completeCallBack) {
+  InitGameCloudCore();
   m_completeCallBack = std::move(completeCallBack);
 }
 

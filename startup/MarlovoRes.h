@@ -154,6 +154,9 @@ public:
   void OnActionMsgArrive(const OptString& msg) override { onActionMsgArriveFunc(msg); }
 
   virtual void Init(CompleteCallBack completeCallBack);
+  // Brings up the game-cloud core with the deployment's game id and key, which scripts' gateway connectors
+  // need. Repeatable: the base library starts once, the facade takes the record again.
+  static void InitGameCloudCore();
   // Stops a running job, forgets the manager, the factory and the completion; status None. Idempotent.
   virtual void Dispose();
   virtual void Complete(bool bSuc);

@@ -59,6 +59,8 @@ bool ResUpdateBehaviour::IsNeedUpdate() {
 
 void ResUpdateBehaviour::NotNeedUpdate() {
   EngineLog::Info("ResUpdate NotNeedUpdate");
+  // Without an update the client never starts, but the game's gateway connectors still need the core.
+  MarlovoBase::InitGameCloudCore();
   m_resUpdateState = ResUpdateState::NotNeedUpdate;
   OnUpdateFinish();
 }

@@ -3,7 +3,9 @@
 // program hands them to the binding layer.
 #include "core/binding/Binder.h"
 #include "core/binding/EngineTypes.h"
+#include "core/binding/GenericDelegate.h"
 #include "startup/DialogPolicy.h"
+#include "startup/MarlovoRes.h"
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/StageBehaviours.h"
 #include "startup/StartupSceneBehaviour.h"
@@ -11,6 +13,7 @@
 #include "startup/VersionUpdateBehaviour.h"
 
 JASPEL_CLASS(VozIrarozari::MarlovoVersionHelper, "VozIrarozari.MarlovoVersionHelper");
+JASPEL_CLASS(VozIrarozari::UIInterface, "VozIrarozari.UIInterface");
 JASPEL_CLASS(VozIrarozari::UpdateConfigManager, "VozIrarozari.UpdateConfigManager");
 JASPEL_CLASS(VozIrarozari::UpdateAPPWrapper, "VozIrarozari.UpdateAPPWrapper");
 JASPEL_CLASS(VozIrarozari::LauchCheckBehaviour, "VozIrarozari.LauchCheckBehaviour", cp::engine::Component);
@@ -130,4 +133,56 @@ JASPEL_REFLECT(Plexa_VersionUpdate) {
     return Class<Plexa_VersionUpdate>()
         .field("versionInfo", &Plexa_VersionUpdate::versionInfo)
         .field("resUpdateInfo", &Plexa_VersionUpdate::resUpdateInfo);
+}
+
+// The slots that scripts fill: the progress line and the two error-text lookups, each called on the main thread.
+// The script function is kept with the slot; null empties it.
+namespace {
+using Jaspel::GenericDelegate;
+struct ScriptSlots {
+  std::shared_ptr<GenericDelegate> progress, marlovoError, kesmirError;
+};
+ScriptSlots& Slots() {
+  static ScriptSlots slots;
+  return slots;
+}
+UIInterface::ErrorCodeLanguage ErrorText(const std::shared_ptr<GenericDelegate>& fn) {
+  if (!fn) return nullptr;
+  return [fn](int errorCode) { return fn->Func<std::string>(static_cast<int32_t>(errorCode)); };
+}
+}  // namespace
+
+JASPEL_REFLECT(UIInterface) {
+  using U = UIInterface;
+  return Class<U>()
+      .noConstructor()
+      .property(
+          "ProgressTextShowAction", +[] { return Slots().progress; },
+          +[](std::shared_ptr<GenericDelegate> fn) {
+            Slots().progress = fn;
+            U::ProgressTextShowAction = nullptr;
+            if (fn)
+              U::ProgressTextShowAction = [fn](Nubrex::Marlovo::UpdateType type, VERSIONSTAGE stage,
+                                               const std::string& msg, uint64_t now, uint64_t total, uint32_t speed,
+                                               bool downloading) {
+                fn->Action(static_cast<int32_t>(type), static_cast<int32_t>(stage), msg, now, total, speed,
+                           downloading);
+              };
+          })
+      .property(
+          "GetMarlovoErrorCodeLanguageAction", +[] { return Slots().marlovoError; },
+          +[](std::shared_ptr<GenericDelegate> fn) {
+            Slots().marlovoError = fn;
+            U::GetMarlovoErrorCodeLanguageAction = ErrorText(fn);
+          })
+      .property(
+          "GetKesmirErrorCodeLanguageAction", +[] { return Slots().kesmirError; },
+          +[](std::shared_ptr<GenericDelegate> fn) {
+            Slots().kesmirError = fn;
+            U::GetKesmirErrorCodeLanguageAction = ErrorText(fn);
+          })
+      .method("GetMarlovoErrorCodeLanguage", +[](int32_t code) { return U::GetMarlovoErrorCodeLanguage(code); },
+              {arg("errorCode")})
+      .method("GetKesmirErrorCodeLanguage", +[](int32_t code) { return U::GetKesmirErrorCodeLanguage(code); },
+              {arg("errorCode")});
 }

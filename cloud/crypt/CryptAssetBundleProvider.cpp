@@ -8,6 +8,7 @@
 #include "cloud/crypt/CryptLogger.h"
 #include "cloud/crypt/CryptUtility.h"
 #include "core/host/Log.h"
+#include "platform/assets/BundleCache.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -148,6 +149,7 @@ void CryptAssetBundleResource::BeginOperation() {
         Fail("Refused plain http for asset bundle without a SHA-256 digest: " + m_TransformedInternalId);
         return;
       }
+      if (LoadFromBundleCache()) return;
       BeginWebRequest();
     } else {
       Fail(InvalidPath(m_TransformedInternalId));
@@ -217,6 +219,35 @@ std::optional<std::string> CryptAssetBundleResource::GetEncryptedAssetLocalPath(
 
 // Remote bundles ---------------------------------------------------------------------------------------------------
 
+std::string CryptAssetBundleResource::CacheName() const {
+  if (m_Options && !m_Options->BundleName.empty()) return m_Options->BundleName;
+  return fs::path(m_TransformedInternalId).filename().string();
+}
+
+bool CryptAssetBundleResource::LoadFromBundleCache() {
+  if (!m_Options || m_Options->Hash.empty()) return false;
+  const std::string name = CacheName();
+  const auto cached = cp::assets::BundleCache::Load(name, m_Options->Hash);
+  if (!cached.bytes) return false;
+  std::string error = cached.error;
+  if (error.empty()) {
+    m_RequestOperation = cp::assets::LoadFromMemoryAsync(fs::path(m_TransformedInternalId).filename().string(),
+                                                         *cached.bytes, m_Options->Crc);
+    if (m_RequestOperation->assetBundle) {
+      CompleteBundleLoad(m_RequestOperation->assetBundle);
+      return true;
+    }
+    error = m_RequestOperation->error.empty() ? "not an asset bundle" : m_RequestOperation->error;
+    m_RequestOperation.reset();
+  }
+  EngineLog::Warning(
+      "Web request failed to load from cache. The cached AssetBundle will be cleared from the cache and "
+      "re-downloaded. Retrying...\n" +
+      error);
+  cp::assets::BundleCache::ClearVersion(name, m_Options->Hash);
+  return false;
+}
+
 void CryptAssetBundleResource::BeginWebRequest() {
   m_WebRequest = cp::web::WebRequest::Get(WebTarget(m_TransformedInternalId));
   if (StartsWith(m_TransformedInternalId, "https://")) m_WebRequest->SetHttpsOnly(true);  // redirects too
@@ -272,6 +303,11 @@ void CryptAssetBundleResource::WebRequestDone() {
     m_BytesToDownload = m_DownloadedBytes = static_cast<std::int64_t>(r.GetText().size());
     m_RequestOperation = cp::assets::LoadFromMemoryAsync(fs::path(m_TransformedInternalId).filename().string(),
                                                          r.GetText(), m_Options ? m_Options->Crc : 0);
+    if (m_RequestOperation->assetBundle && m_Options && !m_Options->Hash.empty()) {
+      cp::assets::BundleCache::Store(CacheName(), m_Options->Hash, r.GetText());
+      if (m_Options->ClearOtherCachedVersionsWhenLoaded)
+        cp::assets::BundleCache::ClearOtherVersions(CacheName(), m_Options->Hash);
+    }
     m_WebRequest.reset();
     CompleteBundleLoad(m_RequestOperation->assetBundle);
     return;

@@ -61,6 +61,10 @@ class CryptAssetBundleResource : public cp::assets::IAssetBundleResource,
 
  private:
   void BeginWebRequest();
+  // A remote bundle with a hash loads from the engine's bundle cache when it is there; a cached copy that
+  // fails to load is cleared (false: download it).
+  bool LoadFromBundleCache();
+  std::string CacheName() const;
   void PollWebRequest();
   void WebRequestDone();
   void Fail(const std::string& exception);

@@ -3,20 +3,31 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/android/AndroidBridge.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/HttpDnsService.h"
 #include "platform/sdk/nubrex_dns.h"
+#include "platform/secrets/Secrets.h"
 
 namespace Nubrex {
 namespace {
 
-std::mutex g_httpDnsMutex;
-std::shared_ptr<cp::sdk::httpdns::Service> g_httpDnsObj;  // absent until Init succeeds
+using cp::android::Bridge;
+using cp::android::JavaObject;
+using cp::android::Value;
 
-std::shared_ptr<cp::sdk::httpdns::Service> RequireService() {
+std::mutex g_httpDnsMutex;
+std::optional<JavaObject> g_httpDnsObj;  // absent until Init succeeds
+
+JavaObject RequireService() {
   std::lock_guard lock(g_httpDnsMutex);
   if (!g_httpDnsObj) throw std::logic_error("HttpDns.Init must succeed before HTTP DNS is used");
-  return g_httpDnsObj;
+  return *g_httpDnsObj;
+}
+
+bool IsFalse(const Value& v) {
+  const bool* b = std::get_if<bool>(&v);
+  return b && !*b;
 }
 
 }  // namespace
@@ -59,21 +70,28 @@ std::thread::id HttpDns::MainThread() {
 }
 
 void HttpDns::Init(const std::string& appId, bool debug, int32_t timeout) {
-  namespace svc = cp::sdk::httpdns;
   (void)MainThread();
-  if (!svc::CurrentActivity()) return cp::engine::EngineLog::Info("currentActivityObj == null");
-  auto service = svc::NewService();
+  // The app id signs the lookups: it stays out of every log line, the bridge's own included.
+  cp::secrets::Register(appId);
+  if (IsFalse(Bridge::Class(cp::android::kPlayerClass).CallStatic("currentActivity")))
+    return cp::engine::EngineLog::Info("currentActivityObj == null");
+  const bool made = !IsFalse(Bridge::Class(cp::android::kHttpDnsServiceClass).CallStatic("<init>"));
   {
     std::lock_guard lock(g_httpDnsMutex);
-    g_httpDnsObj = service;
+    if (made)
+      g_httpDnsObj.emplace(cp::android::kHttpDnsServiceClass);
+    else
+      g_httpDnsObj.reset();
   }
-  if (!service) return cp::engine::EngineLog::Info("mHttpDnsObj == null");
-  service->Init(true, appId, debug, timeout);
+  if (!made) return cp::engine::EngineLog::Info("mHttpDnsObj == null");
+  RequireService().Call("init", {Bridge::CurrentActivity().Target(), appId, debug, static_cast<int>(timeout)});
 }
 
 bool HttpDns::SetOpenId(const std::string& openId) {
   (void)MainThread();
-  return RequireService()->SetOpenId(openId);
+  const Value v = RequireService().Call("setOpenId", {openId});
+  const bool* ok = std::get_if<bool>(&v);
+  return ok && *ok;
 }
 
 std::optional<std::string> HttpDns::GetAddrByName(const std::string& domain) { return Lookup(domain, std::nullopt); }
@@ -86,9 +104,12 @@ std::optional<std::string> HttpDns::Lookup(const std::string& domain, const std:
   const bool worker = std::this_thread::get_id() != MainThread();
   auto service = RequireService();
   if (worker && !cp::sdk::httpdns::AttachCurrentThread()) return std::nullopt;
-  auto answer = service->GetAddrByName(domain, channel);
+  std::vector<Value> args{domain};
+  if (channel) args.emplace_back(*channel);
+  const Value v = service.Call("getAddrByName", std::move(args));
   if (worker) cp::sdk::httpdns::DetachCurrentThread();
-  return answer;
+  const std::string* text = std::get_if<std::string>(&v);
+  return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 }  // namespace Nubrex

@@ -268,6 +268,11 @@ public:
   void Reset(const std::vector<PackageInfo>* packages) override;
   void MgrSetEnableP2p(bool enablePcdnP2p) override;
   bool MgrAddPackageInfo(uint8_t enable, uint64_t id, const std::string& version);
+  // Not part of the interface in this copy.
+  void MgrSetIOSBGDownloadAttribute(bool bEnableCellularAccess, bool bEnableResumeData, uint32_t nSessionTimeout,
+                                    uint32_t nRetry) {
+    SetIOSBGDownloadAttribute(bEnableCellularAccess, bEnableResumeData, nSessionTimeout, nRetry);
+  }
   // The value's UTF-8 bytes and their count go to the native side.
   void MgrDynamicAdjustMarlovoSystemParameter(SystemParameterKey key, const std::string& value) override;
 };

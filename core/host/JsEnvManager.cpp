@@ -69,6 +69,9 @@ void RegisterDelegateShapes(JsEnv& env) {
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
     env.UsingAction<cp::ui::PointerEventPtr>();
     env.UsingAction<int32_t, int32_t, int32_t>();
+    // the performance monitor's frame-index callback and log notices
+    env.UsingFunc<uint32_t>();
+    env.UsingAction<int32_t, Str, Str>();
 }
 
 }  // namespace

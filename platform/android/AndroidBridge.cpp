@@ -1,10 +1,13 @@
 #include "platform/android/AndroidBridge.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/sdk/HttpDnsService.h"
 
 namespace cp::android {
 
@@ -14,6 +17,7 @@ struct State {
   std::mutex mu;
   std::vector<Call> journal;
   std::map<std::pair<std::string, std::string>, Bridge::Answer> answers;
+  std::shared_ptr<sdk::httpdns::Service> httpDns;  // the object the last "<init>" made
 };
 
 State& S() {
@@ -30,6 +34,49 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
+const std::string* TextArg(const Call& call, std::size_t i) {
+  return i < call.args.size() ? std::get_if<std::string>(&call.args[i]) : nullptr;
+}
+
+// The Android-side classes that this stand-in provides itself: the player's current activity and the game-cloud
+// SDK's HTTP DNS service, answered by the SDK stand-in's service object.
+std::optional<Value> BuiltIn(const Call& call) {
+  if (call.target == kPlayerClass && call.method == "currentActivity")
+    return sdk::httpdns::CurrentActivity() ? Value{} : Value(false);
+  if (call.target != kHttpDnsServiceClass) return std::nullopt;
+  if (call.method == "<init>") {
+    auto made = sdk::httpdns::NewService();
+    std::lock_guard lock(S().mu);
+    S().httpDns = made;
+    return made ? Value{} : Value(false);
+  }
+  std::shared_ptr<sdk::httpdns::Service> service;
+  {
+    std::lock_guard lock(S().mu);
+    service = S().httpDns;
+  }
+  if (!service) return Value{};
+  if (call.method == "init" && call.args.size() == 4) {
+    const auto* appId = TextArg(call, 1);
+    const auto* debug = std::get_if<bool>(&call.args[2]);
+    const auto* timeout = std::get_if<int>(&call.args[3]);
+    service->Init(true, appId ? *appId : "", debug && *debug, timeout ? *timeout : 0);
+    return Value{};
+  }
+  if (call.method == "setOpenId") {
+    const auto* openId = TextArg(call, 0);
+    return Value(openId && service->SetOpenId(*openId));
+  }
+  if (call.method == "getAddrByName") {
+    const auto* domain = TextArg(call, 0);
+    if (!domain) return Value{};
+    const auto* channel = TextArg(call, 1);
+    auto answer = service->GetAddrByName(*domain, channel ? std::optional<std::string>(*channel) : std::nullopt);
+    return answer ? Value(*answer) : Value{};
+  }
+  return Value{};
+}
+
 Value Dispatch(Call call) {
   std::string line = "[android] " + call.target + "." + call.method + "(";
   for (std::size_t i = 0; i < call.args.size(); ++i) line += (i ? ", " : "") + ToText(call.args[i]);
@@ -44,6 +91,7 @@ Value Dispatch(Call call) {
     if (it != S().answers.end()) answer = it->second;
   }
   if (answer) return answer(call);
+  if (auto built = BuiltIn(call)) return *built;
   if (call.method == "doQuitApplication" && call.target == std::string(kMainActivityClass) + ".instance")
     cp::engine::Application::Quit();
   return Value{};
@@ -95,6 +143,7 @@ void Bridge::Reset() {
   std::lock_guard lock(S().mu);
   S().journal.clear();
   S().answers.clear();
+  S().httpDns.reset();
 }
 
 }  // namespace cp::android

@@ -40,6 +40,12 @@ class JavaObject {
 // The app's main activity. Its "doQuitApplication", called on the object in its static field "instance", ends the
 // app (here: the player quits after the frame) unless a test scripts another answer.
 inline constexpr const char* kMainActivityClass = "com.cardplexa.app.MainActivity";
+// The engine's player class, whose static "currentActivity" is the current activity (absent when the SDK
+// stand-in's control says so).
+inline constexpr const char* kPlayerClass = "com.enginex.player.EnginexPlayer";
+// The game-cloud SDK's HTTP DNS service: "<init>", then "init" (activity, app id, debug, time-out), "setOpenId"
+// (text) -> bool and "getAddrByName" (domain[, channel]) -> text, answered by the SDK stand-in's service.
+inline constexpr const char* kHttpDnsServiceClass = "com.orvane.nubrex.httpdns.HttpDnsService";
 
 class Bridge {
  public:

@@ -2,11 +2,14 @@
 // Scrambled bundles: recognition, the byte rule, the key hash, and loading through the descrambling provider.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <filesystem>
 #include <stdexcept>
 
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "cloud/crypt/CryptUtility.h"
+#include "platform/assets/BundleCache.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -365,6 +368,55 @@ TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
   EXPECT_TRUE(log.Contains(LogType::Warning, "Web request failed, retrying (1/1)...\n"));
   EXPECT_TRUE(Fetchables::FindAsset("main.js.txt"));
   cp::web::SetDefaultOptions(saved);
+}
+
+// A remote bundle with a hash is cached once downloaded; a cached copy that cannot be loaded is cleared and the
+// bundle downloaded again; other cached versions go when the options ask for it.
+TEST_F(CryptProvider, ACachedBundleThatFailsToLoadIsClearedAndDownloadedAgain) {
+  cp::assets::BundleCache::Reset();
+  const auto pki = cp::testing::TestPki::Make(dir);
+  auto options = cp::web::DefaultOptions();
+  const auto saved = options;
+  options.caFile = pki.caFile;
+  cp::web::SetDefaultOptions(options);
+  cp::testing::LoopbackServer server(pki);
+  std::atomic<int> hits{0};
+  server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
+    ++hits;
+    res.set_content(SampleBundle(), "application/octet-stream");
+  });
+  server.Start();
+  auto load = [&](const std::string& hash, bool clearOthers) {
+    auto loc = At(server.url("/b/game.bundle"), hash);
+    loc.Data->BundleName = "game";
+    loc.Data->ClearOtherCachedVersionsWhenLoaded = clearOthers;
+    auto h = Fetchables::LoadBundle(loc);
+    for (int i = 0; i < 500 && !h.IsDone(); ++i) {
+      cp::engine::Engine::Get().RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(h.IsDone() && h.Succeeded()) << h.Exception();
+    Fetchables::UnloadAllAssetBundles(true);
+  };
+  LogCapture log;
+  load("aa01", false);
+  EXPECT_EQ(hits, 1);
+  load("aa01", false);
+  EXPECT_EQ(hits, 1) << "the second load comes from the cache";
+  cp::assets::BundleCache::Spoil("game", "aa01");
+  load("aa01", false);
+  EXPECT_EQ(hits, 2);
+  EXPECT_TRUE(log.Contains(LogType::Warning,
+                           "Web request failed to load from cache. The cached AssetBundle will be cleared from the "
+                           "cache and re-downloaded. Retrying...\n"));
+  load("aa01", false);
+  EXPECT_EQ(hits, 2) << "the fresh copy is cached again";
+  load("bb02", false);
+  EXPECT_EQ(cp::assets::BundleCache::Versions("game"), (std::vector<std::string>{"aa01", "bb02"}));
+  load("cc03", true);
+  EXPECT_EQ(cp::assets::BundleCache::Versions("game"), std::vector<std::string>{"cc03"});
+  cp::web::SetDefaultOptions(saved);
+  cp::assets::BundleCache::Reset();
 }
 
 // Over plain http only the index's SHA-256 of the bytes vouches for a bundle: without one it is refused unfetched,

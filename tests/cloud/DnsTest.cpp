@@ -11,6 +11,7 @@
 #include "FreshProcess.h"
 #include "cloud/core/Nubrex.h"
 #include "cloud/dns/NubrexDNS.h"
+#include "platform/android/AndroidBridge.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/HttpDnsService.h"
@@ -155,6 +156,28 @@ TEST_F(HttpDnsTest, LooksUpThroughTheHttpsEndpointWithoutSendingTheKey) {
   EXPECT_EQ(fromWorker, std::nullopt);
   EXPECT_EQ(svc::DetachCount(), 1);
   EXPECT_FALSE(log.Contains(cp::engine::LogType::Info, "app-KEY"));
+}
+
+TEST_F(HttpDnsTest, EveryCallGoesThroughTheAndroidBridge) {
+  cp::android::Bridge::ClearJournal();
+  HttpDns::Init("app-KEY", true, 3);
+  (void)HttpDns::SetOpenId("player");
+  (void)HttpDns::GetAddrByName("game.example");
+  (void)HttpDns::GetAddrByNameInChannel("game.example", "wifi");
+  std::vector<std::string> calls;
+  for (const auto& c : cp::android::Bridge::Journal()) {
+    std::string line = c.target + "." + c.method;
+    for (const auto& a : c.args) line += " " + cp::android::ToText(a);
+    calls.push_back(line);
+  }
+  const std::vector<std::string> want = {
+      "com.enginex.player.EnginexPlayer.currentActivity",
+      "com.orvane.nubrex.httpdns.HttpDnsService.<init>",
+      "com.orvane.nubrex.httpdns.HttpDnsService.init \"currentActivity\" \"app-KEY\" true 3",
+      "com.orvane.nubrex.httpdns.HttpDnsService.setOpenId \"player\"",
+      "com.orvane.nubrex.httpdns.HttpDnsService.getAddrByName \"game.example\"",
+      "com.orvane.nubrex.httpdns.HttpDnsService.getAddrByName \"game.example\" \"wifi\""};
+  EXPECT_EQ(calls, want);
 }
 
 // HttpDns stays initialised for the rest of the process: the body runs in a process that never initialised it.

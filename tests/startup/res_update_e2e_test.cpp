@@ -5,7 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "StartupHarness.h"
+#include "core/host/JsEnv.h"
+#include "core/host/JsLoader.h"
+#include "platform/assets/BuiltinResources.h"
 #include "platform/sdk/FileFetch.h"
+#include "platform/sdk/NubrexControl.h"
 #include "platform/sdk/YandleControl.h"
 #include "platform/sdk/YandleInstall.h"
 #include "startup/MarlovoRes.h"
@@ -250,3 +254,36 @@ TEST(ResUpdateE2E, ConfirmedSizePromptDownloads) {
 }
 
 }  // namespace
+
+// A later start with the update already installed skips the download, yet a script's gateway connector still
+// finds the game-cloud core up, brought up with the deployment's id and key.
+TEST(GatewayAfterInstalledUpdate, AScriptConnectorWorksWhenNoUpdateIsDue) {
+  cp::sdk::yandle::Reset();
+  cp::sdk::nubrex::Calls().Clear();
+  StartupHarness h;
+  ResServer rs;
+  Serve(h, rs, "1.2.0.9", Fault::None);
+  VozIrarozari::MarlovoConfig::Deployment d;
+  d.downloadUrl = d.downloadUrlTest = h.server->url("/marlovo");
+  d.gameId = 42;
+  d.gameKey = "0123456789abcdef0123456789abcdef";
+  VozIrarozari::MarlovoConfig::Configure(d);
+  RunToAppMain(h, "cancel");
+  EXPECT_EQ(rs.versionRequests, 0) << "no update was due";
+  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
+  Jaspel::JsEnv env(std::make_shared<VozIrarozari::JsLoader>(), -1);
+  EXPECT_NO_THROW(env.Eval(std::string(R"({
+    const N = hostside.Nubrex;
+    const c = N.INubrex.Instance.CreateConnector(N.ConnectorType.Wirelo, false, false, 0);
+    if (!c) throw new Error('no connector');
+    N.INubrex.Instance.DestroyConnector(c);
+  })"),
+                           "game"));
+  const auto inits = cp::sdk::nubrex::Calls().Calls("nubrex_init");
+  ASSERT_EQ(inits.size(), 1u);
+  const auto& b = inits[0].bytes;
+  ASSERT_GE(b.size(), 12u);
+  EXPECT_EQ(b[11], 42) << "the game id after the empty plug-in name";
+  EXPECT_NE(std::string(b.begin(), b.end()).find(d.gameKey), std::string::npos) << "the key of the deployment";
+  for (const auto& e : h.log.Entries()) EXPECT_EQ(e.text.find(d.gameKey), std::string::npos) << e.text;
+}

@@ -1,0 +1,684 @@
+// The telemetry clients as scripts reach them through the reflection path: the crash agent, the data-reporting
+// client, the device adaptation facade, the performance monitor agent and the performance-sight bridge. Nothing
+// in the host starts the performance monitor; scripts do, through these declarations.
+// Members whose callbacks the native side calls off the main thread (crash questions, the any-thread log hook,
+// the asynchronous device class query, upload observers) are not offered: a script cannot run there.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/binding/Binder.h"
+#include "core/binding/Delegate.h"
+#include "core/binding/Values.h"
+#include "reporting/Faultrey.h"
+#include "reporting/Framon.h"
+#include "reporting/Kinesa.h"
+#include "reporting/Ravelog.h"
+#include "reporting/Tempova.h"
+
+JASPEL_ENUM(Faultrey::ZQLogSeverity, "Faultrey.ZQLogSeverity");
+JASPEL_ENUM(Faultrey::ZQReportType, "Faultrey.ZQReportType");
+JASPEL_CLASS(Faultrey::FaultreyStackTrace, "Faultrey.FaultreyStackTrace");
+JASPEL_CLASS(Faultrey::FaultreyAgent, "Faultrey.FaultreyAgent");
+
+JASPEL_ENUM(RVG::RvgLogPriority, "RVG.RvgLogPriority");
+JASPEL_ENUM(RVG::UserGender, "RVG.UserGender");
+JASPEL_CLASS(RVG::CustomInfo, "RVG.CustomInfo");
+JASPEL_CLASS(RVG::UserInfo, "RVG.UserInfo");
+JASPEL_INTERFACE(RVG::IRavelogObserver, "RVG.IRavelogObserver");
+JASPEL_CLASS(RVG::IRavelog, "RVG.IRavelog");
+JASPEL_CLASS(RVG::Ravelog, "RVG.Ravelog", RVG::IRavelog);
+JASPEL_CLASS(RVG::RvgLog, "RVG.RvgLog");
+
+JASPEL_ENUM(Nubrex::Kinesa::GameDataKey, "Nubrex.Kinesa.GameDataKey");
+JASPEL_ENUM(Nubrex::Kinesa::HapticPlayerType, "Nubrex.Kinesa.HapticPlayerType");
+JASPEL_ENUM(Nubrex::Kinesa::HapticSupportStatus, "Nubrex.Kinesa.HapticSupportStatus");
+JASPEL_ENUM(Nubrex::Kinesa::NetProtocolType, "Nubrex.Kinesa.NetProtocolType");
+JASPEL_ENUM(Nubrex::Kinesa::LocalIPType, "Nubrex.Kinesa.LocalIPType");
+JASPEL_CLASS(Nubrex::Kinesa::RouterAccIpTuple, "Nubrex.Kinesa.RouterAccIpTuple");
+JASPEL_CLASS(Nubrex::Kinesa::KinesaHelper, "Nubrex.Kinesa.KinesaHelper");
+JASPEL_CLASS(Nubrex::Kinesa::KinesaNetworkHelper, "Nubrex.Kinesa.KinesaNetworkHelper");
+
+JASPEL_CLASS(Nubrex::Framon::FramonAgent, "Nubrex.Framon.FramonAgent");
+JASPEL_NESTED_ENUM(Nubrex::Framon::FramonAgent::ApmInfoType, Nubrex::Framon::FramonAgent, "ApmInfoType");
+JASPEL_NESTED_ENUM(Nubrex::Framon::FramonAgent::QualityType, Nubrex::Framon::FramonAgent, "QualityType");
+JASPEL_NESTED_ENUM(Nubrex::Framon::FramonAgent::PostValueType, Nubrex::Framon::FramonAgent, "PostValueType");
+JASPEL_NESTED_ENUM(Nubrex::Framon::FramonAgent::DeviceInfoType, Nubrex::Framon::FramonAgent, "DeviceInfoType");
+
+JASPEL_ENUM(Glimvar::Tempova::StrategyId, "Glimvar.Tempova.StrategyId");
+JASPEL_STRUCT(Glimvar::Tempova::Strategy, "Glimvar.Tempova.Strategy");
+JASPEL_CLASS(Glimvar::Tempova::TempovaBridge, "Glimvar.Tempova.TempovaBridge");
+JASPEL_NESTED_ENUM(Glimvar::Tempova::TempovaBridge::PostValueType, Glimvar::Tempova::TempovaBridge, "PostValueType");
+
+using namespace Jaspel::bind;
+using Jaspel::Delegate;
+
+#define VALUE(NAME) .constant(#NAME, E::NAME)
+
+// ---- crash agent ----
+
+JASPEL_REFLECT(Faultrey::ZQLogSeverity) {
+  using E = Faultrey::ZQLogSeverity;
+  return Class<E>() VALUE(Log) VALUE(LogDebug) VALUE(LogInfo) VALUE(LogWarning) VALUE(LogAssert) VALUE(LogError)
+      VALUE(LogException);
+}
+JASPEL_REFLECT(Faultrey::ZQReportType) {
+  using E = Faultrey::ZQReportType;
+  return Class<E>() VALUE(InterfaceReport) VALUE(LogCallback) VALUE(LogCallbackThreaded);
+}
+JASPEL_REFLECT(Faultrey::FaultreyStackTrace) {
+  using T = Faultrey::FaultreyStackTrace;
+  return Class<T>()
+      .noConstructor()
+      .property(
+          "enable", +[] { return T::enable; })
+      .property(
+          "stackTrace", +[] { return T::stackTrace; })
+      .method("setEnable", &T::setEnable, {arg("enable")})
+      .method("ExtractStackTrace", &T::ExtractStackTrace);
+}
+JASPEL_REFLECT(Faultrey::FaultreyAgent) {
+  using A = Faultrey::FaultreyAgent;
+  return Class<A>()
+      .noConstructor()
+      .method("InitWithAppId", &A::InitWithAppId, {arg("appId")})
+      .method("InitContext", &A::InitContext, {arg("userId"), arg("version"), arg("key")})
+      .method("Init", &A::Init, {arg("app_id"), arg("app_key"), arg("app_version")})
+      .method("EnableExceptionHandler", &A::EnableExceptionHandler)
+      .method("ConfigDebugMode", &A::ConfigDebugMode, {arg("enable")})
+      .method("ConfigCrashServerUrl", &A::ConfigCrashServerUrl, {arg("url")})
+      .method("ConfigCrashReporter", &A::ConfigCrashReporter, {arg("logLevel")})
+      .method("ConfigCallbackType", &A::ConfigCallbackType, {arg("callbackType")})
+      .method("ConfigDefault", &A::ConfigDefault, {arg("channel"), arg("version"), arg("user"), arg("delay")})
+      .method("ConfigAutoQuitApplication", &A::ConfigAutoQuitApplication, {arg("autoQuit")})
+      .property(
+          "AutoQuitApplicationAfterReport", +[] { return A::AutoQuitApplicationAfterReport(); })
+      .property(
+          "IsInitialized", +[] { return A::IsInitialized(); })
+      .method("SetAppVersion", &A::SetAppVersion, {arg("appVersion")})
+      .method("SetUserId", &A::SetUserId, {arg("userId")})
+      .method("SetDeviceId", &A::SetDeviceId, {arg("deviceId")})
+      .method("SetDeviceModel", &A::SetDeviceModel, {arg("deviceModel")})
+      .method("SetLogPath", &A::SetLogPath, {arg("logPath")})
+      .method("SetCustomizedDeviceID", &A::SetCustomizedDeviceID, {arg("deviceId")})
+      .method("SetCustomizedMatchID", &A::SetCustomizedMatchID, {arg("matchId")})
+      .method("SetLogcatBufferSize", &A::SetLogcatBufferSize, {arg("size")})
+      .method("SetDumpType", &A::SetDumpType, {arg("dumpType")})
+      .method("AddValidExpCode", &A::AddValidExpCode, {arg("expCode")})
+      .method("UploadCrashWithGuid", &A::UploadCrashWithGuid, {arg("guid")})
+      .method("SetCrashUploadEnable", &A::SetCrashUploadEnable, {arg("enable")})
+      .method("SetWorkSpace", &A::SetWorkSpace, {arg("workspace")})
+      .method("SetEnvironmentName", &A::SetEnvironmentName, {arg("serverEnv")})
+      .method("GetSDKDefinedDeviceID", &A::GetSDKDefinedDeviceID)
+      .method("GetSDKSessionID", &A::GetSDKSessionID)
+      .method("GetCrashUuid", &A::GetCrashUuid)
+      .method("GetCrashThreadId", &A::GetCrashThreadId)
+      .method("getExceptionType", &A::getExceptionType, {arg("name")})
+      .method("StartDumpRoutine", &A::StartDumpRoutine,
+              {arg("dumpMode"), arg("startTimeMode"), arg("startTime"), arg("dumpInterval"), arg("dumpTimes"),
+               arg("saveLocal"), arg("savePath")})
+      .method("StartMonitorFdCount", &A::StartMonitorFdCount, {arg("interval"), arg("limit"), arg("dumpType")})
+      .method("ReRegistAllMonitors", &A::ReRegistAllMonitors)
+      .method("CloseAllMonitors", &A::CloseAllMonitors)
+      .method("SetVehEnable", &A::SetVehEnable, {arg("enable")})
+      .method("ReportCrash", &A::ReportCrash)
+      .method("ReportDump", &A::ReportDump, {arg("dumpPath"), arg("isAsync")})
+      .method("SetExtraHandler", &A::SetExtraHandler, {arg("extraHandleEnable")})
+      .method("UploadGivenPathDump", &A::UploadGivenPathDump, {arg("dumpDir"), arg("isExtraCheck")})
+      .method("SetErrorUploadInterval", &A::SetErrorUploadInterval, {arg("interval")})
+      .method("SetErrorUploadEnable", &A::SetErrorUploadEnable, {arg("enable")})
+      .method("SetRecordFileDir", &A::SetRecordFileDir, {arg("recordDir")})
+      .method("setEnableGetPackageInfo", &A::setEnableGetPackageInfo, {arg("enable")})
+      .method("setCatchMultiSignal", &A::setCatchMultiSignal, {arg("enable")})
+      .method("enableDetailedPageTracing", &A::enableDetailedPageTracing, {arg("enable")})
+      .method("SetFaultreyStackTraceEnable", &A::SetFaultreyStackTraceEnable, {arg("enable")})
+      .method("ReportLogInfo", &A::ReportLogInfo, {arg("msgType"), arg("msg")})
+      .method("SetScene", +[](const std::string& id, bool upload) { A::SetScene(id, upload); },
+              {arg("sceneId"), arg("upload")})
+      .method("SetScene", +[](int32_t id, bool upload) { A::SetScene(id, upload); }, {arg("sceneId"), arg("upload")})
+      .method("AddSceneData", &A::AddSceneData, {arg("key"), arg("value")})
+      .method("SetUserValue", +[](const std::string& k, int32_t v) { A::SetUserValue(k, v); },
+              {arg("key"), arg("value")})
+      .method("SetUserValue", +[](const std::string& k, const std::string& v) { A::SetUserValue(k, v); },
+              {arg("key"), arg("value")})
+      .method("SetUserValue",
+              +[](const std::string& k, std::shared_ptr<std::vector<std::string>> v) {
+                A::SetUserValue(k, v ? *v : std::vector<std::string>{});
+              },
+              {arg("key"), arg("value")})
+      .method("ReportException",
+              +[](const std::string& name, const std::string& message, const std::string& stackTrace) {
+                A::ReportException(name, message, stackTrace);
+              },
+              {arg("name"), arg("message"), arg("stackTrace")})
+      .method("UnregisterCrashCallback", &A::UnregisterCrashCallback)
+      .method("PrintLog",
+              +[](Faultrey::ZQLogSeverity level, const std::string& format, std::vector<std::string> args) {
+                A::PrintLog(level, format, args);
+              },
+              {arg("level"), arg("format"), params("args")});
+}
+
+// ---- data reporting ----
+
+JASPEL_REFLECT(RVG::RvgLogPriority) {
+  using E = RVG::RvgLogPriority;
+  return Class<E>() VALUE(Debug) VALUE(Info) VALUE(Warning) VALUE(Error) VALUE(None);
+}
+JASPEL_REFLECT(RVG::UserGender) {
+  using E = RVG::UserGender;
+  return Class<E>() VALUE(Unknow) VALUE(Male) VALUE(Female) VALUE(Other);
+}
+JASPEL_REFLECT(RVG::CustomInfo) { return Class<RVG::CustomInfo>().ctor<>(); }
+JASPEL_REFLECT(RVG::UserInfo) {
+  using U = RVG::UserInfo;
+  return Class<U>()
+      .ctor<>()
+      .field("UserID", &U::UserID)
+      .field("NickName", &U::NickName)
+      .field("Region", &U::Region)
+      .field("AccountType", &U::AccountType)
+      .field("Gender", &U::Gender)
+      .field("Age", &U::Age)
+      .field("Level", &U::Level);
+}
+JASPEL_REFLECT(RVG::IRavelogObserver) { return Class<RVG::IRavelogObserver>().noConstructor(); }
+JASPEL_REFLECT(RVG::RvgLog) {
+  using L = RVG::RvgLog;
+  return Class<L>()
+      .noConstructor()
+      .property(
+          "Level", +[] { return L::Level(); })
+      .method("TDebug", &L::TDebug, {arg("message")})
+      .method("TInfo", &L::TInfo, {arg("message")})
+      .method("TWarning", &L::TWarning, {arg("message")})
+      .method("TError", &L::TError, {arg("message")});
+}
+
+namespace {
+// Byte blocks come from scripts as array buffers; none stays none.
+using ByteArray = std::shared_ptr<Jaspel::ArrayBuffer>;
+struct Block {
+  explicit Block(const ByteArray& b) {
+    if (b) bytes.emplace(b->Bytes.begin(), b->Bytes.begin() + std::min<std::size_t>(b->Bytes.size(), b->Count));
+  }
+  const Nubrex::Bytes* get() const { return bytes ? &*bytes : nullptr; }
+  std::optional<Nubrex::Bytes> bytes;
+};
+}  // namespace
+
+JASPEL_REFLECT(RVG::IRavelog) {
+  using I = RVG::IRavelog;
+  using Obs = std::shared_ptr<RVG::IRavelogObserver>;
+  return Class<I>()
+      .noConstructor()
+      .property(
+          "Instance", +[] { return &I::Instance(); })
+      .constant("RVG_REPORT_PRIVACY_KV_URL", I::RVG_REPORT_PRIVACY_KV_URL)
+      .constant("RVG_REPORT_COMMON_KV_URL", I::RVG_REPORT_COMMON_KV_URL)
+      .constant("RVG_REPORT_DEVICE_INFO_NONE", I::RVG_REPORT_DEVICE_INFO_NONE)
+      .constant("RVG_REPORT_DEVICE_INFO_DORVA", I::RVG_REPORT_DEVICE_INFO_DORVA)
+      .constant("RVG_REPORT_DEVICE_INFO_IDFA", I::RVG_REPORT_DEVICE_INFO_IDFA)
+      .constant("RVG_REPORT_DEVICE_INFO_IDFV", I::RVG_REPORT_DEVICE_INFO_IDFV)
+      .constant("RVG_REPORT_DEVICE_INFO_KWTOKEN", I::RVG_REPORT_DEVICE_INFO_KWTOKEN)
+      .constant("RVG_REPORT_DEVICE_INFO_ANDROIDID", I::RVG_REPORT_DEVICE_INFO_ANDROIDID)
+      .constant("RVG_REPORT_DEVICE_INFO_OAID", I::RVG_REPORT_DEVICE_INFO_OAID)
+      .constant("RVG_REPORT_DEVICE_INFO_XID", I::RVG_REPORT_DEVICE_INFO_XID)
+      .constant("RVG_REPORT_DEVICE_INFO_ALL", I::RVG_REPORT_DEVICE_INFO_ALL)
+      .method("ReleaseInstance", &I::ReleaseInstance, {}, Virtual)
+      .method("GetRVGUID", &I::GetRVGUID, {}, Virtual)
+      .method("Initialize", &I::Initialize, {arg("appId"), arg("appChannel"), arg("isTest")}, Virtual)
+      .method("InitializeV2", &I::InitializeV2, {arg("appId"), arg("appChannel"), arg("appKey"), arg("isTest")},
+              Virtual)
+      .method("EnableReport", &I::EnableReport, {arg("enable")}, Virtual)
+      .method("EnableDeviceInfo", &I::EnableDeviceInfo, {arg("enable")}, Virtual)
+      .method("EnableHTTPProxy", &I::EnableHTTPProxy, {arg("enable")}, Virtual)
+      .method("SetLogLevel", &I::SetLogLevel, {arg("level")}, Virtual)
+      .method("ReportEvent", &I::ReportEvent, {arg("srcId"), arg("eventName"), arg("eventInfo")}, Virtual)
+      .method("ReportAppleASAEvent", &I::ReportAppleASAEvent, {}, Virtual)
+      .method("RealTimeReportEvent", &I::RealTimeReportEvent,
+              {arg("srcId"), arg("eventName"), arg("eventInfo"), arg("goOffline")}, Virtual)
+      .method("ReportBinary",
+              member(+[](I* self, int32_t srcId, const std::string& eventName, ByteArray data, int32_t len) {
+                self->ReportBinary(srcId, eventName, Block(data).get(), len);
+              }),
+              {arg("srcId"), arg("eventName"), arg("data"), arg("len")}, Virtual)
+      .method("RealTimeReportBinary",
+              member(+[](I* self, int32_t srcId, const std::string& eventName, ByteArray data, int32_t len,
+                         bool goOffline) {
+                return self->RealTimeReportBinary(srcId, eventName, Block(data).get(), len, goOffline);
+              }),
+              {arg("srcId"), arg("eventName"), arg("data"), arg("len"), arg("goOffline")}, Virtual)
+      .method("UploadFile",
+              member(+[](I* self, int32_t srcID, const std::string& eventName, ByteArray data, int32_t len,
+                         const std::string& dstFileName, bool forceSaveBLB) {
+                self->UploadFile(srcID, eventName, Block(data).get(), len, dstFileName, forceSaveBLB);
+              }),
+              {arg("srcID"), arg("eventName"), arg("data"), arg("len"), arg("dstFileName"), arg("forceSaveBLB")},
+              Virtual)
+      .method("UploadFileByBLB", &I::UploadFileByBLB,
+              {arg("srcID"), arg("eventName"), arg("fileName"), arg("filePath"), arg("observer")}, Virtual)
+      .method("UploadBinaryByBLB",
+              member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
+                         ByteArray data, int64_t length, Obs observer) {
+                return self->UploadBinaryByBLB(srcID, eventName, fileName, Block(data).get(), length,
+                                               std::move(observer));
+              }),
+              {arg("srcID"), arg("eventName"), arg("fileName"), arg("data"), arg("length"), arg("observer")}, Virtual)
+      .method("GetSessionID", &I::GetSessionID, {}, Virtual)
+      .method("GetSDKVersion", &I::GetSDKVersion, {}, Virtual)
+      .method("SetRouterAddress", &I::SetRouterAddress, {arg("isTest"), arg("url")}, Virtual)
+      .method("ReportLogin", &I::ReportLogin, {arg("platform"), arg("openid")}, Virtual)
+      .method("ReportLoginV2", &I::ReportLoginV2, {arg("platform"), arg("openid"), arg("dataInfo")}, Virtual)
+      .method("GetStringDeviceInfo", &I::GetStringDeviceInfo, {arg("key")}, Virtual)
+      .method("GetLongDeviceInfo", &I::GetLongDeviceInfo, {arg("key")}, Virtual)
+      .method("GetBoolDeviceInfo", &I::GetBoolDeviceInfo, {arg("key")}, Virtual)
+      .method("SetStringDeviceInfo", member(+[](I* self, const std::string& key, const std::string& value) {
+                return self->SetStringDeviceInfo(key, value);
+              }),
+              {arg("key"), arg("value")}, Virtual)
+      .method("SetStringDeviceInfo", member(+[](I* self, const std::string& key, int64_t value) {
+                return self->SetStringDeviceInfo(key, value);
+              }),
+              {arg("key"), arg("value")}, Virtual)
+      .method("SetStringDeviceInfo", member(+[](I* self, const std::string& key, bool value) {
+                return self->SetStringDeviceInfo(key, value);
+              }),
+              {arg("key"), arg("value")}, Virtual)
+      .method("SetUserAgentInfo", &I::SetUserAgentInfo, {arg("value")}, Virtual)
+      .method("EnableDeviceInfoCollect", &I::EnableDeviceInfoCollect, {arg("key"), arg("enable")}, Virtual)
+      .method("ReportEventV2", &I::ReportEventV2,
+              {arg("srcID"), arg("eventName"), arg("eventInfo"), arg("hostID"), arg("devOpt")}, Virtual)
+      .method("FlushCacheData", &I::FlushCacheData, {}, Virtual)
+      .method("AgileReport", &I::AgileReport, {arg("agile")}, Virtual)
+      .method("IsEventEmpty", &I::IsEventEmpty, {}, Virtual);
+}
+JASPEL_REFLECT(RVG::Ravelog) {
+  return Class<RVG::Ravelog>()
+      .noConstructor()
+      .constant("LibName", std::string(RVG::Ravelog::LibName))
+      .method("GetUploadFileResult", &RVG::Ravelog::GetUploadFileResult);
+}
+
+// ---- device adaptation ----
+
+JASPEL_REFLECT(Nubrex::Kinesa::GameDataKey) {
+  using E = Nubrex::Kinesa::GameDataKey;
+  return Class<E>() VALUE(OpenID) VALUE(MainVersion) VALUE(SubVersion) VALUE(TimeStamp) VALUE(Scene) VALUE(FPS)
+      VALUE(FrameMiss) VALUE(FPSTarget) VALUE(PictureQuality) VALUE(EffectQuality) VALUE(Resolution) VALUE(RoleCount)
+          VALUE(NetDelay) VALUE(Recording) VALUE(UrgentSignal) VALUE(ServerIP) VALUE(RoleStatus) VALUE(RenderFps)
+              VALUE(SubScene) VALUE(ScenePlayerCount) VALUE(MapID) VALUE(EffectTransparent) VALUE(TownRolesCount)
+                  VALUE(SimplyfyTownRoles) VALUE(ShowUIDetails) VALUE(PerfFirstMode) VALUE(ShowOverlapRoles)
+                      VALUE(ViewScale) VALUE(ThreadInfo) VALUE(MultiChannel) VALUE(Dead) VALUE(SceneType)
+                          VALUE(LoadTrunk) VALUE(BloomArea) VALUE(MTR) VALUE(KillReport) VALUE(GameUIArea)
+                              VALUE(DebugLogEnable) VALUE(PlayerKey) VALUE(LightThreadTid) VALUE(HeavyThreadTid)
+                                  VALUE(RoleOutline) VALUE(PictureStyle) VALUE(AntiAliasing) VALUE(ServerPort)
+                                      VALUE(SocketType) VALUE(Shadow) VALUE(Vulkan) VALUE(Gyro) VALUE(HapticMode)
+                                          VALUE(ThreadMatchRules) VALUE(ResourceUpdateProgress) VALUE(VoiceStatus)
+                                              VALUE(TeamInfo) VALUE(RoomInfo) VALUE(ResourceUpdateDorrik)
+                                                  VALUE(ResourceUpdateTitle) VALUE(ResourceUpdateIcon) VALUE(MotionInfo)
+                                                      VALUE(VivoSuperResolution) VALUE(VivoFrameInterpolation)
+                                                          VALUE(SocketFD) VALUE(ResetThreadTid);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::HapticPlayerType) {
+  using E = Nubrex::Kinesa::HapticPlayerType;
+  return Class<E>() VALUE(StandardHapticPlayer) VALUE(IOSPatternPlayer) VALUE(RichTapPlayer)
+      VALUE(AndroidPatternPlayer);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::HapticSupportStatus) {
+  using E = Nubrex::Kinesa::HapticSupportStatus;
+  return Class<E>() VALUE(InBlackList) VALUE(NotSupport) VALUE(Support);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::NetProtocolType) {
+  using E = Nubrex::Kinesa::NetProtocolType;
+  return Class<E>() VALUE(TCP) VALUE(UDP);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::LocalIPType) {
+  using E = Nubrex::Kinesa::LocalIPType;
+  return Class<E>() VALUE(CELLULAR_IPV4) VALUE(CELLULAR_IPV6) VALUE(WIFI_IPV4) VALUE(WIFI_IPV6);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::RouterAccIpTuple) {
+  using T = Nubrex::Kinesa::RouterAccIpTuple;
+  using P = Nubrex::Kinesa::NetProtocolType;
+  return Class<T>()
+      .ctor<std::string, int32_t, std::string, int32_t, P>(
+          {arg("serverIp"), arg("serverPort"), arg("clientIp"), arg("clientPort"), arg("protocol")})
+      .ctor<std::string, int32_t, P>({arg("serverIp"), arg("serverPort"), arg("protocol")})
+      .field("serverIp", &T::serverIp)
+      .field("serverPort", &T::serverPort)
+      .field("clientIp", &T::clientIp)
+      .field("clientPort", &T::clientPort)
+      .field("protocol", &T::protocol);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
+  using H = Nubrex::Kinesa::KinesaHelper;
+  using K = Nubrex::Kinesa::GameDataKey;
+  using S = const std::string&;
+  return Class<H>()
+      .noConstructor()
+      .constant("DefaultLoop", H::DefaultLoop)
+      .constant("DefaultInterval", H::DefaultInterval)
+      .constant("DefaultAmplitude", H::DefaultAmplitude)
+      .method("GetVersionCode", &H::GetVersionCode)
+      .method("GetVersionName", &H::GetVersionName)
+      .method("EnableLog", &H::EnableLog, {arg("enable")})
+      .method("EnableDebugMode", &H::EnableDebugMode)
+      .method("Init", &H::Init)
+      .method("UpdateGameFps", &H::UpdateGameFps, {arg("value")})
+      .method("UpdateGameLatency", &H::UpdateGameLatency, {arg("value")})
+      .method("UpdateGameInfo", +[](K k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](int32_t k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](int32_t k, int32_t v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](int32_t k, float v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](K k, int32_t v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](S k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("GetDataFromKinesa", &H::GetDataFromKinesa, {arg("key"), arg("value")})
+      .method("CheckDeviceIsReal", &H::CheckDeviceIsReal)
+      .method("GetCurrentThreadTid", &H::GetCurrentThreadTid)
+      .method("GetOptCfgStr", &H::GetOptCfgStr)
+      .method(
+          "ReportAllFPSInMatch",
+          +[](std::shared_ptr<std::vector<float>> fps) { H::ReportAllFPSInMatch(fps ? *fps : std::vector<float>{}); },
+          {arg("fpsData")})
+      .method("CheckHapticPlayerSupport", &H::CheckHapticPlayerSupport, {arg("playerType")})
+      .method("CheckHapticAmplitudeSupport", &H::CheckHapticAmplitudeSupport)
+      .method("SetCurrentHapticPlayerType", &H::SetCurrentHapticPlayerType, {arg("playerType")})
+      .method("HapticPlay", +[](S j, int32_t l, int32_t i, int32_t a) { H::HapticPlay(j, l, i, a); },
+              {arg("heJson"), arg("loop"), arg("interval"), arg("amplitude")})
+      .method("HapticPlay", +[](S j) { H::HapticPlay(j); }, {arg("heJson")})
+      .method("HapticPlayWithFile", +[](S f, int32_t l, int32_t i, int32_t a) { H::HapticPlayWithFile(f, l, i, a); },
+              {arg("heFilePath"), arg("loop"), arg("interval"), arg("amplitude")})
+      .method("HapticPlayWithFile", +[](S f) { H::HapticPlayWithFile(f); }, {arg("heFilePath")})
+      .method("HapticStop", &H::HapticStop);
+}
+JASPEL_REFLECT(Nubrex::Kinesa::KinesaNetworkHelper) {
+  using N = Nubrex::Kinesa::KinesaNetworkHelper;
+  using Tuples = std::shared_ptr<std::vector<Nubrex::Kinesa::RouterAccIpTuple>>;
+  return Class<N>()
+      .noConstructor()
+      .method("GetClientIp", &N::GetClientIp, {arg("iPType")})
+      .method("CheckRouterIsSupported", &N::CheckRouterIsSupported)
+      .method("FreshRouterIpTuples",
+              +[](Tuples t) { N::FreshRouterIpTuples(t ? *t : std::vector<Nubrex::Kinesa::RouterAccIpTuple>{}); },
+              {arg("accTupleList")})
+      .method(
+          "ConvertIpTuples2Json",
+          +[](Tuples t) { return N::ConvertIpTuples2Json(t ? *t : std::vector<Nubrex::Kinesa::RouterAccIpTuple>{}); },
+          {arg("accTupleList")})
+      .method("ReleaseRouterIpTuples", &N::ReleaseRouterIpTuples)
+      .method("UpdateGameLatency", &N::UpdateGameLatency, {arg("latency")})
+      .method("FreshLatencyInMatchForRouter", &N::FreshLatencyInMatchForRouter, {arg("data")})
+      .method("ReportAllLatencyInMatch", &N::ReportAllLatencyInMatch, {arg("data")});
+}
+
+// ---- performance monitor ----
+
+JASPEL_REFLECT(Nubrex::Framon::FramonAgent::ApmInfoType) {
+  using E = Nubrex::Framon::FramonAgent::ApmInfoType;
+  return Class<E>() VALUE(Unknown) VALUE(Pss) VALUE(CurrentNow) VALUE(Voltage) VALUE(Status) VALUE(BatteryTemperature)
+      VALUE(CpuTemperature) VALUE(IOSThermalState) VALUE(WifiFreqEnable5G) VALUE(Swap) VALUE(ManagedReserved)
+          VALUE(CpuUsage);
+}
+JASPEL_REFLECT(Nubrex::Framon::FramonAgent::QualityType) {
+  using E = Nubrex::Framon::FramonAgent::QualityType;
+  return Class<E>() VALUE(kUserQuality) VALUE(kDefaultQuality);
+}
+JASPEL_REFLECT(Nubrex::Framon::FramonAgent::PostValueType) {
+  using E = Nubrex::Framon::FramonAgent::PostValueType;
+  return Class<E>() VALUE(kNone) VALUE(kInt) VALUE(kIntInt) VALUE(kIntIntInt) VALUE(kFloat) VALUE(kFloatFloat)
+      VALUE(kFloatFloatFloat);
+}
+JASPEL_REFLECT(Nubrex::Framon::FramonAgent::DeviceInfoType) {
+  using E = Nubrex::Framon::FramonAgent::DeviceInfoType;
+  return Class<E>() VALUE(DEVICE_NONE) VALUE(OS_VERSION) VALUE(DISK_TYPE) VALUE(APP_ARCH) VALUE(DEVICE_ARCH)
+      VALUE(GPU_VENDOR) VALUE(GPU_RENDERER) VALUE(GPU_VERSION) VALUE(CPU_NAME) VALUE(MAC_ADDRESS);
+}
+
+JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
+  using A = Nubrex::Framon::FramonAgent;
+  using S = const std::string&;
+  using Str = std::string;
+  return Class<A>()
+      .noConstructor()
+      .constant("apmInfoByNativeMark", A::apmInfoByNativeMark)
+      .constant("apmInfoCpuFreqIdx", A::apmInfoCpuFreqIdx)
+      .constant("apmInfoMaxCpuFreqIdx", A::apmInfoMaxCpuFreqIdx)
+      .method("InitContext", &A::InitContext, {arg("appId"), arg("debug"), arg("disable")})
+      .method("PostEngineMetaInfo", &A::PostEngineMetaInfo)
+      .method("GetSDKVersion", &A::GetSDKVersion)
+      .method("SyncServerTime", &A::SyncServerTime, {arg("time")})
+      .method("DisableDomCDNDomain", &A::DisableDomCDNDomain)
+      .method("SetOpenId", &A::SetOpenId, {arg("openId")})
+      .method("SetServerInfo", &A::SetServerInfo, {arg("zoneId"), arg("roomIp")})
+      .method("BeginExtTag", &A::BeginExtTag, {arg("tagName")})
+      .method("EndExtTag", &A::EndExtTag, {arg("tagName")})
+      .method("BeginTag", &A::BeginTag, {arg("tagName")})
+      .method("EndTag", &A::EndTag)
+      .method("DetectInTimeout", &A::DetectInTimeout)
+      .method("ScanWifiDetail", &A::ScanWifiDetail)
+      .method("EnableTempovaStepEvent", &A::EnableTempovaStepEvent)
+      .method("LinkLastStepEventSession", &A::LinkLastStepEventSession, {arg("category")})
+      .method("MarkLevelLoadCompleted", &A::MarkLevelLoadCompleted)
+      .method("SetServerUrl", &A::SetServerUrl, {arg("url")})
+      .method("MarkStartUpFinish", &A::MarkStartUpFinish)
+      .method("MarkLevelLoad", &A::MarkLevelLoad, {arg("sceneName")})
+      .method("MarkLevelFin", &A::MarkLevelFin)
+      .method("SetSceneQuality", &A::SetSceneQuality, {arg("sceneQuality")})
+      .method("SetDefaultQuality", &A::SetDefaultQuality, {arg("sceneQuality")})
+      .method("SetResourceVersion", &A::SetResourceVersion, {arg("version")})
+      .method("PostStepEvent", &A::PostStepEvent,
+              {arg("category"), arg("stepId"), arg("status"), arg("code"), arg("msg"), arg("extraKey"),
+               arg("authorize"), arg("finish")})
+      .method("PostFrame", &A::PostFrame)
+      // The frame report calls it on the main thread, every frame.
+      .method("SetPostFrameCallback",
+              +[](Delegate<uint32_t()> callback) {
+                if (!callback) throw Jaspel::ArgumentNullException("callback");
+                A::SetPostFrameCallback([callback] { return callback(); });
+              },
+              {arg("callback")})
+      .method("DefaultCallback", &A::DefaultCallback)
+      .method("PostCpuTime", &A::PostCpuTime, {arg("x"), arg("y")})
+      .method("SetAppPauseState", &A::SetAppPauseState, {arg("flag")})
+      .method("GetPostCpuFlag", &A::GetPostCpuFlag)
+      .method("GetPostGpuFlag", &A::GetPostGpuFlag)
+      .method("InvokeCpuAffinity", &A::InvokeCpuAffinity)
+      .method("IsInLevelState", &A::IsInLevelState)
+      .method("SetTargetFramerate", &A::SetTargetFramerate, {arg("target")})
+      .method("SetDeviceLevel", &A::SetDeviceLevel, {arg("deviceLevel")})
+      .method("PostEvent", &A::PostEvent, {arg("key"), arg("value")})
+      .method("PostCoordinates", &A::PostCoordinates,
+              {arg("x"), arg("y"), arg("z"), arg("pitch"), arg("yaw"), arg("roll")})
+      .method("BeginTupleWrap", &A::BeginTupleWrap, {arg("tupleName")})
+      .method("EndTupleWrap", &A::EndTupleWrap)
+      .method("PostValueF", +[](S c, S k, float a, uint32_t f) { A::PostValueF(c, k, a, f); },
+              {arg("category"), arg("key"), arg("a"), arg("frameIdx")})
+      .method("PostValueF", +[](S c, S k, float a, float b, uint32_t f) { A::PostValueF(c, k, a, b, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("frameIdx")})
+      .method("PostValueF", +[](S c, S k, float a, float b, float d, uint32_t f) { A::PostValueF(c, k, a, b, d, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("c"), arg("frameIdx")})
+      .method("PostValueI", +[](S c, S k, int32_t a, uint32_t f) { A::PostValueI(c, k, a, f); },
+              {arg("category"), arg("key"), arg("a"), arg("frameIdx")})
+      .method("PostValueI", +[](S c, S k, int32_t a, int32_t b, uint32_t f) { A::PostValueI(c, k, a, b, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("frameIdx")})
+      .method("PostValueI",
+              +[](S c, S k, int32_t a, int32_t b, int32_t d, uint32_t f) { A::PostValueI(c, k, a, b, d, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("c"), arg("frameIdx")})
+      .method("PostValueS", &A::PostValueS, {arg("category"), arg("key"), arg("value"), arg("frameIdx")})
+      .method("PostValueCoordinate", &A::PostValueCoordinate,
+              {arg("category"), arg("key"), arg("x"), arg("y"), arg("z"), arg("pitch"), arg("yaw"), arg("roll"),
+               arg("frameIdx")})
+      .method("CheckPostValue", &A::CheckPostValue)
+      .method("SetPostValueFullCallBack",
+              +[](Delegate<void()> callback) {
+                A::SetPostValueFullCallBack([callback] {
+                  if (callback) callback();
+                });
+              },
+              {arg("callback")})
+      .method("SetPostValueStrMaxLen", &A::SetPostValueStrMaxLen, {arg("length")})
+      .method("SetPostValueQueueLength", &A::SetPostValueQueueLength, {arg("length")})
+      .method("FlushTempovaData", &A::FlushTempovaData)
+      .method("CheckDeviceClass", &A::CheckDeviceClass, {arg("domainName")})
+      .method("CheckDeviceClassByString", &A::CheckDeviceClassByString, {arg("domainName"), arg("json")})
+      .method("GetDiskStorageAvailableSizeInKiB", &A::GetDiskStorageAvailableSizeInKiB)
+      .method("GetApmInfo", &A::GetApmInfo, {arg("type"), arg("useAPMCache")})
+      .method("GetCpuFreq", &A::GetCpuFreq, {arg("core"), arg("useAPMCache")})
+      .method("GetCpuMaxFreq", &A::GetCpuMaxFreq, {arg("core")})
+      .method("GetSDKDefinedDeviceID", &A::GetSDKDefinedDeviceID)
+      .method("SetMatchId", &A::SetMatchId, {arg("matchId")})
+      .method("SetCustomizedDeviceID", &A::SetCustomizedDeviceID, {arg("deviceId")})
+      .method("AddTraceThread", &A::AddTraceThread, {arg("threadName")})
+      .method("RemoveTraceThread", &A::RemoveTraceThread, {arg("threadName")})
+      .method("BeginExclude", &A::BeginExclude)
+      .method("EndExclude", &A::EndExclude)
+      .method("TraceRoute", &A::TraceRoute, {arg("ipAddress")})
+      .method("DoPing", &A::DoPing, {arg("ipAddress")})
+      .method("SendTcp", &A::SendTcp, {arg("ipAddress"), arg("port")})
+      .method("SendUdp", &A::SendUdp, {arg("ipAddress"), arg("port")})
+      .method("PostNetworkLatency", &A::PostNetworkLatency, {arg("mills"), arg("customParams"), arg("serverInfo")})
+      // The notices arrive as messages to the callback object, on the main thread.
+      .method("SetOnMarkLevelLoadObserver",
+              +[](Delegate<void(Str)> observer) {
+                A::SetOnMarkLevelLoadObserver([observer](const Str& s) {
+                  if (observer) observer(s);
+                });
+              },
+              {arg("observer")})
+      .method("SetOnSetQualityObserver",
+              +[](Delegate<void(Str)> observer) {
+                A::SetOnSetQualityObserver([observer](const Str& s) {
+                  if (observer) observer(s);
+                });
+              },
+              {arg("observer")})
+      .method("SetOnLogObserver",
+              +[](Delegate<void(int32_t, Str, Str)> observer) {
+                A::SetOnLogObserver([observer](int32_t code, const Str& msg, const Str& ext) {
+                  if (observer) observer(code, msg, ext);
+                });
+              },
+              {arg("observer")})
+      .method("OnMarkLevelLoadNotify", &A::OnMarkLevelLoadNotify, {arg("sceneId")})
+      .method("OnQualityNotify", &A::OnQualityNotify, {arg("quality")})
+      .method("OnLogNotify", &A::OnLogNotify, {arg("errCode"), arg("errMsg"), arg("extMsg")})
+      .method("UpdateGameInfo", +[](Nubrex::Kinesa::GameDataKey k, S v) { A::UpdateGameInfo(k, v); },
+              {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](S k, S v) { A::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](Nubrex::Kinesa::GameDataKey k, int32_t v) { A::UpdateGameInfo(k, v); },
+              {arg("key"), arg("value")})
+      .method("GetOptCfgStr", &A::GetOptCfgStr)
+      .method("GetDataFromKinesa", &A::GetDataFromKinesa, {arg("key"), arg("value")})
+      .method("CheckDeviceIsReal", &A::CheckDeviceIsReal)
+      .method("GetCurrentThreadTid", &A::GetCurrentThreadTid)
+      .method("SetAppVersion", &A::SetAppVersion, {arg("appVersion")})
+      .method("SetStrategyById", &A::SetStrategyById, {arg("id"), arg("value")})
+      .method("MarkMainFunctionExecute", &A::MarkMainFunctionExecute, {arg("mainFunctionId")})
+      .method("EnableRegularlyDumpThreadBacktrace", &A::EnableRegularlyDumpThreadBacktrace, {arg("enable")})
+      .method("SetRegularlyDumpThreadBacktraceInterval", &A::SetRegularlyDumpThreadBacktraceInterval, {arg("interval")})
+      .method("EnableCheckJankByPostFrameTime", &A::EnableCheckJankByPostFrameTime, {arg("enable")})
+      .method("SetCheckJankByPostFrameTimeThresholdAndPrecision", &A::SetCheckJankByPostFrameTimeThresholdAndPrecision,
+              {arg("threshold"), arg("precision")})
+      .method("LinkLastSession", &A::LinkLastSession, {arg("link")})
+      .method("InitStepEventContext", &A::InitStepEventContext)
+      .method("ReleaseStepEventContext", &A::ReleaseStepEventContext)
+      .method("EnablePcPostFrame", &A::EnablePcPostFrame)
+      .method("DisablePcPostFrame", &A::DisablePcPostFrame)
+      .method("GetDeviceInfo", &A::GetDeviceInfo, {arg("type")})
+      .method("GetDeviceRamInMb", &A::GetDeviceRamInMb);
+}
+
+// ---- performance-sight bridge ----
+
+JASPEL_REFLECT(Glimvar::Tempova::StrategyId) {
+  using E = Glimvar::Tempova::StrategyId;
+  return Class<E>() VALUE(kProcessInfoEnable) VALUE(kGpuInfoEnable) VALUE(kCpuInfoEnbale) VALUE(kMemInfoEnable)
+      VALUE(kGraphicsInfoEnable) VALUE(kProcessInfoInterval) VALUE(kGpuInfoInterval) VALUE(kCpuInfoInterval)
+          VALUE(kMemInfoInterval) VALUE(kPcMainSwitch) VALUE(kPcETWEnable);
+}
+JASPEL_REFLECT(Glimvar::Tempova::TempovaBridge::PostValueType) {
+  using E = Glimvar::Tempova::TempovaBridge::PostValueType;
+  return Class<E>() VALUE(kNone) VALUE(kInt) VALUE(kIntInt) VALUE(kIntIntInt) VALUE(kFloat) VALUE(kFloatFloat)
+      VALUE(kFloatFloatFloat);
+}
+JASPEL_REFLECT(Glimvar::Tempova::Strategy) {
+  using T = Glimvar::Tempova::Strategy;
+  return Class<T>()
+      .ctor<>()
+      .field("process_info_enable", &T::process_info_enable)
+      .field("gpu_info_enable", &T::gpu_info_enable)
+      .field("cpu_info_enbale", &T::cpu_info_enbale)
+      .field("mem_info_enable", &T::mem_info_enable)
+      .field("graphics_info_enable", &T::graphics_info_enable)
+      .field("process_info_interval", &T::process_info_interval)
+      .field("gpu_info_interval", &T::gpu_info_interval)
+      .field("cpu_info_interval", &T::cpu_info_interval)
+      .field("mem_info_interval", &T::mem_info_interval);
+}
+JASPEL_REFLECT(Glimvar::Tempova::TempovaBridge) {
+  using B = Glimvar::Tempova::TempovaBridge;
+  using S = const std::string&;
+  return Class<B>()
+      .noConstructor()
+      .method("InitContext", &B::InitContext, {arg("appId"), arg("debug")})
+      .method("CheckDCLSByString", &B::CheckDCLSByString, {arg("config"), arg("json")})
+      .method("CheckDCLSByZob", &B::CheckDCLSByZob, {arg("config"), arg("path")})
+      .method("ISKVMsgQueueFull", &B::ISKVMsgQueueFull)
+      .method("GetDeviceInfo", &B::GetDeviceInfo, {arg("type")})
+      .method("GetDeviceRamInMb", &B::GetDeviceRamInMb)
+      .method("MarkLevelLoad", &B::MarkLevelLoad, {arg("sceneId")})
+      .method("MarkLevelLoadCompleted", &B::MarkLevelLoadCompleted)
+      .method("MarkLevelFin", &B::MarkLevelFin)
+      .method("SetOpenId", &B::SetOpenId, {arg("openId")})
+      .method("SetAppVersion", &B::SetAppVersion, {arg("appVersion")})
+      .method("SetQuality", &B::SetQuality, {arg("quality")})
+      .method("SetDefinedDeviceClass", &B::SetDefinedDeviceClass, {arg("deviceClass")})
+      .method("SetVersionName", &B::SetVersionName, {arg("versionName")})
+      .method("SetStrategy", &B::SetStrategy, {arg("strategy")})
+      .method("SetStrategyById", &B::SetStrategyById, {arg("id"), arg("value")})
+      .method("SetServerUrl", &B::SetServerUrl, {arg("url")})
+      .method("BeginTupleWrap", &B::BeginTupleWrap, {arg("tupleName")})
+      .method("EndTupleWrap", &B::EndTupleWrap)
+      .method("PostValueF", +[](S c, S k, float a, uint32_t f) { B::PostValueF(c, k, a, f); },
+              {arg("category"), arg("key"), arg("a"), arg("frameIdx")})
+      .method("PostValueF", +[](S c, S k, float a, float b, uint32_t f) { B::PostValueF(c, k, a, b, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("frameIdx")})
+      .method("PostValueF", +[](S c, S k, float a, float b, float d, uint32_t f) { B::PostValueF(c, k, a, b, d, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("c"), arg("frameIdx")})
+      .method("PostValueI", +[](S c, S k, int32_t a, uint32_t f) { B::PostValueI(c, k, a, f); },
+              {arg("category"), arg("key"), arg("a"), arg("frameIdx")})
+      .method("PostValueI", +[](S c, S k, int32_t a, int32_t b, uint32_t f) { B::PostValueI(c, k, a, b, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("frameIdx")})
+      .method("PostValueI",
+              +[](S c, S k, int32_t a, int32_t b, int32_t d, uint32_t f) { B::PostValueI(c, k, a, b, d, f); },
+              {arg("category"), arg("key"), arg("a"), arg("b"), arg("c"), arg("frameIdx")})
+      .method("PostValueS", &B::PostValueS, {arg("category"), arg("key"), arg("value"), arg("frameIdx")})
+      .method("PostEvent", &B::PostEvent, {arg("key"), arg("value")})
+      .method("PostFrame", &B::PostFrame, {arg("delta_time"), arg("frameIdx")})
+      .method("PostNetworkLatency", &B::PostNetworkLatency, {arg("latency"), arg("customValue"), arg("serverInfo")})
+      .method("PostStepEvent", &B::PostStepEvent,
+              {arg("category"), arg("step_id"), arg("status"), arg("code"), arg("msg"), arg("ext_defined_key"),
+               arg("authorize"), arg("finish")})
+      .method("LinkLastSession", &B::LinkLastSession, {arg("link")})
+      .method("BeginTag", &B::BeginTag, {arg("tag_name")})
+      .method("EndTag", &B::EndTag)
+      .method("BeginExtTag", &B::BeginExtTag, {arg("tag_name")})
+      .method("EndExtTag", &B::EndExtTag, {arg("tag_name")})
+      .method("BeginExclude", &B::BeginExclude)
+      .method("EndExclude", &B::EndExclude)
+      .method("SetMatchId", &B::SetMatchId, {arg("matchId")})
+      .method("SetTargetFrameRate", &B::SetTargetFrameRate, {arg("target")})
+      .method("SetPostValueStrMaxLen", &B::SetPostValueStrMaxLen, {arg("length")})
+      .method("SetResourceVersion", &B::SetResourceVersion, {arg("version")})
+      .method("SetDeviceInfoInitSuccessCallBack",
+              +[](Delegate<void()> callback) {
+                B::SetDeviceInfoInitSuccessCallBack([callback] {
+                  if (callback) callback();
+                });
+              },
+              {arg("callback")})
+      .method("SetDefaultQuality", &B::SetDefaultQuality, {arg("quality")});
+}
+#undef VALUE
