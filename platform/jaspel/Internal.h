@@ -18,6 +18,7 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 #include <js/GCVector.h>
+#include <js/shadow/Object.h>
 
 #include <cstdint>
 #include <deque>
@@ -51,8 +52,6 @@ inline void GcStressPoint() {
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
 
-// A host function bound to a JS function object (reserved slot 0 holds a pointer to it). Records live for
-// the process: a destroyed engine's records keep a null engine, so a late call finds out with one read.
 // What a host function calls: a plain callback, or one with a context of its own.
 struct HostCallback {
   JaspelFunctionCallback plain = nullptr;
@@ -61,18 +60,16 @@ struct HostCallback {
   explicit operator bool() const { return plain || withContext; }
 };
 
+// A host function's record (the part the host may read first). Its script function holds it in its first reserved
+// slot, and a holder object in the second frees it when the function is collected. Records of a destroyed engine
+// keep a null engine, so a late call finds out with one read; every live record is on one list for that.
 struct FunctionRecord {
-  JaspelIsolate* engine;  // null once the engine is destroyed
-  int32_t serial;         // the engine's, which its wrappers carry
-  HostCallback callback;
-  int64_t data;
-  // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
-  // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
-  // interface's instance members (a wrapper of any host class of the engine, not of a value type).
-  int32_t classId;
-  bool bytesReceiver = false;  // the class is a copied value type: its receiver is never handed back in place
+  JaspelFunctionRecord pub;
+  FunctionRecord* prev = nullptr;
+  FunctionRecord* next = nullptr;
 };
-constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2, kAnyHostObject = -3;
+constexpr int32_t kAnyReceiver = JASPEL_RECEIVER_ANY, kNoReceiver = JASPEL_RECEIVER_NONE,
+                  kAnyHostObject = JASPEL_RECEIVER_ANY_HOST_OBJECT;
 
 struct ClassRecord {
   JaspelIsolate* engine = nullptr;
@@ -133,12 +130,15 @@ struct JaspelObject {
 // first: jaspel_inline.h reads them in place.
 struct JaspelCallInfo {
   JaspelCallSlots slots;
-  JS::CallArgs* args;
   JaspelIsolate* engine;
   JaspelCallInfo* outer;
   size_t scratchMark;
   std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
   bool failed;                // an entry failed making a result: the engine may hold a pending exception
+  // The call's arguments, made from the slots when an entry needs them (most calls never do).
+  JS::CallArgs Args() const {
+    return JS::CallArgsFromVp(static_cast<unsigned>(slots.argc), reinterpret_cast<JS::Value*>(slots.vp));
+  }
 };
 
 struct JaspelIsolate {
@@ -194,19 +194,43 @@ inline JaspelIsolate* CurrentEngine(JSContext* cx) {
 // Wrapper objects of host classes and by-reference holders.
 extern const JSClass kWrapperClass;
 extern const JSClass kRefClass;
-enum WrapperSlot { kSlotClassId, kSlotHandleLo, kSlotHandleHi, kSlotEngine, kSlotBytes, kWrapperSlots };
+// A wrapper's slots, all of them fixed (checked when one is made), so a call reads them in place. The identity slot
+// holds one word for both the engine's serial (high half) and the class id (low half): a receiver test is one
+// comparison. The word's top bits stay clear (serials are below 2^20), so it is a plain double to the engine.
+enum WrapperSlot { kSlotIdentity, kSlotHandleLo, kSlotHandleHi, kSlotBytes, kWrapperSlots };
+constexpr int32_t kMaxEngineSerial = (1 << 20) - 1;
+inline uint64_t IdentityWord(int32_t serial, int32_t classId) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(serial)) << 32) | static_cast<uint32_t>(classId);
+}
+constexpr uint64_t kNoIdentity = ~uint64_t{0};  // never a wrapper's (it is a NaN the engine never stores)
 
 // Inline: every call with a receiver reads these.
 inline bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
+inline const JS::Value* WrapperSlots(JSObject* obj) {
+  return reinterpret_cast<const JS::shadow::Object*>(obj)->fixedSlots();
+}
+// The handle of a wrapper whose slots are set.
+inline intptr_t HandleOfSlots(const JS::Value* slots) {
+  const uint64_t lo = static_cast<uint32_t>(slots[kSlotHandleLo].asRawBits());
+  const uint64_t hi = static_cast<uint32_t>(slots[kSlotHandleHi].asRawBits());
+  return static_cast<intptr_t>(lo | (hi << 32));
+}
 inline intptr_t WrapperHandle(JSObject* obj) {
-  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
-  if (!lo.isInt32()) return 0;
-  uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
-  return static_cast<intptr_t>(bits);
+  const JS::Value* slots = WrapperSlots(obj);
+  return slots[kSlotHandleLo].isInt32() ? HandleOfSlots(slots) : 0;
+}
+// The identity word of a wrapper, or kNoIdentity while its slots are unset.
+inline uint64_t WrapperIdentity(JSObject* obj) {
+  const JS::Value v = WrapperSlots(obj)[kSlotIdentity];
+  return v.isDouble() ? v.asRawBits() : kNoIdentity;
 }
 inline int32_t WrapperClassId(JSObject* obj) {
-  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
-  return v.isInt32() ? v.toInt32() : -1;
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? -1 : static_cast<int32_t>(static_cast<uint32_t>(id));
+}
+inline int32_t WrapperSerial(JSObject* obj) {
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? 0 : static_cast<int32_t>(id >> 32);
 }
 bool IsClassConstructor(JSObject* obj);
 ClassRecord* ClassOfConstructor(JSObject* obj);

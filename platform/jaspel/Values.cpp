@@ -341,7 +341,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  if (!make(Cx(), info->args->rval())) info->failed = true;
+  if (!make(Cx(), info->Args().rval())) info->failed = true;
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -386,9 +386,9 @@ extern "C" {
 
 // ---- arguments ----
 JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index) {
-  if (!info || index < 0 || static_cast<unsigned>(index) >= info->args->length())
+  if (!info || index < 0 || static_cast<unsigned>(index) >= info->Args().length())
     return reinterpret_cast<JaspelValue*>(const_cast<JS::Value*>(&kUndefined));
-  return reinterpret_cast<JaspelValue*>((*info->args)[static_cast<unsigned>(index)].address());
+  return reinterpret_cast<JaspelValue*>(info->Args()[static_cast<unsigned>(index)].address());
 }
 
 int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, bool isByRef) {
@@ -477,11 +477,11 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  if (!WrapObject(e, classId, self, info->args->rval())) info->failed = true;
+  if (!WrapObject(e, classId, self, info->Args().rval())) info->failed = true;
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
-  if (info) info->args->rval().setNumber(number);
+  if (info) info->Args().rval().setNumber(number);
 }
 
 void ReturnString(JaspelIsolate*, JaspelCallInfo* info, const char* str, int32_t len) {
@@ -501,7 +501,7 @@ void ReturnArrayBuffer(JaspelIsolate*, JaspelCallInfo* info, const void* bytes, 
 }
 
 void ReturnBoolean(JaspelIsolate*, JaspelCallInfo* info, bool b) {
-  if (info) info->args->rval().setBoolean(b);
+  if (info) info->Args().rval().setBoolean(b);
 }
 
 void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
@@ -509,19 +509,19 @@ void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
 }
 
 void ReturnNull(JaspelIsolate*, JaspelCallInfo* info) {
-  if (info) info->args->rval().setNull();
+  if (info) info->Args().rval().setNull();
 }
 
 void ReturnFunction(JaspelIsolate*, JaspelCallInfo* info, JaspelFunction* function) {
   if (!info) return;
-  if (function) info->args->rval().setObject(*function->function);
-  else info->args->rval().setNull();
+  if (function) info->Args().rval().setObject(*function->function);
+  else info->Args().rval().setNull();
 }
 
 void ReturnJSObject(JaspelIsolate*, JaspelCallInfo* info, JaspelObject* object) {
   if (!info) return;
-  if (object) info->args->rval().setObject(*object->object);
-  else info->args->rval().setNull();
+  if (object) info->Args().rval().setObject(*object->object);
+  else info->Args().rval().setNull();
 }
 
 void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,

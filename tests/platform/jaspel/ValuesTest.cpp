@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -364,3 +366,45 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
 }
 
 }  // namespace
+
+// A game hands host functions to scripts every frame: each one's record must go with its script function.
+TEST_F(ValuesTest, HostFunctionRecordsGoWithTheirScriptFunctions) {
+  static int calls = 0;
+  calls = 0;
+  SetGlobalFunction(
+      engine, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0);
+      },
+      0);
+  int32_t thing = _RegisterClass(engine, -1, "Thing", nullptr, nullptr, 0);
+  ASSERT_GE(thing, 0);
+  SetGlobalFunction(
+      engine, "makeMethod", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideMethodCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0, 0);
+      },
+      0);
+  static int32_t peak = 0;
+  peak = 0;
+  SetGlobalFunction(
+      engine, "noteRecords", [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+        peak = std::max(peak, GetHostFunctionRecordCount());
+      },
+      0);
+  const int32_t before = GetHostFunctionRecordCount();
+  // Under GC stress every host call collects: far fewer rounds show the same.
+  const int rounds = std::getenv("CP_GC_STRESS") ? 1000 : 1000000;
+  const std::string loop = "const kept = makeCallback(); for (let i = 0; i < " + std::to_string(rounds) +
+                           "; i++) { (i % 2 ? makeCallback : makeMethod)()(); if (i % 10000 === 0) noteRecords(); }"
+                           " kept(); String(kept.length)";
+  EXPECT_EQ(Run(loop), "0");
+  EXPECT_EQ(calls, rounds + 1);
+  if (rounds >= 1000000) {
+    EXPECT_LT(peak, before + rounds / 2) << "records were not released during the run";
+  }
+  RequestFullGarbageCollectionForTesting(engine);
+  EXPECT_LE(GetHostFunctionRecordCount(), before + 1);  // the one still held by `kept` at most
+}
