@@ -128,11 +128,7 @@ struct Env {
         ::JSObject* o = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
         const HostObject* h = nullptr;
         if (o && JS::GetClass(o) == &cp::jaspel::kWrapperClass) {
-            JS::Value lo = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleLo);
-            JS::Value hi = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleHi);
-            if (lo.isInt32() && hi.isInt32())
-                h = Get().binding->Pool().Peek(static_cast<int64_t>(static_cast<uint32_t>(lo.toInt32()) |
-                                                                    uint64_t(uint32_t(hi.toInt32())) << 32));
+            h = Get().binding->Pool().Peek(cp::jaspel::WrapperHandle(o));
         }
         if (h && h->Type() == TypeOf<Target>()) return static_cast<Target*>(h->Get());
         JS_ReportErrorASCII(cx, "not a Bench.Target");

@@ -147,27 +147,52 @@ const js::ClassExtension kWrapperExt = {WrapperMoved};
 
 const JSClassOps kRefOps = {};
 
-// Out of line: what a host callback threw (by ThrowException or as a C++ exception) becomes the JS exception.
-[[gnu::noinline]] bool RaiseThrown(JSContext* cx, JaspelCallInfo& frame) {
-  std::unique_ptr<std::string> message(std::exchange(frame.throwMessage, nullptr));
-  SetPendingError(cx, *message);
-  return false;
+// Out of line, for a frame with flags: its reader texts go; what the host callback threw (by ThrowException or as a
+// C++ exception) becomes the JS exception; an entry that failed making a result may have left one pending.
+[[gnu::noinline]] bool FinishFlaggedCall(JaspelCallInfo& frame, JaspelIsolate* e) {
+  if (frame.flags & JaspelCallInfo::kScratch) e->scratchUsed = frame.scratchMark;
+  JSContext* cx = Cx();
+  if (frame.flags & JaspelCallInfo::kThrown) {
+    std::unique_ptr<std::string> message(frame.throwMessage);
+    SetPendingError(cx, *message);
+    return false;
+  }
+  if (frame.flags & JaspelCallInfo::kFailed) return !JS_IsExceptionPending(cx);
+  return true;
 }
 [[gnu::noinline, gnu::cold]] void NoteHostException(JaspelCallInfo& frame, const std::exception* ex) {
-  delete frame.throwMessage;
-  frame.throwMessage = new std::string(ex ? std::string("host exception: ") + ex->what() : "host exception");
+  frame.SetThrown(ex ? std::string("host exception: ") + ex->what() : "host exception");
 }
 
-// Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
-template <typename F>
-[[gnu::always_inline]] inline bool CallHost(JSContext* cx, JaspelIsolate* e, unsigned argc, JS::Value* vp, F&& call,
-                                            intptr_t self = 0, int32_t selfClass = -1,
-                                            const FunctionRecord* rec = nullptr) {
-  JaspelCallInfo frame{{reinterpret_cast<uint64_t*>(vp), e->hostData, self, selfClass, static_cast<int32_t>(argc),
-                        rec ? &rec->pub : nullptr},
-                       e, e->frame, e->scratchUsed, nullptr, false};
+// Opens a host callback's frame. The frame is the only state the call needs afterwards (EndFrame finds the engine
+// again from it), so nothing else has to outlive the callback in a register.
+[[gnu::always_inline]] inline void BeginFrame(JaspelCallInfo& frame, JaspelIsolate* e, unsigned argc, JS::Value* vp,
+                                              const JaspelFunctionRecord* rec) {
+  frame.slots.vp = reinterpret_cast<uint64_t*>(vp);
+  frame.slots.hostData = e->hostData;
+  frame.slots.argc = static_cast<int32_t>(argc);
+  frame.slots.record = rec;
+  frame.outer = e->frame;
+  frame.flags = 0;
   e->frame = &frame;
+}
+// Closes it.
+[[gnu::always_inline]] inline bool EndFrame(JaspelCallInfo& frame, JaspelIsolate* e) {
+  e->frame = frame.outer;
+  if (frame.flags) [[unlikely]]
+    return FinishFlaggedCall(frame, e);
+  return true;
+}
+
+// Runs a host callback inside its own frame (no receiver).
+template <typename F>
+bool CallHost(JaspelIsolate* e, unsigned argc, JS::Value* vp, F&& call) {
   GcStressPoint();
+  JaspelCallInfo frame;
+  frame.slots.self = 0;
+  frame.slots.selfClass = -1;
+  frame.engine = e;
+  BeginFrame(frame, e, argc, vp, nullptr);
   try {
     call(&frame);
   } catch (const std::exception& ex) {
@@ -175,14 +200,7 @@ template <typename F>
   } catch (...) {
     NoteHostException(frame, nullptr);
   }
-  e->frame = frame.outer;
-  e->scratchUsed = frame.scratchMark;
-  if (frame.throwMessage) [[unlikely]]
-    return RaiseThrown(cx, frame);
-  // Only an entry that failed making a result can have left an exception pending (the others clear theirs).
-  if (frame.failed) [[unlikely]]
-    return !JS_IsExceptionPending(cx);
-  return true;
+  return EndFrame(frame, frame.engine);
 }
 
 // Class constructors keep their engine's serial in reserved slot 1: a script of a
@@ -190,6 +208,18 @@ template <typename F>
 bool EngineAlive(JSObject* fn) {
   JS::Value serial = js::GetFunctionNativeReserved(fn, 1);
   return serial.isInt32() && EngineBySerial(serial.toInt32());
+}
+
+// What a host function of a destroyed engine runs instead (a promise job left in the shared context can still call
+// one): a stand-in engine with no class, whose one callback fails the call. A call then needs no test of its own.
+JaspelIsolate gDeadEngine;
+void DeadEngineCall(JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+  static const char kText[] = "the script engine of this function was destroyed";
+  ThrowException(e, kText, static_cast<int32_t>(sizeof kText - 1));
+}
+void DeadEngineContextCall(const void*, JaspelIsolate* e, JaspelCallInfo* info, intptr_t self, int32_t argc,
+                           int64_t data) {
+  DeadEngineCall(e, info, self, argc, data);
 }
 
 bool ReportDeadEngine(JSContext* cx) {
@@ -211,13 +241,15 @@ inline const FunctionRecord* RecordOf(JSObject* callee) {
   return static_cast<const FunctionRecord*>(slot.toPrivate());
 }
 
-// A receiver that is not a wrapper of exactly the member's class: any wrapper for a global function; a derived
+// A receiver that is not a wrapper of exactly the member's class: none for a static member or a host-made callback
+// (their receiver word names no class); any wrapper for a global function; a derived
 // class's wrapper, or any host class's (no value type's) for an interface member, in the member's engine. Out of
 // line: the usual receiver is of the member's own class.
 [[gnu::noinline]] intptr_t OtherReceiver(const JaspelFunctionRecord* rec, JSObject* obj) {
+  if (rec->classId == kNoReceiver) return 0;
   if (rec->classId == kAnyReceiver) return WrapperHandle(obj);
   const uint64_t id = WrapperIdentity(obj);
-  if (id == kNoIdentity || static_cast<int32_t>(id >> 32) != static_cast<int32_t>(rec->receiverWord >> 32)) return 0;
+  if (id == kNoIdentity || SerialOfIdentity(id) != SerialOfIdentity(rec->receiverWord)) return 0;
   if (rec->classId == kAnyHostObject) return WrapperSlots(obj)[kSlotBytes].isUndefined() ? WrapperHandle(obj) : 0;
   for (int32_t own = static_cast<int32_t>(static_cast<uint32_t>(id)); own >= 0;) {
     if (own == rec->classId) return WrapperHandle(obj);
@@ -228,23 +260,23 @@ inline const FunctionRecord* RecordOf(JSObject* callee) {
   return 0;
 }
 
-// The trampoline of every host function. The registration proved the record whole (a callback, a known class), so a
-// call reads it and tests only its receiver: a wrapper whose identity word is the record's is of the member's class
+// The trampoline of every host function. The registration proved the record whole (a callback, a known class, a live
+// engine, or the dead-engine stand-in once it is destroyed), so a call reads it and tests only its receiver: a wrapper whose identity word is the record's is of the member's class
 // in the member's engine. The host reads `self` as that class (a value type's bytes), so a wrong receiver gives 0.
 // `selfClass` is the wrapper's class when the host may hand the receiver back in place, else -1.
-bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+// Two trampolines, one per kind of callback, so that a call tests neither.
+template <bool kWithContext>
+[[gnu::always_inline]] inline bool CallFunction(JSContext*, unsigned argc, JS::Value* vp) {
   const FunctionRecord* rec = RecordOf(&vp[0].toObject());
   JaspelIsolate* e = rec->pub.isolate;
-  if (!e) [[unlikely]]
-    return ReportDeadEngine(cx);
   intptr_t self = 0;
   int32_t selfClass = -1;
-  if (rec->pub.classId != kNoReceiver && vp[1].isObject()) {
+  if (vp[1].isObject()) {
     JSObject* obj = &vp[1].toObject();
     if (IsWrapper(obj)) {
       const JS::Value* slots = WrapperSlots(obj);
       if (slots[kSlotIdentity].asRawBits() == rec->pub.receiverWord) [[likely]] {
-        self = HandleOfSlots(slots);
+        self = static_cast<intptr_t>(slots[kSlotHandle].asRawBits());  // a receiver word names a narrow handle
         selfClass = rec->pub.selfClass;
       } else {
         self = OtherReceiver(&rec->pub, obj);
@@ -252,15 +284,36 @@ bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
     }
   }
   vp[0].setUndefined();
-  return CallHost(
-      cx, e, argc, vp,
-      [&](JaspelCallInfo* info) {
-        if (rec->pub.withContext)
-          rec->pub.withContext(rec->pub.context, e, info, self, static_cast<int32_t>(argc), rec->pub.data);
-        else
-          rec->pub.plain(e, info, self, static_cast<int32_t>(argc), rec->pub.data);
-      },
-      self, selfClass, rec);
+  JaspelCallInfo frame;
+  frame.slots.self = self;
+  frame.slots.selfClass = selfClass;
+  BeginFrame(frame, e, argc, vp, &rec->pub);
+  try {
+    if constexpr (kWithContext)
+      rec->pub.withContext(rec->pub.context, e, &frame, self, static_cast<int32_t>(argc), rec->pub.data);
+    else
+      rec->pub.plain(e, &frame, self, static_cast<int32_t>(argc), rec->pub.data);
+  } catch (const std::exception& ex) {
+    NoteHostException(frame, &ex);
+  } catch (...) {
+    NoteHostException(frame, nullptr);
+  }
+  // The record outlives the call: its function is on the stack (DestroyJSEngine refuses while a call runs).
+  return EndFrame(frame, frame.slots.record->isolate);
+}
+
+// Under GC stress a collection comes first; a call of its own, so the usual one keeps nothing across it.
+template <bool kWithContext>
+[[gnu::noinline]] bool StressedFunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  CollectForStress();
+  return CallFunction<kWithContext>(cx, argc, vp);
+}
+
+template <bool kWithContext>
+bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (gGcStress) [[unlikely]]
+    return StressedFunctionTrampoline<kWithContext>(cx, argc, vp);
+  return CallFunction<kWithContext>(cx, argc, vp);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LayoutMismatch(const char* what) {
@@ -274,8 +327,14 @@ void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
   if (reinterpret_cast<const JS::shadow::Object*>(obj)->numFixedSlots() < kWrapperSlots) [[unlikely]]
     LayoutMismatch("a wrapper object");
   auto bits = static_cast<uint64_t>(handle);
-  JS::SetReservedSlot(obj, kSlotIdentity, JS::Value::fromRawBits(IdentityWord(cls->engine->serial, cls->id)));
-  JS::SetReservedSlot(obj, kSlotHandleLo, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
+  const uint64_t identity = IdentityWord(cls->engine->serial, cls->id);
+  if (!IsWideHandle(handle)) {
+    JS::SetReservedSlot(obj, kSlotIdentity, JS::Value::fromRawBits(identity));
+    JS::SetReservedSlot(obj, kSlotHandle, JS::Value::fromRawBits(bits));
+    return;
+  }
+  JS::SetReservedSlot(obj, kSlotIdentity, JS::Value::fromRawBits(identity | kWideHandle));
+  JS::SetReservedSlot(obj, kSlotHandle, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
   JS::SetReservedSlot(obj, kSlotHandleHi, JS::Int32Value(static_cast<int32_t>(bits >> 32)));
 }
 
@@ -316,7 +375,7 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!obj) return false;
   JaspelIsolate* e = cls->engine;
   intptr_t handle = 0;
-  if (!CallHost(cx, e, argc, vp, [&](JaspelCallInfo* info) {
+  if (!CallHost(e, argc, vp, [&](JaspelCallInfo* info) {
         handle = cls->constructor(e, info, static_cast<int32_t>(argc), cls->data);
       }))
     return false;
@@ -529,7 +588,7 @@ bool EnsureContext() {
 bool CheckFunctionLayout(JSContext* cx) {
   static bool checked = false;
   if (checked) return true;
-  JSFunction* fn = js::NewFunctionWithReserved(cx, FunctionTrampoline, 0, 0, "check");
+  JSFunction* fn = js::NewFunctionWithReserved(cx, FunctionTrampoline<false>, 0, 0, "check");
   if (!fn) return true;  // out of memory: the engine's set-up fails on its own
   JSObject* obj = JS_GetFunctionObject(fn);
   const auto* shadow = reinterpret_cast<const JS::shadow::Object*>(obj);
@@ -701,7 +760,8 @@ JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, i
   const ClassRecord* cls = classId >= 0 ? ClassById(e, classId) : nullptr;
   JS::RootedObject holder(gCx, JS_NewObjectWithGivenProto(gCx, &kRecordHolderClass, nullptr));
   if (!holder) return nullptr;
-  JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
+  JSFunction* fn = js::NewFunctionWithReserved(gCx, cb.withContext ? FunctionTrampoline<true> : FunctionTrampoline<false>,
+                                               0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
   auto* rec = new FunctionRecord{};
@@ -933,7 +993,11 @@ void DestroyJSEngine(JaspelIsolate* e) {
   e->wrappers.clear();
   std::fill(std::begin(e->wrapCache), std::end(e->wrapCache), JaspelIsolate::WrapCacheEntry{});
   for (FunctionRecord* rec = gFunctionRecords; rec; rec = rec->next)
-    if (rec->pub.isolate == e) rec->pub.isolate = nullptr;
+    if (rec->pub.isolate == e) {
+      rec->pub.isolate = &gDeadEngine;
+      rec->pub.plain = &DeadEngineCall;
+      rec->pub.withContext = &DeadEngineContextCall;
+    }
   e->pendingDestructors.clear();
   e->refProto.reset();
   e->natives.reset();

@@ -62,7 +62,7 @@ struct HostCallback {
 
 // A host function's record (the part the host may read first). Its script function holds it in its first reserved
 // slot, and a holder object in the second frees it when the function is collected. Records of a destroyed engine
-// keep a null engine, so a late call finds out with one read; every live record is on one list for that.
+// are turned to a stand-in engine and callback that fail the call; every live record is on one list for that.
 struct FunctionRecord {
   JaspelFunctionRecord pub;
   FunctionRecord* prev = nullptr;
@@ -132,9 +132,21 @@ struct JaspelCallInfo {
   JaspelCallSlots slots;
   JaspelIsolate* engine;
   JaspelCallInfo* outer;
-  size_t scratchMark;
-  std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
-  bool failed;                // an entry failed making a result: the engine may hold a pending exception
+  // What the call settles after its callback, by flag: the usual call sets none, and its one test is of `flags`.
+  enum : uint8_t { kFailed = 1, kThrown = 2, kScratch = 4 };
+  uint8_t flags;
+  size_t scratchMark;         // with kScratch: the engine's scratch count before this frame's first reader text
+  std::string* throwMessage;  // with kThrown: the text of ThrowException (or a host exception), owned by the frame
+  // An entry failed making a result: the engine may hold a pending exception.
+  void Fail() { flags |= kFailed; }
+  void SetThrown(std::string text) {
+    if (flags & kThrown) {
+      *throwMessage = std::move(text);
+      return;
+    }
+    throwMessage = new std::string(std::move(text));
+    flags |= kThrown;
+  }
   // The call's arguments, made from the slots when an entry needs them (most calls never do).
   JS::CallArgs Args() const {
     return JS::CallArgsFromVp(static_cast<unsigned>(slots.argc), reinterpret_cast<JS::Value*>(slots.vp));
@@ -195,42 +207,49 @@ inline JaspelIsolate* CurrentEngine(JSContext* cx) {
 extern const JSClass kWrapperClass;
 extern const JSClass kRefClass;
 // A wrapper's slots, all of them fixed (checked when one is made), so a call reads them in place. The identity slot
-// holds one word for both the engine's serial (high half) and the class id (low half): a receiver test is one
-// comparison. The word's top bits stay clear (serials are below 2^20), so it is a plain double to the engine.
-enum WrapperSlot { kSlotIdentity, kSlotHandleLo, kSlotHandleHi, kSlotBytes, kWrapperSlots };
-constexpr int32_t kMaxEngineSerial = (1 << 20) - 1;
+// holds one word for both the engine's serial (bits 32 to 50) and the class id (low half): a receiver test is one
+// comparison. The handle slot holds the handle's own bits when it is below 2^51; a wider handle sets bit 51 of the
+// identity word (which no receiver word has, so such calls take the slow path) and is kept as two int32 halves in
+// the handle slots. Either way the words' top bits stay clear: to the engine they are plain doubles.
+enum WrapperSlot { kSlotIdentity, kSlotHandle, kSlotHandleHi, kSlotBytes, kWrapperSlots };
+constexpr int32_t kMaxEngineSerial = (1 << 19) - 1;
+constexpr uint64_t kWideHandle = uint64_t{1} << 51;
 inline uint64_t IdentityWord(int32_t serial, int32_t classId) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(serial)) << 32) | static_cast<uint32_t>(classId);
 }
 constexpr uint64_t kNoIdentity = ~uint64_t{0};  // never a wrapper's (it is a NaN the engine never stores)
+inline bool IsWideHandle(intptr_t handle) { return static_cast<uint64_t>(handle) >= kWideHandle; }
 
 // Inline: every call with a receiver reads these.
 inline bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
 inline const JS::Value* WrapperSlots(JSObject* obj) {
   return reinterpret_cast<const JS::shadow::Object*>(obj)->fixedSlots();
 }
-// The handle of a wrapper whose slots are set.
-inline intptr_t HandleOfSlots(const JS::Value* slots) {
-  const uint64_t lo = static_cast<uint32_t>(slots[kSlotHandleLo].asRawBits());
-  const uint64_t hi = static_cast<uint32_t>(slots[kSlotHandleHi].asRawBits());
-  return static_cast<intptr_t>(lo | (hi << 32));
-}
-inline intptr_t WrapperHandle(JSObject* obj) {
-  const JS::Value* slots = WrapperSlots(obj);
-  return slots[kSlotHandleLo].isInt32() ? HandleOfSlots(slots) : 0;
-}
 // The identity word of a wrapper, or kNoIdentity while its slots are unset.
 inline uint64_t WrapperIdentity(JSObject* obj) {
   const JS::Value v = WrapperSlots(obj)[kSlotIdentity];
   return v.isDouble() ? v.asRawBits() : kNoIdentity;
 }
+// The handle of a wrapper whose identity word is `identity` (a narrow one when it is a receiver word).
+inline intptr_t HandleOfSlots(const JS::Value* slots, uint64_t identity) {
+  if (!(identity & kWideHandle)) [[likely]]
+    return static_cast<intptr_t>(slots[kSlotHandle].asRawBits());
+  const uint64_t lo = static_cast<uint32_t>(slots[kSlotHandle].asRawBits());
+  const uint64_t hi = static_cast<uint32_t>(slots[kSlotHandleHi].asRawBits());
+  return static_cast<intptr_t>(lo | (hi << 32));
+}
+inline intptr_t WrapperHandle(JSObject* obj) {
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? 0 : HandleOfSlots(WrapperSlots(obj), id);
+}
 inline int32_t WrapperClassId(JSObject* obj) {
   const uint64_t id = WrapperIdentity(obj);
   return id == kNoIdentity ? -1 : static_cast<int32_t>(static_cast<uint32_t>(id));
 }
+inline int32_t SerialOfIdentity(uint64_t id) { return static_cast<int32_t>((id >> 32) & kMaxEngineSerial); }
 inline int32_t WrapperSerial(JSObject* obj) {
   const uint64_t id = WrapperIdentity(obj);
-  return id == kNoIdentity ? 0 : static_cast<int32_t>(id >> 32);
+  return id == kNoIdentity ? 0 : SerialOfIdentity(id);
 }
 bool IsClassConstructor(JSObject* obj);
 ClassRecord* ClassOfConstructor(JSObject* obj);

@@ -174,6 +174,11 @@ std::string& FrameScratch(JaspelIsolate* e) {
     e->looseScratch.clear();
     return e->looseScratch;
   }
+  JaspelCallInfo* frame = e->frame;
+  if (!(frame->flags & JaspelCallInfo::kScratch)) {
+    frame->scratchMark = e->scratchUsed;
+    frame->flags |= JaspelCallInfo::kScratch;
+  }
   return NextScratch(e->scratch, e->scratchUsed);
 }
 
@@ -341,7 +346,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  if (!make(Cx(), info->Args().rval())) info->failed = true;
+  if (!make(Cx(), info->Args().rval())) info->Fail();
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -477,7 +482,7 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  if (!WrapObject(e, classId, self, info->Args().rval())) info->failed = true;
+  if (!WrapObject(e, classId, self, info->Args().rval())) info->Fail();
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
@@ -554,8 +559,7 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  delete e->frame->throwMessage;
-  e->frame->throwMessage = new std::string(std::move(text));
+  e->frame->SetThrown(std::move(text));
 }
 
 // ---- out values ----

@@ -32,7 +32,7 @@ enum {
 // The record of a host function (a registered member, a global function, a host-made callback). The engine keeps it
 // with the script function and frees it when that function is collected; the running call's record is in its frame.
 typedef struct JaspelFunctionRecord {
-  JaspelIsolate* isolate;            // null once the engine is destroyed
+  JaspelIsolate* isolate;            // once the engine is destroyed: a stand-in whose calls fail
   JaspelContextCallback withContext; // called with `context` when set, else `plain`
   JaspelFunctionCallback plain;
   const void* context;

@@ -408,3 +408,30 @@ TEST_F(ValuesTest, HostFunctionRecordsGoWithTheirScriptFunctions) {
   RequestFullGarbageCollectionForTesting(engine);
   EXPECT_LE(GetHostFunctionRecordCount(), before + 1);  // the one still held by `kept` at most
 }
+
+// A promise job of a destroyed engine stays in the shared context: the host functions it calls must not run.
+TEST_F(ValuesTest, HostFunctionsOfADestroyedEngineDoNotRun) {
+  static int calls = 0;
+  calls = 0;
+  JaspelIsolate* other = CreateJSEngine();
+  ASSERT_NE(other, nullptr);
+  SetGlobalFunction(
+      other, "count", [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) { ++calls; }, 0);
+  SetGlobalFunction(
+      other, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0);
+      },
+      0);
+  const char* code =
+      "const f = makeCallback(); Promise.resolve().then(() => { try { f(); } catch (e) {} try { count(); } catch (e) {} });"
+      " 0";
+  JaspelResult* r = Eval(other, code, static_cast<int32_t>(std::strlen(code)), "other.js");
+  ASSERT_NE(r, nullptr) << GetLastExceptionInfo(other, nullptr);
+  ResetResult(r);
+  DestroyJSEngine(other);
+  LogicTick(engine);  // runs the jobs left in the shared context
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Run("'alive'"), "alive");
+}
