@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "alloc_counter.h"
 #include "binding_fixture.h"
 #include "core/binding/Binder.h"
 
@@ -236,6 +237,29 @@ TEST_F(BinderTest, ConstructorsChooseTheirFormOrRefuse) {
     });
     EXPECT_EQ(Eval<std::string>("const I = ithing(); err(() => new I()) + '|' + err(() => new I(1))"),
               "invalid arguments to Test.IThing constructor|invalid arguments to Test.IThing constructor");
+}
+
+// A constructor call that matches builds no refusal text: it allocates no more than a host function making the same
+// object.
+TEST_F(BinderTest, AMatchingConstructorAllocatesNoRefusalText) {
+    Global("makeWidget", [this](JaspelCallInfo* info, int32_t) {
+        auto made = std::make_shared<Widget>(static_cast<int32_t>(GetNumberFromValue(isolate, GetArgumentValue(info, 0), false)));
+        Translate<std::shared_ptr<Widget>>::Set<ResultWriter>(*env, info, made);
+    });
+    auto perCall = [this](const char* make) {
+        auto delegate = Eval<std::shared_ptr<GenericDelegate>>(
+            std::string("(n) => { let s = 0; for (let i = 0; i < n; i++) s += ") + make + ".count; return s; }");
+        JaspelFunction* loop = delegate->getJsFuncPtr();
+        PushNumberForJSFunction(loop, 100);  // warm: first calls compile and grow tables
+        InvokeJSFunction(loop, false);
+        cptest::AllocationCounter counter;
+        PushNumberForJSFunction(loop, 1000);
+        EXPECT_NE(InvokeJSFunction(loop, false), nullptr);
+        return double(counter.Count()) / 1000;
+    };
+    const double made = perCall("makeWidget(i)");
+    const double constructed = perCall("new Widget(i)");
+    EXPECT_LT(constructed, made + 0.5) << "made " << made << ", constructed " << constructed;
 }
 
 TEST_F(BinderTest, ValueStructObjectsAreIndependentCopies) {
