@@ -262,6 +262,33 @@ TEST_F(BinderTest, AMatchingConstructorAllocatesNoRefusalText) {
     EXPECT_LT(constructed, made + 0.5) << "made " << made << ", constructed " << constructed;
 }
 
+// A value copy handed to a script again and again reuses the box of one whose script object died.
+TEST_F(BinderTest, AValueCopyCrossingAgainReusesADeadCopysBox) {
+    env->Delegates().RegisterAction<Cfg>();
+    auto sink = Eval<Action<Cfg>>("globalThis.seen = []; (c) => { seen.push(c.a); }");
+    long allocations = 0;
+    for (int32_t round = 0; round < 20; ++round) {
+        {
+            cptest::AllocationCounter counter;
+            for (int32_t i = 0; i < 100; ++i) sink(Cfg{round * 100 + i, 0, 0});
+            if (round >= 2) allocations += counter.Count();
+        }
+        Run("seen.length = 0");
+        RequestFullGarbageCollectionForTesting(isolate);
+        LogicTick(isolate);  // the dead copies' destructors free their slots
+    }
+    EXPECT_EQ(allocations, 0);
+    // Each crossing is still its own copy.
+    EXPECT_EQ(Eval<std::string>("seen.push(0); const kept = []; globalThis.keep = (c) => kept.push(c); 'ok'"), "ok");
+    auto keep = Eval<Action<Cfg>>("keep");
+    keep(Cfg{1, 0, 0});
+    keep(Cfg{2, 0, 0});
+    RequestFullGarbageCollectionForTesting(isolate);
+    LogicTick(isolate);
+    keep(Cfg{3, 0, 0});
+    EXPECT_EQ(Eval<std::string>("kept.map(c => c.a).join()"), "1,2,3");
+}
+
 TEST_F(BinderTest, ValueStructObjectsAreIndependentCopies) {
     EXPECT_EQ(Eval<std::string>("const c = new Cfg(), d = new Cfg(); c.b = 0.5; c.a = 3; [c.a, c.b, c.c, d.a, d.b].join()"),
               "3,0.5,0,0,0");
