@@ -265,7 +265,7 @@ TEST_F(BinderTest, AMatchingConstructorAllocatesNoRefusalText) {
 // A value copy handed to a script again and again reuses the box of one whose script object died.
 TEST_F(BinderTest, AValueCopyCrossingAgainReusesADeadCopysBox) {
     env->Delegates().RegisterAction<Cfg>();
-    auto sink = Eval<Action<Cfg>>("globalThis.seen = []; (c) => { seen.push(c.a); }");
+    auto sink = Eval<Action<Cfg>>("globalThis.seen = []; (c) => { seen.push(c); }");
     long allocations = 0;
     for (int32_t round = 0; round < 20; ++round) {
         {
