@@ -179,8 +179,10 @@ const JSClassOps kRefOps = {};
 // Closes it.
 [[gnu::always_inline]] inline bool EndFrame(JaspelCallInfo& frame, JaspelIsolate* e) {
   e->frame = frame.outer;
-  if (frame.flags) [[unlikely]]
-    return FinishFlaggedCall(frame, e);
+  if (frame.flags) [[unlikely]] {
+    if (frame.flags != JaspelCallInfo::kScratch) return FinishFlaggedCall(frame, e);
+    e->scratchUsed = frame.scratchMark;  // a call that read texts, the commonest flag
+  }
   return true;
 }
 

@@ -147,10 +147,11 @@ struct JaspelCallInfo {
     throwMessage = new std::string(std::move(text));
     flags |= kThrown;
   }
-  // The call's arguments, made from the slots when an entry needs them (most calls never do).
-  JS::CallArgs Args() const {
-    return JS::CallArgsFromVp(static_cast<unsigned>(slots.argc), reinterpret_cast<JS::Value*>(slots.vp));
+  // The call's result slot (rooted by the engine's frame of the call) and argument `i` (below argc).
+  JS::MutableHandleValue Result() const {
+    return JS::MutableHandleValue::fromMarkedLocation(reinterpret_cast<JS::Value*>(slots.vp));
   }
+  JS::Value* Argument(int32_t i) const { return reinterpret_cast<JS::Value*>(slots.vp) + 2 + i; }
 };
 
 struct JaspelIsolate {

@@ -346,7 +346,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  if (!make(Cx(), info->Args().rval())) info->Fail();
+  if (!make(Cx(), info->Result())) info->Fail();
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -391,9 +391,9 @@ extern "C" {
 
 // ---- arguments ----
 JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index) {
-  if (!info || index < 0 || static_cast<unsigned>(index) >= info->Args().length())
+  if (!info || index < 0 || index >= info->slots.argc)
     return reinterpret_cast<JaspelValue*>(const_cast<JS::Value*>(&kUndefined));
-  return reinterpret_cast<JaspelValue*>(info->Args()[static_cast<unsigned>(index)].address());
+  return reinterpret_cast<JaspelValue*>(info->Argument(index));
 }
 
 int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, bool isByRef) {
@@ -482,11 +482,11 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  if (!WrapObject(e, classId, self, info->Args().rval())) info->Fail();
+  if (!WrapObject(e, classId, self, info->Result())) info->Fail();
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
-  if (info) info->Args().rval().setNumber(number);
+  if (info) info->Result().setNumber(number);
 }
 
 void ReturnString(JaspelIsolate*, JaspelCallInfo* info, const char* str, int32_t len) {
@@ -506,7 +506,7 @@ void ReturnArrayBuffer(JaspelIsolate*, JaspelCallInfo* info, const void* bytes, 
 }
 
 void ReturnBoolean(JaspelIsolate*, JaspelCallInfo* info, bool b) {
-  if (info) info->Args().rval().setBoolean(b);
+  if (info) info->Result().setBoolean(b);
 }
 
 void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
@@ -514,19 +514,19 @@ void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
 }
 
 void ReturnNull(JaspelIsolate*, JaspelCallInfo* info) {
-  if (info) info->Args().rval().setNull();
+  if (info) info->Result().setNull();
 }
 
 void ReturnFunction(JaspelIsolate*, JaspelCallInfo* info, JaspelFunction* function) {
   if (!info) return;
-  if (function) info->Args().rval().setObject(*function->function);
-  else info->Args().rval().setNull();
+  if (function) info->Result().setObject(*function->function);
+  else info->Result().setNull();
 }
 
 void ReturnJSObject(JaspelIsolate*, JaspelCallInfo* info, JaspelObject* object) {
   if (!info) return;
-  if (object) info->Args().rval().setObject(*object->object);
-  else info->Args().rval().setNull();
+  if (object) info->Result().setObject(*object->object);
+  else info->Result().setNull();
 }
 
 void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
