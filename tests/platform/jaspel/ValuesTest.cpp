@@ -435,3 +435,27 @@ TEST_F(ValuesTest, HostFunctionsOfADestroyedEngineDoNotRun) {
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(Run("'alive'"), "alive");
 }
+
+// A handle is any non-zero intptr_t: wide and negative ones cross both ways and reach a method as its receiver.
+TEST_F(ValuesTest, HandlesOfEveryWidthCrossAndReachMethods) {
+  static intptr_t next = 0, seen = 0;
+  int32_t cls = _RegisterClass(engine, -1, "Wide", nullptr, nullptr, 0);
+  ASSERT_GE(cls, 0);
+  static int32_t wideClass = 0;
+  wideClass = cls;
+  ASSERT_TRUE(RegisterFunction(engine, cls, "note", false,
+                               [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) { seen = self; }, 0));
+  SetGlobalFunction(
+      engine, "make", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnObject(e, info, wideClass, next);
+      },
+      0);
+  for (intptr_t handle : {intptr_t{2}, intptr_t{1} << 50, intptr_t{1} << 51, intptr_t{-2}, INTPTR_MAX, INTPTR_MIN}) {
+    next = handle;
+    seen = 0;
+    Run("globalThis.o = make(); o.note(); probe(o)");
+    EXPECT_EQ(seen, handle);
+    EXPECT_EQ(gSeen.handle, handle);
+    EXPECT_EQ(gSeen.typeId, cls);
+  }
+}
