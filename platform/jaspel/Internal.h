@@ -130,7 +130,7 @@ struct JaspelObject {
 // first: jaspel_inline.h reads them in place.
 struct JaspelCallInfo {
   JaspelCallSlots slots;
-  JaspelIsolate* engine;
+  JaspelIsolate* engine;  // constructor frames only: a function's frame finds its engine through its record
   JaspelCallInfo* outer;
   // What the call settles after its callback, by flag: the usual call sets none, and its one test is of `flags`.
   enum : uint8_t { kFailed = 1, kThrown = 2, kScratch = 4 };
