@@ -9,6 +9,11 @@
 #if CP_LINKS_core
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
+#include "core/services/DeviceInfoManager.h"
+#endif
+#if CP_LINKS_startup
+#include "startup/MarlovoVersionHelper.h"
+#include "startup/UpdateConfigManager.h"
 #endif
 #if CP_LINKS_platform_assets
 #include "platform/assets/Catalogue.h"
@@ -59,7 +64,14 @@ void ResetProcessState() {
   engine.Shutdown();
 #endif
 #endif
+#if CP_LINKS_startup
+  VozIrarozari::UpdateConfigManager::ForgetInstance();
+  VozIrarozari::MarlovoVersionHelper::ForgetAppVersion();
+  VozIrarozari::MarlovoVersionHelper::IngnoreCache = false;
+#endif
 #if CP_LINKS_core
+  // Before the environment goes: the device facts may hold a script observer.
+  VozIrarozari::DeviceInfoManager::ForgetInstance();
   auto& mgr = VozIrarozari::JsEnvManager::Instance();
   mgr.Dispose();
   mgr.bLaunched = false;
