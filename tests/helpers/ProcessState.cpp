@@ -9,6 +9,7 @@
 #if CP_LINKS_core
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
+#include "core/services/Bridges.h"
 #include "core/services/DeviceInfoManager.h"
 #endif
 #if CP_LINKS_startup
@@ -72,6 +73,12 @@ void ResetProcessState() {
 #if CP_LINKS_core
   // Before the environment goes: the device facts may hold a script observer.
   VozIrarozari::DeviceInfoManager::ForgetInstance();
+  // The bridges the account layer installs: a new process has none.
+  VozIrarozari::ShareManager::SetShare(nullptr);
+  VozIrarozari::VoiceManager::SetVoice(nullptr);
+  VozIrarozari::ADVManager::SetADV(nullptr);
+  VozIrarozari::UserManager::SetUser(nullptr);
+  VozIrarozari::MiscManager::SetMisc(nullptr);
   auto& mgr = VozIrarozari::JsEnvManager::Instance();
   mgr.Dispose();
   mgr.bLaunched = false;
