@@ -11,7 +11,6 @@
 #include "account/PreLoginServices.h"
 #include "account/ScreenShotBehaviour.h"
 #include "core/services/FileSystemManager.h"
-#include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -33,24 +32,10 @@ std::string Format(std::string pattern, const std::vector<std::string>& values) 
 
 ordered_json Nullable(const Velk::Text& text) { return text ? ordered_json(*text) : ordered_json(nullptr); }
 
-// A local file of a share or a gallery save: beneath the data folder as the file API confines it, or beneath the
-// temporary cache folder, where screenshots are written. Throws std::invalid_argument when it is neither.
-std::filesystem::path ConfinedPath(const std::string& path) {
-    const std::filesystem::path temp =
-        std::filesystem::path(cp::engine::Application::TemporaryCachePath()).lexically_normal();
-    const std::filesystem::path given(path);
-    if (!temp.empty() && given.is_absolute()) {
-        const std::filesystem::path rel = given.lexically_normal().lexically_relative(temp);
-        if (!rel.empty() && *rel.begin() != "..")
-            if (auto inside = cp::assets::ResolveBeneath(temp, rel.string())) return *inside;
-    }
-    return FileSystemManager::Resolve(path);
-}
-
 // A web address is passed as it is.
 std::string SharePath(const std::string& path) {
     if (path.empty() || path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0) return path;
-    return ConfinedPath(path).string();
+    return FileSystemManager::ResolveLocalFile(path).string();
 }
 
 // The friend service's base results, relayed on the main thread by the adapter.
@@ -263,7 +248,7 @@ namespace {
 void SaveImageToGalleryExecute(const std::string& path, EnvCallback<int32_t, std::string> callback) {
     std::filesystem::path file;
     try {
-        file = ConfinedPath(path);
+        file = FileSystemManager::ResolveLocalFile(path);
     } catch (const std::invalid_argument&) {
         file.clear();  // a path outside the data and temporary folders counts as no such file
     }

@@ -351,6 +351,17 @@ fs::path FileSystemManager::Resolve(const std::string& path) {
     return *resolved;
 }
 
+fs::path FileSystemManager::ResolveLocalFile(const std::string& path) {
+    const fs::path temp = fs::path(cp::engine::Application::TemporaryCachePath()).lexically_normal();
+    const fs::path given(path);
+    if (!temp.empty() && given.is_absolute()) {
+        const fs::path rel = given.lexically_normal().lexically_relative(temp);
+        if (!rel.empty() && *rel.begin() != "..")
+            if (auto inside = cp::assets::ResolveBeneath(temp, rel.string())) return *inside;
+    }
+    return Resolve(path);
+}
+
 std::string FileSystemManager::DecodeText(const std::string& bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();

@@ -55,6 +55,9 @@ public:
 
     // The path beneath the data folder that a script's path names; throws (after an error line) when refused.
     static std::filesystem::path Resolve(const std::string& path);
+    // A local file the host hands on (an upload, a share, a gallery save): beneath the temporary cache folder,
+    // where screenshots are written, or else as Resolve confines it.
+    static std::filesystem::path ResolveLocalFile(const std::string& path);
     // File bytes as text: UTF-8 unless a byte-order mark names UTF-16 or UTF-32; invalid bytes become U+FFFD.
     static std::string DecodeText(const std::string& bytes);
 };

@@ -9,8 +9,6 @@
 #include "core/binding/StackTrace.h"
 #include "core/services/EnvGeneration.h"
 #include "core/services/FileSystemManager.h"
-#include "platform/assets/SafePath.h"
-#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/WorkerPool.h"
@@ -23,20 +21,6 @@ using cp::engine::Engine;
 using cp::engine::EngineLog;
 
 namespace {
-
-// A file to upload: beneath the temporary cache folder (where screenshots are written), or beneath the data
-// folder as the file API confines it (which throws std::invalid_argument, after its error line, otherwise).
-std::filesystem::path UploadPath(const std::string& path) {
-  const std::filesystem::path temp =
-      std::filesystem::path(cp::engine::Application::TemporaryCachePath()).lexically_normal();
-  const std::filesystem::path given(path);
-  if (!temp.empty() && given.is_absolute()) {
-    const std::filesystem::path rel = given.lexically_normal().lexically_relative(temp);
-    if (!rel.empty() && *rel.begin() != "..")
-      if (auto inside = cp::assets::ResolveBeneath(temp, rel.string())) return *inside;
-  }
-  return FileSystemManager::Resolve(path);
-}
 
 std::mutex g_optionsMutex;
 std::optional<cp::web::Options> g_options;
@@ -247,7 +231,7 @@ void HttpRequest::UploadFile(std::int32_t seq, const Text& url, const Text& cook
             if (!cp::web::IsHeaderValueSafe(value)) return fail("refused the " + header + " header: it holds a line break or NUL");
         std::optional<std::filesystem::path> path;
         try {
-          path = UploadPath(*filePath);
+          path = FileSystemManager::ResolveLocalFile(*filePath);
         } catch (const std::invalid_argument&) {
             return fail("");
         }

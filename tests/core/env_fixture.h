@@ -14,6 +14,7 @@
 #include "platform/assets/Catalogue.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "helpers/ProcessState.h"
 
 namespace envtest {
 
@@ -45,24 +46,10 @@ globalThis.__log = globalThis.__log || [];
 export function writeLog(text) { globalThis.__log.push(text); }
 )";
 
-// What earlier tests of this process left goes: the engine's objects, the manager's environment, the arguments
-// and launch mark it kept, the creation hook and the catalogue's folders.
-inline void FreshHost() {
-    cp::engine::Engine::Get().Shutdown();
-    auto& mgr = VozIrarozari::JsEnvManager::Instance();
-    mgr.Dispose();
-    mgr.bLaunched = false;
-    mgr.m_debugPort = -1;
-    mgr.m_debugRoot.reset();
-    mgr.m_jsLoader.reset();
-    VozIrarozari::JsEnvManager::OnJsEnvCreate = {};
-    cp::assets::Catalogue::Instance().ClearLocations();
-}
-
 class EnvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreshHost();
+        cp::testing::ResetProcessState();  // whatever an earlier test of this process left
         cp::assets::BuiltinResources::Instance().SetRoot(fs::path(CP_SOURCE_DIR) / "content");
         cp::assets::Catalogue::Instance().AddLocation(game.path());
     }
