@@ -84,6 +84,8 @@ void Graphic::CopyGraphicSettings(Graphic& to) const {
   to.m_Color = m_Color;
   to.m_Material = m_Material;
   to.raycastTarget = raycastTarget;
+  if (auto* from = dynamic_cast<const MaskableGraphic*>(this))
+    if (auto* copy = dynamic_cast<MaskableGraphic*>(&to)) copy->maskable = from->maskable;
 }
 
 Graphic* BaseMeshEffect::graphic() const { return Node() ? Node()->GetComponent<Graphic>() : nullptr; }

@@ -102,7 +102,7 @@ class Graphic : public cp::engine::Component {
  protected:
   // The plain quad over the rect: texture coordinates 0 to 1, the graphic colour.
   virtual void OnPopulateMesh(VertexHelper& vh);
-  // Copies what a scene stores of a graphic (colour, material, raycast target) to a copy.
+  // Copies what a scene stores of a graphic (colour, material, raycast target, maskable) to a copy.
   void CopyGraphicSettings(Graphic& to) const;
 
   cp::engine::Color m_Color{1, 1, 1, 1};
@@ -113,7 +113,7 @@ class Graphic : public cp::engine::Component {
   int layoutDirty_ = 0, verticesDirty_ = 0, materialDirty_ = 0, rebuilds_ = 0;
 };
 
-// A graphic that a mask can clip. Masks are not built; the flag is kept for scenes that set it.
+// A graphic that the masks above it clip (Mask.h); with `maskable` false they do not.
 class MaskableGraphic : public Graphic {
  public:
   bool maskable = true;

@@ -1,6 +1,8 @@
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/engine/Scenode.h"
 #include "platform/ui/Canvas.h"
@@ -19,6 +21,8 @@ long TileCount(float extent, float tile) {
   const double n = std::ceil(static_cast<double>(extent) / static_cast<double>(tile));
   return n > 1e9 ? 1000000000L : static_cast<long>(n);
 }
+
+Vector2 Turn(Vector2 d, bool clockwise) { return clockwise ? Vector2{d.y, -d.x} : Vector2{-d.y, d.x}; }
 }  // namespace
 
 void Image::SetSprite(std::shared_ptr<Sprite> s) {
@@ -88,6 +92,10 @@ void Image::CopyImageSettings(Image& to) const {
   to.preserveAspect_ = preserveAspect_;
   to.fillCenter_ = fillCenter_;
   to.ppuMultiplier_ = ppuMultiplier_;
+  to.fillMethod_ = fillMethod_;
+  to.fillOrigin_ = fillOrigin_;
+  to.fillAmount_ = fillAmount_;
+  to.fillClockwise_ = fillClockwise_;
 }
 
 void Image::OnPopulateMesh(VertexHelper& vh) {
@@ -103,8 +111,10 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     case Type::Tiled:
       TiledMesh(vh, s, {});
       break;
-    case Type::Simple:
     case Type::Filled:
+      FilledMesh(vh, s);
+      break;
+    case Type::Simple:
       SimpleMesh(vh, s);
       break;
   }
@@ -290,6 +300,97 @@ void Image::TiledMesh(VertexHelper& vh, const Sprite* s, Mirror m) const {
   AddQuad(vh, Vector2{xMax, 0} + pos, Vector2{r.width, yMin} + pos, c, {uvMax.x, outer.y}, {outer.z, uvMin.y});
   AddQuad(vh, Vector2{0, yMax} + pos, Vector2{xMin, r.height} + pos, c, {outer.x, uvMax.y}, {uvMin.x, outer.w});
   AddQuad(vh, Vector2{xMax, yMax} + pos, Vector2{r.width, r.height} + pos, c, {uvMax.x, uvMax.y}, {outer.z, outer.w});
+}
+
+// The fill is worked out in the rect's unit square, then laid over the drawing rect and the sprite's region.
+// A radial fill is a run of pieces around its pivot, each a parallelogram pivot + s a + t b (s, t in 0..1) that
+// spans a quarter turn in its own square; the amount fills them in turn, and the part of a piece that shows lies
+// between its edge `a` and a ray turned that far towards `b`, measured in the piece's square (so a piece's
+// diagonal is half of it).
+void Image::FilledMesh(VertexHelper& vh, const Sprite* s) const {
+  vh.Clear();
+  if (fillAmount_ < 0.001f) return;
+  const Vector4 v = DrawingDimensions(s, preserveAspect_);
+  const Vector4 uv = s->OuterUV();
+  const Color32 c = ToColor32(m_Color);
+  auto polygon = [&](const Vector2* p, int n) {
+    const int first = vh.currentVertCount();
+    for (int k = 0; k < n; ++k)
+      vh.AddVert({v.x + (v.z - v.x) * p[k].x, v.y + (v.w - v.y) * p[k].y, 0}, c,
+                 {uv.x + (uv.z - uv.x) * p[k].x, uv.y + (uv.w - uv.y) * p[k].y});
+    for (int k = 1; k + 1 < n; ++k) vh.AddTriangle(first, first + k, first + k + 1);
+  };
+  auto box = [&](float x0, float y0, float x1, float y1) {
+    const Vector2 p[4] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    polygon(p, 4);
+  };
+  const bool radial = fillMethod_ != FillMethod::Horizontal && fillMethod_ != FillMethod::Vertical;
+  const int origin = ((fillOrigin_ % (radial ? 4 : 2)) + (radial ? 4 : 2)) % (radial ? 4 : 2);
+  const float amount = fillAmount_;
+  if (fillMethod_ == FillMethod::Horizontal) {
+    if (origin == 1)
+      box(1 - amount, 0, 1, 1);
+    else
+      box(0, 0, amount, 1);
+    return;
+  }
+  if (fillMethod_ == FillMethod::Vertical) {
+    if (origin == 1)
+      box(0, 1 - amount, 1, 1);
+    else
+      box(0, 0, 1, amount);
+    return;
+  }
+  if (amount >= 1) {
+    box(0, 0, 1, 1);
+    return;
+  }
+  const bool cw = fillClockwise_;
+  // The pivot, the first edge's direction and the pieces' edge lengths along each direction in turn.
+  Vector2 pivot, dir;
+  float lengths[5] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+  int pieces = 4;
+  if (fillMethod_ == FillMethod::Radial90) {
+    // The corner, and its edge that sweeping counter-clockwise starts from.
+    static constexpr Vector2 kCorner[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    static constexpr Vector2 kEdge[4] = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+    pivot = kCorner[origin];
+    dir = cw ? Turn(kEdge[origin], false) : kEdge[origin];
+    pieces = 1;
+    lengths[0] = lengths[1] = 1;
+  } else if (fillMethod_ == FillMethod::Radial180) {
+    // The edge's midpoint and the direction into the rect; the sweep runs along the edge, through it, and back.
+    static constexpr Vector2 kMid[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+    static constexpr Vector2 kInward[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    pivot = kMid[origin];
+    dir = Turn(kInward[origin], !cw);
+    pieces = 2;
+    lengths[1] = 1;
+  } else {
+    static constexpr Vector2 kStart[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    pivot = {0.5f, 0.5f};
+    dir = kStart[origin];
+  }
+  for (int k = 0; k < pieces; ++k, dir = Turn(dir, cw)) {
+    const float f = std::clamp(amount * static_cast<float>(pieces) - static_cast<float>(k), 0.0f, 1.0f);
+    if (f < 0.001f) break;
+    const Vector2 a = dir * lengths[k], b = Turn(dir, cw) * lengths[k + 1];
+    auto at = [&](float s, float t) { return pivot + a * s + b * t; };
+    if (f > 0.999f) {
+      const Vector2 p[4] = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+      polygon(p, 4);
+      continue;
+    }
+    const float angle = f * static_cast<float>(std::numbers::pi / 2);
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    if (sa <= ca) {  // the ray leaves through the far side of `a`
+      const Vector2 p[3] = {at(0, 0), at(1, 0), at(1, sa / ca)};
+      polygon(p, 3);
+    } else {  // through the far side of `b`
+      const Vector2 p[4] = {at(0, 0), at(1, 0), at(1, 1), at(ca / sa, 1)};
+      polygon(p, 4);
+    }
+  }
 }
 
 }  // namespace cp::ui

@@ -1,8 +1,10 @@
 #pragma once
 // An image element: draws its override sprite when one is set, else its sprite, tinted by its colour, as one of
 // four types: simple (the sprite over the rect, optionally keeping its aspect), sliced (nine pieces: the border
-// keeps its size), tiled (the centre repeated at the sprite's size) or filled (drawn here as simple). A change
-// of what it shows marks it for a graphic rebuild in the frame's UI phase.
+// keeps its size), tiled (the centre repeated at the sprite's size) or filled (the simple picture cut to a part:
+// a bar from one edge, or a sector swept around a corner, an edge's midpoint or the centre). A change of what it
+// shows marks it for a graphic rebuild in the frame's UI phase.
+#include <algorithm>
 #include <memory>
 
 #include "platform/engine/Math.h"
@@ -15,6 +17,13 @@ class Image : public MaskableGraphic, public ICanvasRaycastFilter, public ILayou
  public:
   static constexpr const char* kTypeName = "Image";
   enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+  enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+  // Fill origins, per method.
+  enum class OriginHorizontal { Left = 0, Right = 1 };
+  enum class OriginVertical { Bottom = 0, Top = 1 };
+  enum class Origin90 { BottomLeft = 0, TopLeft = 1, TopRight = 2, BottomRight = 3 };
+  enum class Origin180 { Bottom = 0, Left = 1, Top = 2, Right = 3 };
+  enum class Origin360 { Bottom = 0, Right = 1, Top = 2, Left = 3 };
 
   const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
   void SetSprite(std::shared_ptr<Sprite> s);
@@ -31,6 +40,18 @@ class Image : public MaskableGraphic, public ICanvasRaycastFilter, public ILayou
   float pixelsPerUnitMultiplier() const { return ppuMultiplier_; }
   void SetPixelsPerUnitMultiplier(float m) { Set(ppuMultiplier_, m > 0.01f ? m : 0.01f); }
   bool hasBorder() const;
+
+  // The filled type: how much shows (0 to 1), from which origin (a value of the method's origin enum; others
+  // wrap round), and for the radial methods which way the sector sweeps.
+  FillMethod fillMethod() const { return fillMethod_; }
+  void SetFillMethod(FillMethod m) { Set(fillMethod_, m); }
+  int fillOrigin() const { return fillOrigin_; }
+  void SetFillOrigin(int origin) { Set(fillOrigin_, origin); }
+  float fillAmount() const { return fillAmount_; }
+  // Clamped to 0..1 (NaN reads as 0).
+  void SetFillAmount(float amount) { Set(fillAmount_, amount >= 0 ? std::min(amount, 1.0f) : 0.0f); }
+  bool fillClockwise() const { return fillClockwise_; }
+  void SetFillClockwise(bool on) { Set(fillClockwise_, on); }
 
   // The shown sprite's pixels per unit over the canvas's reference pixels per unit (100 without either).
   float pixelsPerUnit() const;
@@ -83,12 +104,17 @@ class Image : public MaskableGraphic, public ICanvasRaycastFilter, public ILayou
   }
   void SimpleMesh(VertexHelper& vh, const Sprite* s) const;
   void SlicedMesh(VertexHelper& vh, const Sprite* s) const;
+  void FilledMesh(VertexHelper& vh, const Sprite* s) const;
 
   std::shared_ptr<Sprite> sprite_, override_;
   Type type_ = Type::Simple;
   bool preserveAspect_ = false;
   bool fillCenter_ = true;
   float ppuMultiplier_ = 1;
+  FillMethod fillMethod_ = FillMethod::Radial360;
+  int fillOrigin_ = 0;
+  float fillAmount_ = 1;
+  bool fillClockwise_ = true;
 };
 
 }  // namespace cp::ui

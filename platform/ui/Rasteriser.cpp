@@ -9,6 +9,7 @@
 #include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Mask.h"
 
 namespace cp::ui {
 
@@ -80,13 +81,28 @@ double Edge(Screen a, Screen b, Screen p) { return (b.x - a.x) * (p.y - a.y) - (
 // along a horizontal edge).
 bool Owns(Screen a, Screen b) { return b.y > a.y || (b.y == a.y && b.x < a.x); }
 
+// The stencil that masks draw: a pixel's value is how many of the masks around the graphic being drawn hold it
+// (never more: a mask lowers what it raised once its subtree is drawn), so a pixel is drawn where it reaches `ref`.
+struct Stencil {
+  const std::uint8_t* values = nullptr;  // null: not masked
+  std::uint8_t* write = nullptr;         // set while drawing a mask's graphic: where its alpha passes, ref + 1
+  int width = 0;
+  std::uint8_t ref = 0;
+  Clip* written = nullptr;  // grown to bound what `write` set
+};
+
 struct Draw {
   FrameBuffer& target;
   const Texture2D* texture;
   Rgba tint;
   bool grayscale;
   Clip clip;
+  Stencil stencil;
+  bool colour = true;  // false: only the stencil is written
 };
+
+// A mask's graphic marks the stencil where its alpha passes this.
+constexpr float kMaskAlpha = 0.001f;
 
 void Triangle(const Draw& d, Screen p[3], const UIVertex* v[3]) {
   double area = Edge(p[0], p[1], p[2]);
@@ -103,8 +119,12 @@ void Triangle(const Draw& d, Screen p[3], const UIVertex* v[3]) {
   const int y0 = std::max(d.clip.y0, static_cast<int>(std::floor(std::max(minY - 0.5, -1.0))));
   const int y1 = std::min(d.clip.y1, static_cast<int>(std::ceil(std::min(maxY + 0.5, 1e7))));
   const bool own[3] = {Owns(p[1], p[2]), Owns(p[2], p[0]), Owns(p[0], p[1])};
+  const Stencil& st = d.stencil;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
+      const std::size_t at =
+          static_cast<std::size_t>(y) * static_cast<std::size_t>(st.width) + static_cast<std::size_t>(x);
+      if (st.values && st.values[at] < st.ref) continue;
       const Screen c{x + 0.5, y + 0.5};
       const double w[3] = {Edge(p[1], p[2], c), Edge(p[2], p[0], c), Edge(p[0], p[1], c)};
       bool inside = true;
@@ -122,6 +142,12 @@ void Triangle(const Draw& d, Screen p[3], const UIVertex* v[3]) {
       const Rgba s = Sample(d.texture, u, t);
       Rgba out{s.r * ch(&Color32::r) * d.tint.r, s.g * ch(&Color32::g) * d.tint.g, s.b * ch(&Color32::b) * d.tint.b,
                s.a * ch(&Color32::a) * d.tint.a};
+      if (st.write && out.a > kMaskAlpha) {
+        st.write[at] = static_cast<std::uint8_t>(st.ref + 1);
+        Clip& b = *st.written;
+        b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+      }
+      if (!d.colour) continue;
       if (d.grayscale) out.r = out.g = out.b = 0.299f * out.r + 0.587f * out.g + 0.114f * out.b;
       Blend(d.target.At(x, y), out);
     }
@@ -137,55 +163,39 @@ Screen ToScreen(const cp::engine::Camera* cam, cp::engine::Vector3 world) {
   return {s.x, s.y};
 }
 
-// Draws the active, enabled graphics of `node` and its subtree; `underCanvas` once a canvas was passed.
-void Walk(FrameBuffer& target, const cp::engine::Scenode* node, bool underCanvas) {
-  if (!node || node->IsDestroyed() || !node->ActiveSelf()) return;
-  if (auto* c = node->GetComponent<Canvas>()) underCanvas = c->Enabled();
-  if (underCanvas)
-    for (const auto& comp : node->Components())
-      if (auto* g = dynamic_cast<const Graphic*>(comp.get()); g && !comp->IsDestroyed() && comp->Enabled())
-        Rasteriser::DrawGraphic(target, *g);
-  for (const auto& child : node->Children()) Walk(target, child.get(), underCanvas);
+// Pixel bounds of the screen rectangle that bounds `a` and `b`: the pixels whose centres lie inside.
+Clip PixelsOf(Screen a, Screen b) {
+  auto edge = [](double v) { return static_cast<int>(std::clamp(std::ceil(v - 0.5), -1e7, 1e7)); };
+  return {edge(std::min(a.x, b.x)), edge(std::min(a.y, b.y)), edge(std::max(a.x, b.x)), edge(std::max(a.y, b.y))};
 }
 
-}  // namespace
+Clip Whole(const FrameBuffer& target) { return {0, 0, target.width(), target.height()}; }
 
-void Rasteriser::Render(FrameBuffer& target) {
-  cp::engine::CanvasUpdate::Perform();
-  target.Resize(cp::engine::Screen::Width(), cp::engine::Screen::Height());
-  for (const cp::engine::Scene* scene : cp::engine::Engine::Get().Scenes()) {
-    if (!scene) continue;
-    for (const auto& root : scene->Roots()) Walk(target, root.get(), false);
-  }
+Clip Intersect(Clip a, Clip b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-void Rasteriser::DrawCanvas(FrameBuffer& target, const Canvas& canvas) {
-  if (canvas.Node() && canvas.Node()->ActiveInHierarchy()) Walk(target, canvas.Node(), false);
-}
-
-void Rasteriser::DrawGraphic(FrameBuffer& target, const Graphic& graphic) {
+void DrawMesh(FrameBuffer& target, const Graphic& graphic, Clip clip, Stencil stencil, bool colour) {
   const cp::engine::Scenode* node = graphic.Node();
   const Mesh& mesh = graphic.mesh();
   if (!node || mesh.indices.empty() || target.width() == 0 || target.height() == 0) return;
   const auto texture = graphic.mainTexture();
   const auto material = graphic.material();
   const cp::engine::Camera* cam = CameraOf(graphic);
-  Clip clip{0, 0, target.width(), target.height()};
+  clip = Intersect(clip, Whole(target));
   Rgba tint{1, 1, 1, 1};
   bool grayscale = false;
   if (material) {
     tint = {material->color.r, material->color.g, material->color.b, material->color.a};
     grayscale = material->shader && material->shader->effect == Shader::Effect::Grayscale;
-    if (material->IsKeywordEnabled(kClipKeyword)) {
-      const cp::engine::Vector4 r = material->GetVector(kClipVector);
-      const Screen a = ToScreen(cam, {r.x, r.y, 0}), b = ToScreen(cam, {r.z, r.w, 0});
-      clip.x0 = std::max(clip.x0, static_cast<int>(std::ceil(std::min(a.x, b.x) - 0.5)));
-      clip.y0 = std::max(clip.y0, static_cast<int>(std::ceil(std::min(a.y, b.y) - 0.5)));
-      clip.x1 = std::min(clip.x1, static_cast<int>(std::ceil(std::max(a.x, b.x) - 0.5)));
-      clip.y1 = std::min(clip.y1, static_cast<int>(std::ceil(std::max(a.y, b.y) - 0.5)));
+    if (material->IsKeywordEnabled(Rasteriser::kClipKeyword)) {
+      const cp::engine::Vector4 r = material->GetVector(Rasteriser::kClipVector);
+      clip = Intersect(clip, PixelsOf(ToScreen(cam, {r.x, r.y, 0}), ToScreen(cam, {r.z, r.w, 0})));
     }
   }
-  const Draw d{target, texture.get(), tint, grayscale, clip};
+  if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+  stencil.width = target.width();
+  const Draw d{target, texture.get(), tint, grayscale, clip, stencil, colour};
   const cp::engine::Matrix4x4 toWorld = node->LocalToWorld();
   std::vector<Screen> points;
   points.reserve(mesh.vertices.size());
@@ -200,6 +210,102 @@ void Rasteriser::DrawGraphic(FrameBuffer& target, const Graphic& graphic) {
                             &mesh.vertices[static_cast<std::size_t>(i2)]};
     Triangle(d, p, v);
   }
+}
+
+// One walk over a tree: the stencil is kept between frames (a walk leaves it all zero), so masks cost no
+// allocation once the screen's size is reached.
+struct Pass {
+  FrameBuffer& target;
+  std::vector<std::uint8_t>* stencil = nullptr;  // taken on the first mask met
+
+  std::uint8_t* StencilData() {
+    if (!stencil) {
+      static thread_local std::vector<std::uint8_t> kept;
+      kept.assign(static_cast<std::size_t>(target.width()) * static_cast<std::size_t>(target.height()), 0);
+      stencil = &kept;
+    }
+    return stencil->data();
+  }
+};
+
+constexpr int kMaxMaskDepth = 255;
+
+bool Maskable(const Graphic& g) {
+  const auto* m = dynamic_cast<const MaskableGraphic*>(&g);
+  return m && m->maskable;
+}
+
+// Draws the active, enabled graphics of `node` and its subtree; `underCanvas` once a canvas was passed. Masked
+// graphics draw inside `clip` and where the stencil reaches `depth`; the node's masks narrow both for its subtree.
+void Walk(Pass& pass, const cp::engine::Scenode* node, bool underCanvas, Clip clip, int depth) {
+  if (!node || node->IsDestroyed() || !node->ActiveSelf()) return;
+  if (auto* c = node->GetComponent<Canvas>()) underCanvas = c->Enabled();
+  const Mask* mask = node->GetComponent<Mask>();
+  if (mask && (!mask->MaskEnabled() || depth >= kMaxMaskDepth)) mask = nullptr;
+  const Graphic* maskGraphic = mask ? mask->graphic() : nullptr;
+  std::uint8_t* stencil = mask || depth > 0 ? pass.StencilData() : nullptr;
+  const auto ref = static_cast<std::uint8_t>(depth);
+  Clip written{pass.target.width(), pass.target.height(), 0, 0};  // what the mask's graphic marked
+  if (underCanvas)
+    for (const auto& comp : node->Components()) {
+      auto* g = dynamic_cast<const Graphic*>(comp.get());
+      if (!g || comp->IsDestroyed() || !comp->Enabled()) continue;
+      const bool masked = Maskable(*g);
+      Stencil st;
+      if (masked && depth > 0) st.values = stencil, st.ref = ref;
+      if (g == maskGraphic) {
+        // Within the masks around it whatever its own flag says, as the stencil it raises must nest in theirs.
+        st.values = st.write = stencil, st.ref = ref, st.written = &written;
+      }
+      DrawMesh(pass.target, *g, masked ? clip : Whole(pass.target), st, g != maskGraphic || mask->showMaskGraphic);
+    }
+  Clip inner = clip;
+  if (auto* rm = node->GetComponent<RectMask>(); rm && rm->IsActiveAndEnabled())
+    if (auto* rt = rm->rectTransform()) {
+      cp::engine::Vector3 corners[4];
+      rt->GetWorldCorners(corners);
+      const Canvas* canvas = Canvas::Of(node);
+      const cp::engine::Camera* cam = canvas ? canvas->EventCamera() : nullptr;
+      Screen lo = ToScreen(cam, corners[0]), hi = lo;
+      for (const auto& corner : corners) {
+        const Screen p = ToScreen(cam, corner);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+      }
+      const Clip r = PixelsOf(lo, hi);
+      inner = Intersect(inner, r);
+    }
+  const int innerDepth = mask ? depth + 1 : depth;
+  if (mask) inner = Intersect(inner, written);
+  for (const auto& child : node->Children()) Walk(pass, child.get(), underCanvas, inner, innerDepth);
+  if (mask)  // lowers what the mask's graphic raised, so its siblings see the stencil as it was
+    for (int y = written.y0; y < written.y1; ++y)
+      for (int x = written.x0; x < written.x1; ++x) {
+        std::uint8_t& v = stencil[static_cast<std::size_t>(y) * static_cast<std::size_t>(pass.target.width()) +
+                                  static_cast<std::size_t>(x)];
+        if (v == ref + 1) v = ref;
+      }
+}
+
+}  // namespace
+
+void Rasteriser::Render(FrameBuffer& target) {
+  cp::engine::CanvasUpdate::Perform();
+  target.Resize(cp::engine::Screen::Width(), cp::engine::Screen::Height());
+  Pass pass{target};
+  for (const cp::engine::Scene* scene : cp::engine::Engine::Get().Scenes()) {
+    if (!scene) continue;
+    for (const auto& root : scene->Roots()) Walk(pass, root.get(), false, Whole(target), 0);
+  }
+}
+
+void Rasteriser::DrawCanvas(FrameBuffer& target, const Canvas& canvas) {
+  Pass pass{target};
+  if (canvas.Node() && canvas.Node()->ActiveInHierarchy()) Walk(pass, canvas.Node(), false, Whole(target), 0);
+}
+
+void Rasteriser::DrawGraphic(FrameBuffer& target, const Graphic& graphic) {
+  DrawMesh(target, graphic, Whole(target), {}, true);
 }
 
 }  // namespace cp::ui

@@ -9,7 +9,8 @@
 // colours interpolated, the graphic's texture sampled (RGBA, or alpha-only read as white with its alpha, wrapped
 // or clamped, point or bilinear as the texture says) and multiplied by the vertex colour and the material colour,
 // then blended over what lies beneath by its alpha. A grayscale shader draws the luminance. A material with the
-// clip keyword (and its clip rectangle vector, x0 y0 x1 y1 in world units) clips to that rectangle.
+// clip keyword (and its clip rectangle vector, x0 y0 x1 y1 in world units) clips to that rectangle. Maskable
+// graphics under mask components are clipped by them (Mask.h).
 #include "platform/engine/Math.h"
 #include "platform/ui/FrameBuffer.h"
 #include "platform/ui/Graphic.h"
@@ -26,9 +27,10 @@ class Rasteriser {
 
   // Draws every loaded scene's UI into `target`, resized to the screen.
   static void Render(FrameBuffer& target);
-  // Draws the graphics under one canvas (its nested canvases included) over what `target` holds.
+  // Draws the graphics under one canvas (its nested canvases included) over what `target` holds; only masks at or
+  // below the canvas clip them.
   static void DrawCanvas(FrameBuffer& target, const Canvas& canvas);
-  // Draws one graphic's mesh as the frame would.
+  // Draws one graphic's mesh as the frame would, masks aside.
   static void DrawGraphic(FrameBuffer& target, const Graphic& graphic);
 };
 
