@@ -59,6 +59,17 @@ function(cp_heavy_units)
   endforeach()
 endfunction()
 
+# Programs link with lld: the test programs' links take a fraction of the time and memory of the default linker.
+option(CARDPLEXA_LLD "Link with lld (scripts/install-deps installs it)" ON)
+if(CARDPLEXA_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld CP_HAVE_LLD)
+  if(NOT CP_HAVE_LLD)
+    message(FATAL_ERROR "lld is not installed: run scripts/install-deps, or configure with -DCARDPLEXA_LLD=OFF")
+  endif()
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
@@ -89,7 +100,9 @@ function(cp_library name)
     target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings cp_declarations)
     # Reflection-path declarations only: the binder makes no static-wrapper callers for them.
     target_compile_definitions(${name}_reflection PRIVATE JASPEL_REFLECTION_UNIT)
-    target_link_libraries(${name} INTERFACE $<TARGET_OBJECTS:${name}_reflection>)
+    # A program that reaches no script (a fuzz target) sets CP_NO_REFLECTION and links without them.
+    target_link_libraries(${name} INTERFACE
+      "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CP_NO_REFLECTION>>>:$<TARGET_OBJECTS:${name}_reflection>>")
     set_property(TARGET ${name}_reflection PROPERTY JOB_POOL_COMPILE cp_heavy)
   endif()
 endfunction()
@@ -168,6 +181,8 @@ function(cp_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} cp_warnings)
+  # The inputs reach parsers, never a script: the script-only declarations stay out (and out of the build).
+  set_property(TARGET ${name} PROPERTY CP_NO_REFLECTION ON)
 endfunction()
 
 # cp_add_child_folders(): adds every direct subfolder of the current folder that has a CMakeLists.txt.

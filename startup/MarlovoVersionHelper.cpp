@@ -7,6 +7,8 @@
 #include "platform/engine/Prefs.h"
 #include "platform/text/Utf8.h"
 
+#include <optional>
+
 // The player links a definition written at every build; programs without one (tests, tools) get zeros.
 extern "C" [[gnu::weak]] const char* cp_build_stamp() { return "000000000000"; }
 
@@ -18,10 +20,16 @@ namespace {
 std::string g_stamp = cp_build_stamp();
 }  // namespace
 
+namespace {
+std::optional<std::string> g_appVersion;  // main thread only, as every mark
+}  // namespace
+
 const std::string& MarlovoVersionHelper::appVersion() {
-  static const std::string v = cp::engine::Application::Version() + ".0";
-  return v;
+  if (!g_appVersion) g_appVersion = cp::engine::Application::Version() + ".0";
+  return *g_appVersion;
 }
+
+void MarlovoVersionHelper::ForgetAppVersion() { g_appVersion.reset(); }
 
 std::string MarlovoVersionHelper::gitTimeStamp() { return g_stamp; }
 

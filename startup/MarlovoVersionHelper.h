@@ -17,6 +17,7 @@ class MarlovoVersionHelper {
   // The engine's application version followed by ".0"; read once.
   static const std::string& appVersion();
   static const std::string& resVersion() { return appVersion(); }
+  static void ForgetAppVersion();  // for tests: the next call reads the engine's version again
   // Twelve digits written when the player is built (yyMMddHHmmss, UTC), new with every build.
   static std::string gitTimeStamp();
   static void SetBuildStamp(std::string stamp);  // for tests and tools

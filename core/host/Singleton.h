@@ -1,7 +1,7 @@
 #pragma once
 // Lazy process-wide services. The first call of Instance() creates T once, even when many threads ask at the same
-// moment; later calls never lock. The instance lives until the process ends. A constructor that throws leaves
-// the singleton empty, and the next call tries again.
+// moment; later calls never lock. The instance lives until the process ends (tests may forget it between tests).
+// A constructor that throws leaves the singleton empty, and the next call tries again.
 #include <atomic>
 #include <mutex>
 
@@ -29,6 +29,14 @@ class Singleton {
     Instance();
     std::lock_guard lock(objlock_);
     instance_.store(mock, std::memory_order_release);
+  }
+
+  // For tests between two tests: deletes the real instance (a mock stays the caller's) and forgets both, so the
+  // next Instance() makes a new one. No other thread may be using the singleton.
+  static void ForgetInstance() {
+    std::lock_guard lock(objlock_);
+    instance_.store(nullptr, std::memory_order_release);
+    delete made_.exchange(nullptr, std::memory_order_relaxed);
   }
 
  protected:

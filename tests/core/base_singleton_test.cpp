@@ -17,11 +17,14 @@ struct Counted : VozIrarozari::Singleton<Counted<Tag>> {
     ++made;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // widen the race window
   }
+  ~Counted() { ++gone; }
   static inline std::atomic<int> made{0};
+  static inline std::atomic<int> gone{0};
   int value = 7;
 };
 using Service = Counted<0>;
 using MockedService = Counted<1>;
+using ForgottenService = Counted<2>;
 
 struct Based : VozIrarozari::SingletonBase<Based> {
   int initSeen = 0;
@@ -74,6 +77,21 @@ TEST(BaseSingleton, MockInstanceReplacesAfterCreatingTheReal) {
   MockedService::MockInstance(&mock);
   EXPECT_EQ(MockedService::Instance().value, 42);
   EXPECT_EQ(MockedService::made.load(), before + 1);  // the real one was created first (plus the mock itself)
+}
+
+TEST(BaseSingleton, ForgetInstanceDeletesTheRealOneAndTheNextCallMakesAnother) {
+  ForgottenService mock;  // made and gone count the mock too
+  ForgottenService::Instance().value = 1;
+  ForgottenService::MockInstance(&mock);
+  ForgottenService::ForgetInstance();
+  EXPECT_EQ(ForgottenService::gone.load(), 1);  // the real one, not the caller's mock
+  auto& fresh = ForgottenService::Instance();
+  EXPECT_NE(&fresh, &mock);
+  EXPECT_EQ(fresh.value, 7);
+  EXPECT_EQ(ForgottenService::made.load(), 3);
+  ForgottenService::ForgetInstance();
+  ForgottenService::ForgetInstance();  // nothing left to delete
+  EXPECT_EQ(ForgottenService::gone.load(), 2);
 }
 
 namespace {

@@ -9,8 +9,15 @@
 #if CP_LINKS_core
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
+#include "core/services/Bridges.h"
+#include "core/services/DeviceInfoManager.h"
+#endif
+#if CP_LINKS_startup
+#include "startup/MarlovoVersionHelper.h"
+#include "startup/UpdateConfigManager.h"
 #endif
 #if CP_LINKS_platform_assets
+#include "platform/assets/BundleCache.h"
 #include "platform/assets/Catalogue.h"
 #include "platform/assets/Fetchables.h"
 #endif
@@ -59,7 +66,20 @@ void ResetProcessState() {
   engine.Shutdown();
 #endif
 #endif
+#if CP_LINKS_startup
+  VozIrarozari::UpdateConfigManager::ForgetInstance();
+  VozIrarozari::MarlovoVersionHelper::ForgetAppVersion();
+  VozIrarozari::MarlovoVersionHelper::IngnoreCache = false;
+#endif
 #if CP_LINKS_core
+  // Before the environment goes: the device facts may hold a script observer.
+  VozIrarozari::DeviceInfoManager::ForgetInstance();
+  // The bridges the account layer installs: a new process has none.
+  VozIrarozari::ShareManager::SetShare(nullptr);
+  VozIrarozari::VoiceManager::SetVoice(nullptr);
+  VozIrarozari::ADVManager::SetADV(nullptr);
+  VozIrarozari::UserManager::SetUser(nullptr);
+  VozIrarozari::MiscManager::SetMisc(nullptr);
   auto& mgr = VozIrarozari::JsEnvManager::Instance();
   mgr.Dispose();
   mgr.bLaunched = false;
@@ -72,6 +92,7 @@ void ResetProcessState() {
 #if CP_LINKS_platform_assets
   assets::Catalogue::Instance().ClearLocations();
   assets::Fetchables::Reset();
+  assets::BundleCache::Reset();
 #endif
 #if CP_LINKS_platform_sdk
   // The game-cloud library (nubrex) is left as it is: the cloud layer registers with it once per process, and its

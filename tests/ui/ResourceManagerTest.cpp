@@ -306,7 +306,9 @@ TEST(ResourceManagerImage, DownloadShowsPngsOnlyFromTheWebWithinCaps) {
     }
     Engine::Get().Destroy(node);
   }
-  Engine::Get().RunFrame();
+  // A destroyed image's texture goes within a frame or two (a rebuild the canvas queued may hold it until then);
+  // how many frames the cases above ran after the last shown image depends on the machine's speed.
+  RunFramesUntil([&] { return cp::engine::Texture2D::RegisteredNames() == names; }, 10);
   EXPECT_EQ(cp::engine::Texture2D::RegisteredNames(), names) << "a shown texture's name goes with it";
 }
 
