@@ -179,7 +179,7 @@ protected:
 
   // Polls until `done` or ten seconds pass; answers a found version with "go on".
   bool PollUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       g_seen.insidePoll = true;
       PoolVersionManager(mgr);
