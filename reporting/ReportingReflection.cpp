@@ -4,6 +4,7 @@
 // Members whose callbacks the native side calls off the main thread (crash questions, the any-thread log hook,
 // the asynchronous device class query, upload observers) are not offered: a script cannot run there.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/binding/Binder.h"
 #include "core/binding/Delegate.h"
+#include "core/binding/TextMaps.h"
 #include "core/binding/Values.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
@@ -153,6 +155,15 @@ JASPEL_REFLECT(Faultrey::FaultreyAgent) {
                 A::ReportException(name, message, stackTrace);
               },
               {arg("name"), arg("message"), arg("stackTrace")})
+      .method("ReportException",
+              +[](int32_t type, const std::string& name, const std::string& message, const std::string& stack,
+                  std::shared_ptr<Faultrey::TextMap> extInfo, int32_t dumpNativeType, const std::string& attachment) {
+                A::ReportException(type, name, message, stack,
+                                   extInfo ? std::optional<Faultrey::TextMap>(*extInfo) : std::nullopt, dumpNativeType,
+                                   attachment);
+              },
+              {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack"), arg("extInfo"),
+               arg("dumpNativeType"), arg("errorAttachmentPath")})
       .method("UnregisterCrashCallback", &A::UnregisterCrashCallback)
       .method("PrintLog",
               +[](Faultrey::ZQLogSeverity level, const std::string& format, std::vector<std::string> args) {
@@ -171,7 +182,12 @@ JASPEL_REFLECT(RVG::UserGender) {
   using E = RVG::UserGender;
   return Class<E>() VALUE(Unknow) VALUE(Male) VALUE(Female) VALUE(Other);
 }
-JASPEL_REFLECT(RVG::CustomInfo) { return Class<RVG::CustomInfo>().ctor<>(); }
+JASPEL_REFLECT(RVG::CustomInfo) {
+  return Class<RVG::CustomInfo>()
+      .ctor<>()
+      .ctor<std::map<std::string, std::string>>({arg("info")})
+      .field("KVInfo", &RVG::CustomInfo::KVInfo);
+}
 JASPEL_REFLECT(RVG::UserInfo) {
   using U = RVG::UserInfo;
   return Class<U>()

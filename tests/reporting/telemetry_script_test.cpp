@@ -2,6 +2,7 @@
 // stand-in's journal or from the client's state, its result checked in the script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ TEST(CrashAgentScript, EveryMemberReachesTheBridge) {
     A.SetScene('lobby', true); A.SetScene(7, false);
     A.AddSceneData('k', 'v'); A.SetUserValue('lvl', 3); A.SetUserValue('name', 'n');
     A.PrintLog(F.ZQLogSeverity.LogWarning, 'hand {0} of {1}', '2', '5');
+    A.ReportException(1, 'MapError', 'with extras', 'at deal', { round: '3', seat: 'north' }, 0, '');
+    A.ReportException(1, 'NoExtras', 'none', 'at deal', null, 0, '');
     A.ReportException('ScriptError', 'a reason', 'deal@game/deal.js:3\n');
     A.UnregisterCrashCallback();
     F.FaultreyStackTrace.setEnable(true);
@@ -150,6 +153,14 @@ TEST(CrashAgentScript, EveryMemberReachesTheBridge) {
                  "zq_unregisterEnginexCrashCallback"});
   const auto reports = cp::sdk::faultrey::Calls().Calls("zq_reportExceptionAdapter");
   ASSERT_FALSE(reports.empty());
+  ASSERT_GE(reports.size(), 3u);
+  // The script's map reaches the report as the extras' JSON; null is no extras.
+  const auto& withMap = reports[reports.size() - 3].args;
+  EXPECT_EQ(withMap.at(1), "MapError");
+  EXPECT_NE(std::find(withMap.begin(), withMap.end(), R"({"round":"3","seat":"north"})"), withMap.end());
+  const auto& without = reports[reports.size() - 2].args;
+  EXPECT_EQ(without.at(1), "NoExtras");
+  EXPECT_EQ(std::find(without.begin(), without.end(), R"({"round":"3","seat":"north"})"), without.end());
   EXPECT_EQ(reports.back().args.at(1), "ScriptError");
   EXPECT_EQ(reports.back().args.at(2), "a reason");
   EXPECT_EQ(reports.back().args.at(3), "deal@game/deal.js.3\n") << "the frame as cleaned";
@@ -171,6 +182,11 @@ TEST(DataReportingScript, EveryMemberReachesTheNativeLibrary) {
     I.SetLogLevel(R.RvgLogPriority.Warning);
     expect('level', R.RvgLog.Level, R.RvgLogPriority.Warning);
     const info = new R.CustomInfo();
+    const kv = new R.CustomInfo({ seat: 'north' });
+    I.ReportEvent(1, 'kv', kv);
+    let refused = '';
+    try { new R.CustomInfo({ seat: 7 }); } catch (e) { refused = String(e); }
+    if (!refused.includes('invalid')) throw new Error('a number value was taken: ' + refused);
     I.ReportEvent(1, 'ev', info); I.ReportEvent(1, 'none', null);
     I.ReportAppleASAEvent();
     expect('RealTimeReportEvent null', I.RealTimeReportEvent(1, 'ev', null, false), -1);
@@ -202,6 +218,13 @@ TEST(DataReportingScript, EveryMemberReachesTheNativeLibrary) {
     I.ReleaseInstance();
   })",
             "ravelog");
+  {
+    // The script's map is the event's content: more than the four bytes of an empty one.
+    const auto lines = Lines(cp::sdk::ravelog::Calls());
+    auto kv = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("rvg_report_event 1 kv ", 0) == 0; });
+    ASSERT_NE(kv, lines.end());
+    EXPECT_NE(*kv, "rvg_report_event 1 kv 4 0");
+  }
   ExpectInOrder(Lines(cp::sdk::ravelog::Calls()),
                 {"rvg_set_router_address 0 https://route.example.invalid:8013/rvg/v2/route",
                  "rvg_initialize 0123456789 ch 0",
@@ -235,7 +258,7 @@ TEST(DataReportingScript, EveryMemberReachesTheNativeLibrary) {
                  "rvg_agile_report 1",
                  "rvg_is_event_empty",
                  "rvg_release_instance"});
-  EXPECT_EQ(cp::sdk::ravelog::Calls().Count("rvg_report_event"), 2u) << "an absent event sends nothing";
+  EXPECT_EQ(cp::sdk::ravelog::Calls().Count("rvg_report_event"), 3u) << "an absent event sends nothing";
   const auto uploads = cp::sdk::ravelog::TakeUploads();
   bool binary = false;
   for (const auto& u : uploads)
