@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
@@ -40,41 +41,48 @@ const std::string* TextArg(const Call& call, std::size_t i) {
 
 // The Android-side classes that this stand-in provides itself: the player's current activity and the game-cloud
 // SDK's HTTP DNS service, answered by the SDK stand-in's service object.
+// A built-in's answer, made in place (moving a made variant into the optional trips a false
+// "may be used uninitialized" of the compiler at -O1).
+template <class... A>
+std::optional<Value> Answered(A&&... a) {
+  return std::optional<Value>(std::in_place, std::forward<A>(a)...);
+}
+
 std::optional<Value> BuiltIn(const Call& call) {
   if (call.target == kPlayerClass && call.method == "currentActivity")
-    return sdk::httpdns::CurrentActivity() ? Value{} : Value(false);
+    return sdk::httpdns::CurrentActivity() ? Answered() : Answered(false);
   if (call.target != kHttpDnsServiceClass) return std::nullopt;
   if (call.method == "<init>") {
     auto made = sdk::httpdns::NewService();
     std::lock_guard lock(S().mu);
     S().httpDns = made;
-    return made ? Value{} : Value(false);
+    return made ? Answered() : Answered(false);
   }
   std::shared_ptr<sdk::httpdns::Service> service;
   {
     std::lock_guard lock(S().mu);
     service = S().httpDns;
   }
-  if (!service) return Value{};
+  if (!service) return Answered();
   if (call.method == "init" && call.args.size() == 4) {
     const auto* appId = TextArg(call, 1);
     const auto* debug = std::get_if<bool>(&call.args[2]);
     const auto* timeout = std::get_if<int>(&call.args[3]);
     service->Init(true, appId ? *appId : "", debug && *debug, timeout ? *timeout : 0);
-    return Value{};
+    return Answered();
   }
   if (call.method == "setOpenId") {
     const auto* openId = TextArg(call, 0);
-    return Value(openId && service->SetOpenId(*openId));
+    return Answered(openId && service->SetOpenId(*openId));
   }
   if (call.method == "getAddrByName") {
     const auto* domain = TextArg(call, 0);
-    if (!domain) return Value{};
+    if (!domain) return Answered();
     const auto* channel = TextArg(call, 1);
     auto answer = service->GetAddrByName(*domain, channel ? std::optional<std::string>(*channel) : std::nullopt);
-    return answer ? Value(*answer) : Value{};
+    return answer ? Answered(*answer) : Answered();
   }
-  return Value{};
+  return Answered();
 }
 
 Value Dispatch(Call call) {
