@@ -176,11 +176,6 @@ std::string& FrameScratch(JaspelIsolate* e) {
     e->looseScratch.clear();
     return e->looseScratch;
   }
-  JaspelCallInfo* frame = e->frame;
-  if (!(frame->flags & JaspelCallInfo::kScratch)) {
-    frame->scratchMark = e->scratchUsed;
-    frame->flags |= JaspelCallInfo::kScratch;
-  }
   return NextScratch(e->scratch, e->scratchUsed);
 }
 
@@ -348,7 +343,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  if (!make(Cx(), info->Result())) info->Fail();
+  if (!make(Cx(), info->args->rval())) info->failed = true;
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -393,9 +388,9 @@ extern "C" {
 
 // ---- arguments ----
 JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index) {
-  if (!info || index < 0 || index >= info->slots.argc)
+  if (!info || index < 0 || static_cast<unsigned>(index) >= info->args->length())
     return reinterpret_cast<JaspelValue*>(const_cast<JS::Value*>(&kUndefined));
-  return reinterpret_cast<JaspelValue*>(info->Argument(index));
+  return reinterpret_cast<JaspelValue*>((*info->args)[static_cast<unsigned>(index)].address());
 }
 
 int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, bool isByRef) {
@@ -540,11 +535,11 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  if (!WrapObject(e, classId, self, info->Result())) info->Fail();
+  if (!WrapObject(e, classId, self, info->args->rval())) info->failed = true;
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
-  if (info) info->Result().setNumber(number);
+  if (info) info->args->rval().setNumber(number);
 }
 
 void ReturnString(JaspelIsolate*, JaspelCallInfo* info, const char* str, int32_t len) {
@@ -564,7 +559,7 @@ void ReturnArrayBuffer(JaspelIsolate*, JaspelCallInfo* info, const void* bytes, 
 }
 
 void ReturnBoolean(JaspelIsolate*, JaspelCallInfo* info, bool b) {
-  if (info) info->Result().setBoolean(b);
+  if (info) info->args->rval().setBoolean(b);
 }
 
 void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
@@ -572,19 +567,19 @@ void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
 }
 
 void ReturnNull(JaspelIsolate*, JaspelCallInfo* info) {
-  if (info) info->Result().setNull();
+  if (info) info->args->rval().setNull();
 }
 
 void ReturnFunction(JaspelIsolate*, JaspelCallInfo* info, JaspelFunction* function) {
   if (!info) return;
-  if (function) info->Result().setObject(*function->function);
-  else info->Result().setNull();
+  if (function) info->args->rval().setObject(*function->function);
+  else info->args->rval().setNull();
 }
 
 void ReturnJSObject(JaspelIsolate*, JaspelCallInfo* info, JaspelObject* object) {
   if (!info) return;
-  if (object) info->Result().setObject(*object->object);
-  else info->Result().setNull();
+  if (object) info->args->rval().setObject(*object->object);
+  else info->args->rval().setNull();
 }
 
 void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
@@ -617,7 +612,8 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  e->frame->SetThrown(std::move(text));
+  delete e->frame->throwMessage;
+  e->frame->throwMessage = new std::string(std::move(text));
 }
 
 // ---- out values ----
