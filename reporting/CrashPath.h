@@ -81,6 +81,13 @@ public:
     for (int i = 0; i < count_.load(); ++i)
       if (slots_[i].identity == identity) Replace(slots_[i], nullptr);
   }
+  // Every identity goes, and its slot is free again.
+  void Clear() {
+    std::lock_guard lock(mu_);
+    for (int i = 0; i < count_.load(); ++i) Replace(slots_[i], nullptr);
+    count_.store(0);
+    for (auto& s : slots_) s.identity = nullptr;
+  }
   bool HasSubscriber() const noexcept {
     for (int i = 0; i < count_.load(); ++i)
       if (slots_[i].fn.load()) return true;

@@ -29,6 +29,7 @@ struct Listeners {
   uint64_t nextId = 1;
   std::function<TextMap()> extras;
   bool hooksInstalled = false;
+  uint64_t logHook = 0;
   std::terminate_handler previousTerminate = nullptr;
 };
 
@@ -203,7 +204,7 @@ void FaultreyAgent::InstallHooks() {
       if (!L().hooksInstalled) {
         // One subscription stands for the engine's two events: the main-thread one sees lines logged there,
         // the any-thread one every line. Exception lines carry the engine's stack with its exception frame.
-        EngineLog::Subscribe(cp::engine::LogThread::AnyThread, [](const cp::engine::LogEntry& e) {
+        L().logHook = EngineLog::Subscribe(cp::engine::LogThread::AnyThread, [](const cp::engine::LogEntry& e) {
           const int32_t type = EngineTypeCode(e.type);
           std::string stack;
           if (e.type == cp::engine::LogType::Exception)
@@ -225,6 +226,32 @@ void FaultreyAgent::InstallHooks() {
   } catch (...) {
     EngineLog::Error("[FaultreyAgent] crash reporting stays off: its start failed with an unknown error");
   }
+}
+
+void FaultreyAgent::Close() {
+  uint64_t hook = 0;
+  {
+    std::lock_guard lock(L().mu);
+    if (L().hooksInstalled) {
+      hook = L().logHook;
+      std::set_terminate(L().previousTerminate);
+    }
+    L().hooksInstalled = false;
+    L().logHook = 0;
+    L().previousTerminate = nullptr;
+    L().logCallbacks.clear();
+    L().nextId = 1;
+    L().extras = nullptr;
+  }
+  // Outside the lock: the unsubscription waits for a running hook, which takes it.
+  if (hook) EngineLog::Unsubscribe(hook);
+  _isInitialized.store(false);
+  _autoReportLogLevel.store(ZQLogSeverity::LogException);
+  _debugMode.store(false);
+  _autoQuitApplicationAfterReport.store(false);
+  _uncaughtAutoReportOnce.store(false);
+  crashUploadUrl.clear();
+  OstrelCrash::Close();
 }
 
 void FaultreyAgent::InitWithAppId(const std::string& appId) {

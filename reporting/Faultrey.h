@@ -85,6 +85,10 @@ public:
   static void ConfigAutoQuitApplication(bool autoQuit) { _autoQuitApplicationAfterReport.store(autoQuit); }
   static bool AutoQuitApplicationAfterReport() { return _autoQuitApplicationAfterReport.load(); }
   static bool IsInitialized() { return _isInitialized.load(); }
+  // Stops the agent: the log hook and the terminate handler come off, its log listeners, extras handler and crash
+  // subscribers go, its settings return to their first values and the bridge closes (OstrelCrash::Close). A later
+  // start begins anew. Main thread, with no report being written.
+  static void Close();
   static void SetAppVersion(const std::string& version);
   static void SetUserId(const std::string& userId);
   static void SetDeviceId(const std::string& deviceId);

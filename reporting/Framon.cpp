@@ -35,6 +35,10 @@ public:
     std::lock_guard lock(mu_);
     std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
   }
+  void Clear() {
+    std::lock_guard lock(mu_);
+    handlers_.clear();
+  }
   std::vector<F> Snapshot() const {
     std::lock_guard lock(mu_);
     std::vector<F> out;
@@ -53,6 +57,7 @@ struct State {
   std::optional<cp::android::JavaObject> sFramonObj;
   FramonAgent::PostFrameCallback postFrameCallback = [] { return FramonAgent::DefaultCallback(); };
   cp::engine::Ref<FramonCallBackComponent> sCallbackScenode;
+  cp::engine::Ref<FramonFrameProcessor> frameProcessor;
   Multicast<FramonAgent::FramonOnMarkLevelLoadObserver> markLevelLoad;
   Multicast<FramonAgent::FramonQualityObserver> quality;
   Multicast<FramonAgent::FramonLogObserver> log;
@@ -132,6 +137,29 @@ std::optional<std::pair<int32_t, std::string>> ParseLogNotice(const std::string&
 
 bool FramonAgent::IsStarted() { return Agent().has_value(); }
 
+void FramonAgent::Close() {
+  std::vector<cp::engine::Scenode*> made;
+  {
+    std::lock_guard lock(S().mu);
+    S().sFramonObj.reset();
+    S().postFrameCallback = [] { return FramonAgent::DefaultCallback(); };
+    if (auto* c = S().sCallbackScenode.Get()) made.push_back(c->Node());
+    if (auto* c = S().frameProcessor.Get()) made.push_back(c->Node());
+    S().sCallbackScenode = {};
+    S().frameProcessor = {};
+  }
+  // Its objects live in the persistent scene, which a scene load never empties.
+  for (auto* node : made) cp::engine::Engine::Get().DestroyImmediate(node);
+  S().markLevelLoad.Clear();
+  S().quality.Clear();
+  S().log.Clear();
+  S().postValueFull.Clear();
+  inited.store(false);
+  inLevelState.store(false);
+  enablePcFrame.store(true);
+  frameClock_ = nullptr;
+}
+
 cp::engine::Clock& FramonAgent::FrameClock() {
   return frameClock_ ? *frameClock_ : cp::engine::Engine::Get().GetClock();
 }
@@ -155,7 +183,11 @@ int32_t FramonAgent::InitContext(const std::string& appId, bool debug, int32_t d
   CallAgent("initContext", {activity.Target(), appId, std::string("enginex"), debug, disable});
   auto* node = cp::engine::Scenode::Create("VexoScenode");
   cp::engine::DontDestroyOnLoad(node);
-  node->AddComponent<FramonFrameProcessor>();
+  auto* processor = node->AddComponent<FramonFrameProcessor>();
+  {
+    std::lock_guard lock(S().mu);
+    S().frameProcessor = cp::engine::Ref<FramonFrameProcessor>(processor);
+  }
   vexoNativeSetResolutionFunc(&FramonAgent::GetResolution);
   return 0;
 }

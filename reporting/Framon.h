@@ -181,6 +181,10 @@ public:
   static int32_t GetDeviceRamInMb() { return 0; }
 
   static bool IsStarted();
+  // Undoes the start: the agent object, its scene objects, the observers and handlers and the post-frame callback
+  // go, the marks and the frame clock return to their first values, and the next InitContext starts anew. Main
+  // thread.
+  static void Close();
   static inline std::atomic<bool> enablePcFrame{true};
 
 private:

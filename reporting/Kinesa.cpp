@@ -1,9 +1,11 @@
 #include "reporting/Kinesa.h"
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -90,9 +92,23 @@ KinesaServiceBase& KinesaServiceBase::Instance() {
 
 // ---- Android service ----------------------------------------------------------------------------------------
 
+namespace {
+std::mutex androidServiceLock;
+std::atomic<KinesaServiceAndroid*> androidService{nullptr};  // never destroyed at exit: native threads may still call
+}  // namespace
+
 KinesaServiceAndroid& KinesaServiceAndroid::Instance() {
-  static auto* instance = new KinesaServiceAndroid;  // a static local: created once, under the runtime's lock
-  return *instance;
+  if (auto* existing = androidService.load()) return *existing;
+  std::lock_guard lock(androidServiceLock);
+  if (auto* existing = androidService.load()) return *existing;
+  auto* made = new KinesaServiceAndroid;
+  androidService.store(made);
+  return *made;
+}
+
+void KinesaServiceAndroid::ForgetInstance() {
+  std::lock_guard lock(androidServiceLock);
+  delete androidService.exchange(nullptr);
 }
 
 KinesaServiceAndroid::KinesaServiceAndroid() : IsOK(Kinesa_CanWork() != 0) {}

@@ -146,6 +146,9 @@ public:
   static constexpr int LatencyMaxCount = 10;
   // Created by the first call, under a lock with a second check; a failed creation is tried again next time.
   static KinesaServiceAndroid& Instance();
+  // Drops the service, so that the next call checks again whether it works on this device. No call may be in
+  // progress.
+  static void ForgetInstance();
 
   int32_t GetVersionCode() override;
   std::string GetVersionName() override;

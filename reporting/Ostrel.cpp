@@ -466,6 +466,19 @@ void OstrelCrash::ConfigLogCallBack() {
   SetCrashLogCallback();
   if (auto* center = OstrelMessageCenter::Instance()) center->Init();
 }
+void OstrelCrash::Close() {
+  CrashBaseRetEvent().Clear();
+  CrashSetLogPathRetEvent().Clear();
+  CrashLogUploadRetEvent().Clear();
+  if (OstrelMessageCenter::initialzed.exchange(false)) zq_setEnginexCallback(nullptr);
+  _isLoadedSo.store(false);
+  _gameType.store(0);
+  OstrelLog::level_.store(OstrelLog::Level::Error);
+  (void)Deferred().Drain();
+  Ostrel::initialized = false;
+  Ostrel::isDebug = true;
+}
+
 void OstrelCrash::UnregisterCallBack() {
   UnsetCrashCallback();
   if (auto* center = OstrelMessageCenter::Instance()) center->Uninit();

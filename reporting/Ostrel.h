@@ -65,6 +65,7 @@ public:
   static void FlushDeferred();
 
 private:
+  friend class OstrelCrash;
   static inline std::atomic<Level> level_{Level::Error};
 };
 
@@ -150,6 +151,11 @@ public:
   static void ConfigLogCallBack();
   static void UnregisterCallBack();
 
+  // Undoes what the bridge's operations have set: the subscribers of the three events go, the native callback
+  // comes off, the core counts as not loaded, the game type, the log level and the switches of the owner library
+  // return to their first values and waiting deferred lines are dropped.
+  static void Close();
+
   static void LoadFaultreyCoreSo();
   static bool IsLoadedSo() { return _isLoadedSo.load(); }
   static int32_t GameType() { return _gameType.load(); }
@@ -175,6 +181,7 @@ public:
   static std::string_view OnCrashCallbackNoRet(int32_t methodId, int32_t crashType) noexcept;
 
 private:
+  friend class OstrelCrash;
   static inline std::atomic<bool> initialzed{false};
 };
 
@@ -186,6 +193,7 @@ public:
   static bool Initialized() { return initialized; }
 
 private:
+  friend class OstrelCrash;
   static inline bool initialized = false;
   static inline bool isDebug = true;
 };

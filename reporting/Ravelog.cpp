@@ -178,6 +178,21 @@ void RavelogOberverManager::PostNotifyUploadResult(const std::string& jsonData) 
   }
 }
 
+void RavelogOberverManager::Close() {
+  std::thread poller;
+  {
+    std::lock_guard lock(mLockObj);
+    mObserverSet.clear();
+    mClosing.store(true);
+    poller = std::move(mThread);
+  }
+  if (poller.joinable()) poller.join();
+  std::lock_guard lock(mLockObj);
+  mClosing.store(false);
+  mIsRunning.store(false);
+  pollInterval_.store(1000);
+}
+
 void RavelogOberverManager::DoRun() {
   int idle = kIdlePolls;
   int64_t streak = 0;
@@ -186,7 +201,7 @@ void RavelogOberverManager::DoRun() {
       // The emptiness test and the clearing of the mark are one step, so a registration made meanwhile always
       // finds either this poller running or the mark cleared.
       std::lock_guard lock(mLockObj);
-      if (idle <= 0 && mObserverSet.empty()) {
+      if (mClosing.load() || (idle <= 0 && mObserverSet.empty())) {
         mIsRunning.store(false);
         return;
       }

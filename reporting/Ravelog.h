@@ -97,6 +97,10 @@ public:
   std::unique_ptr<BLBFileData> PopBLBFileData(int32_t srcID, const std::string& eventName, const std::string& fileName);
   void DoRun();
 
+  // Forgets the waiting observers, ends the poller (waiting for it) and restores the poll pause; the next
+  // registration starts a new poller.
+  void Close();
+
   bool IsRunning() const { return mIsRunning.load(); }
   std::size_t Pending() const;
   // Test control: the pause between empty polls (one second).
@@ -108,6 +112,7 @@ private:
   std::vector<std::unique_ptr<BLBFileData>> mObserverSet;  // compared by identity: equal ones may coexist
   std::thread mThread;
   std::atomic<bool> mIsRunning{false};
+  std::atomic<bool> mClosing{false};
   std::atomic<int64_t> pollInterval_{1000};
 };
 

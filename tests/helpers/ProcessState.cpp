@@ -12,6 +12,12 @@
 #include "core/services/Bridges.h"
 #include "core/services/DeviceInfoManager.h"
 #endif
+#if CP_LINKS_reporting
+#include "reporting/Faultrey.h"
+#include "reporting/Framon.h"
+#include "reporting/Kinesa.h"
+#include "reporting/Ravelog.h"
+#endif
 #if CP_LINKS_startup
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/UpdateConfigManager.h"
@@ -45,6 +51,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Permission.h"
 #include "platform/engine/Prefs.h"
+#include "platform/engine/SystemInfo.h"
 #include "platform/engine/WorkerPool.h"
 #endif
 
@@ -65,6 +72,14 @@ void ResetProcessState() {
 #else
   engine.Shutdown();
 #endif
+#endif
+#if CP_LINKS_reporting
+  // The crash agent first: its log hook would report what the resets below log.
+  Faultrey::FaultreyAgent::Close();
+  Nubrex::Framon::FramonAgent::Close();
+  Nubrex::Kinesa::KinesaServiceAndroid::ForgetInstance();
+  RVG::RavelogOberverManager::GetInstance().Close();
+  RVG::RvgLog::SetLevel(RVG::RvgLogPriority::Debug);
 #endif
 #if CP_LINKS_startup
   VozIrarozari::UpdateConfigManager::ForgetInstance();
@@ -120,6 +135,7 @@ void ResetProcessState() {
   engine::Prefs::Close();
   engine::Input::Reset();
   engine::Permission::Reset();
+  engine::SystemInfo::SetGraphics({});
   engine::Application::SetVersion("1.0.0");
   engine::Application::SetPlatform(engine::RuntimePlatform::LinuxPlayer);
   engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
