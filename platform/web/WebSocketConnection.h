@@ -1,7 +1,8 @@
 #pragma once
 // One connection's work on the I/O thread: resolve, connect, the TLS handshake (for wss), the WebSocket handshake,
-// reads and writes. Included by the units that make a plain and a TLS connection; the TLS connection's members are
-// made in three units (WebSocketTls*.cpp), as one unit of them all costs more time and memory than the rest.
+// reads and writes. Included by the units that make a plain and a TLS connection; each connection's members are
+// made in several units (WebSocketPlain*.cpp, WebSocketTls*.cpp), as one unit of them all costs more time and
+// memory than the rest.
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -254,9 +255,20 @@ void Connection<Tls>::Close(websocket::close_reason reason, std::function<void(b
   ws_->async_close(reason, [self, done = std::move(done)](beast::error_code ec) { done(ec); });
 }
 
-// The TLS connection's members are made once each, in WebSocketTlsConnection.cpp (start, connect, abort),
-// WebSocketTlsUpgrade.cpp (the WebSocket handshake, the idle watch) and WebSocketTlsTransfer.cpp (read, write,
-// close).
+// The members are made once each. Plain: WebSocketPlainConnection.cpp (start, connect, abort, the WebSocket
+// handshake, the idle watch) and WebSocketPlainTransfer.cpp (read, write, close). TLS: WebSocketTlsConnection.cpp
+// (start, connect, abort, the idle watch), WebSocketTlsUpgrade.cpp (the WebSocket handshake),
+// WebSocketTlsTransfer.cpp (read), WebSocketTlsWrite.cpp (write) and WebSocketTlsClose.cpp (close).
+extern template void Connection<false>::Start();
+extern template void Connection<false>::ConnectFrom(tcp::resolver::results_type, std::size_t, beast::error_code);
+extern template void Connection<false>::Connected();
+extern template void Connection<false>::Abort();
+extern template void Connection<false>::Upgrade();
+extern template void Connection<false>::Watch();
+extern template void Connection<false>::Read();
+extern template void Connection<false>::Write(bool, std::shared_ptr<std::vector<std::uint8_t>>,
+                                              std::function<void(beast::error_code)>);
+extern template void Connection<false>::Close(websocket::close_reason, std::function<void(beast::error_code)>);
 extern template void Connection<true>::Start();
 extern template void Connection<true>::ConnectFrom(tcp::resolver::results_type, std::size_t, beast::error_code);
 extern template void Connection<true>::Connected();

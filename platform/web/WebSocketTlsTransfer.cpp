@@ -1,11 +1,8 @@
-// The reads, writes and closing handshake of a connection over TLS.
+// The reads of a connection over TLS.
 #include "platform/web/WebSocketConnection.h"
 
 namespace cp::web::connection {
 
 template void Connection<true>::Read();
-template void Connection<true>::Write(bool, std::shared_ptr<std::vector<std::uint8_t>>,
-                                      std::function<void(beast::error_code)>);
-template void Connection<true>::Close(websocket::close_reason, std::function<void(beast::error_code)>);
 
 }  // namespace cp::web::connection

@@ -4,6 +4,5 @@
 namespace cp::web::connection {
 
 template void Connection<true>::Upgrade();
-template void Connection<true>::Watch();
 
 }  // namespace cp::web::connection
