@@ -5,9 +5,11 @@
 
 #include "account/AppServices.h"
 #include "account/LaunchArguments.h"
+#include "account/PravikMessageCenter.h"
 #include "account/PravikModules.h"
 #include "account/PravikRedact.h"
 #include "account/PreLoginServices.h"
+#include "account/VelkServices.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/VozIrarozariUtils.h"
@@ -83,6 +85,26 @@ void AccountService::Init() {
   } catch (const std::exception& e) {
     FrameworkLog(std::string("Init 报错了 ") + e.what());
   }
+}
+
+void AccountService::Close() {
+  auto& self = Instance();
+  self.loginCallback.Set({});
+  self.autoLoginCallback.Set({});
+  self.loginChannel.reset();
+  self.loginNeedSelectAccount = false;
+  self.firstAutoLogin = true;
+  self.popupNoticeBeforeLogin.reset();
+  LoginWrapper::isInited = false;
+  LoginWrapper::OnLoginBaseRetEvent = {};
+  LoginWrapper::GetLog = {};
+  LoginWrapper::Version.reset();
+  LoginWrapper::Token.clear();
+  LoginWrapper::_WebViewCloseCallback = {};
+  LoginWrapper::PravikWebViewRetEvent = {};
+  Nubrex::Pravik::PravikMessageCenter::Close();
+  Velk::Pravik::SDKService::Close();
+  Nubrex::Pravik::Pravik::initialized.store(false);
 }
 
 void AccountService::InitNoticeDate() {

@@ -44,6 +44,10 @@ class AccountService {
   static void InstallAppServices();
 
   void Init();
+  // Ends the account layer's process: the service's login callbacks, channel, kept notice and auto-login mark,
+  // and the wrapper's start, callbacks, version and cached token go; the adapter's and the bridge's once-only
+  // starts run again at the next Init. Main thread, with no login under way.
+  static void Close();
   void SetPravikSensitive();
   void LoginPravik(const std::string& channel, LoginCallback callback);
   void LoginWithQRCodePravik(const std::string& channel, LoginCallback callback);

@@ -1,5 +1,7 @@
 #include "account/PravikBase.h"
 
+#include <mutex>
+
 #include "account/PravikCrash.h"
 #include "account/PravikMessageCenter.h"
 #include "account/PravikNative.h"
@@ -13,6 +15,33 @@
 namespace Nubrex::Pravik {
 
 using cp::engine::EngineLog;
+
+// ---- module events ------------------------------------------------------------------------------------------
+
+namespace {
+struct KeptEvents {
+  std::mutex mu;
+  std::vector<std::function<void()>> empties;
+};
+KeptEvents& Events() {
+  static auto* kept = new KeptEvents;  // never destroyed, as the events themselves
+  return *kept;
+}
+}  // namespace
+
+void KeepEvent(std::function<void()> empty) {
+  std::lock_guard lock(Events().mu);
+  Events().empties.push_back(std::move(empty));
+}
+
+void ForgetSubscribers() {
+  std::vector<std::function<void()>> empties;
+  {
+    std::lock_guard lock(Events().mu);
+    empties = Events().empties;
+  }
+  for (auto& empty : empties) empty();
+}
 
 // ---- secrets ------------------------------------------------------------------------------------------------
 
@@ -107,7 +136,7 @@ void* native::Find(const char* entry) {
 // ---- Pravik -------------------------------------------------------------------------------------------------
 
 PravikRetEvent<PravikBaseRet>& Pravik::InitRetEvent() {
-  static auto* e = new PravikRetEvent<PravikBaseRet>;  // never destroyed: native threads may read it at exit
+  static auto* e = Kept(new PravikRetEvent<PravikBaseRet>);  // never destroyed: native threads may read it at exit
   return *e;
 }
 

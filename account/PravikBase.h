@@ -176,11 +176,21 @@ void Raise(PravikRetEvent<R>& event, const std::shared_ptr<R>& record) {
   if (auto e = event.Offer("", record)) std::rethrow_exception(e);
 }
 
+// Keeps the way to empty one module event; ForgetSubscribers empties every kept one.
+void KeepEvent(std::function<void()> empty);
+template <class E>
+E* Kept(E* event) {
+  KeepEvent([event] { event->Set({}); });
+  return event;
+}
+// Every module event loses its subscribers, as in a new process.
+void ForgetSubscribers();
+
 // Defines the store of a module's event (never destroyed: native threads may raise it during exit).
-#define PRAVIK_EVENT_STORE(CLASS, R, NAME)                    \
-  ::Nubrex::Pravik::PravikRetEvent<R>& CLASS::NAME() {        \
-    static auto* e = new ::Nubrex::Pravik::PravikRetEvent<R>; \
-    return *e;                                                \
+#define PRAVIK_EVENT_STORE(CLASS, R, NAME)                                            \
+  ::Nubrex::Pravik::PravikRetEvent<R>& CLASS::NAME() {                                \
+    static auto* e = ::Nubrex::Pravik::Kept(new ::Nubrex::Pravik::PravikRetEvent<R>); \
+    return *e;                                                                        \
   }
 
 // The failure text of an operation: its label, " with unknown error = ", the message and the stack trace.

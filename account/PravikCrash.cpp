@@ -94,7 +94,7 @@ std::string Ask(const char* logText, const char* noSubscriber, const Text& json)
 }  // namespace
 
 PravikEvent<std::string(std::shared_ptr<PravikBaseRet>)>& PravikCrash::CrashBaseRetEvent() {
-  static auto* e = new PravikEvent<std::string(std::shared_ptr<PravikBaseRet>)>;
+  static auto* e = Kept(new PravikEvent<std::string(std::shared_ptr<PravikBaseRet>)>);
   return *e;
 }
 

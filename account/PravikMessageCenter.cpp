@@ -247,6 +247,16 @@ void PravikMessageCenter::Update() {
   Dispatch(*arg);
 }
 
+void PravikMessageCenter::Close() {
+  {
+    std::lock_guard lock(Q().lock);
+    Q().results.clear();
+    Q().warnAt = kHighWater;
+  }
+  std::lock_guard lock(Q().wakeLock);
+  Q().wakeUpLoginRet.clear();
+}
+
 std::size_t PravikMessageCenter::QueuedCount() {
   std::lock_guard lock(Q().lock);
   return Q().results.size();

@@ -50,6 +50,8 @@ class PravikMessageCenter : public cp::engine::Component {
   void Update() override;
 
   static std::size_t QueuedCount();
+  // Drops the results waiting for their frames and the kept wake-up login result, as in a new process.
+  static void Close();
 };
 
 }  // namespace Nubrex::Pravik

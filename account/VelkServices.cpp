@@ -1,7 +1,10 @@
 #include "account/VelkServices.h"
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 
 #include "account/PravikMessageCenter.h"
@@ -72,7 +75,52 @@ int32_t ParseInt32(const Text& text, const char* what) {
   return v;
 }
 
+// ---- made services -------------------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& MadeLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::vector<std::function<void()>>& MadeForgets() {
+  static auto* f = new std::vector<std::function<void()>>;
+  return *f;
+}
+
+// A service made by its first use, under a lock with a second check; SDKService::Close forgets it. Never
+// destroyed at exit: native threads may reach the services then.
+template <class S>
+struct Made {
+  static inline std::atomic<S*> service{nullptr};
+  template <class Make>
+  static S& Get(Make make) {
+    if (S* s = service.load()) return *s;
+    std::lock_guard lock(MadeLock());
+    if (S* s = service.load()) return *s;
+    S* made = make();
+    service.store(made);
+    MadeForgets().push_back([] { delete service.exchange(nullptr); });
+    return *made;
+  }
+};
+
+}  // namespace
+
 // ---- root service and facade --------------------------------------------------------------------------------
+
+void SDKService::Close() {
+  // Their subscriptions to the bridge's events go first: a result raised meanwhile must not reach a gone service.
+  Nubrex::Pravik::ForgetSubscribers();
+  std::vector<std::function<void()>> forgets;
+  {
+    std::lock_guard lock(MadeLock());
+    forgets.swap(MadeForgets());
+  }
+  for (auto& forget : forgets) forget();
+  UnionAdapterAPI::SdkService.store(nullptr);
+  initialized.store(false);
+}
 
 SDKService& SDKService::Instance() {
   static auto* s = new SDKService;  // never destroyed: native threads may reach the services during exit
@@ -153,8 +201,7 @@ using V = VelkMethodID;
 // ---- account ------------------------------------------------------------------------------------------------
 
 PravikAccountService& PravikAccountService::Instance() {
-  static auto* s = new PravikAccountService;
-  return *s;
+  return Made<PravikAccountService>::Get([] { return new PravikAccountService; });
 }
 
 PravikAccountService::PravikAccountService() {
@@ -395,8 +442,7 @@ std::shared_ptr<VelkIDTokenResult> PravikAccountService::GetIDTokenResult() {
 // ---- friend -------------------------------------------------------------------------------------------------
 
 PravikFriendService& PravikFriendService::Instance() {
-  static auto* s = new PravikFriendService;
-  return *s;
+  return Made<PravikFriendService>::Get([] { return new PravikFriendService; });
 }
 PravikFriendService::PravikFriendService() {
   bridge::PravikFriend::FriendRetEvent().Add(Handler(this, &PravikFriendService::OnVelkFriendMessage));
@@ -427,8 +473,7 @@ void PravikFriendService::OnVelkFriendQueryFriend(std::shared_ptr<bridge::Pravik
 // ---- notice -------------------------------------------------------------------------------------------------
 
 PravikNoticeService& PravikNoticeService::Instance() {
-  static auto* s = new PravikNoticeService;
-  return *s;
+  return Made<PravikNoticeService>::Get([] { return new PravikNoticeService; });
 }
 PravikNoticeService::PravikNoticeService() {
   bridge::PravikNotice::NoticeRetEvent().Add(Handler(this, &PravikNoticeService::OnVelkNoticeRet));
@@ -446,8 +491,7 @@ void PravikNoticeService::OnVelkNoticeRet(std::shared_ptr<bridge::PravikNoticeRe
 // ---- push ---------------------------------------------------------------------------------------------------
 
 PravikPushService& PravikPushService::Instance() {
-  static auto* s = new PravikPushService;
-  return *s;
+  return Made<PravikPushService>::Get([] { return new PravikPushService; });
 }
 PravikPushService::PravikPushService() {
   bridge::PravikPush::PushBaseRetEvent().Add(Handler(this, &PravikPushService::OnVelkPushBaseRet));
@@ -484,8 +528,7 @@ void PravikPushService::OnVelkPushRet(std::shared_ptr<bridge::PravikPushRet> ret
 // ---- web view -----------------------------------------------------------------------------------------------
 
 PravikWebViewService& PravikWebViewService::Instance() {
-  static auto* s = new PravikWebViewService;
-  return *s;
+  return Made<PravikWebViewService>::Get([] { return new PravikWebViewService; });
 }
 PravikWebViewService::PravikWebViewService() {
   bridge::PravikWebView::WebViewRetEvent().Add(Handler(this, &PravikWebViewService::OnVelkWebViewRet));
@@ -524,8 +567,7 @@ void PravikWebViewService::OnVelkWebViewRet(std::shared_ptr<bridge::PravikWebVie
 // ---- tools --------------------------------------------------------------------------------------------------
 
 PravikToolsService& PravikToolsService::Instance() {
-  static auto* s = new PravikToolsService;
-  return *s;
+  return Made<PravikToolsService>::Get([] { return new PravikToolsService; });
 }
 PravikToolsService::PravikToolsService() {
   bridge::PravikTools::ToolsRetEvent().Add(Handler(this, &PravikToolsService::OnVelkToolsRet));
@@ -595,8 +637,7 @@ void PravikToolsService::OnVelkToolsFreeFlowRet(std::shared_ptr<bridge::PravikTo
 // ---- report -------------------------------------------------------------------------------------------------
 
 PravikReportService& PravikReportService::Instance() {
-  static auto* s = new PravikReportService;
-  return *s;
+  return Made<PravikReportService>::Get([] { return new PravikReportService; });
 }
 bool PravikReportService::InitReport(const Text& channel) { return bridge::PravikReport::Init(channel); }
 void PravikReportService::ReportEvent(const Text& eventName, const TextMap& paramsDic, const Text& spChannels,
@@ -650,8 +691,7 @@ void PravikReportService::ReportFunnelCustomEvent(const Text&, const Text&, int3
 // ---- crash --------------------------------------------------------------------------------------------------
 
 PravikCrashService& PravikCrashService::Instance() {
-  static auto* s = new PravikCrashService;
-  return *s;
+  return Made<PravikCrashService>::Get([] { return new PravikCrashService; });
 }
 
 // The bridge raises one crash event for both callbacks; each is answered by its own relay, once, so the native
@@ -715,8 +755,7 @@ void PravikCrashService::CloseCrashReport() { bridge::PravikCrash::CloseCrashRep
 // ---- extension ----------------------------------------------------------------------------------------------
 
 PravikExtendService& PravikExtendService::Instance() {
-  static auto* s = new PravikExtendService;
-  return *s;
+  return Made<PravikExtendService>::Get([] { return new PravikExtendService; });
 }
 PravikExtendService::PravikExtendService() {
   bridge::PravikExtend::ExtendRetEvent().Add(Handler(this, &PravikExtendService::OnVelkExtendRet));

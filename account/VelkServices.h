@@ -322,6 +322,9 @@ class SDKService final : public ISDKService {
  public:
   static SDKService& Instance();
   static inline std::atomic<bool> initialized{false};
+  // Ends the adapter's process: the bridge's events lose their subscribers, the services are forgotten (the next
+  // use makes each anew) and the next Init runs again. Main thread, with no result being delivered.
+  static void Close();
 
   // Once per process: the bridge's log level from its debug flag (Log when set, else Error), its message centre,
   // the crash channel, then "Pravik initialed !".

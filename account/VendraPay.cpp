@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -128,6 +129,16 @@ const JsonFields& APVendraGetInfoResult::MappedFields() {
 // ---- the component singleton --------------------------------------------------------------------------------
 
 template <class T>
+void Singleton<T>::Forget() {
+  {
+    std::lock_guard lock(_lock);
+    if (T* live = _instance.Get()) cp::engine::Engine::Get().DestroyImmediate(live->Node());
+    _instance = {};
+  }
+  applicationIsQuitting = false;
+}
+
+template <class T>
 T* Singleton<T>::Instance() {
   if (applicationIsQuitting) {
     EngineLog::Warning(std::string("[Singleton] Instance '") + T::kTypeName +
@@ -190,13 +201,32 @@ CallBackUtils::CallBackUtils() {
 
 // ---- the service --------------------------------------------------------------------------------------------
 
+namespace {
+std::mutex serviceLock;
+VendraPayService* service = nullptr;  // lives until Close, or for the rest of the process
+}  // namespace
+
 VendraPayService& VendraPayService::Instance() {
-  static VendraPayService* service = [] {
+  std::lock_guard lock(serviceLock);
+  if (!service) {
     mCallBackUtils = cp::engine::Ref<CallBackUtils>(Singleton<CallBackUtils>::Instance());
     VendraHelper_SetMessageSink(&SendToEngine);
-    return new VendraPayService();  // lives for the rest of the process
-  }();
+    service = new VendraPayService();
+  }
   return *service;
+}
+
+void VendraPayService::Close() {
+  {
+    std::lock_guard lock(serviceLock);
+    delete service;
+    service = nullptr;
+  }
+  mHasInited = false;
+  appExtend.reset();
+  mCallBackUtils = {};
+  Singleton<CallBackUtils>::Forget();
+  ULog::level = ULog::Level::Error;
 }
 
 void VendraPayService::SetProcess(const Text& processName) {

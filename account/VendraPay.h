@@ -231,6 +231,9 @@ class VendraPayService final : public IVendraPayService {
   void VendraQueryPurchaseInventoryCallback(const Text& text);
 
   static bool HasInited() { return mHasInited; }
+  // Undoes Initialize: the callbacks, the extension text and the callback object go; the next Initialize starts
+  // anew. Main thread.
+  static void Close();
   static const Text& AppExtend() { return appExtend; }
 
   const std::string helperClass = "com.orvane.vendra.api.EnginexPayHelper";
@@ -261,6 +264,8 @@ class Singleton : public cp::engine::Component {
   static T* Instance();
   void OnDestroy() override { applicationIsQuitting = true; }
   static inline bool applicationIsQuitting = false;
+  // Destroys the object, if there is one, and forgets the quit mark, as in a new process. Main thread.
+  static void Forget();
 
  private:
   static inline cp::engine::Ref<T> _instance;

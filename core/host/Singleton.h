@@ -72,6 +72,12 @@ class SingletonBase {
     return *p;
   }
 
+  // Drops the instance; the next Inst makes and initialises a new one. No use of the old one may be under way.
+  static void ForgetInstance() {
+    std::lock_guard lock(lockHelper_);
+    delete instance_.exchange(nullptr, std::memory_order_acq_rel);
+  }
+
   virtual ~SingletonBase() = default;
   virtual void Init() {}
 

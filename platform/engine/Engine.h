@@ -92,6 +92,8 @@ class Engine {
   void SendMessage(std::string objectName, std::string method, std::string text);
   void Quit() { quit_.store(true); }
   bool QuitRequested() const { return quit_.load(); }
+  // Test control: forgets a quit request, as a new process has none.
+  void ForgetQuit() { quit_.store(false); }
   WorkerPool& Workers();
 
   // Internal: called by Scenode/Component.

@@ -12,6 +12,11 @@
 #include "core/services/Bridges.h"
 #include "core/services/DeviceInfoManager.h"
 #endif
+#if CP_LINKS_account
+#include "account/EnginexShare.h"
+#include "account/LoginWrapper.h"
+#include "account/VendraPay.h"
+#endif
 #if CP_LINKS_reporting
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
@@ -73,6 +78,13 @@ void ResetProcessState() {
   engine.Shutdown();
 #endif
 #endif
+#if CP_LINKS_account
+  // With it the bridge's events lose the tests' subscribers, which die with them.
+  VozIrarozari::AccountService::Close();
+  // Made with the first share, it subscribes to the adapter's friend service, which is made anew.
+  VozIrarozari::Nubrex4Share::ForgetInstance();
+  VendraPay::VendraPayService::Close();
+#endif
 #if CP_LINKS_reporting
   // The crash agent first: its log hook would report what the resets below log.
   Faultrey::FaultreyAgent::Close();
@@ -131,6 +143,7 @@ void ResetProcessState() {
 #endif
 #if CP_LINKS_platform_engine
   engine.Workers().Drain();
+  engine.ForgetQuit();
   engine.SetClock(std::make_unique<engine::RealClock>());
   engine::Prefs::Close();
   engine::Input::Reset();
