@@ -167,6 +167,21 @@ std::string SampleBundle() {
                             {BundleEntry::Kind::Scene, "scene-key", {}, "AppMain"}});
 }
 
+// A test PKI whose CA the web layer's default options trust while it lives; the options come back after.
+struct TrustedPki {
+  explicit TrustedPki(const cp::testing::TempDir& dir) : pki(cp::testing::TestPki::Make(dir)) {
+    auto options = saved;
+    options.caFile = pki.caFile;
+    cp::web::SetDefaultOptions(options);
+  }
+  ~TrustedPki() { cp::web::SetDefaultOptions(saved); }
+  TrustedPki(const TrustedPki&) = delete;
+  TrustedPki& operator=(const TrustedPki&) = delete;
+
+  const cp::web::Options saved = cp::web::DefaultOptions();
+  const cp::testing::TestPki pki;
+};
+
 class CryptProvider : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -339,12 +354,8 @@ TEST(CryptRemote, StalledRequestAbortsAfterMoreThanFiveFrames) {
 }
 
 TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
-  const auto pki = cp::testing::TestPki::Make(dir);
-  auto options = cp::web::DefaultOptions();
-  const auto saved = options;
-  options.caFile = pki.caFile;
-  cp::web::SetDefaultOptions(options);
-  cp::testing::LoopbackServer server(pki);
+  const TrustedPki trusted(dir);
+  cp::testing::LoopbackServer server(trusted.pki);
   int hits = 0;
   server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
     if (++hits == 1) {
@@ -367,19 +378,13 @@ TEST_F(CryptProvider, RemoteBundleIsDownloadedAndNotDescrambled) {
   EXPECT_EQ(hits, 2);
   EXPECT_TRUE(log.Contains(LogType::Warning, "Web request failed, retrying (1/1)...\n"));
   EXPECT_TRUE(Fetchables::FindAsset("main.js.txt"));
-  cp::web::SetDefaultOptions(saved);
 }
 
 // A remote bundle with a hash is cached once downloaded; a cached copy that cannot be loaded is cleared and the
 // bundle downloaded again; other cached versions go when the options ask for it.
 TEST_F(CryptProvider, ACachedBundleThatFailsToLoadIsClearedAndDownloadedAgain) {
-  cp::assets::BundleCache::Reset();
-  const auto pki = cp::testing::TestPki::Make(dir);
-  auto options = cp::web::DefaultOptions();
-  const auto saved = options;
-  options.caFile = pki.caFile;
-  cp::web::SetDefaultOptions(options);
-  cp::testing::LoopbackServer server(pki);
+  const TrustedPki trusted(dir);
+  cp::testing::LoopbackServer server(trusted.pki);
   std::atomic<int> hits{0};
   server.http().Get("/b/game.bundle", [&](const httplib::Request&, httplib::Response& res) {
     ++hits;
@@ -415,8 +420,6 @@ TEST_F(CryptProvider, ACachedBundleThatFailsToLoadIsClearedAndDownloadedAgain) {
   EXPECT_EQ(cp::assets::BundleCache::Versions("game"), (std::vector<std::string>{"aa01", "bb02"}));
   load("cc03", true);
   EXPECT_EQ(cp::assets::BundleCache::Versions("game"), std::vector<std::string>{"cc03"});
-  cp::web::SetDefaultOptions(saved);
-  cp::assets::BundleCache::Reset();
 }
 
 // Over plain http only the index's SHA-256 of the bytes vouches for a bundle: without one it is refused unfetched,
