@@ -79,6 +79,10 @@ void ResetProcessState() {
 #endif
 #endif
 #if CP_LINKS_account
+#if CP_LINKS_platform_sdk
+  // The answers the account module still owes land first, so that the close below drops them.
+  sdk::pravik::WaitIdle();
+#endif
   // With it the bridge's events lose the tests' subscribers, which die with them.
   VozIrarozari::AccountService::Close();
   // Made with the first share, it subscribes to the adapter's friend service, which is made anew.
