@@ -36,7 +36,9 @@ class IoThread {
  private:
   IoThread() : guard_(asio::make_work_guard(ctx)), thread_([this] { Run(); }) {}
   // Work tends to come in exchanges (a message out, its answer back): for a moment after each piece of work the
-  // thread keeps looking for the next one instead of sleeping, which saves a wake-up per message each way.
+  // thread keeps looking for the next one instead of sleeping, which saves a wake-up per message each way. While it
+  // looks it gives way to any thread waiting for its processor: the peer woken by our write, or the thread that
+  // takes our messages, would otherwise wait until the look-out ends.
   void Run() {
     constexpr auto kStayAwake = std::chrono::microseconds(200);
     for (;;) {
@@ -48,6 +50,8 @@ class IoThread {
           } else if (std::chrono::steady_clock::now() - lastWork >= kStayAwake) {
             ctx.run_one();
             lastWork = std::chrono::steady_clock::now();
+          } else {
+            std::this_thread::yield();
           }
         }
         return;
