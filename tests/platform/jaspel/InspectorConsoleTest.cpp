@@ -53,7 +53,9 @@ class InspectorConsole : public jaspeltest::EngineTest {
       if (size_t at = line.find(listening); at != std::string::npos)
         port = static_cast<uint16_t>(std::stoi(line.substr(at + listening.size())));
     ASSERT_NE(port, 0);
-    Run("globalThis.x = 1; globalThis.list = [1, 2]; globalThis.counter = {n: 0};"
+    Run("Array.prototype.at = Array.prototype.push;"  // the game replaces a built-in that only reads
+        "globalThis.each = Array.prototype.forEach;"
+        "globalThis.x = 1; globalThis.list = [1, 2]; globalThis.counter = {n: 0};"
         "globalThis.bump = function () { globalThis.x = x + 1; return x; };"
         "globalThis.total = function (a) { let s = 0; for (const v of a) s += v; return s; };"
         "globalThis.spin = function () { for (;;) {} };");
@@ -133,6 +135,13 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
       {"[0].map(hostCount)", readOnly, "refused"},
       {"'a'.replace('a', hostCount)", readOnly, "refused"},
       {"Object.assign(counter, {n: 1})", readOnly, "refused"},
+      {"[[1]].forEach(Array.prototype.push, list)", readOnly, "refused"},  // a writing built-in as a callback
+      {"[counter].forEach(Object.freeze)", readOnly, "refused"},
+      {"[[list, 3]].forEach(Function.prototype.call, Array.prototype.push)", readOnly, "refused"},
+      {"[0].map(Array.prototype.push.bind(list))", readOnly, "refused"},
+      {"list.at(3)", readOnly, "refused"},
+      {"each.call([[1]], Array.prototype.push, list)", readOnly, "refused"},  // held since before the check  // a built-in the game replaced before the debugger came
+      {"[0, 1, ''].filter(Boolean).length + [1, 2].map((v) => v * 2)[1]", readOnly, "5"},
       {"hostCount()", readOnly, "refused"},
       {"console.log('seen')", readOnly, "refused"},
       {"Promise.resolve().then(() => { globalThis.x = 9; })", readOnly, "refused"},
@@ -151,6 +160,7 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(Evaluate(c.expression, c.params)), c.outcome) << c.expression;
   EXPECT_EQ(Run("JSON.stringify([x, list, counter, typeof fresh])"), R"([1,[1,2],{"n":0},"undefined"])");
+  EXPECT_EQ(Run("[Array.prototype.forEach === each, Object.isFrozen(counter)].join()"), "true,false");
   EXPECT_EQ(gHostCalls.load(), 0);
   for (const std::string& line : log) EXPECT_EQ(line.find("seen"), std::string::npos) << line;
   // Without the check the same writes happen.
