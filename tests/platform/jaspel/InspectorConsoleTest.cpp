@@ -140,7 +140,8 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
       {"[[list, 3]].forEach(Function.prototype.call, Array.prototype.push)", readOnly, "refused"},
       {"[0].map(Array.prototype.push.bind(list))", readOnly, "refused"},
       {"list.at(3)", readOnly, "refused"},
-      {"each.call([[1]], Array.prototype.push, list)", readOnly, "refused"},  // held since before the check  // a built-in the game replaced before the debugger came
+      {"each.call([[1]], Array.prototype.push, list)", readOnly,
+       "refused"},  // held since before the check  // a built-in the game replaced before the debugger came
       {"[0, 1, ''].filter(Boolean).length + [1, 2].map((v) => v * 2)[1]", readOnly, "5"},
       {"hostCount()", readOnly, "refused"},
       {"console.log('seen')", readOnly, "refused"},
