@@ -308,31 +308,89 @@ function sideFrame(frame) {
 
 // ---- the console's declarations ----
 
-// Top-level `let` and `class` declarations become `var` ones, so that entering one again in the console redeclares
-// it instead of failing. The rest of the text is left as typed.
+// Top-level `let`, `const` and `class` declarations become `var` ones, so that entering one again in the console
+// redeclares it instead of failing. The rest of the text is left as typed. {text, awaits}: `awaits` when the text
+// awaits at its top level, and runs as an async function whose promise the reply waits for.
 function replSource(text) {
+  if (/\bawait\b/.test(text)) {
+    const awaiting = awaitingSource(text);
+    if (awaiting) return awaiting;
+  }
   let ast;
   try {
     ast = Reflect.parse(text, {loc: true});
   } catch (e) {
-    return text;  // the evaluation reports the syntax error
+    return {text, awaits: false};  // the evaluation reports the syntax error
   }
-  const lineStarts = [0];
-  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineStarts.push(at + 1);
-  const offset = (pos) => lineStarts[pos.line - 1] + pos.column;
+  const at = offsets(text);
   const edits = [];
   for (const statement of ast.body) {
-    if (statement.type === 'VariableDeclaration' && statement.kind === 'let') {
-      const at = offset(statement.loc.start);
-      if (text.startsWith('let', at)) edits.push({at, length: 3, text: 'var'});
+    if (statement.type === 'VariableDeclaration' && (statement.kind === 'let' || statement.kind === 'const')) {
+      const start = at(statement.loc.start);
+      if (text.startsWith(statement.kind, start)) edits.push({at: start, length: statement.kind.length, text: 'var'});
     } else if (statement.type === 'ClassStatement' && statement.id) {
-      const at = offset(statement.loc.start);
-      edits.push({at, length: 0, text: 'var ' + statement.id.name + ' = '});
-      edits.push({at: offset(statement.loc.end), length: 0, text: ';'});
+      edits.push({at: at(statement.loc.start), length: 0, text: 'var ' + statement.id.name + ' = '});
+      edits.push({at: at(statement.loc.end), length: 0, text: ';'});
     }
   }
+  return {text: applied(text, edits), awaits: false};
+}
+
+// Offsets into `text` of the parser's {line, column} positions.
+function offsets(text) {
+  const lineStarts = [0];
+  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineStarts.push(at + 1);
+  return (pos) => lineStarts[pos.line - 1] + pos.column;
+}
+
+function applied(text, edits) {
+  edits.sort((a, b) => a.at - b.at);
   for (const e of edits.reverse()) text = text.slice(0, e.at) + e.text + text.slice(e.at + e.length);
   return text;
+}
+
+function awaitsOutsideFunctions(node) {
+  if (!node || typeof node !== 'object') return false;
+  if (Array.isArray(node)) return node.some(awaitsOutsideFunctions);
+  if (node.type === 'AwaitExpression' || (node.type === 'UnaryExpression' && node.operator === 'await')) return true;
+  if (/Function|Class/.test(node.type || '')) return false;
+  for (const key of Object.keys(node))
+    if (key !== 'loc' && awaitsOutsideFunctions(node[key])) return true;
+  return false;
+}
+
+// Text that awaits at its top level, as the body of an async function: its top-level declarations assign globals
+// (so that the next entry sees them) and its last expression is returned. Null when it is not such a text.
+const AWAIT_HEAD = '(async () => {';
+function awaitingSource(text) {
+  const wrapped = AWAIT_HEAD + text + '\n})()';
+  let ast;
+  try {
+    ast = Reflect.parse(wrapped, {loc: true});
+  } catch (e) {
+    return null;
+  }
+  const at = offsets(wrapped);
+  const slice = (node) => wrapped.slice(at(node.loc.start), at(node.loc.end));
+  const body = ast.body[0].expression.callee.body.body;
+  if (!body.some(awaitsOutsideFunctions)) return null;  // `await` there was a name, or only in nested functions
+  const edits = [];
+  const replace = (node, by) => edits.push({at: at(node.loc.start), length: at(node.loc.end) - at(node.loc.start),
+                                            text: by});
+  for (const statement of body) {
+    if (statement.type === 'VariableDeclaration') {
+      const parts = statement.declarations.map((d) => d.id.type === 'Identifier'
+          ? d.id.name + ' = ' + (d.init ? '(' + slice(d.init) + ')' : 'undefined')
+          : '(' + slice(d.id) + ' = (' + slice(d.init) + '))');
+      replace(statement, 'void (' + parts.join(', ') + ');');
+    } else if ((statement.type === 'ClassStatement' || statement.type === 'FunctionDeclaration') && statement.id) {
+      replace(statement, statement.id.name + ' = ' + slice(statement) + ';');
+    }
+  }
+  const last = body[body.length - 1];
+  if (last && last.type === 'ExpressionStatement')
+    replace(last.expression, 'return (' + slice(last.expression) + ')');
+  return {text: applied(wrapped, edits), awaits: true};
 }
 
 // ---- results ----
@@ -359,12 +417,46 @@ function propertyPreview(name, d) {
   return {name, type: typeof v, value: abbreviate(Object.is(v, -0) ? '-0' : String(v))};
 }
 
-// The first own enumerable properties of an object, read without running any of its code.
+// A value inside an entry's preview: its type and description only.
+function valuePreview(x) {
+  const d = propertyPreview('', {value: x});
+  const p = {type: d.type, description: d.value, overflow: false, properties: []};
+  if (d.subtype) p.subtype = d.subtype;
+  if (x instanceof Debugger.Object && d.type !== 'function') p.description = agent.describe(x).description;
+  return p;
+}
+
+// The inspector's own Map and Set methods read a debuggee's map or set through its wrapper: none of its code runs,
+// whatever the game did to its prototypes.
+const mapEntries = Map.prototype.entries, setValues = Set.prototype.values;
+const mapNext = Object.getPrototypeOf(new Map().entries()).next;
+const setNext = Object.getPrototypeOf(new Set().values()).next;
+const ENTRIES = 5;
+
+function entryPreviews(v, p) {
+  const isMap = v.class === 'Map';
+  const raw = v.unsafeDereference();
+  const it = isMap ? mapEntries.call(raw) : setValues.call(raw);
+  const next = isMap ? mapNext : setNext;
+  p.entries = [];
+  for (let step = next.call(it); !step.done; step = next.call(it)) {
+    if (p.entries.length === ENTRIES) {
+      p.overflow = true;
+      break;
+    }
+    const value = (x) => valuePreview(agent.gw.makeDebuggeeValue(x));
+    p.entries.push(isMap ? {key: value(step.value[0]), value: value(step.value[1])} : {value: value(step.value)});
+  }
+}
+
+// The first own enumerable properties of an object, read without running any of its code; a map's or set's first
+// entries.
 function preview(v) {
   const r = agent.describe(v);
   const p = {type: r.type, description: r.description, overflow: false, properties: []};
   if (r.subtype) p.subtype = r.subtype;
   if (v.isProxy) return p;
+  if (v.class === 'Map' || v.class === 'Set') entryPreviews(v, p);
   const indexed = r.subtype === 'array' || r.subtype === 'typedarray';
   const limit = indexed ? 100 : 5;
   for (const key of v.getOwnPropertyNames()) {
@@ -499,7 +591,11 @@ function poll() {
 methods['Runtime.evaluate'] = function (p, id) {
   let expression = agent.need(p, 'expression', 'string');
   agent.attach();
-  if (p.replMode) expression = replSource(expression);
+  if (p.replMode) {
+    const repl = replSource(expression);
+    expression = repl.text;
+    if (repl.awaits) p = Object.assign({}, p, {awaitPromise: true});
+  }
   return reply({plain: () => agent.gw.executeInGlobal(expression),
                 checked: (global) => global.executeInGlobal(expression)}, p, p.objectGroup, id);
 };

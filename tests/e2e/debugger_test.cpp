@@ -173,6 +173,14 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
           std::filesystem::weakly_canonical(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt").generic_string())
       << top;
   EXPECT_EQ(top["location"]["lineNumber"], line);
+  // A CommonJS module too (read by jaspel.require, compiled by script code).
+  bool cjsShown = false;
+  const std::string cjsUrl =
+      "file://" +
+      std::filesystem::weakly_canonical(CP_SOURCE_DIR "/content/game/app/plural.cjs.js.txt").generic_string();
+  for (const json& m : debugger.Received())
+    cjsShown = cjsShown || (m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == cjsUrl);
+  EXPECT_TRUE(cjsShown) << cjsUrl;
   json self = debugger.Call("Runtime.getProperties", {{"objectId", top["this"]["objectId"]}, {"ownProperties", true}});
   int seconds = -1;
   for (const json& p : self["result"]["result"])

@@ -258,6 +258,13 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   EXPECT_EQ(Outcome(Evaluate("let a = 2; class K { f() { return a; } }", repl)), "undefined");
   EXPECT_EQ(Outcome(Evaluate("class K { f() { return a * 10; } }\nnew K().f()", repl)), "20");
   EXPECT_EQ(Outcome(Evaluate("let q = 1; let q = 2", repl)).substr(0, 20), "exception: Uncaught ");
+  EXPECT_EQ(Outcome(Evaluate("const c = 1", repl)), "undefined");
+  EXPECT_EQ(Outcome(Evaluate("const c = 2; c * 10", repl)), "20");
+  // Awaiting at the top level: the completion once the promise settles; its declarations are kept.
+  EXPECT_EQ(Outcome(Evaluate("const w = await Promise.resolve(5);\nlet [v] = [await w];\nw + v", repl)), "10");
+  EXPECT_EQ(Outcome(Evaluate("await null; class J {}\nw + typeof J", repl)), R"("5function")");
+  EXPECT_EQ(Outcome(Evaluate("await (async () => { throw new Error('late'); })()", repl)).substr(0, 24),
+            "exception: Uncaught Erro");
 
   // By value without running the object's own code; what cannot be copied is an error.
   json byValue = Evaluate(
@@ -285,6 +292,21 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   EXPECT_EQ(Run("typeof ran"), "undefined");
   json array = Evaluate("[10, 20]", {{"generatePreview", true}});
   EXPECT_EQ(array["result"]["result"]["preview"]["properties"].size(), 2u) << array;
+  // A map's and a set's entries, read without the game's replaced methods.
+  Run("Map.prototype.entries = Set.prototype.values = function () { globalThis.ran = 4; return [][Symbol.iterator](); "
+      "}");
+  json map = Evaluate("new Map([['k', 1], [{o: 1}, 'v']])", {{"generatePreview", true}});
+  const json& mapEntries = map["result"]["result"]["preview"]["entries"];
+  ASSERT_EQ(mapEntries.size(), 2u) << map;
+  EXPECT_EQ(mapEntries[0]["key"]["description"], "k");
+  EXPECT_EQ(mapEntries[0]["value"]["description"], "1");
+  EXPECT_EQ(mapEntries[0]["value"]["type"], "number");
+  EXPECT_EQ(mapEntries[1]["key"]["description"], "Object");
+  json set = Evaluate("new Set([1, 2, 3, 4, 5, 6])", {{"generatePreview", true}});
+  EXPECT_EQ(set["result"]["result"]["preview"]["entries"].size(), 5u) << set;
+  EXPECT_TRUE(set["result"]["result"]["preview"]["overflow"].get<bool>());
+  EXPECT_EQ(set["result"]["result"]["preview"]["entries"][4]["value"]["description"], "5");
+  EXPECT_EQ(Run("typeof ran"), "undefined");
   Run("console.log({logged: true})");  // a console's arguments always come with one
   json call = Ticking([&] { return debugger.Event("Runtime.consoleAPICalled"); });
   EXPECT_EQ(call["params"]["args"][0]["preview"]["properties"][0]["name"], "logged") << call;
