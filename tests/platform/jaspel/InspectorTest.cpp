@@ -360,9 +360,18 @@ TEST_F(Inspector, TheProtocolDescriptionListsTheDomainsAndCommandsAnswered) {
   ASSERT_EQ(answer.status, 200);
   json protocol = json::parse(answer.body, nullptr, false);
   ASSERT_TRUE(protocol.contains("domains")) << answer.body;
-  std::map<std::string, std::set<std::string>> commands;
-  for (const json& domain : protocol["domains"])
+  std::map<std::string, std::set<std::string>> commands, events;
+  for (const json& domain : protocol["domains"]) {
     for (const json& command : domain["commands"]) commands[domain["domain"]].insert(command["name"]);
+    for (const json& event : domain.value("events", json::array())) events[domain["domain"]].insert(event["name"]);
+  }
+  // The events sent too: a client that builds its API from this description subscribes to them by name.
+  for (const char* event :
+       {"Debugger.paused", "Debugger.resumed", "Debugger.scriptParsed", "Debugger.breakpointResolved",
+        "Runtime.consoleAPICalled", "Runtime.exceptionThrown", "Runtime.executionContextCreated"}) {
+    std::string name = event;
+    EXPECT_TRUE(events[name.substr(0, name.find('.'))].count(name.substr(name.find('.') + 1))) << name;
+  }
   EXPECT_TRUE(commands["Runtime"].count("evaluate"));
   EXPECT_TRUE(commands["Debugger"].count("setBreakpointByUrl"));
   EXPECT_TRUE(commands["Profiler"].count("enable"));
