@@ -151,6 +151,7 @@ const calling = startingFunctions(CALLING);
 
 let sideDbg = null, sideGw = null;
 let expected = null;  // the calling built-in a stand-in is about to call
+let checking = false;  // a stand-in handed out by a check and called later only passes the call on
 
 function sideGlobal() {
   if (!sideDbg) {
@@ -206,6 +207,7 @@ function standIns(global, refuse) {
     if (!d || d.value !== fn) continue;  // replaced by the game: whatever is there now is checked as it is
     const standIn = {
       [name](...args) {
+        if (!checking) return Reflect.apply(fn, this, args);
         if (!args.every((a) => safeArgument(a))) {
           refuse();
           throw new Error('side effect');  // ends here; the evaluation reports the refusal
@@ -268,9 +270,13 @@ function withoutSideEffects(evaluate) {
   let completion;
   native.refuseHostCalls(true);  // however they are reached (the engine's own built-ins call some unseen)
   const restore = standIns(global, refuse);
+  checking = true;
+  expected = null;
   try {
     completion = restore && evaluate(global);
   } finally {
+    checking = false;
+    expected = null;  // a stand-in ended by the interrupt does not clear it
     if (restore) restore();
     if (native.refuseHostCalls(false)) refused = true;
     sideDbg.onEnterFrame = undefined;

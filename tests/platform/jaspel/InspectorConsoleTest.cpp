@@ -143,6 +143,7 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
       {"each.call([[1]], Array.prototype.push, list)", readOnly,
        "refused"},  // held since before the check  // a built-in the game replaced before the debugger came
       {"[0, 1, ''].filter(Boolean).length + [1, 2].map((v) => v * 2)[1]", readOnly, "5"},
+      {"'abc'.replace('b', (m) => m.toUpperCase())", readOnly, R"("aBc")"},
       {"hostCount()", readOnly, "refused"},
       {"console.log('seen')", readOnly, "refused"},
       {"Promise.resolve().then(() => { globalThis.x = 9; })", readOnly, "refused"},
