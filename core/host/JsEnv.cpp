@@ -299,6 +299,11 @@ JsEnv::JsEnv(std::shared_ptr<ILoader> loaderIn, int debugPort, void* externalRun
         if (debugPort != -1) {
             EngineLog::Info("OBX1B431 debugPort != -1");
             inspectorCreated_ = CreateInspector(isolate, debugPort);
+            // Every game module read, ES or CommonJS (which script code compiles), is shown under its file's URL.
+            if (auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get()); files && inspectorCreated_)
+              files->onRead = [this](const std::string& filepath, const std::string& debugPath) {
+                ShowFileToDebuggers(filepath, debugPath);
+              };
         }
 
         RunBuiltinModules(externalRuntime, externalContext);
@@ -417,13 +422,11 @@ std::optional<std::string> JsEnv::ResolveModuleContent(const std::string& identi
                std::string(16, ' ');
     }
     EngineLog::Info("OBX1B431 ReadFile, the identifer = " + identifer);
-    auto text = loader->ReadFile(identifer, pathForDebug);
-    if (text && inspectorCreated_) ShowFileToDebuggers(identifer);
-    return text;
+    return loader->ReadFile(identifer, pathForDebug);
 }
 
 // A debugger shows the module under the file:// URL of the file read, so that it maps it to the file on disk.
-void JsEnv::ShowFileToDebuggers(const std::string& identifier) {
+void JsEnv::ShowFileToDebuggers(const std::string& identifier, const std::string& debugPath) {
   auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get());
   auto file = files ? files->FileRead(identifier) : std::nullopt;
   if (!file) return;
@@ -437,7 +440,8 @@ void JsEnv::ShowFileToDebuggers(const std::string& identifier) {
       url += escaped;
     }
   }
-  SetModuleUrl(isolate, url.data(), static_cast<int32_t>(url.size()));
+  SetScriptUrl(isolate, debugPath.data(), static_cast<int32_t>(debugPath.size()), url.data(),
+               static_cast<int32_t>(url.size()));
 }
 
 // ---- global functions ----
@@ -526,7 +530,10 @@ void JsEnv::ReleaseSlotAndEngine() {
     tickHandler.clear();  // their handles die with the engine
     if (binding) binding->MarkDisposed();
     // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
-    if (inspectorCreated_) DestroyInspector(isolate);
+    if (inspectorCreated_) {
+      DestroyInspector(isolate);
+      if (auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get())) files->onRead = nullptr;
+    }
     inspectorCreated_ = false;
     // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
     FreeSlotAndDestroy(Idx, this, isolate);

@@ -99,7 +99,7 @@ public:
     // Module text for a specifier, as the engine's resolver gets it: no text means "not found".
     std::optional<std::string> ResolveModuleContent(const std::string& identifer, std::string& pathForDebug);
     // With an inspector: gives the engine the file:// URL of the file the loader read for the module.
-    void ShowFileToDebuggers(const std::string& identifier);
+    void ShowFileToDebuggers(const std::string& identifier, const std::string& debugPath);
 
     // The engine instance; null once disposed.
     JaspelIsolate* Isolate() const { return isolate; }

@@ -90,13 +90,18 @@ std::optional<std::string> JsLoader::ReadFile(const std::string& filepath, std::
         if (!text) throw Jaspel::InvalidCastException("built-in resource '" + TrimExt(filepath) + "' is not a text asset");
         return text->text();
     }
-    if (!gameSrcRoot_ || gameSrcRoot_->empty()) return LoadJsSync(filepath + ".js.txt");
-    fs::path file = SourceFile(*gameSrcRoot_, filepath);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::optional<std::string> text;
+    if (!gameSrcRoot_ || gameSrcRoot_->empty()) {
+      text = LoadJsSync(filepath + ".js.txt");
+    } else {
+      std::ifstream in(SourceFile(*gameSrcRoot_, filepath), std::ios::binary);
+      if (!in) return std::nullopt;
+      std::ostringstream read;
+      read << in.rdbuf();
+      text = read.str();
+    }
+    if (text && onRead) onRead(filepath, debugPath);
+    return text;
 }
 
 std::optional<fs::path> JsLoader::FileRead(const std::string& filepath) const {

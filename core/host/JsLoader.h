@@ -3,6 +3,7 @@
 // resources; game modules from the asset-delivery system (key: module path + ".js.txt") or, once a script has
 // set a development source folder (GameSrcRoot), from files beneath that folder.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,10 @@ public:
     static std::optional<std::string> LoadJsSync(const std::string& address);
 
     std::optional<std::string> root;  // debug root: only used to build debug paths
+    // Told of each game module ReadFile read, with the debug path it gave (a debugger shows the file's URL).
+    std::function<void(const std::string& filepath, const std::string& debugPath)> onRead;
 
-private:
+   private:
     std::optional<std::string> gameSrcRoot_ = std::string();
 };
 

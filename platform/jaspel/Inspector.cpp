@@ -344,4 +344,9 @@ void DestroyInspector(JaspelIsolate* e) {
   all.erase(it);
 }
 
+void SetScriptUrl(JaspelIsolate* e, const char* path, int32_t pathLen, const char* url, int32_t urlLen) {
+  if (!e || !path || pathLen < 0 || !url || urlLen < 0) return;
+  e->scriptUrls[std::string(path, static_cast<size_t>(pathLen))].assign(url, static_cast<size_t>(urlLen));
+}
+
 }  // extern "C"

@@ -949,16 +949,27 @@ function dispatch(text) {
   if (result !== undefined) send({id, result});  // undefined: answered later
 }
 
-// The domains and commands answered above, as a protocol description for clients that fetch one.
+// The events the agent sends.
+const EVENTS = ['Runtime.executionContextCreated', 'Runtime.consoleAPICalled', 'Runtime.exceptionThrown',
+                'Debugger.scriptParsed', 'Debugger.breakpointResolved', 'Debugger.paused', 'Debugger.resumed'];
+
+// The domains, commands answered above and events sent, as a protocol description for clients that fetch one
+// (and build their API from it).
 function protocol() {
   const domains = new Map();
+  const domainOf = (name) => {
+    if (!domains.has(name)) domains.set(name, {domain: name, commands: [], events: []});
+    return domains.get(name);
+  };
   for (const name of Object.keys(methods)) {
     const [domain, command] = name.split('.');
-    if (!domains.has(domain)) domains.set(domain, []);
-    domains.get(domain).push({name: command});
+    domainOf(domain).commands.push({name: command});
   }
-  return JSON.stringify({version: {major: '1', minor: '3'},
-    domains: [...domains].map(([domain, commands]) => ({domain, commands}))});
+  for (const name of EVENTS) {
+    const [domain, event] = name.split('.');
+    domainOf(domain).events.push({name: event});
+  }
+  return JSON.stringify({version: {major: '1', minor: '3'}, domains: [...domains.values()]});
 }
 
 // The runtime part (InspectorRuntimeAgent.cpp) replaces and adds commands; it reaches the agent through this.

@@ -6,7 +6,8 @@
 // A side-effect-free evaluation runs under a Debugger of its own: every script the evaluation enters gets a
 // breakpoint on each instruction that can write outside its frame (the engine lists them), each of which ends the
 // evaluation, and every native call it makes is refused unless it is an engine built-in that only reads. A refused
-// evaluation ends before the write or the call happens, so nothing changed.
+// evaluation ends before the write or the call happens, so nothing changed. The engine does not report the calls
+// its built-ins written in script make, so those that call functions they are given are checked by stand-ins.
 #include "platform/jaspel/InspectorRuntime.h"
 
 namespace cp::jaspel {
@@ -53,7 +54,8 @@ function stoppedResult(stopped, timeout) {
 // ---- side-effect-free evaluation ----
 
 // Engine built-ins that change nothing outside what they create. "get NAME" is an accessor's getter; "*" every
-// function of the object. Names are looked up in the engine's global when the check first runs.
+// function of the object. Names are looked up when the inspector starts, before any game script runs, and kept as
+// the function objects found then: a built-in the game replaces later is not trusted for the name it took.
 const READ_ONLY = [
   'parseInt', 'parseFloat', 'isNaN', 'isFinite', 'decodeURI', 'decodeURIComponent', 'encodeURI',
   'encodeURIComponent', 'escape', 'unescape', 'String', 'Number', 'Boolean', 'Symbol', 'BigInt', 'Object', 'Array',
@@ -96,41 +98,60 @@ const READ_ONLY = [
   'Array.prototype.@@iterator', 'String.prototype.@@iterator', 'Map.prototype.@@iterator', 'Set.prototype.@@iterator',
 ];
 
-// The iterators' `next` (reached through built-ins only, under the check itself): for-of loops read through them.
-const ITERATOR_PROBES = ['Object.getPrototypeOf([][Symbol.iterator]()).next',
-                         "Object.getPrototypeOf(''[Symbol.iterator]()).next",
-                         'Object.getPrototypeOf(new Map().entries()).next',
-                         'Object.getPrototypeOf(new Set().values()).next'];
+// Trusted built-ins that call functions handed to them. The engine reports no call such a built-in makes, so
+// during a check each is replaced by a stand-in that looks at its arguments first: a native argument must be a
+// trusted one, and none of the trusted ones that call what they are given. Called any other way, they are refused.
+const CALLING = [
+  'Array.prototype.forEach', 'Array.prototype.map', 'Array.prototype.filter', 'Array.prototype.some',
+  'Array.prototype.every', 'Array.prototype.find', 'Array.prototype.findIndex', 'Array.prototype.findLast',
+  'Array.prototype.findLastIndex', 'Array.prototype.reduce', 'Array.prototype.reduceRight',
+  'Array.prototype.flatMap', 'Array.from', 'Map.prototype.forEach', 'Set.prototype.forEach',
+  'String.prototype.replace', 'String.prototype.replaceAll',
+];
+// Trusted natives that call the function they are given or are called on.
+const FORWARDING = ['Function.prototype.call', 'Function.prototype.apply', 'Function.prototype.bind', 'Reflect.apply'];
 
-let sideDbg = null, sideGw = null, readOnly = null;
-
-function own(obj, name) {
-  if (!(obj instanceof Debugger.Object) || obj.isProxy) return undefined;
-  return obj.getOwnPropertyDescriptor(name);
+// The engine's global as the inspector's compartment sees it; read only here, before any game script ran.
+function lookUp(entry) {
+  const getter = entry.startsWith('get ');
+  const path = (getter ? entry.slice(4) : entry).split('.').map((n) => (n === '@@iterator' ? Symbol.iterator : n));
+  const last = path.pop();
+  let holder = agent.debuggee;
+  for (const name of path) {
+    const d = holder && Object.getOwnPropertyDescriptor(holder, name);
+    holder = d && d.value;
+    if (!holder || (typeof holder !== 'object' && typeof holder !== 'function')) return {holder: null, names: []};
+  }
+  return {holder, getter, names: last === '*' ? Object.getOwnPropertyNames(holder) : [last]};
 }
 
-function readOnlyNatives(global) {
-  const found = new Set();
-  for (const entry of READ_ONLY) {
-    const getter = entry.startsWith('get ');
-    const path = (getter ? entry.slice(4) : entry).split('.');
-    const last = path.pop();
-    let obj = global;
-    for (const name of path) {
-      const d = own(obj, name === '@@iterator' ? Symbol.iterator : name);
-      obj = d && d.value;
-    }
-    if (!(obj instanceof Debugger.Object)) continue;
-    const names = last === '*' ? obj.getOwnPropertyNames() : [last === '@@iterator' ? Symbol.iterator : last];
+function startingFunctions(entries) {
+  const found = new Map();  // function -> {holder, name}
+  for (const entry of entries) {
+    const {holder, getter, names} = lookUp(entry);
     for (const name of names) {
-      const d = own(obj, name);
+      const d = Object.getOwnPropertyDescriptor(holder, name);
       const fn = d && (getter ? d.get : d.value);
-      // Only natives: a script function is checked where it runs.
-      if (fn instanceof Debugger.Object && fn.callable && !fn.script) found.add(fn);
+      if (typeof fn === 'function') found.set(fn, {holder, name});
     }
   }
   return found;
 }
+
+const trusted = new Set(startingFunctions(READ_ONLY).keys());
+const forwarding = new Set(startingFunctions(FORWARDING).keys());
+const calling = startingFunctions(CALLING);
+{
+  // The iterators' `next`, reached through built-ins: for-of loops read through them.
+  const g = agent.debuggee, proto = Object.getPrototypeOf;
+  const iterators = [g.Array.prototype[Symbol.iterator].call(g.Array.prototype),
+                     g.String.prototype[Symbol.iterator].call(''), new g.Map().entries(), new g.Set().values()];
+  for (const it of iterators) trusted.add(Object.getOwnPropertyDescriptor(proto(it), 'next').value);
+}
+
+let sideDbg = null, sideGw = null;
+let expected = null;  // the calling built-in a stand-in is about to call
+let checking = false;  // a stand-in handed out by a check and called later only passes the call on
 
 function sideGlobal() {
   if (!sideDbg) {
@@ -141,15 +162,7 @@ function sideGlobal() {
       return null;
     };
   }
-  if (!sideGw) {
-    sideGw = sideDbg.addDebuggee(agent.debuggee);
-    readOnly = readOnlyNatives(sideGw);
-    for (const probe of ITERATOR_PROBES) {
-      const found = withoutSideEffects((g) => g.executeInGlobal(probe));
-      const fn = found && found.return;
-      if (fn instanceof Debugger.Object && fn.callable && !fn.script) readOnly.add(fn);
-    }
-  }
+  if (!sideGw) sideGw = sideDbg.addDebuggee(agent.debuggee);
   return sideGw;
 }
 
@@ -160,7 +173,69 @@ function releaseSide() {
   sideDbg.clearAllBreakpoints();
   sideDbg.removeAllDebuggees();
   sideGw = null;
-  readOnly = null;
+}
+
+// Whether a native the evaluation hands to a calling built-in may run unseen: a trusted one that calls nothing it is
+// given, or a bound function of such a one or of a script function (whose frames are checked).
+function safeArgument(v, depth = 0) {
+  if (typeof v !== 'function') return true;
+  if (standInOf.has(v)) return true;  // a stand-in checks its own arguments
+  const d = sideGw.makeDebuggeeValue(v);
+  if (d.isBoundFunction) {
+    if (depth > 8) return false;
+    return safeArgument(d.boundTargetFunction.unsafeDereference(), depth + 1) &&
+           safeArgument(d.boundThis instanceof Debugger.Object ? d.boundThis.unsafeDereference() : d.boundThis,
+                        depth + 1) &&
+           d.boundArguments.every((a) => safeArgument(a instanceof Debugger.Object ? a.unsafeDereference() : a,
+                                                       depth + 1));
+  }
+  if (d.script) return true;
+  return trusted.has(v) && !forwarding.has(v);
+}
+
+const standInOf = new Map();  // stand-in -> the built-in it stands for
+
+// Puts the stand-ins in place of the calling built-ins for one check; returns what puts them back, or null (after
+// `refuse`) when one cannot be placed.
+function standIns(global, refuse) {
+  const placed = [];
+  const undo = () => {
+    for (const {holder, name, d} of placed.reverse()) Object.defineProperty(holder, name, d);
+  };
+  for (const [fn, {holder, name}] of calling) {
+    const d = Object.getOwnPropertyDescriptor(holder, name);
+    if (!d || d.value !== fn) continue;  // replaced by the game: whatever is there now is checked as it is
+    const standIn = {
+      [name](...args) {
+        if (!checking) return Reflect.apply(fn, this, args);
+        if (!args.every((a) => safeArgument(a))) {
+          refuse();
+          throw new Error('side effect');  // ends here; the evaluation reports the refusal
+        }
+        expected = fn;
+        try {
+          return Reflect.apply(fn, this, args);
+        } finally {
+          expected = null;
+        }
+      },
+    }[name];
+    Object.defineProperty(standIn, 'length', {value: fn.length});
+    standInOf.set(standIn, fn);
+    try {
+      Object.defineProperty(holder, name, {value: standIn, writable: d.writable, enumerable: d.enumerable,
+                                           configurable: d.configurable});
+    } catch (e) {
+      undo();
+      refuse();
+      return null;
+    }
+    placed.push({holder, name, d});
+  }
+  return () => {
+    undo();
+    standInOf.clear();
+  };
 }
 
 // Runs `evaluate` (given the side Debugger's global) with every write outside the evaluation's frames and every
@@ -183,12 +258,26 @@ function withoutSideEffects(evaluate) {
     for (const offset of script.getEffectfulOffsets()) script.setBreakpoint(offset, write);
     return undefined;
   };
-  sideDbg.onNativeCall = (callee) => (readOnly.has(callee) ? undefined : refuse());
+  sideDbg.onNativeCall = (callee) => {
+    const fn = callee.unsafeDereference();
+    if (calling.has(fn)) {
+      if (expected !== fn) return refuse();
+      expected = null;
+      return undefined;
+    }
+    return trusted.has(fn) ? undefined : refuse();
+  };
   let completion;
   native.refuseHostCalls(true);  // however they are reached (the engine's own built-ins call some unseen)
+  const restore = standIns(global, refuse);
+  checking = true;
+  expected = null;
   try {
-    completion = evaluate(global);
+    completion = restore && evaluate(global);
   } finally {
+    checking = false;
+    expected = null;  // a stand-in ended by the interrupt does not clear it
+    if (restore) restore();
     if (native.refuseHostCalls(false)) refused = true;
     sideDbg.onEnterFrame = undefined;
     sideDbg.onNativeCall = undefined;
@@ -225,31 +314,89 @@ function sideFrame(frame) {
 
 // ---- the console's declarations ----
 
-// Top-level `let` and `class` declarations become `var` ones, so that entering one again in the console redeclares
-// it instead of failing. The rest of the text is left as typed.
+// Top-level `let`, `const` and `class` declarations become `var` ones, so that entering one again in the console
+// redeclares it instead of failing. The rest of the text is left as typed. {text, awaits}: `awaits` when the text
+// awaits at its top level, and runs as an async function whose promise the reply waits for.
 function replSource(text) {
+  if (/\bawait\b/.test(text)) {
+    const awaiting = awaitingSource(text);
+    if (awaiting) return awaiting;
+  }
   let ast;
   try {
     ast = Reflect.parse(text, {loc: true});
   } catch (e) {
-    return text;  // the evaluation reports the syntax error
+    return {text, awaits: false};  // the evaluation reports the syntax error
   }
-  const lineStarts = [0];
-  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineStarts.push(at + 1);
-  const offset = (pos) => lineStarts[pos.line - 1] + pos.column;
+  const at = offsets(text);
   const edits = [];
   for (const statement of ast.body) {
-    if (statement.type === 'VariableDeclaration' && statement.kind === 'let') {
-      const at = offset(statement.loc.start);
-      if (text.startsWith('let', at)) edits.push({at, length: 3, text: 'var'});
+    if (statement.type === 'VariableDeclaration' && (statement.kind === 'let' || statement.kind === 'const')) {
+      const start = at(statement.loc.start);
+      if (text.startsWith(statement.kind, start)) edits.push({at: start, length: statement.kind.length, text: 'var'});
     } else if (statement.type === 'ClassStatement' && statement.id) {
-      const at = offset(statement.loc.start);
-      edits.push({at, length: 0, text: 'var ' + statement.id.name + ' = '});
-      edits.push({at: offset(statement.loc.end), length: 0, text: ';'});
+      edits.push({at: at(statement.loc.start), length: 0, text: 'var ' + statement.id.name + ' = '});
+      edits.push({at: at(statement.loc.end), length: 0, text: ';'});
     }
   }
+  return {text: applied(text, edits), awaits: false};
+}
+
+// Offsets into `text` of the parser's {line, column} positions.
+function offsets(text) {
+  const lineStarts = [0];
+  for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1)) lineStarts.push(at + 1);
+  return (pos) => lineStarts[pos.line - 1] + pos.column;
+}
+
+function applied(text, edits) {
+  edits.sort((a, b) => a.at - b.at);
   for (const e of edits.reverse()) text = text.slice(0, e.at) + e.text + text.slice(e.at + e.length);
   return text;
+}
+
+function awaitsOutsideFunctions(node) {
+  if (!node || typeof node !== 'object') return false;
+  if (Array.isArray(node)) return node.some(awaitsOutsideFunctions);
+  if (node.type === 'AwaitExpression' || (node.type === 'UnaryExpression' && node.operator === 'await')) return true;
+  if (/Function|Class/.test(node.type || '')) return false;
+  for (const key of Object.keys(node))
+    if (key !== 'loc' && awaitsOutsideFunctions(node[key])) return true;
+  return false;
+}
+
+// Text that awaits at its top level, as the body of an async function: its top-level declarations assign globals
+// (so that the next entry sees them) and its last expression is returned. Null when it is not such a text.
+const AWAIT_HEAD = '(async () => {';
+function awaitingSource(text) {
+  const wrapped = AWAIT_HEAD + text + '\n})()';
+  let ast;
+  try {
+    ast = Reflect.parse(wrapped, {loc: true});
+  } catch (e) {
+    return null;
+  }
+  const at = offsets(wrapped);
+  const slice = (node) => wrapped.slice(at(node.loc.start), at(node.loc.end));
+  const body = ast.body[0].expression.callee.body.body;
+  if (!body.some(awaitsOutsideFunctions)) return null;  // `await` there was a name, or only in nested functions
+  const edits = [];
+  const replace = (node, by) => edits.push({at: at(node.loc.start), length: at(node.loc.end) - at(node.loc.start),
+                                            text: by});
+  for (const statement of body) {
+    if (statement.type === 'VariableDeclaration') {
+      const parts = statement.declarations.map((d) => d.id.type === 'Identifier'
+          ? d.id.name + ' = ' + (d.init ? '(' + slice(d.init) + ')' : 'undefined')
+          : '(' + slice(d.id) + ' = (' + slice(d.init) + '))');
+      replace(statement, 'void (' + parts.join(', ') + ');');
+    } else if ((statement.type === 'ClassStatement' || statement.type === 'FunctionDeclaration') && statement.id) {
+      replace(statement, statement.id.name + ' = ' + slice(statement) + ';');
+    }
+  }
+  const last = body[body.length - 1];
+  if (last && last.type === 'ExpressionStatement')
+    replace(last.expression, 'return (' + slice(last.expression) + ')');
+  return {text: applied(wrapped, edits), awaits: true};
 }
 
 // ---- results ----
@@ -276,12 +423,46 @@ function propertyPreview(name, d) {
   return {name, type: typeof v, value: abbreviate(Object.is(v, -0) ? '-0' : String(v))};
 }
 
-// The first own enumerable properties of an object, read without running any of its code.
+// A value inside an entry's preview: its type and description only.
+function valuePreview(x) {
+  const d = propertyPreview('', {value: x});
+  const p = {type: d.type, description: d.value, overflow: false, properties: []};
+  if (d.subtype) p.subtype = d.subtype;
+  if (x instanceof Debugger.Object && d.type !== 'function') p.description = agent.describe(x).description;
+  return p;
+}
+
+// The inspector's own Map and Set methods read a debuggee's map or set through its wrapper: none of its code runs,
+// whatever the game did to its prototypes.
+const mapEntries = Map.prototype.entries, setValues = Set.prototype.values;
+const mapNext = Object.getPrototypeOf(new Map().entries()).next;
+const setNext = Object.getPrototypeOf(new Set().values()).next;
+const ENTRIES = 5;
+
+function entryPreviews(v, p) {
+  const isMap = v.class === 'Map';
+  const raw = v.unsafeDereference();
+  const it = isMap ? mapEntries.call(raw) : setValues.call(raw);
+  const next = isMap ? mapNext : setNext;
+  p.entries = [];
+  for (let step = next.call(it); !step.done; step = next.call(it)) {
+    if (p.entries.length === ENTRIES) {
+      p.overflow = true;
+      break;
+    }
+    const value = (x) => valuePreview(agent.gw.makeDebuggeeValue(x));
+    p.entries.push(isMap ? {key: value(step.value[0]), value: value(step.value[1])} : {value: value(step.value)});
+  }
+}
+
+// The first own enumerable properties of an object, read without running any of its code; a map's or set's first
+// entries.
 function preview(v) {
   const r = agent.describe(v);
   const p = {type: r.type, description: r.description, overflow: false, properties: []};
   if (r.subtype) p.subtype = r.subtype;
   if (v.isProxy) return p;
+  if (v.class === 'Map' || v.class === 'Set') entryPreviews(v, p);
   const indexed = r.subtype === 'array' || r.subtype === 'typedarray';
   const limit = indexed ? 100 : 5;
   for (const key of v.getOwnPropertyNames()) {
@@ -416,7 +597,11 @@ function poll() {
 methods['Runtime.evaluate'] = function (p, id) {
   let expression = agent.need(p, 'expression', 'string');
   agent.attach();
-  if (p.replMode) expression = replSource(expression);
+  if (p.replMode) {
+    const repl = replSource(expression);
+    expression = repl.text;
+    if (repl.awaits) p = Object.assign({}, p, {awaitPromise: true});
+  }
   return reply({plain: () => agent.gw.executeInGlobal(expression),
                 checked: (global) => global.executeInGlobal(expression)}, p, p.objectGroup, id);
 };

@@ -141,6 +141,9 @@ void SetModuleResolver(JaspelIsolate* isolate, JaspelModuleResolver resolver, in
 // For a resolver, while it runs: the URL that debuggers show for the module it resolves (a file:// URL of the
 // file it read, so that they find the file on disk). Without one they show the debug path.
 void SetModuleUrl(JaspelIsolate* isolate, const char* url, int32_t urlLen);
+// The URL debuggers show for a script compiled under the debug path `path` (a CommonJS module's, which script
+// code reads and compiles).
+void SetScriptUrl(JaspelIsolate* isolate, const char* path, int32_t pathLen, const char* url, int32_t urlLen);
 void SetGeneralDestructor(JaspelIsolate* isolate, JaspelDestructorCallback destructor);
 // A pointer the host keeps with the engine (its binding state), for its callbacks to find without a lookup of
 // their own; null until set. The library never reads what it points to.

@@ -32,28 +32,9 @@ TEST(ScriptDebuggerConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrTheRunsEnd) {
     return e2e::Play("--seconds 4 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
                      " --data " + e2e::Quote(data));
   });
-  std::string path;
-  for (int i = 0; i < 300 && path.empty(); ++i) {
-    try {
-      json list = json::parse(cdptest::Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
-      std::string url = list.at(0).at("webSocketDebuggerUrl");
-      path = url.substr(url.find('/', 5));
-    } catch (const std::exception&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_FALSE(path.empty()) << player.get().output;
   cdptest::Debugger debugger;
-  debugger.Connect(port, path);
-  debugger.Call("Runtime.enable");
-  debugger.Call("Debugger.enable");
-  int line = 0;
-  {
-    std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
-    std::string text;
-    for (int n = 0; std::getline(source, text); ++n)
-      if (text.find("this.seconds++;") != std::string::npos) line = n;
-  }
+  int line = cdptest::AttachToSampleGame(debugger, port);
+  ASSERT_NE(line, -1) << player.get().output;
   ASSERT_GT(line, 0);
   debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", line}});
   debugger.Call("Runtime.runIfWaitingForDebugger");

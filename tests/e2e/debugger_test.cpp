@@ -131,29 +131,9 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
                      std::to_string(port) + " --data " + e2e::Quote(data));
   });
   // The inspector listens once the main scene is built, after the start-up.
-  std::string path;
-  for (int i = 0; i < 300 && path.empty(); ++i) {
-    try {
-      json list = json::parse(cdptest::Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
-      std::string url = list.at(0).at("webSocketDebuggerUrl");
-      path = url.substr(url.find('/', 5));
-    } catch (const std::exception&) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  ASSERT_FALSE(path.empty()) << player.get().output;
   cdptest::Debugger debugger;
-  debugger.Connect(port, path);
-  debugger.Call("Runtime.enable");
-  debugger.Call("Debugger.enable");
-  // JSApplication.onSecond's "this.seconds++;", its line counted from 0 as the protocol counts.
-  int line = 0;
-  {
-    std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
-    std::string text;
-    for (int n = 0; std::getline(source, text); ++n)
-      if (text.find("this.seconds++;") != std::string::npos) line = n;
-  }
+  int line = cdptest::AttachToSampleGame(debugger, port);
+  ASSERT_NE(line, -1) << player.get().output;
   ASSERT_GT(line, 0);
   json bp = debugger.Call("Debugger.setBreakpointByUrl", {{"urlRegex", "app/JSApplication"}, {"lineNumber", line}});
   ASSERT_TRUE(bp["result"].contains("breakpointId")) << bp;
@@ -173,6 +153,14 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
           std::filesystem::weakly_canonical(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt").generic_string())
       << top;
   EXPECT_EQ(top["location"]["lineNumber"], line);
+  // A CommonJS module too (read by jaspel.require, compiled by script code).
+  bool cjsShown = false;
+  const std::string cjsUrl =
+      "file://" +
+      std::filesystem::weakly_canonical(CP_SOURCE_DIR "/content/game/app/plural.cjs.js.txt").generic_string();
+  for (const json& m : debugger.Received())
+    cjsShown = cjsShown || (m.value("method", "") == "Debugger.scriptParsed" && m["params"]["url"] == cjsUrl);
+  EXPECT_TRUE(cjsShown) << cjsUrl;
   json self = debugger.Call("Runtime.getProperties", {{"objectId", top["this"]["objectId"]}, {"ownProperties", true}});
   int seconds = -1;
   for (const json& p : self["result"]["result"])

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -122,6 +123,32 @@ inline HttpAnswer Get(uint16_t port, const std::string& target, const std::strin
   beast::error_code ec;
   http::read(socket, buffer, response, ec);
   return {static_cast<int>(response.result_int()), response.body()};
+}
+
+// The player run with --debug-port `port`: waits for its inspector (polling /json/list for up to 30 s, as the
+// player starts on a loaded machine), connects `debugger` and enables the Runtime and Debugger domains. Returns the
+// line of the sample game's "this.seconds++;" (JSApplication.onSecond, counted from 0 as the protocol counts), or
+// -1 when the inspector never answered.
+inline int AttachToSampleGame(Debugger& debugger, uint16_t port) {
+  std::string path;
+  for (int i = 0; i < 300 && path.empty(); ++i) {
+    try {
+      json list = json::parse(Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
+      std::string url = list.at(0).at("webSocketDebuggerUrl");
+      path = url.substr(url.find('/', 5));
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  if (path.empty()) return -1;
+  debugger.Connect(port, path);
+  debugger.Call("Runtime.enable");
+  debugger.Call("Debugger.enable");
+  std::ifstream source(CP_SOURCE_DIR "/content/game/app/JSApplication.js.txt");
+  std::string text;
+  for (int n = 0; std::getline(source, text); ++n)
+    if (text.find("this.seconds++;") != std::string::npos) return n;
+  return 0;
 }
 
 }  // namespace cdptest

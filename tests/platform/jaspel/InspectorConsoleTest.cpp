@@ -53,7 +53,9 @@ class InspectorConsole : public jaspeltest::EngineTest {
       if (size_t at = line.find(listening); at != std::string::npos)
         port = static_cast<uint16_t>(std::stoi(line.substr(at + listening.size())));
     ASSERT_NE(port, 0);
-    Run("globalThis.x = 1; globalThis.list = [1, 2]; globalThis.counter = {n: 0};"
+    Run("Array.prototype.at = Array.prototype.push;"  // the game replaces a built-in that only reads
+        "globalThis.each = Array.prototype.forEach;"
+        "globalThis.x = 1; globalThis.list = [1, 2]; globalThis.counter = {n: 0};"
         "globalThis.bump = function () { globalThis.x = x + 1; return x; };"
         "globalThis.total = function (a) { let s = 0; for (const v of a) s += v; return s; };"
         "globalThis.spin = function () { for (;;) {} };");
@@ -133,6 +135,15 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
       {"[0].map(hostCount)", readOnly, "refused"},
       {"'a'.replace('a', hostCount)", readOnly, "refused"},
       {"Object.assign(counter, {n: 1})", readOnly, "refused"},
+      {"[[1]].forEach(Array.prototype.push, list)", readOnly, "refused"},  // a writing built-in as a callback
+      {"[counter].forEach(Object.freeze)", readOnly, "refused"},
+      {"[[list, 3]].forEach(Function.prototype.call, Array.prototype.push)", readOnly, "refused"},
+      {"[0].map(Array.prototype.push.bind(list))", readOnly, "refused"},
+      {"list.at(3)", readOnly, "refused"},
+      {"each.call([[1]], Array.prototype.push, list)", readOnly,
+       "refused"},  // held since before the check  // a built-in the game replaced before the debugger came
+      {"[0, 1, ''].filter(Boolean).length + [1, 2].map((v) => v * 2)[1]", readOnly, "5"},
+      {"'abc'.replace('b', (m) => m.toUpperCase())", readOnly, R"("aBc")"},
       {"hostCount()", readOnly, "refused"},
       {"console.log('seen')", readOnly, "refused"},
       {"Promise.resolve().then(() => { globalThis.x = 9; })", readOnly, "refused"},
@@ -151,6 +162,7 @@ TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
   };
   for (const Case& c : cases) EXPECT_EQ(Outcome(Evaluate(c.expression, c.params)), c.outcome) << c.expression;
   EXPECT_EQ(Run("JSON.stringify([x, list, counter, typeof fresh])"), R"([1,[1,2],{"n":0},"undefined"])");
+  EXPECT_EQ(Run("[Array.prototype.forEach === each, Object.isFrozen(counter)].join()"), "true,false");
   EXPECT_EQ(gHostCalls.load(), 0);
   for (const std::string& line : log) EXPECT_EQ(line.find("seen"), std::string::npos) << line;
   // Without the check the same writes happen.
@@ -247,6 +259,13 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   EXPECT_EQ(Outcome(Evaluate("let a = 2; class K { f() { return a; } }", repl)), "undefined");
   EXPECT_EQ(Outcome(Evaluate("class K { f() { return a * 10; } }\nnew K().f()", repl)), "20");
   EXPECT_EQ(Outcome(Evaluate("let q = 1; let q = 2", repl)).substr(0, 20), "exception: Uncaught ");
+  EXPECT_EQ(Outcome(Evaluate("const c = 1", repl)), "undefined");
+  EXPECT_EQ(Outcome(Evaluate("const c = 2; c * 10", repl)), "20");
+  // Awaiting at the top level: the completion once the promise settles; its declarations are kept.
+  EXPECT_EQ(Outcome(Evaluate("const w = await Promise.resolve(5);\nlet [v] = [await w];\nw + v", repl)), "10");
+  EXPECT_EQ(Outcome(Evaluate("await null; class J {}\nw + typeof J", repl)), R"("5function")");
+  EXPECT_EQ(Outcome(Evaluate("await (async () => { throw new Error('late'); })()", repl)).substr(0, 24),
+            "exception: Uncaught Erro");
 
   // By value without running the object's own code; what cannot be copied is an error.
   json byValue = Evaluate(
@@ -274,6 +293,21 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   EXPECT_EQ(Run("typeof ran"), "undefined");
   json array = Evaluate("[10, 20]", {{"generatePreview", true}});
   EXPECT_EQ(array["result"]["result"]["preview"]["properties"].size(), 2u) << array;
+  // A map's and a set's entries, read without the game's replaced methods.
+  Run("Map.prototype.entries = Set.prototype.values = function () { globalThis.ran = 4; return [][Symbol.iterator](); "
+      "}");
+  json map = Evaluate("new Map([['k', 1], [{o: 1}, 'v']])", {{"generatePreview", true}});
+  const json& mapEntries = map["result"]["result"]["preview"]["entries"];
+  ASSERT_EQ(mapEntries.size(), 2u) << map;
+  EXPECT_EQ(mapEntries[0]["key"]["description"], "k");
+  EXPECT_EQ(mapEntries[0]["value"]["description"], "1");
+  EXPECT_EQ(mapEntries[0]["value"]["type"], "number");
+  EXPECT_EQ(mapEntries[1]["key"]["description"], "Object");
+  json set = Evaluate("new Set([1, 2, 3, 4, 5, 6])", {{"generatePreview", true}});
+  EXPECT_EQ(set["result"]["result"]["preview"]["entries"].size(), 5u) << set;
+  EXPECT_TRUE(set["result"]["result"]["preview"]["overflow"].get<bool>());
+  EXPECT_EQ(set["result"]["result"]["preview"]["entries"][4]["value"]["description"], "5");
+  EXPECT_EQ(Run("typeof ran"), "undefined");
   Run("console.log({logged: true})");  // a console's arguments always come with one
   json call = Ticking([&] { return debugger.Event("Runtime.consoleAPICalled"); });
   EXPECT_EQ(call["params"]["args"][0]["preview"]["properties"][0]["name"], "logged") << call;
