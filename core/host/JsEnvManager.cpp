@@ -72,6 +72,10 @@ void RegisterDelegateShapes(JsEnv& env) {
     // the performance monitor's frame-index callback and log notices
     env.UsingFunc<uint32_t>();
     env.UsingAction<int32_t, Str, Str>();
+    // the crash agent's log listener, crash questions and report extras
+    env.UsingAction<Str, Str, int32_t>();
+    env.UsingFunc<int32_t, int32_t, Str>();
+    env.UsingFunc<Jaspel::HostObject>();
 }
 
 }  // namespace
