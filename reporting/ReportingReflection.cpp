@@ -494,11 +494,28 @@ struct Block {
   const Nubrex::Bytes* get() const { return bytes ? &*bytes : nullptr; }
   std::optional<Nubrex::Bytes> bytes;
 };
+// A script's upload observer: the poll thread's result reaches it on the main thread.
+class ScriptRavelogObserver final : public RVG::IRavelogObserver {
+public:
+  using Notify = MainThreadCall<void(int32_t, Str, Str, int32_t)>;
+  explicit ScriptRavelogObserver(const ScriptObject& object)
+      : notify_(Notify::Make(ScriptMethod<Notify::Fn>(object, "RVG.IRavelogObserver", "OnFileNotify"))) {}
+  void OnFileNotify(int32_t srcID, const std::string& eventName, const std::string& fileName, int32_t result) override {
+    if (VozIrarozari::detail::OnMainThread()) notify_->CallNow(srcID, eventName, fileName, result);
+    else notify_->Post(srcID, eventName, fileName, result);
+  }
+
+private:
+  std::shared_ptr<Notify> notify_;
+};
+
+std::shared_ptr<RVG::IRavelogObserver> RavelogObserverOf(const ScriptObject& object) {
+  return object ? std::make_shared<ScriptRavelogObserver>(object) : nullptr;
+}
 }  // namespace
 
 JASPEL_REFLECT(RVG::IRavelog) {
   using I = RVG::IRavelog;
-  using Obs = std::shared_ptr<RVG::IRavelogObserver>;
   return Class<I>()
       .noConstructor()
       .property(
@@ -545,13 +562,17 @@ JASPEL_REFLECT(RVG::IRavelog) {
               }),
               {arg("srcID"), arg("eventName"), arg("data"), arg("len"), arg("dstFileName"), arg("forceSaveBLB")},
               Virtual)
-      .method("UploadFileByBLB", &I::UploadFileByBLB,
+      .method("UploadFileByBLB",
+              member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
+                         const std::string& filePath, const ScriptObject& observer) {
+                return self->UploadFileByBLB(srcID, eventName, fileName, filePath, RavelogObserverOf(observer));
+              }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("filePath"), arg("observer")}, Virtual)
       .method("UploadBinaryByBLB",
               member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
-                         ByteArray data, int64_t length, Obs observer) {
+                         ByteArray data, int64_t length, const ScriptObject& observer) {
                 return self->UploadBinaryByBLB(srcID, eventName, fileName, Block(data).get(), length,
-                                               std::move(observer));
+                                               RavelogObserverOf(observer));
               }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("data"), arg("length"), arg("observer")}, Virtual)
       .method("GetSessionID", &I::GetSessionID, {}, Virtual)

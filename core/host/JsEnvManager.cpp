@@ -76,6 +76,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<Str, Str, int32_t>();
     env.UsingFunc<int32_t, int32_t, Str>();
     env.UsingFunc<Jaspel::HostObject>();
+    env.UsingAction<int32_t, Str, Str, int32_t>();  // the data-reporting upload observer
 }
 
 }  // namespace

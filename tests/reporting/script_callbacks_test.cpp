@@ -16,8 +16,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/FaultreyControl.h"
+#include "platform/sdk/RavelogControl.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
+#include "reporting/Ravelog.h"
 
 namespace {
 
@@ -198,4 +200,23 @@ TEST(ScriptCallbacks, TheDeviceClassAndTheSystemNoticeReachTheScriptOnTheMainThr
   OnAnotherThread([] { Engine::Get().SendMessage("KinesaScenode", "notifySystemInfo", "{}"); });
   Engine::Get().RunFrame();
   EXPECT_EQ(Heard().size(), 2u) << "nothing reaches the gone environment";
+}
+
+// An upload's result comes on the poll thread; the script's observer hears it on the main thread.
+TEST(ScriptCallbacks, AScriptsUploadObserverHearsThePollThreadsResultOnTheMainThread) {
+  auto env = Env();
+  faultrey::Calls().Clear();
+  RVG::RavelogOberverManager::GetInstance().SetPollInterval(std::chrono::milliseconds(5));
+  env->Eval(std::string(kPrelude) + R"(
+    const R = hostside.RVG.IRavelog.Instance;
+    const observer = { OnFileNotify(src, event, file, result) { tell(['upload', src, event, file, result].join(' ')); } };
+    const started = R.UploadBinaryByBLB(3, 'e', 'f', new Uint8Array([1, 2, 3]).buffer, 3n, observer);
+    if (started !== 0) throw new Error('upload start ' + started);
+  )", "upload");
+  for (int i = 0; i < 600 && Heard().empty(); ++i) {
+    Engine::Get().RunFrame();
+    if (Heard().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"upload 3 e f 0"}));
+  (void)cp::sdk::ravelog::TakeUploads();
 }
