@@ -283,6 +283,69 @@ void SetScriptExtrasHandler(const Jaspel::Delegate<Jaspel::HostObject()>& handle
   });
 }
 
+// A script's handlers on one of the performance monitor's events, by function, with the agent's ids (main
+// thread). Each is called on the main thread and dropped with its environment.
+template <class... A>
+class ScriptHandlers {
+public:
+  using Call = MainThreadCall<void(A...)>;
+  using Add = std::function<uint64_t(std::function<void(const A&...)>)>;
+  using Remove = std::function<void(uint64_t)>;
+  ScriptHandlers(Add add, Remove remove) : add_(std::move(add)), remove_(std::move(remove)) {}
+
+  void AddHandler(const typename Call::Fn& fn) {
+    auto call = Call::Make(fn);
+    if (!call) return;
+    const uint64_t id = add_([call](const A&... args) {
+      if (VozIrarozari::detail::OnMainThread()) call->CallNow(args...);
+      else call->Post(args...);
+    });
+    call->OnDropped([this, id] { Forget(id); });
+    list_.push_back({std::move(call), id});
+  }
+  void RemoveHandler(const typename Call::Fn& fn) {
+    if (!fn) return;
+    for (auto i = list_.size(); i-- > 0;)
+      if (list_[i].call->Wraps(fn)) return Forget(list_[i].id);
+  }
+
+private:
+  void Forget(uint64_t id) {
+    remove_(id);
+    std::erase_if(list_, [id](const auto& e) { return e.id == id; });
+  }
+  struct Entry {
+    std::shared_ptr<Call> call;
+    uint64_t id;
+  };
+  Add add_;
+  Remove remove_;
+  std::vector<Entry> list_;
+};
+
+// The four events' script handlers (never destroyed: the agent's events live as long).
+using Framon = Nubrex::Framon::FramonAgent;
+ScriptHandlers<Str>& MarkLevelLoadHandlers() {
+  static auto* h = new ScriptHandlers<Str>([](auto f) { return Framon::AddMarkLevelLoadNotifyHandler(f); },
+                                           [](uint64_t id) { Framon::RemoveMarkLevelLoadNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<Str>& QualityHandlers() {
+  static auto* h = new ScriptHandlers<Str>([](auto f) { return Framon::AddQualityNotifyHandler(f); },
+                                           [](uint64_t id) { Framon::RemoveQualityNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<int32_t, Str, Str>& LogHandlers() {
+  static auto* h = new ScriptHandlers<int32_t, Str, Str>([](auto f) { return Framon::AddLogNotifyHandler(f); },
+                                                         [](uint64_t id) { Framon::RemoveLogNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<>& PostValueFullHandlers() {
+  static auto* h = new ScriptHandlers<>([](auto f) { return Framon::AddPostValueFullHandler(f); },
+                                        [](uint64_t id) { Framon::RemovePostValueFullHandler(id); });
+  return *h;
+}
+
 // A script's device adaptation callback.
 class ScriptKinesaCallback final : public Nubrex::Kinesa::IKinesaCallback {
 public:
@@ -881,6 +944,22 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
                 });
               },
               {arg("observer")})
+      .method("add_sMarkLevelLoadNotifyEvent", +[](Delegate<void(Str)> h) { MarkLevelLoadHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sMarkLevelLoadNotifyEvent",
+              +[](Delegate<void(Str)> h) { MarkLevelLoadHandlers().RemoveHandler(h); }, {arg("value")})
+      .method("add_sQualityNotifyEvent", +[](Delegate<void(Str)> h) { QualityHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sQualityNotifyEvent", +[](Delegate<void(Str)> h) { QualityHandlers().RemoveHandler(h); },
+              {arg("value")})
+      .method("add_sLogNotifyEvent", +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sLogNotifyEvent",
+              +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().RemoveHandler(h); }, {arg("value")})
+      .method("add_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().RemoveHandler(h); },
+              {arg("value")})
       .method("OnMarkLevelLoadNotify", &A::OnMarkLevelLoadNotify, {arg("sceneId")})
       .method("OnQualityNotify", &A::OnQualityNotify, {arg("quality")})
       .method("OnLogNotify", &A::OnLogNotify, {arg("errCode"), arg("errMsg"), arg("extMsg")})

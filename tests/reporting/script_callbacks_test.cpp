@@ -220,3 +220,33 @@ TEST(ScriptCallbacks, AScriptsUploadObserverHearsThePollThreadsResultOnTheMainTh
   EXPECT_EQ(Heard(), (std::vector<std::string>{"upload 3 e f 0"}));
   (void)cp::sdk::ravelog::TakeUploads();
 }
+
+// The performance monitor's events: a script adds and removes its handler by function; a notice raised off the
+// main thread reaches it at the next frame.
+TEST(ScriptCallbacks, MonitorEventHandlersAreAddedAndRemovedByFunction) {
+  auto env = Env();
+  faultrey::Calls().Clear();
+  env->Eval(std::string(kPrelude) + R"(
+    const F = hostside.Nubrex.Framon.FramonAgent;
+    globalThis.onLog = (code, msg, ext) => tell('log ' + code + ' ' + msg + ' ' + ext);
+    globalThis.onQuality = (q) => tell('quality ' + q);
+    F.add_sLogNotifyEvent(onLog);
+    F.add_sQualityNotifyEvent(onQuality);
+    F.OnQualityNotify('high');
+  )", "events");
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"quality high"})) << "raised on the main thread: at once";
+  OnAnotherThread([] { Nubrex::Framon::FramonAgent::OnLogNotify(7, "m", "x"); });
+  EXPECT_EQ(Heard().size(), 1u);
+  Engine::Get().RunFrame();
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"quality high", "log 7 m x"}));
+
+  env->Eval("hostside.Nubrex.Framon.FramonAgent.remove_sLogNotifyEvent(onLog);", "remove");
+  OnAnotherThread([] { Nubrex::Framon::FramonAgent::OnLogNotify(8, "m", "x"); });
+  Engine::Get().RunFrame();
+  EXPECT_EQ(Heard().size(), 2u);
+
+  ResetEnvironment();
+  Nubrex::Framon::FramonAgent::OnQualityNotify("low");
+  Engine::Get().RunFrame();
+  EXPECT_EQ(Heard().size(), 2u) << "nothing reaches the gone environment";
+}
