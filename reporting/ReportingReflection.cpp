@@ -899,7 +899,7 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
       // The answer comes on a worker thread; the script's handler gets it on the main thread.
       .method("CheckDeviceClassAsync",
               +[](const std::string& domainName, Jaspel::Delegate<void(int32_t)> handler) {
-                auto call = MainThreadCall<void(int32_t)>::Make(handler);
+                auto call = MainThreadCall<void(int32_t)>::Make(handler, false);
                 if (!call) return;
                 A::CheckDeviceClassAsync(domainName, [call](int32_t deviceClass) { call->Post(deviceClass); });
               },

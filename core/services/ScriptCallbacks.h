@@ -41,13 +41,15 @@ public:
     // The result of each delivered call, on the main thread (the value-returning forms keep it).
     using ResultSink = std::function<void(const std::conditional_t<std::is_void_v<R>, bool, R>&)>;
 
-    // On the main thread, from a script: an empty function gives an empty call.
-    static std::shared_ptr<MainThreadCall> Make(Fn fn) {
+    // On the main thread, from a script: an empty function gives an empty call. A lasting subscription is let go
+    // as its environment is disposed; a one-shot call (`lasting` false) only when it is next delivered.
+    static std::shared_ptr<MainThreadCall> Make(Fn fn, bool lasting = true) {
         if (!fn) return nullptr;
         auto call = std::shared_ptr<MainThreadCall>(new MainThreadCall(std::move(fn)));
-        detail::WhenEnvDisposed([weak = std::weak_ptr<State>(call->state_)] {
-            if (auto s = weak.lock()) Drop(*s);
-        });
+        if (lasting)
+            detail::WhenEnvDisposed([weak = std::weak_ptr<State>(call->state_)] {
+                if (auto s = weak.lock()) Drop(*s);
+            });
         return call;
     }
     ~MainThreadCall() {

@@ -48,6 +48,7 @@ void ResetEnvironment() { VozIrarozari::JsEnvManager::Instance().ResetJSEnv(std:
 
 constexpr const char* kPrelude = R"(
   globalThis.A = hostside.Faultrey.FaultreyAgent;
+  A.InitWithAppId('0123456789');
   globalThis.tell = (text) => A.SetUserId(text);
 )";
 
@@ -57,7 +58,6 @@ TEST(ScriptCallbacks, TheLogListenerHearsAWorkersLineOnTheMainThreadAtTheNextFra
   auto env = Env();
   faultrey::Calls().Clear();
   env->Eval(std::string(kPrelude) + R"(
-    A.InitWithAppId('0123456789');
     globalThis.onLog = (condition, stack, type) => { if (condition.startsWith('from a worker')) tell(condition + ' ' + type); };
     A.RegisterLogCallback(onLog);
     A.RegisterLogCallback(null);
@@ -85,7 +85,6 @@ TEST(ScriptCallbacks, CrashQuestionsAreAnsweredAtOnceAndReachTheScriptOnTheMainT
   auto env = Env();
   faultrey::Calls().Clear();
   env->Eval(std::string(kPrelude) + R"(
-    A.InitWithAppId('0123456789');
     let asked = 0;
     A.RegisterCrashCallback({ OnCrashBaseRetEvent(id, type) { ++asked; tell('crash ' + id + ' ' + type); return 'extra ' + id + ' #' + asked; } });
     A.RegisterCrashLogCallback({
@@ -134,7 +133,6 @@ TEST(ScriptCallbacks, ReportExtrasComeFromTheScriptsLastMapAndAScriptErrorIsRepo
   auto env = Env();
   faultrey::Calls().Clear();
   env->Eval(std::string(kPrelude) + R"(
-    A.InitWithAppId('0123456789');
     let round = 0;
     A.SetLogCallbackExtrasHandler(() => ({ round: String(++round) }));
     function deal() { A.ReportException(new TypeError('bad card'), 'while dealing'); }
