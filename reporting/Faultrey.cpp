@@ -566,8 +566,8 @@ void FaultreyAgent::ReportException(const std::exception& e, const std::string& 
   Report(false, ShortTypeName(typeid(e)), reason, "");
 }
 
-void FaultreyAgent::ReportScriptException(const std::string& name, const std::string& what,
-                                          const std::string& stack, const std::string& message) {
+void FaultreyAgent::ReportScriptException(const std::string& name, const std::string& what, const std::string& stack,
+                                          const std::string& message) {
   if (!_isInitialized.load()) return;
   DebugLog("Report exception: {0}\n------------\n{1}\n------------", {message, what});
   std::string reason = what;

@@ -9,9 +9,9 @@
 #include <array>
 #include <atomic>
 #include <deque>
-#include <mutex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,7 +81,7 @@ using VozIrarozari::ScriptMethod;
 // Texts are only added (on the main thread) and never freed while the answerer lives, so a text handed out stays
 // valid; the current one is read without a lock.
 class AnswerBook {
-public:
+ public:
   static constexpr std::array<int32_t, 3> kIds{1011, 1012, 1013};
   std::string_view Get(int32_t methodId) const {
     const auto* t = slot(methodId) ? slot(methodId)->load() : nullptr;
@@ -98,7 +98,7 @@ public:
     for (auto& s : slots_) s.store(nullptr);
   }
 
-private:
+ private:
   std::atomic<const Str*>* slot(int32_t id) {
     for (std::size_t i = 0; i < kIds.size(); ++i)
       if (kIds[i] == id) return &slots_[i];
@@ -120,10 +120,9 @@ void AskAhead(const std::shared_ptr<Question>& ask, const std::shared_ptr<Answer
 // registration with crash type 0); the question itself then reaches the script on the main thread, and its answer
 // is kept for the next time.
 class ScriptCrashCallback final : public Faultrey::FaultreyCallback {
-public:
+ public:
   explicit ScriptCrashCallback(const ScriptObject& object)
-      : ask_(Question::Make(
-            ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyCallback", "OnCrashBaseRetEvent"))) {
+      : ask_(Question::Make(ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyCallback", "OnCrashBaseRetEvent"))) {
     // Gone with its environment: the bridge asks it nothing more (unless a newer one took its place).
     ask_->OnDropped([book = book_, self = this] {
       book->Clear();
@@ -144,7 +143,7 @@ public:
     return answer;
   }
 
-private:
+ private:
   static const ScriptCrashCallback*& Current() {  // main thread
     static const ScriptCrashCallback* current = nullptr;
     return current;
@@ -154,11 +153,10 @@ private:
 };
 
 class ScriptCrashLogCallback final : public Faultrey::FaultreyLogCallback {
-public:
+ public:
   using Told = MainThreadCall<void(int32_t, int32_t, int32_t)>;
   explicit ScriptCrashLogCallback(const ScriptObject& object)
-      : ask_(Question::Make(
-            ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyLogCallback", "OnSetLogPathEvent"))),
+      : ask_(Question::Make(ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyLogCallback", "OnSetLogPathEvent"))),
         told_(Told::Make(ScriptMethod<Told::Fn>(object, "Faultrey.FaultreyLogCallback", "OnLogUploadResultEvent"))) {
     ask_->OnDropped([book = book_, self = this] {
       book->Clear();
@@ -182,7 +180,7 @@ public:
     if (Current() == this) Current() = nullptr;
   }
 
-private:
+ private:
   static const ScriptCrashLogCallback*& Current() {
     static const ScriptCrashLogCallback* current = nullptr;
     return current;
@@ -287,7 +285,7 @@ void SetScriptExtrasHandler(const Jaspel::Delegate<Jaspel::HostObject()>& handle
 // thread). Each is called on the main thread and dropped with its environment.
 template <class... A>
 class ScriptHandlers {
-public:
+ public:
   using Call = MainThreadCall<void(A...)>;
   using Add = std::function<uint64_t(std::function<void(const A&...)>)>;
   using Remove = std::function<void(uint64_t)>;
@@ -297,8 +295,10 @@ public:
     auto call = Call::Make(fn);
     if (!call) return;
     const uint64_t id = add_([call](const A&... args) {
-      if (VozIrarozari::detail::OnMainThread()) call->CallNow(args...);
-      else call->Post(args...);
+      if (VozIrarozari::detail::OnMainThread())
+        call->CallNow(args...);
+      else
+        call->Post(args...);
     });
     call->OnDropped([this, id] { Forget(id); });
     list_.push_back({std::move(call), id});
@@ -309,7 +309,7 @@ public:
       if (list_[i].call->Wraps(fn)) return Forget(list_[i].id);
   }
 
-private:
+ private:
   void Forget(uint64_t id) {
     remove_(id);
     std::erase_if(list_, [id](const auto& e) { return e.id == id; });
@@ -348,16 +348,18 @@ ScriptHandlers<>& PostValueFullHandlers() {
 
 // A script's device adaptation callback.
 class ScriptKinesaCallback final : public Nubrex::Kinesa::IKinesaCallback {
-public:
+ public:
   using Notify = MainThreadCall<void(Str)>;
   explicit ScriptKinesaCallback(const ScriptObject& object)
       : notify_(Notify::Make(ScriptMethod<Notify::Fn>(object, "Nubrex.Kinesa.IKinesaCallback", "notifySystemInfo"))) {}
   void notifySystemInfo(const std::string& json) override {
-    if (VozIrarozari::detail::OnMainThread()) notify_->CallNow(json);
-    else notify_->Post(json);
+    if (VozIrarozari::detail::OnMainThread())
+      notify_->CallNow(json);
+    else
+      notify_->Post(json);
   }
 
-private:
+ private:
   std::shared_ptr<Notify> notify_;
 };
 
@@ -492,8 +494,7 @@ JASPEL_REFLECT(Faultrey::FaultreyAgent) {
               },
               {arg("callback")})
       .method("UnregisterCrashCallback", &A::UnregisterCrashCallback)
-      .method("RegisterLogCallback", +[](LogCall::Fn handler) { RegisterScriptLogCallback(handler); },
-              {arg("handler")})
+      .method("RegisterLogCallback", +[](LogCall::Fn handler) { RegisterScriptLogCallback(handler); }, {arg("handler")})
       .method("UnregisterLogCallback", +[](LogCall::Fn handler) { UnregisterScriptLogCallback(handler); },
               {arg("handler")})
       .method("SetLogCallbackExtrasHandler",
@@ -559,16 +560,18 @@ struct Block {
 };
 // A script's upload observer: the poll thread's result reaches it on the main thread.
 class ScriptRavelogObserver final : public RVG::IRavelogObserver {
-public:
+ public:
   using Notify = MainThreadCall<void(int32_t, Str, Str, int32_t)>;
   explicit ScriptRavelogObserver(const ScriptObject& object)
       : notify_(Notify::Make(ScriptMethod<Notify::Fn>(object, "RVG.IRavelogObserver", "OnFileNotify"))) {}
   void OnFileNotify(int32_t srcID, const std::string& eventName, const std::string& fileName, int32_t result) override {
-    if (VozIrarozari::detail::OnMainThread()) notify_->CallNow(srcID, eventName, fileName, result);
-    else notify_->Post(srcID, eventName, fileName, result);
+    if (VozIrarozari::detail::OnMainThread())
+      notify_->CallNow(srcID, eventName, fileName, result);
+    else
+      notify_->Post(srcID, eventName, fileName, result);
   }
 
-private:
+ private:
   std::shared_ptr<Notify> notify_;
 };
 
@@ -737,8 +740,8 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
       .method("EnableLog", &H::EnableLog, {arg("enable")})
       .method("EnableDebugMode", &H::EnableDebugMode)
       .method("Init", &H::Init)
-      .method("RegisterCallback", +[](const ScriptObject& callback) { H::RegisterCallback(KinesaCallbackOf(callback)); },
-              {arg("callback")})
+      .method("RegisterCallback",
+              +[](const ScriptObject& callback) { H::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
       .method("UpdateGameFps", &H::UpdateGameFps, {arg("value")})
       .method("UpdateGameLatency", &H::UpdateGameLatency, {arg("value")})
       .method("UpdateGameInfo", +[](K k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
@@ -904,8 +907,8 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
                 A::CheckDeviceClassAsync(domainName, [call](int32_t deviceClass) { call->Post(deviceClass); });
               },
               {arg("domainName"), arg("handler")})
-      .method("RegisterCallback", +[](const ScriptObject& callback) { A::RegisterCallback(KinesaCallbackOf(callback)); },
-              {arg("callback")})
+      .method("RegisterCallback",
+              +[](const ScriptObject& callback) { A::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
       .method("GetDiskStorageAvailableSizeInKiB", &A::GetDiskStorageAvailableSizeInKiB)
       .method("GetApmInfo", &A::GetApmInfo, {arg("type"), arg("useAPMCache")})
       .method("GetCpuFreq", &A::GetCpuFreq, {arg("core"), arg("useAPMCache")})
@@ -954,8 +957,8 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
               {arg("value")})
       .method("add_sLogNotifyEvent", +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().AddHandler(h); },
               {arg("value")})
-      .method("remove_sLogNotifyEvent",
-              +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().RemoveHandler(h); }, {arg("value")})
+      .method("remove_sLogNotifyEvent", +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().RemoveHandler(h); },
+              {arg("value")})
       .method("add_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().AddHandler(h); },
               {arg("value")})
       .method("remove_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().RemoveHandler(h); },

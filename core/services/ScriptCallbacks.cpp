@@ -10,8 +10,8 @@ bool OnMainThread() { return cp::engine::Engine::Get().IsMainThread(); }
 void PostToMain(std::function<void()> fn) { cp::engine::Engine::Get().Post(std::move(fn)); }
 
 void WhenEnvDisposed(std::function<void()> fn) {
-    auto& mgr = JsEnvManager::Instance();
-    if (mgr.IsEnvValid() && mgr.m_jsEnv) mgr.m_jsEnv->AddDisposeHandler(std::move(fn));
+  auto& mgr = JsEnvManager::Instance();
+  if (mgr.IsEnvValid() && mgr.m_jsEnv) mgr.m_jsEnv->AddDisposeHandler(std::move(fn));
 }
 
 }  // namespace VozIrarozari::detail

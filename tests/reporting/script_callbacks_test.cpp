@@ -61,7 +61,8 @@ TEST(ScriptCallbacks, TheLogListenerHearsAWorkersLineOnTheMainThreadAtTheNextFra
     globalThis.onLog = (condition, stack, type) => { if (condition.startsWith('from a worker')) tell(condition + ' ' + type); };
     A.RegisterLogCallback(onLog);
     A.RegisterLogCallback(null);
-  )", "log");
+  )",
+            "log");
   OnAnotherThread([] { cp::engine::EngineLog::Warning("from a worker 1"); });
   EXPECT_TRUE(Heard().empty()) << "never called on the worker";
   Engine::Get().RunFrame();
@@ -91,7 +92,8 @@ TEST(ScriptCallbacks, CrashQuestionsAreAnsweredAtOnceAndReachTheScriptOnTheMainT
       OnSetLogPathEvent(id, type) { tell('path ' + id + ' ' + type); return '/logs/' + type; },
       OnLogUploadResultEvent(id, type, result) { tell('upload ' + id + ' ' + type + ' ' + result); },
     });
-  )", "crash");
+  )",
+            "crash");
   EXPECT_EQ(Heard(), (std::vector<std::string>{"crash 1011 0", "crash 1012 0", "path 1013 0"}));
   faultrey::Calls().Clear();
 
@@ -124,7 +126,8 @@ TEST(ScriptCallbacks, ACallbackObjectWithoutTheInterfacesMethodsIsRefused) {
             'Faultrey.FaultreyLogCallback needs a method OnLogUploadResultEvent');
     refused(() => hostside.Nubrex.Kinesa.KinesaHelper.RegisterCallback({ notify: 1 }),
             'Nubrex.Kinesa.IKinesaCallback needs a method notifySystemInfo');
-  )", "refused");
+  )",
+            "refused");
 }
 
 // The extras of a report are the map the script gave last; a script Error reports with its own name, text and
@@ -137,7 +140,8 @@ TEST(ScriptCallbacks, ReportExtrasComeFromTheScriptsLastMapAndAScriptErrorIsRepo
     A.SetLogCallbackExtrasHandler(() => ({ round: String(++round) }));
     function deal() { A.ReportException(new TypeError('bad card'), 'while dealing'); }
     deal();
-  )", "extras");
+  )",
+            "extras");
   OnAnotherThread([] { Faultrey::FaultreyAgent::ReportException("WorkerError", "before the frame", "Worker.Run ()"); });
   Engine::Get().RunFrame();
   OnAnotherThread([] { Faultrey::FaultreyAgent::ReportException("WorkerError", "after it", "Worker.Run ()"); });
@@ -177,7 +181,8 @@ TEST(ScriptCallbacks, TheDeviceClassAndTheSystemNoticeReachTheScriptOnTheMainThr
     F.InitContext('app', false, 0);
     F.CheckDeviceClassAsync('domain', (deviceClass) => tell('class ' + deviceClass));
     hostside.Nubrex.Kinesa.KinesaHelper.RegisterCallback({ notifySystemInfo(json) { tell('kinesa ' + json); } });
-  )", "device");
+  )",
+            "device");
   for (int i = 0; i < 600 && Heard().empty(); ++i) {
     Engine::Get().RunFrame();
     if (Heard().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -189,8 +194,7 @@ TEST(ScriptCallbacks, TheDeviceClassAndTheSystemNoticeReachTheScriptOnTheMainThr
   Engine::Get().RunFrame();
   EXPECT_EQ(Heard(), (std::vector<std::string>{"class 3", R"(kinesa {"fps":60})"}));
 
-  env->Eval(R"(hostside.Nubrex.Framon.FramonAgent.CheckDeviceClassAsync('domain', (c) => tell('late ' + c));)",
-            "late");
+  env->Eval(R"(hostside.Nubrex.Framon.FramonAgent.CheckDeviceClassAsync('domain', (c) => tell('late ' + c));)", "late");
   ResetEnvironment();
   for (int i = 0; i < 600 && answered.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(answered.load(), 2);
@@ -210,7 +214,8 @@ TEST(ScriptCallbacks, AScriptsUploadObserverHearsThePollThreadsResultOnTheMainTh
     const observer = { OnFileNotify(src, event, file, result) { tell(['upload', src, event, file, result].join(' ')); } };
     const started = R.UploadBinaryByBLB(3, 'e', 'f', new Uint8Array([1, 2, 3]).buffer, 3n, observer);
     if (started !== 0) throw new Error('upload start ' + started);
-  )", "upload");
+  )",
+            "upload");
   for (int i = 0; i < 600 && Heard().empty(); ++i) {
     Engine::Get().RunFrame();
     if (Heard().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -231,7 +236,8 @@ TEST(ScriptCallbacks, MonitorEventHandlersAreAddedAndRemovedByFunction) {
     F.add_sLogNotifyEvent(onLog);
     F.add_sQualityNotifyEvent(onQuality);
     F.OnQualityNotify('high');
-  )", "events");
+  )",
+            "events");
   EXPECT_EQ(Heard(), (std::vector<std::string>{"quality high"})) << "raised on the main thread: at once";
   OnAnotherThread([] { Nubrex::Framon::FramonAgent::OnLogNotify(7, "m", "x"); });
   EXPECT_EQ(Heard().size(), 1u);
