@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,8 @@ void UnregisterScriptLogCallback(const LogCall::Fn& handler) {
       Faultrey::FaultreyAgent::UnregisterLogCallback(id);
       return;
     }
+  // Not subscribed: the agent still says so, and removes nothing (no listener has this id).
+  Faultrey::FaultreyAgent::UnregisterLogCallback(std::numeric_limits<uint64_t>::max());
 }
 
 // The extras of a report: the map the script gave last (asked at registration, then again on the main thread

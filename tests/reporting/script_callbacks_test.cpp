@@ -254,3 +254,21 @@ TEST(ScriptCallbacks, MonitorEventHandlersAreAddedAndRemovedByFunction) {
   Engine::Get().RunFrame();
   EXPECT_EQ(Heard().size(), 2u) << "nothing reaches the gone environment";
 }
+
+TEST(ScriptCallbacks, AnExtrasMapWithAValueThatIsNotATextIsRefusedWithALine) {
+  auto env = Env();
+  faultrey::Calls().Clear();
+  cp::engine::LogCapture log;
+  env->Eval(std::string(kPrelude) + R"(
+    A.SetLogCallbackExtrasHandler(() => new Map([['round', 1]]));
+    A.ReportException('CardError', 'bad card', 'Game.Deal ()');
+  )",
+            "refused extras");
+  const auto reports = faultrey::Calls().Calls("zq_reportExceptionAdapter");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].args.at(4), "") << "no map rather than a coerced one";
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error,
+                           "[FaultreyAgent] the extras handler's value was refused: TypeError: the extras map's entry "
+                           "'round' is a number, not a text"))
+      << "the refusal names the entry";
+}
