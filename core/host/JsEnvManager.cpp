@@ -67,6 +67,7 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<uint64_t, uint64_t, bool, uint32_t, int32_t, std::optional<Str>>();
     env.UsingAction<std::optional<Str>, int32_t>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
+    if (JsEnvManager::UpdateShapes) JsEnvManager::UpdateShapes(env);
     env.UsingAction<cp::ui::PointerEventPtr>();
     env.UsingAction<int32_t, int32_t, int32_t>();
     // the performance monitor's frame-index callback and log notices
