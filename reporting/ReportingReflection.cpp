@@ -127,16 +127,18 @@ class ScriptCrashCallback final : public Faultrey::FaultreyCallback {
     // Gone with its environment: the bridge asks it nothing more (unless a newer one took its place).
     ask_->OnDropped([book = book_, self = this] {
       book->Clear();
-      if (Current() != self) return;
-      Current() = nullptr;
+      const ScriptCrashCallback* expected = self;
+      if (!Current().compare_exchange_strong(expected, nullptr)) return;
       Faultrey::OstrelCrash::CrashBaseRetEvent().Remove(&typeid(ScriptCrashCallback));
     });
-    Current() = this;
+    Current().store(this);
     AskAhead(ask_, book_, 1011);
     AskAhead(ask_, book_, 1012);
   }
   ~ScriptCrashCallback() override {
-    if (Current() == this) Current() = nullptr;
+    // The last holder may be the crash thread, after the bridge let it go.
+    const ScriptCrashCallback* expected = this;
+    Current().compare_exchange_strong(expected, nullptr);
   }
   std::string_view OnCrashBaseRetEvent(int32_t methodId, int32_t crashType) override {
     const auto answer = book_->Get(methodId);
@@ -145,8 +147,8 @@ class ScriptCrashCallback final : public Faultrey::FaultreyCallback {
   }
 
  private:
-  static const ScriptCrashCallback*& Current() {  // main thread
-    static const ScriptCrashCallback* current = nullptr;
+  static std::atomic<const ScriptCrashCallback*>& Current() {
+    static std::atomic<const ScriptCrashCallback*> current{nullptr};
     return current;
   }
   std::shared_ptr<AnswerBook> book_ = std::make_shared<AnswerBook>();
@@ -161,12 +163,12 @@ class ScriptCrashLogCallback final : public Faultrey::FaultreyLogCallback {
         told_(Told::Make(ScriptMethod<Told::Fn>(object, "Faultrey.FaultreyLogCallback", "OnLogUploadResultEvent"))) {
     ask_->OnDropped([book = book_, self = this] {
       book->Clear();
-      if (Current() != self) return;
-      Current() = nullptr;
+      const ScriptCrashLogCallback* expected = self;
+      if (!Current().compare_exchange_strong(expected, nullptr)) return;
       Faultrey::OstrelCrash::CrashSetLogPathRetEvent().Remove(&typeid(ScriptCrashLogCallback));
       Faultrey::OstrelCrash::CrashLogUploadRetEvent().Remove(&typeid(ScriptCrashLogCallback));
     });
-    Current() = this;
+    Current().store(this);
     AskAhead(ask_, book_, 1013);
   }
   std::string_view OnSetLogPathEvent(int32_t methodId, int32_t crashType) override {
@@ -178,12 +180,14 @@ class ScriptCrashLogCallback final : public Faultrey::FaultreyLogCallback {
     told_->Post(methodId, crashType, result);
   }
   ~ScriptCrashLogCallback() override {
-    if (Current() == this) Current() = nullptr;
+    // The last holder may be the crash thread, after the bridge let it go.
+    const ScriptCrashLogCallback* expected = this;
+    Current().compare_exchange_strong(expected, nullptr);
   }
 
  private:
-  static const ScriptCrashLogCallback*& Current() {
-    static const ScriptCrashLogCallback* current = nullptr;
+  static std::atomic<const ScriptCrashLogCallback*>& Current() {
+    static std::atomic<const ScriptCrashLogCallback*> current{nullptr};
     return current;
   }
   std::shared_ptr<AnswerBook> book_ = std::make_shared<AnswerBook>();
