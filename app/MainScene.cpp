@@ -10,6 +10,7 @@
 #include "app/ScriptWatchdog.h"
 #include "bindings/Wrappers.h"
 #include "cloud/crypt/CryptAssetBundleProvider.h"
+#include "cloud/update/QuadrinYandleMobile.h"
 #include "core/host/DevHost.h"
 #include "core/host/JsEnvManager.h"
 #include "core/host/JsLoader.h"
@@ -56,6 +57,7 @@ void SetUpScriptContent() {
     Nubrex::Pravik::InstallScriptShapes();
     VozIrarozari::RegisterInteractionComponentTypes();
     Velk::InstallScriptShapes();
+    Quadrin::YandleMobile::InstallScriptShapes();
     JaspelStaticWrap::InstallWrappers();
 }
 

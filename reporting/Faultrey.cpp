@@ -593,6 +593,15 @@ void FaultreyAgent::ReportException(const std::exception& e, const std::string& 
   Report(false, ShortTypeName(typeid(e)), reason, "");
 }
 
+void FaultreyAgent::ReportScriptException(const std::string& name, const std::string& what, const std::string& stack,
+                                          const std::string& message) {
+  if (!_isInitialized.load()) return;
+  DebugLog("Report exception: {0}\n------------\n{1}\n------------", {message, what});
+  std::string reason = what;
+  if (!message.empty()) reason = reason + "\n***" + message;
+  Report(false, name.empty() ? std::string("Error") : name, reason, stack);
+}
+
 void FaultreyAgent::ReportException(const std::string& name, const std::string& message,
                                     const std::string& stackTrace) {
   if (!_isInitialized.load()) return;

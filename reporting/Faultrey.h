@@ -139,6 +139,9 @@ public:
                               int32_t dumpNativeType, const std::string& errorAttachmentPath);
   static void ReportException(const std::exception& e, const std::string& message);
   static void ReportException(const std::string& name, const std::string& message, const std::string& stackTrace);
+  // The exception form for a script's error: its name, its text and its own stack.
+  static void ReportScriptException(const std::string& name, const std::string& what, const std::string& stack,
+                                    const std::string& message);
 
   // Callbacks. A callback is subscribed once per class: registering another object of the same class (as every
   // login attempt does) replaces the earlier one.

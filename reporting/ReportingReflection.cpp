@@ -1,22 +1,34 @@
 // The telemetry clients as scripts reach them through the reflection path: the crash agent, the data-reporting
 // client, the device adaptation facade, the performance monitor agent and the performance-sight bridge. Nothing
 // in the host starts the performance monitor; scripts do, through these declarations.
-// Members whose callbacks the native side calls off the main thread (crash questions, the any-thread log hook,
-// the asynchronous device class query, upload observers) are not offered: a script cannot run there.
+// Callbacks the native side calls off the main thread (crash questions, the any-thread log hook, the
+// asynchronous device class query) reach a script on the main thread, at the next queue step, and only while its
+// environment lives (ScriptCallbacks.h). A crash question is answered at once from the last text the script gave:
+// the crash thread never waits for the main thread.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/binding/Binder.h"
 #include "core/binding/Delegate.h"
 #include "core/binding/TextMaps.h"
 #include "core/binding/Values.h"
+#include "core/services/ScriptCallbacks.h"
+#include "platform/engine/Log.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
 #include "reporting/Kinesa.h"
+#include "reporting/Ostrel.h"
 #include "reporting/Ravelog.h"
 #include "reporting/Tempova.h"
 
@@ -58,6 +70,311 @@ using namespace Jaspel::bind;
 using Jaspel::Delegate;
 
 #define VALUE(NAME) .constant(#NAME, E::NAME)
+
+namespace {
+
+using Str = std::string;
+using ScriptObject = std::shared_ptr<Jaspel::JSObject>;
+using VozIrarozari::MainThreadCall;
+using VozIrarozari::ScriptMethod;
+
+// Answers the native side must have at once, on its own thread: the last text the script gave for each question.
+// Texts are only added (on the main thread) and never freed while the answerer lives, so a text handed out stays
+// valid; the current one is read without a lock.
+class AnswerBook {
+ public:
+  static constexpr std::array<int32_t, 3> kIds{1011, 1012, 1013};
+  std::string_view Get(int32_t methodId) const {
+    const auto* t = slot(methodId) ? slot(methodId)->load() : nullptr;
+    return t ? std::string_view(*t) : std::string_view();
+  }
+  void Put(int32_t methodId, const Str& text) {  // main thread
+    auto* s = slot(methodId);
+    if (!s) return;
+    const auto* cur = s->load();
+    if (cur && *cur == text) return;
+    s->store(&texts_.emplace_back(text));
+  }
+  void Clear() {  // main thread
+    for (auto& s : slots_) s.store(nullptr);
+  }
+
+ private:
+  std::atomic<const Str*>* slot(int32_t id) {
+    for (std::size_t i = 0; i < kIds.size(); ++i)
+      if (kIds[i] == id) return &slots_[i];
+    return nullptr;
+  }
+  const std::atomic<const Str*>* slot(int32_t id) const { return const_cast<AnswerBook*>(this)->slot(id); }
+  std::array<std::atomic<const Str*>, kIds.size()> slots_{};
+  std::deque<Str> texts_;
+};
+
+using Question = MainThreadCall<Str(int32_t, int32_t)>;
+
+// Asks the script now (main thread) and keeps its answer.
+void AskAhead(const std::shared_ptr<Question>& ask, const std::shared_ptr<AnswerBook>& book, int32_t methodId) {
+  ask->CallNow(methodId, 0, [book, methodId](const Str& text) { book->Put(methodId, text); });
+}
+
+// A script's crash callback: the answer is the script's last one for that question (asked ahead once at
+// registration with crash type 0); the question itself then reaches the script on the main thread, and its answer
+// is kept for the next time.
+class ScriptCrashCallback final : public Faultrey::FaultreyCallback {
+ public:
+  explicit ScriptCrashCallback(const ScriptObject& object)
+      : ask_(Question::Make(ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyCallback", "OnCrashBaseRetEvent"))) {
+    // Gone with its environment: the bridge asks it nothing more (unless a newer one took its place).
+    ask_->OnDropped([book = book_, self = this] {
+      book->Clear();
+      const ScriptCrashCallback* expected = self;
+      if (!Current().compare_exchange_strong(expected, nullptr)) return;
+      Faultrey::OstrelCrash::CrashBaseRetEvent().Remove(&typeid(ScriptCrashCallback));
+    });
+    Current().store(this);
+    AskAhead(ask_, book_, 1011);
+    AskAhead(ask_, book_, 1012);
+  }
+  ~ScriptCrashCallback() override {
+    // The last holder may be the crash thread, after the bridge let it go.
+    const ScriptCrashCallback* expected = this;
+    Current().compare_exchange_strong(expected, nullptr);
+  }
+  std::string_view OnCrashBaseRetEvent(int32_t methodId, int32_t crashType) override {
+    const auto answer = book_->Get(methodId);
+    ask_->Post(methodId, crashType, [book = book_, methodId](const Str& text) { book->Put(methodId, text); });
+    return answer;
+  }
+
+ private:
+  static std::atomic<const ScriptCrashCallback*>& Current() {
+    static std::atomic<const ScriptCrashCallback*> current{nullptr};
+    return current;
+  }
+  std::shared_ptr<AnswerBook> book_ = std::make_shared<AnswerBook>();
+  std::shared_ptr<Question> ask_;
+};
+
+class ScriptCrashLogCallback final : public Faultrey::FaultreyLogCallback {
+ public:
+  using Told = MainThreadCall<void(int32_t, int32_t, int32_t)>;
+  explicit ScriptCrashLogCallback(const ScriptObject& object)
+      : ask_(Question::Make(ScriptMethod<Question::Fn>(object, "Faultrey.FaultreyLogCallback", "OnSetLogPathEvent"))),
+        told_(Told::Make(ScriptMethod<Told::Fn>(object, "Faultrey.FaultreyLogCallback", "OnLogUploadResultEvent"))) {
+    ask_->OnDropped([book = book_, self = this] {
+      book->Clear();
+      const ScriptCrashLogCallback* expected = self;
+      if (!Current().compare_exchange_strong(expected, nullptr)) return;
+      Faultrey::OstrelCrash::CrashSetLogPathRetEvent().Remove(&typeid(ScriptCrashLogCallback));
+      Faultrey::OstrelCrash::CrashLogUploadRetEvent().Remove(&typeid(ScriptCrashLogCallback));
+    });
+    Current().store(this);
+    AskAhead(ask_, book_, 1013);
+  }
+  std::string_view OnSetLogPathEvent(int32_t methodId, int32_t crashType) override {
+    const auto answer = book_->Get(methodId);
+    ask_->Post(methodId, crashType, [book = book_, methodId](const Str& text) { book->Put(methodId, text); });
+    return answer;
+  }
+  void OnLogUploadResultEvent(int32_t methodId, int32_t crashType, int32_t result) override {
+    told_->Post(methodId, crashType, result);
+  }
+  ~ScriptCrashLogCallback() override {
+    // The last holder may be the crash thread, after the bridge let it go.
+    const ScriptCrashLogCallback* expected = this;
+    Current().compare_exchange_strong(expected, nullptr);
+  }
+
+ private:
+  static std::atomic<const ScriptCrashLogCallback*>& Current() {
+    static std::atomic<const ScriptCrashLogCallback*> current{nullptr};
+    return current;
+  }
+  std::shared_ptr<AnswerBook> book_ = std::make_shared<AnswerBook>();
+  std::shared_ptr<Question> ask_;
+  std::shared_ptr<Told> told_;
+};
+
+// The script's log listeners with their agent ids, for removal by function (main thread).
+using LogCall = MainThreadCall<void(Str, Str, int32_t)>;
+struct ScriptLogListener {
+  std::shared_ptr<LogCall> call;
+  uint64_t id;
+};
+std::vector<ScriptLogListener>& ScriptLogListeners() {
+  static auto* l = new std::vector<ScriptLogListener>;
+  return *l;
+}
+
+void RegisterScriptLogCallback(const LogCall::Fn& handler) {
+  auto call = LogCall::Make(handler);
+  if (!call) return;
+  const uint64_t id = Faultrey::FaultreyAgent::RegisterLogCallback(
+      [call](const Str& condition, const Str& stackTrace, int32_t type) { call->Post(condition, stackTrace, type); });
+  call->OnDropped([id] {
+    Faultrey::FaultreyAgent::UnregisterLogCallback(id);
+    std::erase_if(ScriptLogListeners(), [id](const ScriptLogListener& l) { return l.id == id; });
+  });
+  ScriptLogListeners().push_back({std::move(call), id});
+}
+
+void UnregisterScriptLogCallback(const LogCall::Fn& handler) {
+  if (!handler) return;
+  auto& all = ScriptLogListeners();
+  for (auto i = all.size(); i-- > 0;)
+    if (all[i].call->Wraps(handler)) {
+      const uint64_t id = all[i].id;
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(i));
+      Faultrey::FaultreyAgent::UnregisterLogCallback(id);
+      return;
+    }
+  // Not subscribed: the agent still says so, and removes nothing (no listener has this id).
+  Faultrey::FaultreyAgent::UnregisterLogCallback(std::numeric_limits<uint64_t>::max());
+}
+
+// The extras of a report: the map the script gave last (asked at registration, then again on the main thread
+// after each report, for the next one). A script map (a plain object or a Map) must hold texts only; a host map
+// is taken as it is; anything else is refused, and the previous map stays.
+constexpr std::string_view kExtrasText = R"((m, unused) => {
+  const entries = m instanceof Map ? [...m.entries()] : Object.entries(m);
+  for (const [k, v] of entries)
+    if (typeof k !== 'string' || typeof v !== 'string')
+      throw new TypeError("the extras map's entry '" + String(k) + "' is a " + typeof v + ', not a text');
+  return JSON.stringify(Object.fromEntries(entries));
+})";
+
+Faultrey::TextMap ExtrasOf(const Jaspel::HostObject& value) {
+  Faultrey::TextMap out;
+  if (!value) return out;
+  if (auto host = value.As<Faultrey::TextMap>()) return *host;
+  auto object = value.As<Jaspel::JSObject>();
+  if (!object) Jaspel::HostObject::ThrowInvalidCast(value.Type(), Jaspel::TypeOf<Faultrey::TextMap>());
+  const nlohmann::json parsed = nlohmann::json::parse(VozIrarozari::detail::ReadWith<Str>(object, kExtrasText, ""));
+  for (auto it = parsed.begin(); it != parsed.end(); ++it) out.emplace(it.key(), it.value().get<Str>());
+  return out;
+}
+
+void SetScriptExtrasHandler(const Jaspel::Delegate<Jaspel::HostObject()>& handler) {
+  using Extras = MainThreadCall<Jaspel::HostObject()>;
+  struct Last {
+    std::mutex mu;
+    Faultrey::TextMap map;
+  };
+  auto call = Extras::Make(handler);
+  if (!call) return;
+  auto last = std::make_shared<Last>();
+  call->OnDropped([last] {
+    std::lock_guard lock(last->mu);
+    last->map.clear();
+  });
+  auto keep = [last](const Jaspel::HostObject& value) {
+    try {
+      auto map = ExtrasOf(value);
+      std::lock_guard lock(last->mu);
+      last->map = std::move(map);
+    } catch (const std::exception& e) {
+      cp::engine::EngineLog::Error(std::string("[FaultreyAgent] the extras handler's value was refused: ") + e.what());
+    }
+  };
+  call->CallNow(keep);
+  Faultrey::FaultreyAgent::SetLogCallbackExtrasHandler([call, last, keep] {
+    Faultrey::TextMap now;
+    {
+      std::lock_guard lock(last->mu);
+      now = last->map;
+    }
+    call->Post(keep);
+    return now;
+  });
+}
+
+// A script's handlers on one of the performance monitor's events, by function, with the agent's ids (main
+// thread). Each is called on the main thread and dropped with its environment.
+template <class... A>
+class ScriptHandlers {
+ public:
+  using Call = MainThreadCall<void(A...)>;
+  using Add = std::function<uint64_t(std::function<void(const A&...)>)>;
+  using Remove = std::function<void(uint64_t)>;
+  ScriptHandlers(Add add, Remove remove) : add_(std::move(add)), remove_(std::move(remove)) {}
+
+  void AddHandler(const typename Call::Fn& fn) {
+    auto call = Call::Make(fn);
+    if (!call) return;
+    const uint64_t id = add_([call](const A&... args) {
+      if (VozIrarozari::detail::OnMainThread())
+        call->CallNow(args...);
+      else
+        call->Post(args...);
+    });
+    call->OnDropped([this, id] { Forget(id); });
+    list_.push_back({std::move(call), id});
+  }
+  void RemoveHandler(const typename Call::Fn& fn) {
+    if (!fn) return;
+    for (auto i = list_.size(); i-- > 0;)
+      if (list_[i].call->Wraps(fn)) return Forget(list_[i].id);
+  }
+
+ private:
+  void Forget(uint64_t id) {
+    remove_(id);
+    std::erase_if(list_, [id](const auto& e) { return e.id == id; });
+  }
+  struct Entry {
+    std::shared_ptr<Call> call;
+    uint64_t id;
+  };
+  Add add_;
+  Remove remove_;
+  std::vector<Entry> list_;
+};
+
+// The four events' script handlers (never destroyed: the agent's events live as long).
+using Framon = Nubrex::Framon::FramonAgent;
+ScriptHandlers<Str>& MarkLevelLoadHandlers() {
+  static auto* h = new ScriptHandlers<Str>([](auto f) { return Framon::AddMarkLevelLoadNotifyHandler(f); },
+                                           [](uint64_t id) { Framon::RemoveMarkLevelLoadNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<Str>& QualityHandlers() {
+  static auto* h = new ScriptHandlers<Str>([](auto f) { return Framon::AddQualityNotifyHandler(f); },
+                                           [](uint64_t id) { Framon::RemoveQualityNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<int32_t, Str, Str>& LogHandlers() {
+  static auto* h = new ScriptHandlers<int32_t, Str, Str>([](auto f) { return Framon::AddLogNotifyHandler(f); },
+                                                         [](uint64_t id) { Framon::RemoveLogNotifyHandler(id); });
+  return *h;
+}
+ScriptHandlers<>& PostValueFullHandlers() {
+  static auto* h = new ScriptHandlers<>([](auto f) { return Framon::AddPostValueFullHandler(f); },
+                                        [](uint64_t id) { Framon::RemovePostValueFullHandler(id); });
+  return *h;
+}
+
+// A script's device adaptation callback.
+class ScriptKinesaCallback final : public Nubrex::Kinesa::IKinesaCallback {
+ public:
+  using Notify = MainThreadCall<void(Str)>;
+  explicit ScriptKinesaCallback(const ScriptObject& object)
+      : notify_(Notify::Make(ScriptMethod<Notify::Fn>(object, "Nubrex.Kinesa.IKinesaCallback", "notifySystemInfo"))) {}
+  void notifySystemInfo(const std::string& json) override {
+    if (VozIrarozari::detail::OnMainThread())
+      notify_->CallNow(json);
+    else
+      notify_->Post(json);
+  }
+
+ private:
+  std::shared_ptr<Notify> notify_;
+};
+
+std::shared_ptr<Nubrex::Kinesa::IKinesaCallback> KinesaCallbackOf(const ScriptObject& object) {
+  return object ? std::make_shared<ScriptKinesaCallback>(object) : nullptr;
+}
+
+}  // namespace
 
 // ---- crash agent ----
 
@@ -164,7 +481,32 @@ JASPEL_REFLECT(Faultrey::FaultreyAgent) {
               },
               {arg("type"), arg("exceptionName"), arg("exceptionMsg"), arg("exceptionStack"), arg("extInfo"),
                arg("dumpNativeType"), arg("errorAttachmentPath")})
+      // A script Error: its name, message and stack stand for the exception's type, text and frames.
+      .method("ReportException",
+              +[](const ScriptObject& exception, const std::string& message) {
+                if (!exception) throw Jaspel::ArgumentNullException("exception");
+                A::ReportScriptException(VozIrarozari::ScriptText(exception, "name"),
+                                         VozIrarozari::ScriptText(exception, "message"),
+                                         VozIrarozari::ScriptText(exception, "stack"), message);
+              },
+              {arg("e"), arg("message")})
+      .method("RegisterCrashCallback",
+              +[](const ScriptObject& callback) {
+                A::RegisterCrashCallback(callback ? std::make_shared<ScriptCrashCallback>(callback) : nullptr);
+              },
+              {arg("callback")})
+      .method("RegisterCrashLogCallback",
+              +[](const ScriptObject& callback) {
+                A::RegisterCrashLogCallback(callback ? std::make_shared<ScriptCrashLogCallback>(callback) : nullptr);
+              },
+              {arg("callback")})
       .method("UnregisterCrashCallback", &A::UnregisterCrashCallback)
+      .method("RegisterLogCallback", +[](LogCall::Fn handler) { RegisterScriptLogCallback(handler); }, {arg("handler")})
+      .method("UnregisterLogCallback", +[](LogCall::Fn handler) { UnregisterScriptLogCallback(handler); },
+              {arg("handler")})
+      .method("SetLogCallbackExtrasHandler",
+              +[](Jaspel::Delegate<Jaspel::HostObject()> handler) { SetScriptExtrasHandler(handler); },
+              {arg("handler")})
       .method("PrintLog",
               +[](Faultrey::ZQLogSeverity level, const std::string& format, std::vector<std::string> args) {
                 A::PrintLog(level, format, args);
@@ -223,11 +565,30 @@ struct Block {
   const Nubrex::Bytes* get() const { return bytes ? &*bytes : nullptr; }
   std::optional<Nubrex::Bytes> bytes;
 };
+// A script's upload observer: the poll thread's result reaches it on the main thread.
+class ScriptRavelogObserver final : public RVG::IRavelogObserver {
+ public:
+  using Notify = MainThreadCall<void(int32_t, Str, Str, int32_t)>;
+  explicit ScriptRavelogObserver(const ScriptObject& object)
+      : notify_(Notify::Make(ScriptMethod<Notify::Fn>(object, "RVG.IRavelogObserver", "OnFileNotify"))) {}
+  void OnFileNotify(int32_t srcID, const std::string& eventName, const std::string& fileName, int32_t result) override {
+    if (VozIrarozari::detail::OnMainThread())
+      notify_->CallNow(srcID, eventName, fileName, result);
+    else
+      notify_->Post(srcID, eventName, fileName, result);
+  }
+
+ private:
+  std::shared_ptr<Notify> notify_;
+};
+
+std::shared_ptr<RVG::IRavelogObserver> RavelogObserverOf(const ScriptObject& object) {
+  return object ? std::make_shared<ScriptRavelogObserver>(object) : nullptr;
+}
 }  // namespace
 
 JASPEL_REFLECT(RVG::IRavelog) {
   using I = RVG::IRavelog;
-  using Obs = std::shared_ptr<RVG::IRavelogObserver>;
   return Class<I>()
       .noConstructor()
       .property(
@@ -274,13 +635,17 @@ JASPEL_REFLECT(RVG::IRavelog) {
               }),
               {arg("srcID"), arg("eventName"), arg("data"), arg("len"), arg("dstFileName"), arg("forceSaveBLB")},
               Virtual)
-      .method("UploadFileByBLB", &I::UploadFileByBLB,
+      .method("UploadFileByBLB",
+              member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
+                         const std::string& filePath, const ScriptObject& observer) {
+                return self->UploadFileByBLB(srcID, eventName, fileName, filePath, RavelogObserverOf(observer));
+              }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("filePath"), arg("observer")}, Virtual)
       .method("UploadBinaryByBLB",
               member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
-                         ByteArray data, int64_t length, Obs observer) {
+                         ByteArray data, int64_t length, const ScriptObject& observer) {
                 return self->UploadBinaryByBLB(srcID, eventName, fileName, Block(data).get(), length,
-                                               std::move(observer));
+                                               RavelogObserverOf(observer));
               }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("data"), arg("length"), arg("observer")}, Virtual)
       .method("GetSessionID", &I::GetSessionID, {}, Virtual)
@@ -382,6 +747,8 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
       .method("EnableLog", &H::EnableLog, {arg("enable")})
       .method("EnableDebugMode", &H::EnableDebugMode)
       .method("Init", &H::Init)
+      .method("RegisterCallback",
+              +[](const ScriptObject& callback) { H::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
       .method("UpdateGameFps", &H::UpdateGameFps, {arg("value")})
       .method("UpdateGameLatency", &H::UpdateGameLatency, {arg("value")})
       .method("UpdateGameInfo", +[](K k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
@@ -539,6 +906,16 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
       .method("FlushTempovaData", &A::FlushTempovaData)
       .method("CheckDeviceClass", &A::CheckDeviceClass, {arg("domainName")})
       .method("CheckDeviceClassByString", &A::CheckDeviceClassByString, {arg("domainName"), arg("json")})
+      // The answer comes on a worker thread; the script's handler gets it on the main thread.
+      .method("CheckDeviceClassAsync",
+              +[](const std::string& domainName, Jaspel::Delegate<void(int32_t)> handler) {
+                auto call = MainThreadCall<void(int32_t)>::Make(handler, false);
+                if (!call) return;
+                A::CheckDeviceClassAsync(domainName, [call](int32_t deviceClass) { call->Post(deviceClass); });
+              },
+              {arg("domainName"), arg("handler")})
+      .method("RegisterCallback",
+              +[](const ScriptObject& callback) { A::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
       .method("GetDiskStorageAvailableSizeInKiB", &A::GetDiskStorageAvailableSizeInKiB)
       .method("GetApmInfo", &A::GetApmInfo, {arg("type"), arg("useAPMCache")})
       .method("GetCpuFreq", &A::GetCpuFreq, {arg("core"), arg("useAPMCache")})
@@ -577,6 +954,22 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
                 });
               },
               {arg("observer")})
+      .method("add_sMarkLevelLoadNotifyEvent", +[](Delegate<void(Str)> h) { MarkLevelLoadHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sMarkLevelLoadNotifyEvent",
+              +[](Delegate<void(Str)> h) { MarkLevelLoadHandlers().RemoveHandler(h); }, {arg("value")})
+      .method("add_sQualityNotifyEvent", +[](Delegate<void(Str)> h) { QualityHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sQualityNotifyEvent", +[](Delegate<void(Str)> h) { QualityHandlers().RemoveHandler(h); },
+              {arg("value")})
+      .method("add_sLogNotifyEvent", +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sLogNotifyEvent", +[](Delegate<void(int32_t, Str, Str)> h) { LogHandlers().RemoveHandler(h); },
+              {arg("value")})
+      .method("add_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().AddHandler(h); },
+              {arg("value")})
+      .method("remove_sPostValueFullEvent", +[](Delegate<void()> h) { PostValueFullHandlers().RemoveHandler(h); },
+              {arg("value")})
       .method("OnMarkLevelLoadNotify", &A::OnMarkLevelLoadNotify, {arg("sceneId")})
       .method("OnQualityNotify", &A::OnQualityNotify, {arg("quality")})
       .method("OnLogNotify", &A::OnLogNotify, {arg("errCode"), arg("errMsg"), arg("extMsg")})

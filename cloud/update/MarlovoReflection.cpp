@@ -11,6 +11,9 @@
 #include "cloud/update/QuadrinYandleMobile.h"
 #include "core/binding/Binder.h"
 #include "core/binding/Values.h"
+#include "core/host/JsEnv.h"
+#include "core/host/JsEnvManager.h"
+#include "core/services/ScriptCallbacks.h"
 
 JASPEL_CLASS(Nubrex::Marlovo::MarlovoSpeedCounter, "Nubrex.Marlovo.MarlovoSpeedCounter");
 JASPEL_CLASS(Nubrex::Marlovo::QuadrinUpdateSpeedCounter, "Nubrex.Marlovo.QuadrinUpdateSpeedCounter",
@@ -32,6 +35,10 @@ JASPEL_CLASS(Quadrin::YandleMobile::YandlePluginName, "Quadrin.YandleMobile.Yand
 JASPEL_CLASS(Quadrin::YandleMobile::PackageInfo, "Quadrin.YandleMobile.PackageInfo");
 JASPEL_CLASS(Quadrin::YandleMobile::ErrorCodeInfo, "Quadrin.YandleMobile.ErrorCodeInfo");
 JASPEL_CLASS(Quadrin::YandleMobile::YandleMobileErrorCodeCheck, "Quadrin.YandleMobile.YandleMobileErrorCodeCheck");
+JASPEL_STRUCT(YandleMobile::PROGRAMMEVERSION, "YandleMobile.PROGRAMMEVERSION");
+JASPEL_STRUCT(YandleMobile::DATAVERSION, "YandleMobile.DATAVERSION");
+JASPEL_STRUCT(YandleMobile::APPVERSION, "YandleMobile.APPVERSION");
+JASPEL_STRUCT(Quadrin::YandleMobile::VERSIONINFO, "Quadrin.YandleMobile.VERSIONINFO");
 JASPEL_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface,
                  "Quadrin.YandleMobile.YandleMobileVersionCallBackInterface");
 JASPEL_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionMgrInterface,
@@ -232,6 +239,123 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileErrorCodeCheck) {
               {arg("secondModule"), arg("errorcode")})
       .field("m_nLastCheckErrorCode", &C::m_nLastCheckErrorCode);
 }
+JASPEL_REFLECT(YandleMobile::PROGRAMMEVERSION) {
+  using T = YandleMobile::PROGRAMMEVERSION;
+  return Class<T>()
+      .ctor<>()
+      .field("MajorVersion_Number", &T::MajorVersion_Number)
+      .field("MinorVersion_Number", &T::MinorVersion_Number)
+      .field("Revision_Number", &T::Revision_Number);
+}
+JASPEL_REFLECT(YandleMobile::DATAVERSION) {
+  return Class<YandleMobile::DATAVERSION>().ctor<>().field("DataVersion", &YandleMobile::DATAVERSION::DataVersion);
+}
+JASPEL_REFLECT(YandleMobile::APPVERSION) {
+  using T = YandleMobile::APPVERSION;
+  return Class<T>().ctor<>().field("programmeVersion", &T::programmeVersion).field("dataVersion", &T::dataVersion);
+}
+JASPEL_REFLECT(Quadrin::YandleMobile::VERSIONINFO) {
+  using T = Quadrin::YandleMobile::VERSIONINFO;
+  return Class<T>()
+      .ctor<>()
+      .field("isAppUpdating", &T::isAppUpdating)
+      .field("isNeedUpdating", &T::isNeedUpdating)
+      .field("isForcedUpdating", &T::isForcedUpdating)
+      .field("canGrayUpdate", &T::canGrayUpdate)
+      .field("canPreUpdate", &T::canPreUpdate)
+      .field("newAppVersion", &T::newAppVersion)
+      .field("needDownloadSize", &T::needDownloadSize)
+      .field("totalDownloadSize", &T::totalDownloadSize)
+      .field("preAppVersion", &T::preAppVersion)
+      .field("subidFilesizePtr", &T::subidFilesizePtr)
+      .field("arraySize", &T::arraySize)
+      .field("patchStartIndex", &T::patchStartIndex);
+}
+
+namespace {
+using namespace Quadrin::YandleMobile;
+using VozIrarozari::MainThreadCall;
+using ScriptObject = std::shared_ptr<Jaspel::JSObject>;
+
+// A script object with the version callback's eight methods. The component calls them inside a poll, on the
+// polling thread: on the main thread each runs at once and its answer goes back; from another thread the call
+// reaches the script at the next frame and the component gets the "no" answer 0.
+class ScriptVersionCallBack final : public YandleMobileVersionCallBackInterface {
+ public:
+  explicit ScriptVersionCallBack(const ScriptObject& o)
+      : versionInfo_(Make<uint8_t(VERSIONINFO, OptString)>(o, "OnGetNewVersionInfo")),
+        progress_(Make<void(VERSIONSTAGE, uint64_t, uint64_t)>(o, "OnProgress")),
+        progressDetail_(Make<void(VERSIONSTAGE, int32_t, uint64_t, uint64_t)>(o, "OnProgressDetail")),
+        error_(Make<void(VERSIONSTAGE, uint32_t, OptString)>(o, "OnError")),
+        success_(Make<void()>(o, "OnSuccess")),
+        installApk_(Make<uint8_t(OptString)>(o, "OnNoticeInstallApk")),
+        nextAction_(Make<uint8_t(NOTICEACTIONTYPE)>(o, "OnNoticeNextAction")),
+        actionMsg_(Make<uint8_t(OptString)>(o, "OnActionMsg")) {}
+
+  uint8_t OnGetNewVersionInfo(VERSIONINFO info, const OptString& fileInfo) override {
+    return Ask(*versionInfo_, info, fileInfo);
+  }
+  void OnProgress(VERSIONSTAGE stage, uint64_t total, uint64_t now) override { Tell(*progress_, stage, total, now); }
+  void OnProgressDetail(VERSIONSTAGE stage, int32_t fileInfo, uint64_t total, uint64_t now) override {
+    Tell(*progressDetail_, stage, fileInfo, total, now);
+  }
+  void OnError(VERSIONSTAGE stage, uint32_t errorCode, const OptString& errorId) override {
+    Tell(*error_, stage, errorCode, errorId);
+  }
+  void OnSuccess() override { Tell(*success_); }
+  uint8_t OnNoticeInstallApk(const OptString& path) override { return Ask(*installApk_, path); }
+  uint8_t OnNoticeNextAction(NOTICEACTIONTYPE type) override { return Ask(*nextAction_, type); }
+  uint8_t OnActionMsg(const OptString& msg) override { return Ask(*actionMsg_, msg); }
+
+ private:
+  template <class Sig>
+  static std::shared_ptr<MainThreadCall<Sig>> Make(const ScriptObject& o, const char* name) {
+    return MainThreadCall<Sig>::Make(VozIrarozari::ScriptMethod<typename MainThreadCall<Sig>::Fn>(
+        o, "Quadrin.YandleMobile.YandleMobileVersionCallBackInterface", name));
+  }
+  template <class Call, class... A>
+  static void Tell(const Call& call, const A&... args) {
+    if (VozIrarozari::detail::OnMainThread())
+      call.CallNow(args...);
+    else
+      call.Post(args...);
+  }
+  template <class Call, class... A>
+  static uint8_t Ask(const Call& call, const A&... args) {
+    uint8_t answer = 0;
+    if (VozIrarozari::detail::OnMainThread())
+      call.CallNow(args..., [&answer](const uint8_t& a) { answer = a; });
+    else
+      call.Post(args...);
+    return answer;
+  }
+
+  std::shared_ptr<MainThreadCall<uint8_t(VERSIONINFO, OptString)>> versionInfo_;
+  std::shared_ptr<MainThreadCall<void(VERSIONSTAGE, uint64_t, uint64_t)>> progress_;
+  std::shared_ptr<MainThreadCall<void(VERSIONSTAGE, int32_t, uint64_t, uint64_t)>> progressDetail_;
+  std::shared_ptr<MainThreadCall<void(VERSIONSTAGE, uint32_t, OptString)>> error_;
+  std::shared_ptr<MainThreadCall<void()>> success_;
+  std::shared_ptr<MainThreadCall<uint8_t(OptString)>> installApk_;
+  std::shared_ptr<MainThreadCall<uint8_t(NOTICEACTIONTYPE)>> nextAction_;
+  std::shared_ptr<MainThreadCall<uint8_t(OptString)>> actionMsg_;
+};
+}  // namespace
+
+namespace Quadrin::YandleMobile {
+void InstallScriptShapes() {
+  auto before = VozIrarozari::JsEnvManager::UpdateShapes;
+  VozIrarozari::JsEnvManager::UpdateShapes = [before](Jaspel::JsEnv& env) {
+    if (before) before(env);
+    env.UsingFunc<VERSIONINFO, OptString, uint8_t>();
+    env.UsingAction<VERSIONSTAGE, uint64_t, uint64_t>();
+    env.UsingAction<VERSIONSTAGE, int32_t, uint64_t, uint64_t>();
+    env.UsingAction<VERSIONSTAGE, uint32_t, OptString>();
+    env.UsingFunc<OptString, uint8_t>();
+    env.UsingFunc<NOTICEACTIONTYPE, uint8_t>();
+  };
+}
+}  // namespace Quadrin::YandleMobile
+
 JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface) {
   return Class<Quadrin::YandleMobile::YandleMobileVersionCallBackInterface>().noConstructor();
 }
@@ -290,7 +414,11 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
       .ctor<>()
       .method("AddPackageInfo", &V::AddPackageInfo, {arg("enable"), arg("id"), arg("version")})
       .method("Reset", &V::Reset)
-      .method("CreateVersionMgr", &V::CreateVersionMgr, {arg("CallbackImp"), arg("config")})
+      .method("CreateVersionMgr", member(+[](V* v, const ScriptObject& callback, const std::string& config) {
+                return v->CreateVersionMgr(callback ? std::make_shared<ScriptVersionCallBack>(callback) : nullptr,
+                                           config);
+              }),
+              {arg("CallbackImp"), arg("config")})
       .method("DeleteVersionMgr", &V::DeleteVersionMgr)
       .method("GetLastErr", &V::GetLastErr)
       .field("mLastErr", &V::mLastErr, true);

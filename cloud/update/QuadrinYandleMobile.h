@@ -307,4 +307,7 @@ public:
   static std::string ReadAllText(const std::string& filePath);
 };
 
+// Registers, for every new script environment, the shapes in which a script implements the version callback.
+void InstallScriptShapes();
+
 }  // namespace Quadrin::YandleMobile

@@ -67,11 +67,17 @@ void RegisterDelegateShapes(JsEnv& env) {
     env.UsingAction<uint64_t, uint64_t, bool, uint32_t, int32_t, std::optional<Str>>();
     env.UsingAction<std::optional<Str>, int32_t>();
     if (JsEnvManager::AccountShapes) JsEnvManager::AccountShapes(env);
+    if (JsEnvManager::UpdateShapes) JsEnvManager::UpdateShapes(env);
     env.UsingAction<cp::ui::PointerEventPtr>();
     env.UsingAction<int32_t, int32_t, int32_t>();
     // the performance monitor's frame-index callback and log notices
     env.UsingFunc<uint32_t>();
     env.UsingAction<int32_t, Str, Str>();
+    // the crash agent's log listener, crash questions and report extras
+    env.UsingAction<Str, Str, int32_t>();
+    env.UsingFunc<int32_t, int32_t, Str>();
+    env.UsingFunc<Jaspel::HostObject>();
+    env.UsingAction<int32_t, Str, Str, int32_t>();  // the data-reporting upload observer
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ public:
     static inline std::function<void(Jaspel::JsEnv&)> ListItemShapes;
     // The same for the account layer's result records, installed by it; called after every other shape.
     static inline std::function<void(Jaspel::JsEnv&)> AccountShapes;
+    // The update layer's (the former update bridge's version callback).
+    static inline std::function<void(Jaspel::JsEnv&)> UpdateShapes;
 
     int m_debugPort = -1;
     std::optional<std::string> m_debugRoot;
