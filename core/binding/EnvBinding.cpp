@@ -121,7 +121,7 @@ intptr_t EnvBinding::InvokeConstructor(JaspelIsolate* isolate, int32_t callbackI
 }
 
 HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(handle); }
-HostObject EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { return pool_.Remove(handle); }
+void EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { pool_.RemoveDead(handle); }
 
 void EnvBinding::CheckLiveness() const {
     if (IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");

@@ -74,7 +74,7 @@ public:
     // free another object.
     HostObject JsReleaseObject(int64_t handle);
     // The engine reports a dead script object (the general destructor).
-    HostObject ReleaseHandleOfDeadWrapper(int64_t handle);
+    void ReleaseHandleOfDeadWrapper(int64_t handle);
 
     // After this, counts are ignored and calls into script functions fail with "JsEnv had disposed!".
     // The environment calls it before destroying its engine instance.
