@@ -124,9 +124,9 @@ HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(ha
 void EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { pool_.RemoveDead(handle); }
 
 void EnvBinding::DropHostObjects() {
-    auto keep = shared_from_this();  // a dropped object may hold the last reference to this binding
-    ObjectPool dropped;
-    std::swap(dropped, pool_);  // their destructors find an empty pool
+  auto keep = shared_from_this();  // a dropped object may hold the last reference to this binding
+  ObjectPool dropped;
+  std::swap(dropped, pool_);  // their destructors find an empty pool
 }
 
 void EnvBinding::CheckLiveness() const {

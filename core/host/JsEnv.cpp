@@ -110,30 +110,30 @@ std::vector<DeferredEngine>& DeferredEngines() {
 
 // Under the lock. Whether the engine is gone now (else it goes once its script returns).
 bool FreeSlotAndDestroy(int idx, JsEnv* env, JaspelIsolate* isolate, const std::shared_ptr<EnvBinding>& binding) {
-    if (isolate && IsEngineInCallback(isolate)) {
-        Envs().Reserve(idx, env);
-        DeferredEngines().push_back({isolate, idx, binding});
-        return false;
-    }
-    Envs().Free(idx, env);
-    if (isolate) DestroyJSEngine(isolate);
-    return true;
+  if (isolate && IsEngineInCallback(isolate)) {
+    Envs().Reserve(idx, env);
+    DeferredEngines().push_back({isolate, idx, binding});
+    return false;
+  }
+  Envs().Free(idx, env);
+  if (isolate) DestroyJSEngine(isolate);
+  return true;
 }
 
 void DestroyDeferredEngines() {
-    std::vector<std::shared_ptr<EnvBinding>> gone;
-    {
-        std::lock_guard lock(EnvsLock());
-        std::erase_if(DeferredEngines(), [&](const DeferredEngine& d) {
-            if (IsEngineInCallback(d.isolate)) return false;
-            DestroyJSEngine(d.isolate);
-            Envs().Unreserve(d.idx);
-            if (d.binding) gone.push_back(d.binding);
-            return true;
-        });
-    }
-    // Outside the lock: a host object's destructor may dispose another environment.
-    for (const auto& binding : gone) binding->DropHostObjects();
+  std::vector<std::shared_ptr<EnvBinding>> gone;
+  {
+    std::lock_guard lock(EnvsLock());
+    std::erase_if(DeferredEngines(), [&](const DeferredEngine& d) {
+      if (IsEngineInCallback(d.isolate)) return false;
+      DestroyJSEngine(d.isolate);
+      Envs().Unreserve(d.idx);
+      if (d.binding) gone.push_back(d.binding);
+      return true;
+    });
+  }
+  // Outside the lock: a host object's destructor may dispose another environment.
+  for (const auto& binding : gone) binding->DropHostObjects();
 }
 
 EnvBinding* BindingOf(int32_t idx) {
@@ -517,35 +517,35 @@ void JsEnv::CheckLiveness() const {
 }
 
 void JsEnv::Dispose() {
-    std::shared_ptr<EnvBinding> engineGone;
-    {
-        std::lock_guard lock(EnvsLock());
-        if (disposed) return;
-        disposed = true;  // first, so that a script run by OnDispose cannot dispose again
-        for (const auto& handler : OnDispose) {
-            try {
-                handler();
-            } catch (const std::exception& e) {
-                EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
-            }
-        }
-        if (ReleaseSlotAndEngine()) engineGone = binding;
+  std::shared_ptr<EnvBinding> engineGone;
+  {
+    std::lock_guard lock(EnvsLock());
+    if (disposed) return;
+    disposed = true;  // first, so that a script run by OnDispose cannot dispose again
+    for (const auto& handler : OnDispose) {
+      try {
+        handler();
+      } catch (const std::exception& e) {
+        EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
+      }
     }
-    // Last, outside the lock: the host objects kept for the engine's script objects may hold this environment (a
-    // script behaviour's node), so this may be its end.
-    if (engineGone) engineGone->DropHostObjects();
+    if (ReleaseSlotAndEngine()) engineGone = binding;
+  }
+  // Last, outside the lock: the host objects kept for the engine's script objects may hold this environment (a
+  // script behaviour's node), so this may be its end.
+  if (engineGone) engineGone->DropHostObjects();
 }
 
 bool JsEnv::ReleaseSlotAndEngine() {
-    tickHandler.clear();  // their handles die with the engine
-    if (binding) binding->MarkDisposed();
-    // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
-    if (inspectorCreated_) DestroyInspector(isolate);
-    inspectorCreated_ = false;
-    // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
-    const bool gone = FreeSlotAndDestroy(Idx, this, isolate, binding);
-    isolate = nullptr;
-    return gone;
+  tickHandler.clear();  // their handles die with the engine
+  if (binding) binding->MarkDisposed();
+  // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
+  if (inspectorCreated_) DestroyInspector(isolate);
+  inspectorCreated_ = false;
+  // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
+  const bool gone = FreeSlotAndDestroy(Idx, this, isolate, binding);
+  isolate = nullptr;
+  return gone;
 }
 
 // ---- exception log ----
