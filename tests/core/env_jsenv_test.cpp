@@ -54,20 +54,20 @@ TEST_F(JsEnvTest, SlotsAreReusedAfterDisposal) {
 // A script keeps a node whose component holds the environment (a script behaviour's): disposal lets go of the node,
 // so neither keeps the other alive.
 TEST_F(JsEnvTest, DisposalLetsGoOfTheHostObjectsItsScriptHeld) {
-    struct HoldsEnv : cp::engine::Component {
-        std::shared_ptr<JsEnv> env;
-    };
-    loader->modules["game/keep"] = "let kept; export function keep(n) { kept = n; }";
-    auto env = std::make_shared<JsEnv>(loader, -1);
-    const std::weak_ptr<JsEnv> weak = env;
-    auto* node = cp::engine::Scenode::Create("holder");
-    node->AddComponent<HoldsEnv>()->env = env;
-    env->UsingAction<cp::engine::Scenode*>();
-    env->ExecuteModule<Jaspel::Action<cp::engine::Scenode*>>("game/keep", "keep")(node);
-    cp::engine::Engine::Get().DestroyImmediate(node);
-    env->Dispose();
-    env.reset();
-    EXPECT_TRUE(weak.expired());
+  struct HoldsEnv : cp::engine::Component {
+    std::shared_ptr<JsEnv> env;
+  };
+  loader->modules["game/keep"] = "let kept; export function keep(n) { kept = n; }";
+  auto env = std::make_shared<JsEnv>(loader, -1);
+  const std::weak_ptr<JsEnv> weak = env;
+  auto* node = cp::engine::Scenode::Create("holder");
+  node->AddComponent<HoldsEnv>()->env = env;
+  env->UsingAction<cp::engine::Scenode*>();
+  env->ExecuteModule<Jaspel::Action<cp::engine::Scenode*>>("game/keep", "keep")(node);
+  cp::engine::Engine::Get().DestroyImmediate(node);
+  env->Dispose();
+  env.reset();
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST_F(JsEnvTest, DisposeRunsOnceAndLaterUseFails) {
