@@ -101,7 +101,7 @@ SlotTable& Envs() {
 struct DeferredEngine {
     JaspelIsolate* isolate;
     int idx;
-    std::shared_ptr<EnvBinding> binding;  // its host objects go once the engine has
+    std::weak_ptr<EnvBinding> binding;  // its host objects go once the engine has (held weakly: it may go first)
 };
 std::vector<DeferredEngine>& DeferredEngines() {
     static std::vector<DeferredEngine> engines;
@@ -128,7 +128,7 @@ void DestroyDeferredEngines() {
       if (IsEngineInCallback(d.isolate)) return false;
       DestroyJSEngine(d.isolate);
       Envs().Unreserve(d.idx);
-      if (d.binding) gone.push_back(d.binding);
+      if (auto binding = d.binding.lock()) gone.push_back(std::move(binding));
       return true;
     });
   }
