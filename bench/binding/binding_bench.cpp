@@ -8,6 +8,7 @@
 // the same host object, and a value-type argument against the same struct declared copied.
 // The same method through the reflection path, against its static wrapper.
 
+#include "bench/Allocations.h"
 #include "bench/Ratios.h"
 
 #include <js/Conversions.h>
@@ -128,11 +129,7 @@ struct Env {
         ::JSObject* o = args.thisv().isObject() ? &args.thisv().toObject() : nullptr;
         const HostObject* h = nullptr;
         if (o && JS::GetClass(o) == &cp::jaspel::kWrapperClass) {
-            JS::Value lo = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleLo);
-            JS::Value hi = JS::GetReservedSlot(o, cp::jaspel::kSlotHandleHi);
-            if (lo.isInt32() && hi.isInt32())
-                h = Get().binding->Pool().Peek(static_cast<int64_t>(static_cast<uint32_t>(lo.toInt32()) |
-                                                                    uint64_t(uint32_t(hi.toInt32())) << 32));
+            h = Get().binding->Pool().Peek(cp::jaspel::WrapperHandle(o));
         }
         if (h && h->Type() == TypeOf<Target>()) return static_cast<Target*>(h->Get());
         JS_ReportErrorASCII(cx, "not a Bench.Target");
@@ -274,11 +271,33 @@ void Register() {
 
 }  // namespace
 
+// Allocations per crossing of a value-type argument and per host object made by a script constructor, once the dead
+// copies' boxes come back to the pool (the frame tick's collections and destructors, here every 1024 crossings).
+void PrintAllocations(bench::Collector&) {
+    Env& env = Env::Get();
+    auto valueArg = env.Eval<Action<Pair>>(kSink);
+    auto construct = env.Eval<Delegate<double(std::shared_ptr<Target>)>>(
+        "((o) => { const T = o.constructor; let s = 0; for (let i = 0; i < 1000; i++) s += new T() ? 1 : 0; return s; })");
+    auto settle = [&] {
+        RequestFullGarbageCollectionForTesting(env.isolate);
+        LogicTick(env.isolate);
+    };
+    double valueArgs = 0;
+    for (int round = 0; round < 4; ++round) {
+        valueArgs = bench::AllocationsPer(1024, [&] { valueArg(Pair{}); });
+        settle();
+    }
+    std::printf("allocs value_type_arg %.2f\n", valueArgs);
+    construct(env.target);
+    settle();
+    std::printf("allocs static_constructor %.2f\n", bench::AllocationsPer(1, [&] { construct(env.target); }) / 1000);
+}
+
 int main(int argc, char** argv) {
     Register();
     bench::BeforeInstructionCount() = [] {
         Env::Get();
         JS_SetOffthreadIonCompilationEnabled(cp::jaspel::Cx(), false);
     };
-    return bench::Main(argc, argv);
+    return bench::Main(argc, argv, &PrintAllocations);
 }

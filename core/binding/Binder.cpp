@@ -222,11 +222,12 @@ void RunSetter(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, intptr
 intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* info, int32_t argc, int64_t data) {
     const auto& cls = *static_cast<const ClassRecord*>(ctx);
     intptr_t handle = 0;
-    const std::string refused = "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor";
+    // Built only for a refusal: a matching call makes no text.
+    auto refuse = [&] { Raise(iso, "invalid arguments to " + TypeExtensions::GetFriendlyName(cls.type) + " constructor"); };
     Guarded(iso, [&] {
         EnvBinding& env = GetEnvBinding(info, data);
         switch (cls.ctorKind) {
-            case ConstructorKind::Refuse: return Raise(iso, refused);
+            case ConstructorKind::Refuse: return refuse();
             case ConstructorKind::ZeroValue:
                 // A value struct: a new all-zero copy, whatever the arguments.
                 if (cls.copied) {
@@ -240,7 +241,7 @@ intptr_t RunConstructor(const void* ctx, JaspelIsolate* iso, JaspelCallInfo* inf
         }
         CallFrame f(env, iso, info, argc);
         bool single = cls.ctors.size() == 1 && cls.ctors[0].Required() == cls.ctors[0].params.size();
-        if (!Dispatch(cls.ctors, f, single)) return Raise(iso, refused);
+        if (!Dispatch(cls.ctors, f, single)) return refuse();
         handle = f.constructed;
     });
     return handle;

@@ -121,7 +121,13 @@ intptr_t EnvBinding::InvokeConstructor(JaspelIsolate* isolate, int32_t callbackI
 }
 
 HostObject EnvBinding::JsReleaseObject(int64_t handle) { return pool_.Release(handle); }
-HostObject EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { return pool_.Remove(handle); }
+void EnvBinding::ReleaseHandleOfDeadWrapper(int64_t handle) { pool_.RemoveDead(handle); }
+
+void EnvBinding::DropHostObjects() {
+  auto keep = shared_from_this();  // a dropped object may hold the last reference to this binding
+  ObjectPool dropped;
+  std::swap(dropped, pool_);  // their destructors find an empty pool
+}
 
 void EnvBinding::CheckLiveness() const {
     if (IsDisposed()) throw InvalidOperationException("JsEnv had disposed!");

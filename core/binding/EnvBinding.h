@@ -74,7 +74,10 @@ public:
     // free another object.
     HostObject JsReleaseObject(int64_t handle);
     // The engine reports a dead script object (the general destructor).
-    HostObject ReleaseHandleOfDeadWrapper(int64_t handle);
+    void ReleaseHandleOfDeadWrapper(int64_t handle);
+    // Once the engine is destroyed no script object names a handle, and no report will come for those that were
+    // alive: the pool lets go of their host objects (one may hold the environment, which holds this binding).
+    void DropHostObjects();
 
     // After this, counts are ignored and calls into script functions fail with "JsEnv had disposed!".
     // The environment calls it before destroying its engine instance.

@@ -5,6 +5,7 @@ namespace Jaspel {
 ObjectPool::ObjectPool() { Clear(); }
 
 void ObjectPool::Clear() {
+    spares_.clear();
     list_.assign(kInitialSlots, Slot{});
     reverseMap_.clear();
     freelist_ = kListEnd;
@@ -76,6 +77,26 @@ HostObject ObjectPool::Remove(int64_t handle) {
     }
     if (!IsUsed(slot)) return {};
     return FreeSlot(slot);
+}
+
+void ObjectPool::RemoveDead(int64_t handle) {
+    HostObject old = Remove(handle);
+    const TypeInfo* type = old.Type();
+    if (!type || type->kind != TypeKind::ValueStruct || old.Pointer().use_count() != 1) return;
+    SpareBoxes* spare = nullptr;
+    for (SpareBoxes& s : spares_)
+        if (s.type == type) spare = &s;
+    if (!spare) {
+        if (spares_.size() == kMaxSpareTypes) return;
+        spare = &spares_.emplace_back(SpareBoxes{type, {}});
+    }
+    if (spare->boxes.size() < kMaxSpareBoxes) spare->boxes.push_back(old.Pointer());
+}
+
+size_t ObjectPool::SpareBoxCount() const {
+    size_t n = 0;
+    for (const SpareBoxes& s : spares_) n += s.boxes.size();
+    return n;
 }
 
 HostObject ObjectPool::Release(int64_t handle) {

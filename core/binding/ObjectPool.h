@@ -5,6 +5,8 @@
 // copies get a new slot each time they cross. Used on the environment's thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +44,25 @@ public:
     // Frees a used slot (never slot 0) and returns its object; a released slot is freed and null
     // returned; anything else returns null.
     HostObject Remove(int64_t handle);
+    // Remove for a handle whose script object died: a value copy's box that nothing else holds is kept for the next
+    // copy of its type (BoxValue), so a value crossing again and again allocates nothing.
+    void RemoveDead(int64_t handle);
+    // A box holding a copy of `value`: a kept one of its type when there is one, else a new one.
+    template <class T>
+    HostObject BoxValue(const T& value) {
+        const TypeInfo* type = TypeOf<T>();
+        if constexpr (std::is_copy_assignable_v<T>) {
+            for (SpareBoxes& spare : spares_) {
+                if (spare.type != type || spare.boxes.empty()) continue;
+                std::shared_ptr<void> box = std::move(spare.boxes.back());
+                spare.boxes.pop_back();
+                *static_cast<T*>(box.get()) = value;
+                return HostObject(type, std::move(box));
+            }
+        }
+        return HostObject::Box<T>(value);
+    }
+    size_t SpareBoxCount() const;
     // Drops a used slot's object but keeps the slot out of the free list until Remove is called
     // for it (the engine reporting the script object dead), so that report cannot free whatever
     // would otherwise reuse the slot. Returns the object.
@@ -72,6 +93,14 @@ private:
     bool IsUsed(int slot) const { return slot >= 0 && slot < count_ && list_[slot].next == kAlloced; }
     HostObject FreeSlot(int slot);
 
+    // Boxes of value copies kept for reuse, by type (few types cross often, so a short list beats a map).
+    struct SpareBoxes {
+        const TypeInfo* type;
+        std::vector<std::shared_ptr<void>> boxes;
+    };
+    static constexpr size_t kMaxSpareBoxes = size_t{1} << 16;  // per type: enough for the copies between two collections
+    static constexpr size_t kMaxSpareTypes = 16;
+    std::vector<SpareBoxes> spares_;
     std::vector<Slot> list_;
     int freelist_ = kListEnd;
     int count_ = 0;

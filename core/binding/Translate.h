@@ -564,7 +564,7 @@ struct Translate<T, std::enable_if_t<detail::IsDeclaredStruct<T>::value>> {
         if constexpr (kCopied) {
             W::NativeObject(env.Isolate(), t, env.Types().GetTypeId(TypeOf<T>()), reinterpret_cast<intptr_t>(&v));
         } else {
-            detail::PushHostObject<W>(env, t, HostObject::Box<T>(v));
+            detail::PushHostObject<W>(env, t, env.Pool().BoxValue(v));
         }
     }
 };

@@ -101,31 +101,39 @@ SlotTable& Envs() {
 struct DeferredEngine {
     JaspelIsolate* isolate;
     int idx;
+    std::weak_ptr<EnvBinding> binding;  // its host objects go once the engine has (held weakly: it may go first)
 };
 std::vector<DeferredEngine>& DeferredEngines() {
     static std::vector<DeferredEngine> engines;
     return engines;
 }
 
-// Under the lock.
-void FreeSlotAndDestroy(int idx, JsEnv* env, JaspelIsolate* isolate) {
-    if (isolate && IsEngineInCallback(isolate)) {
-        Envs().Reserve(idx, env);
-        DeferredEngines().push_back({isolate, idx});
-        return;
-    }
-    Envs().Free(idx, env);
-    if (isolate) DestroyJSEngine(isolate);
+// Under the lock. Whether the engine is gone now (else it goes once its script returns).
+bool FreeSlotAndDestroy(int idx, JsEnv* env, JaspelIsolate* isolate, const std::shared_ptr<EnvBinding>& binding) {
+  if (isolate && IsEngineInCallback(isolate)) {
+    Envs().Reserve(idx, env);
+    DeferredEngines().push_back({isolate, idx, binding});
+    return false;
+  }
+  Envs().Free(idx, env);
+  if (isolate) DestroyJSEngine(isolate);
+  return true;
 }
 
 void DestroyDeferredEngines() {
+  std::vector<std::shared_ptr<EnvBinding>> gone;
+  {
     std::lock_guard lock(EnvsLock());
-    std::erase_if(DeferredEngines(), [](const DeferredEngine& d) {
-        if (IsEngineInCallback(d.isolate)) return false;
-        DestroyJSEngine(d.isolate);
-        Envs().Unreserve(d.idx);
-        return true;
+    std::erase_if(DeferredEngines(), [&](const DeferredEngine& d) {
+      if (IsEngineInCallback(d.isolate)) return false;
+      DestroyJSEngine(d.isolate);
+      Envs().Unreserve(d.idx);
+      if (auto binding = d.binding.lock()) gone.push_back(std::move(binding));
+      return true;
     });
+  }
+  // Outside the lock: a host object's destructor may dispose another environment.
+  for (const auto& binding : gone) binding->DropHostObjects();
 }
 
 EnvBinding* BindingOf(int32_t idx) {
@@ -513,31 +521,38 @@ void JsEnv::CheckLiveness() const {
 }
 
 void JsEnv::Dispose() {
+  std::shared_ptr<EnvBinding> engineGone;
+  {
     std::lock_guard lock(EnvsLock());
     if (disposed) return;
     disposed = true;  // first, so that a script run by OnDispose cannot dispose again
     for (const auto& handler : OnDispose) {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
-        }
+      try {
+        handler();
+      } catch (const std::exception& e) {
+        EngineLog::Error(std::string("JsEnv OnDispose failed: ") + e.what());
+      }
     }
-    ReleaseSlotAndEngine();
+    if (ReleaseSlotAndEngine()) engineGone = binding;
+  }
+  // Last, outside the lock: the host objects kept for the engine's script objects may hold this environment (a
+  // script behaviour's node), so this may be its end.
+  if (engineGone) engineGone->DropHostObjects();
 }
 
-void JsEnv::ReleaseSlotAndEngine() {
-    tickHandler.clear();  // their handles die with the engine
-    if (binding) binding->MarkDisposed();
-    // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
-    if (inspectorCreated_) {
-      DestroyInspector(isolate);
-      if (auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get())) files->onRead = nullptr;
-    }
-    inspectorCreated_ = false;
-    // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
-    FreeSlotAndDestroy(Idx, this, isolate);
-    isolate = nullptr;
+bool JsEnv::ReleaseSlotAndEngine() {
+  tickHandler.clear();  // their handles die with the engine
+  if (binding) binding->MarkDisposed();
+  // At once, even when the engine itself goes later: the environment that replaces this one takes the port.
+  if (inspectorCreated_) {
+    DestroyInspector(isolate);
+    if (auto* files = dynamic_cast<VozIrarozari::JsLoader*>(loader.get())) files->onRead = nullptr;
+  }
+  inspectorCreated_ = false;
+  // Disposed from a script of its own (a reset from a tick handler, say): the engine goes once that returns.
+  const bool gone = FreeSlotAndDestroy(Idx, this, isolate, binding);
+  isolate = nullptr;
+  return gone;
 }
 
 // ---- exception log ----

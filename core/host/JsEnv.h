@@ -128,7 +128,7 @@ private:
     void RegisterTickHandler(JaspelIsolate* isolate, JaspelCallInfo* info, int32_t paramLen);
     void GetLoader(JaspelIsolate* isolate, JaspelCallInfo* info);
     void RunBuiltinModules(void* externalRuntime, void* externalContext);
-    void ReleaseSlotAndEngine();
+    bool ReleaseSlotAndEngine();  // whether the engine is gone now
     JaspelResult* ExecuteModuleResult(const std::string& filename, const std::string& exportee);
 
     // Texts handed to the engine by the resolver stay here until its next call.

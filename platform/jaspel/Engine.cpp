@@ -7,6 +7,7 @@
 #include <js/Modules.h>
 #include <js/Object.h>
 #include <js/Promise.h>
+#include <js/shadow/Function.h>
 #include <js/SourceText.h>
 #include <js/WeakMap.h>
 
@@ -32,7 +33,9 @@ JSContext* gCx = nullptr;
 // The one thread that made the context: the only one that may enter it (checked in every build).
 thread_local bool tEngineThread = false;
 std::vector<JaspelIsolate*> gEngines;  // by serial (from 1); null once destroyed
-std::deque<FunctionRecord> gFunctionRecords;  // every host function's record, for the process
+// Every live host function record (a list through the records, so that a record costs no other allocation).
+FunctionRecord* gFunctionRecords = nullptr;
+int32_t gFunctionRecordCount = 0;
 JaspelLogCallback gLog[3] = {nullptr, nullptr, nullptr};
 uint64_t gHeapLimit = 0;  // 0: the default
 JaspelClockCallback gClock = nullptr;
@@ -42,6 +45,7 @@ std::atomic<JaspelInterruptCallback> gInterruptCheck{nullptr};
 std::atomic<bool> gInterruptWanted{false};
 bool gStopped = false;  // the last script ended because the host stopped it
 bool gHostCallsRefused = false;  // a debugger's evaluation that must change nothing runs
+bool gSlowCalls = false;         // GC stress or refused host calls: host functions take the slow trampoline
 bool gHostCallRefused = false;
 
 // A host function called while host calls are refused ends the evaluation (uncatchably) before it runs.
@@ -106,10 +110,7 @@ const JSClassOps kGlobalOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr, JS_GlobalObjectTraceHook};
 const JSClass kGlobalClass = {"JaspelGlobal", JSCLASS_GLOBAL_FLAGS, &kGlobalOps, nullptr, nullptr, nullptr};
 
-JaspelIsolate* EngineOfWrapper(JSObject* obj) {
-  JS::Value v = JS::GetReservedSlot(obj, kSlotEngine);
-  return v.isInt32() ? EngineBySerial(v.toInt32()) : nullptr;
-}
+JaspelIsolate* EngineOfWrapper(JSObject* obj) { return EngineBySerial(WrapperSerial(obj)); }
 
 // A dead wrapper: free its value bytes; queue the host destructor once the handle has no wrapper left.
 void WrapperFinalize(JS::GCContext*, JSObject* obj) {
@@ -157,26 +158,54 @@ const js::ClassExtension kWrapperExt = {WrapperMoved};
 
 const JSClassOps kRefOps = {};
 
-// Out of line: what a host callback threw (by ThrowException or as a C++ exception) becomes the JS exception.
-[[gnu::noinline]] bool RaiseThrown(JSContext* cx, JaspelCallInfo& frame) {
-  std::unique_ptr<std::string> message(std::exchange(frame.throwMessage, nullptr));
-  SetPendingError(cx, *message);
-  return false;
+// Out of line, for a frame with flags: its reader texts go; what the host callback threw (by ThrowException or as a
+// C++ exception) becomes the JS exception; an entry that failed making a result may have left one pending.
+[[gnu::noinline]] bool FinishFlaggedCall(JaspelCallInfo& frame, JaspelIsolate* e) {
+  if (frame.flags & JaspelCallInfo::kScratch) e->scratchUsed = frame.scratchMark;
+  JSContext* cx = Cx();
+  if (frame.flags & JaspelCallInfo::kThrown) {
+    std::unique_ptr<std::string> message(frame.throwMessage);
+    SetPendingError(cx, *message);
+    return false;
+  }
+  if (frame.flags & JaspelCallInfo::kFailed) return !JS_IsExceptionPending(cx);
+  return true;
 }
 [[gnu::noinline, gnu::cold]] void NoteHostException(JaspelCallInfo& frame, const std::exception* ex) {
-  delete frame.throwMessage;
-  frame.throwMessage = new std::string(ex ? std::string("host exception: ") + ex->what() : "host exception");
+  frame.SetThrown(ex ? std::string("host exception: ") + ex->what() : "host exception");
 }
 
-// Runs a host callback inside its own frame; a pending ThrowException becomes the JS exception.
-template <typename F>
-bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call, intptr_t self = 0,
-              int32_t selfClass = -1) {
-  JaspelCallInfo frame{{reinterpret_cast<uint64_t*>(args.rval().address()), e->hostData, self, selfClass,
-                        static_cast<int32_t>(args.length())},
-                       &args, e, e->frame, e->scratchUsed, nullptr, false};
+// Opens a host callback's frame. The frame is the only state the call needs afterwards (EndFrame finds the engine
+// again from it), so nothing else has to outlive the callback in a register.
+[[gnu::always_inline]] inline void BeginFrame(JaspelCallInfo& frame, JaspelIsolate* e, unsigned argc, JS::Value* vp,
+                                              const JaspelFunctionRecord* rec) {
+  frame.slots.vp = reinterpret_cast<uint64_t*>(vp);
+  frame.slots.hostData = e->hostData;
+  frame.slots.argc = static_cast<int32_t>(argc);
+  frame.slots.record = rec;
+  frame.outer = e->frame;
+  frame.flags = 0;
   e->frame = &frame;
+}
+// Closes it.
+[[gnu::always_inline]] inline bool EndFrame(JaspelCallInfo& frame, JaspelIsolate* e) {
+  e->frame = frame.outer;
+  if (frame.flags) [[unlikely]] {
+    if (frame.flags != JaspelCallInfo::kScratch) return FinishFlaggedCall(frame, e);
+    e->scratchUsed = frame.scratchMark;  // a call that read texts, the commonest flag
+  }
+  return true;
+}
+
+// Runs a host callback inside its own frame (no receiver).
+template <typename F>
+bool CallHost(JaspelIsolate* e, unsigned argc, JS::Value* vp, F&& call) {
   GcStressPoint();
+  JaspelCallInfo frame;
+  frame.slots.self = 0;
+  frame.slots.selfClass = -1;
+  frame.engine = e;
+  BeginFrame(frame, e, argc, vp, nullptr);
   try {
     call(&frame);
   } catch (const std::exception& ex) {
@@ -184,14 +213,7 @@ bool CallHost(JSContext* cx, JaspelIsolate* e, JS::CallArgs& args, F&& call, int
   } catch (...) {
     NoteHostException(frame, nullptr);
   }
-  e->frame = frame.outer;
-  e->scratchUsed = frame.scratchMark;
-  if (frame.throwMessage) [[unlikely]]
-    return RaiseThrown(cx, frame);
-  // Only an entry that failed making a result can have left an exception pending (the others clear theirs).
-  if (frame.failed) [[unlikely]]
-    return !JS_IsExceptionPending(cx);
-  return true;
+  return EndFrame(frame, frame.engine);
 }
 
 // Class constructors keep their engine's serial in reserved slot 1: a script of a
@@ -201,73 +223,134 @@ bool EngineAlive(JSObject* fn) {
   return serial.isInt32() && EngineBySerial(serial.toInt32());
 }
 
+// What a host function of a destroyed engine runs instead (a promise job left in the shared context can still call
+// one): a stand-in engine with no class, whose one callback fails the call. A call then needs no test of its own.
+JaspelIsolate gDeadEngine;
+void DeadEngineCall(JaspelIsolate* e, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+  static const char kText[] = "the script engine of this function was destroyed";
+  ThrowException(e, kText, static_cast<int32_t>(sizeof kText - 1));
+}
+void DeadEngineContextCall(const void*, JaspelIsolate* e, JaspelCallInfo* info, intptr_t self, int32_t argc,
+                           int64_t data) {
+  DeadEngineCall(e, info, self, argc, data);
+}
+
 bool ReportDeadEngine(JSContext* cx) {
   JS_ReportErrorASCII(cx, "the script engine of this function was destroyed");
   return false;
 }
 
-// Whether a wrapper of another class than the member's is a receiver: a derived class's, or any host class's for
-// an interface member. Out of line: the usual receiver is of the member's own class.
-[[gnu::noinline]] bool IsOtherReceiverOf(const FunctionRecord* rec, JSObject* obj, int32_t own) {
-  if (rec->classId == kAnyHostObject) return JS::GetReservedSlot(obj, kSlotBytes).isUndefined();
-  for (int32_t id = own; id >= 0;) {
-    if (id == rec->classId) return true;
-    ClassRecord* cls = ClassById(rec->engine, id);
-    if (!cls) return false;
-    id = cls->baseId;
-  }
-  return false;
+static_assert(offsetof(FunctionRecord, pub) == 0, "the frame hands the host the record's public part");
+static_assert(JS::shadow::Function::AtomSlot == 3, "a function's own fixed slots end with its name");
+// A host function's reserved slots follow the function's own fixed slots.
+constexpr size_t kFirstFunctionReservedSlot = JS::shadow::Function::AtomSlot + 1;
+constexpr size_t kFunctionRecordSlot = kFirstFunctionReservedSlot;
+static_assert(kFunctionRecordSlot + 2 <= JS::shadow::Object::MAX_FIXED_SLOTS);
+
+// The function's record, read from its first reserved slot in place (the layout is checked when the context is
+// made).
+inline const FunctionRecord* RecordOf(JSObject* callee) {
+  const JS::Value slot = reinterpret_cast<const JS::shadow::Object*>(callee)->fixedSlots()[kFunctionRecordSlot];
+  return static_cast<const FunctionRecord*>(slot.toPrivate());
 }
 
-// An instance member's receiver: a wrapper of the member's class or of a class derived from it, in the
-// member's engine. The host reads `self` as that class (a value type's bytes), so anything else gives 0.
-// `selfClass` gets the wrapper's class when it is exactly the member's and no value type's copy (then the host may
-// hand the receiver back in place), else -1.
-inline intptr_t ReceiverHandle(const FunctionRecord* rec, const JS::Value& thisv, int32_t& selfClass) {
-  selfClass = -1;
-  if (rec->classId == kNoReceiver || !thisv.isObject()) return 0;
-  JSObject* obj = &thisv.toObject();
-  if (!IsWrapper(obj)) return 0;
-  if (rec->classId != kAnyReceiver) {
-    JS::Value serial = JS::GetReservedSlot(obj, kSlotEngine);
-    if (serial != JS::Int32Value(rec->serial)) return 0;
-    const int32_t own = WrapperClassId(obj);
-    if (own == rec->classId) [[likely]] {
-      if (!rec->bytesReceiver) selfClass = own;
-    } else if (!IsOtherReceiverOf(rec, obj, own)) {
-      return 0;
+// A receiver that is not a wrapper of exactly the member's class: none for a static member or a host-made callback
+// (their receiver word names no class); any wrapper for a global function; a derived
+// class's wrapper, or any host class's (no value type's) for an interface member, in the member's engine. Out of
+// line: the usual receiver is of the member's own class.
+[[gnu::noinline]] intptr_t OtherReceiver(const JaspelFunctionRecord* rec, JSObject* obj) {
+  if (rec->classId == kNoReceiver) return 0;
+  if (rec->classId == kAnyReceiver) return WrapperHandle(obj);
+  const uint64_t id = WrapperIdentity(obj);
+  if (id == kNoIdentity || SerialOfIdentity(id) != SerialOfIdentity(rec->receiverWord)) return 0;
+  if (rec->classId == kAnyHostObject) return WrapperSlots(obj)[kSlotBytes].isUndefined() ? WrapperHandle(obj) : 0;
+  for (int32_t own = static_cast<int32_t>(static_cast<uint32_t>(id)); own >= 0;) {
+    if (own == rec->classId) return WrapperHandle(obj);
+    ClassRecord* cls = ClassById(rec->isolate, own);
+    if (!cls) return 0;
+    own = cls->baseId;
+  }
+  return 0;
+}
+
+// The trampoline of every host function. The registration proved the record whole (a callback, a known class, a live
+// engine, or the dead-engine stand-in once it is destroyed), so a call reads it and tests only its receiver: a wrapper whose identity word is the record's is of the member's class
+// in the member's engine. The host reads `self` as that class (a value type's bytes), so a wrong receiver gives 0.
+// `selfClass` is the wrapper's class when the host may hand the receiver back in place, else -1.
+// Two trampolines, one per kind of callback, so that a call tests neither.
+template <bool kWithContext>
+[[gnu::always_inline]] inline bool CallFunction(JSContext*, unsigned argc, JS::Value* vp) {
+  const FunctionRecord* rec = RecordOf(&vp[0].toObject());
+  JaspelIsolate* e = rec->pub.isolate;
+  intptr_t self = 0;
+  int32_t selfClass = -1;
+  if (vp[1].isObject()) {
+    JSObject* obj = &vp[1].toObject();
+    if (IsWrapper(obj)) {
+      const JS::Value* slots = WrapperSlots(obj);
+      if (slots[kSlotIdentity].asRawBits() == rec->pub.receiverWord) [[likely]] {
+        self = static_cast<intptr_t>(slots[kSlotHandle].asRawBits());  // a receiver word names a narrow handle
+        selfClass = rec->pub.selfClass;
+      } else {
+        self = OtherReceiver(&rec->pub, obj);
+      }
     }
   }
-  return WrapperHandle(obj);
+  vp[0].setUndefined();
+  JaspelCallInfo frame;
+  frame.slots.self = self;
+  frame.slots.selfClass = selfClass;
+  BeginFrame(frame, e, argc, vp, &rec->pub);
+  try {
+    if constexpr (kWithContext)
+      rec->pub.withContext(rec->pub.context, e, &frame, self, static_cast<int32_t>(argc), rec->pub.data);
+    else
+      rec->pub.plain(e, &frame, self, static_cast<int32_t>(argc), rec->pub.data);
+  } catch (const std::exception& ex) {
+    NoteHostException(frame, &ex);
+  } catch (...) {
+    NoteHostException(frame, nullptr);
+  }
+  // The record outlives the call: its function is on the stack (DestroyJSEngine refuses while a call runs).
+  return EndFrame(frame, frame.slots.record->isolate);
 }
 
-bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+// While host calls are refused the call ends here; under GC stress a collection comes first. A call of its own,
+// so the usual one tests one flag and keeps nothing across it.
+template <bool kWithContext>
+[[gnu::noinline]] bool SlowFunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (RefuseHostCall()) return false;
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  auto* rec = static_cast<FunctionRecord*>(js::GetFunctionNativeReserved(&args.callee(), 0).toPrivate());
-  JaspelIsolate* e = rec->engine;
-  if (!e) [[unlikely]]
-    return ReportDeadEngine(cx);
-  int32_t selfClass;
-  const intptr_t self = ReceiverHandle(rec, args.thisv(), selfClass);
-  args.rval().setUndefined();
-  return CallHost(
-      cx, e, args,
-      [&](JaspelCallInfo* info) {
-        if (rec->callback.withContext)
-          rec->callback.withContext(rec->callback.context, e, info, self, static_cast<int32_t>(argc), rec->data);
-        else
-          rec->callback.plain(e, info, self, static_cast<int32_t>(argc), rec->data);
-      },
-      self, selfClass);
+  GcStressPoint();
+  return CallFunction<kWithContext>(cx, argc, vp);
+}
+
+template <bool kWithContext>
+bool FunctionTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
+  if (gSlowCalls) [[unlikely]]
+    return SlowFunctionTrampoline<kWithContext>(cx, argc, vp);
+  return CallFunction<kWithContext>(cx, argc, vp);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void LayoutMismatch(const char* what) {
+  std::fprintf(stderr, "jaspel: %s is not laid out as this library was built for\n", what);
+  std::fflush(stderr);
+  std::abort();
 }
 
 void SetWrapperSlots(JSObject* obj, ClassRecord* cls, intptr_t handle) {
+  // The calls read the slots in place.
+  if (reinterpret_cast<const JS::shadow::Object*>(obj)->numFixedSlots() < kWrapperSlots) [[unlikely]]
+    LayoutMismatch("a wrapper object");
   auto bits = static_cast<uint64_t>(handle);
-  JS::SetReservedSlot(obj, kSlotClassId, JS::Int32Value(cls->id));
-  JS::SetReservedSlot(obj, kSlotHandleLo, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
+  const uint64_t identity = IdentityWord(cls->engine->serial, cls->id);
+  if (!IsWideHandle(handle)) {
+    JS::SetReservedSlot(obj, kSlotIdentity, JS::Value::fromRawBits(identity));
+    JS::SetReservedSlot(obj, kSlotHandle, JS::Value::fromRawBits(bits));
+    return;
+  }
+  JS::SetReservedSlot(obj, kSlotIdentity, JS::Value::fromRawBits(identity | kWideHandle));
+  JS::SetReservedSlot(obj, kSlotHandle, JS::Int32Value(static_cast<int32_t>(bits & 0xffffffffu)));
   JS::SetReservedSlot(obj, kSlotHandleHi, JS::Int32Value(static_cast<int32_t>(bits >> 32)));
-  JS::SetReservedSlot(obj, kSlotEngine, JS::Int32Value(cls->engine->serial));
 }
 
 // Gives a value-type wrapper its own copy of the bytes (zeros when there is no source).
@@ -308,7 +391,7 @@ bool CtorTrampoline(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!obj) return false;
   JaspelIsolate* e = cls->engine;
   intptr_t handle = 0;
-  if (!CallHost(cx, e, args, [&](JaspelCallInfo* info) {
+  if (!CallHost(e, argc, vp, [&](JaspelCallInfo* info) {
         handle = cls->constructor(e, info, static_cast<int32_t>(argc), cls->data);
       }))
     return false;
@@ -503,6 +586,7 @@ bool GcStressWanted() {
 bool EnsureContext() {
   if (gCx) return true;
   gGcStress = GcStressWanted();
+  gSlowCalls = gGcStress || gHostCallsRefused;
   heap::Install();  // before the engine allocates, so its count starts from nothing
   if (!JS_Init()) return false;
   gCx = JS_NewContext(HeapLimitInForce());
@@ -521,6 +605,20 @@ bool EnsureContext() {
   gInterruptCx.store(gCx);
   std::atexit(ShutDown);
   return true;
+}
+
+// Whether a host function's reserved slots are the fixed slots the trampoline reads in place (once per process).
+bool CheckFunctionLayout(JSContext* cx) {
+  static bool checked = false;
+  if (checked) return true;
+  JSFunction* fn = js::NewFunctionWithReserved(cx, FunctionTrampoline<false>, 0, 0, "check");
+  if (!fn) return true;  // out of memory: the engine's set-up fails on its own
+  JSObject* obj = JS_GetFunctionObject(fn);
+  const auto* shadow = reinterpret_cast<const JS::shadow::Object*>(obj);
+  checked = shadow->numFixedSlots() >= kFunctionRecordSlot + 2 &&
+            &js::GetFunctionNativeReserved(obj, 0) == &shadow->fixedSlots()[kFunctionRecordSlot] &&
+            &js::GetFunctionNativeReserved(obj, 1) == &shadow->fixedSlots()[kFunctionRecordSlot + 1];
+  return checked;
 }
 
 JaspelIsolate* NewEngine() {
@@ -550,11 +648,16 @@ JaspelIsolate* NewEngine() {
     }
   }
   ok = ok && InstallNatives(cx, e.get());
+  if (ok && !CheckFunctionLayout(cx)) LayoutMismatch("a host function");
   if (!ok) {
     Log(LogLevel::Error, "jaspel: engine set-up failed: " + TakeException(cx));
     return nullptr;
   }
   if (gEngines.empty()) gEngines.push_back(nullptr);  // serial 0 is never an engine
+  if (gEngines.size() > static_cast<size_t>(kMaxEngineSerial)) {
+    Log(LogLevel::Error, "jaspel: no more engines can be made in this process");
+    return nullptr;
+  }
   e->serial = static_cast<int32_t>(gEngines.size());
   gEngines.push_back(e.get());
   return e.release();
@@ -592,7 +695,10 @@ void CollectForStress() {
 
 bool TakeStopped() { return std::exchange(gStopped, false); }
 bool HostStopPending() { return gStopped; }
-void RefuseHostCalls(bool refuse) { gHostCallsRefused = refuse; }
+void RefuseHostCalls(bool refuse) {
+  gHostCallsRefused = refuse;
+  gSlowCalls = gGcStress || gHostCallsRefused;
+}
 bool TakeHostCallRefused() { return std::exchange(gHostCallRefused, false); }
 
 JaspelIsolate* EngineBySerial(int32_t serial) {
@@ -659,13 +765,46 @@ bool WrapObjectSlow(JaspelIsolate* e, int32_t classId, intptr_t handle, JS::Muta
   return true;
 }
 
+namespace {
+
+// The holder of a host function's record: the function's second reserved slot keeps it, so it dies with the function
+// and its finaliser frees the record.
+void RecordHolderFinalize(JS::GCContext*, JSObject* obj) {
+  JS::Value v = JS::GetReservedSlot(obj, 0);
+  if (v.isUndefined()) return;
+  auto* rec = static_cast<FunctionRecord*>(v.toPrivate());
+  (rec->prev ? rec->prev->next : gFunctionRecords) = rec->next;
+  if (rec->next) rec->next->prev = rec->prev;
+  --gFunctionRecordCount;
+  delete rec;
+}
+const JSClassOps kRecordHolderOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, RecordHolderFinalize, nullptr, nullptr, nullptr};
+const JSClass kRecordHolderClass = {"JaspelFunctionRecord", JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
+                                    &kRecordHolderOps, nullptr, nullptr, nullptr};
+
+}  // namespace
+
 JSObject* NewHostFunction(JaspelIsolate* e, const char* name, HostCallback cb, int64_t data, int32_t classId) {
   const ClassRecord* cls = classId >= 0 ? ClassById(e, classId) : nullptr;
-  gFunctionRecords.push_back({e, e->serial, cb, data, classId, cls && cls->size > 0});
-  JSFunction* fn = js::NewFunctionWithReserved(gCx, FunctionTrampoline, 0, 0, name);
+  JS::RootedObject holder(gCx, JS_NewObjectWithGivenProto(gCx, &kRecordHolderClass, nullptr));
+  if (!holder) return nullptr;
+  JSFunction* fn = js::NewFunctionWithReserved(gCx, cb.withContext ? FunctionTrampoline<true> : FunctionTrampoline<false>,
+                                               0, 0, name);
   if (!fn) return nullptr;
   JSObject* obj = JS_GetFunctionObject(fn);
-  js::SetFunctionNativeReserved(obj, 0, JS::PrivateValue(&gFunctionRecords.back()));
+  auto* rec = new FunctionRecord{};
+  // A member's receiver word names its class in its engine; the others name the engine alone (class -1, which no
+  // wrapper has), which derived and interface receivers compare.
+  rec->pub = {e,    cb.withContext, cb.plain, cb.context, data, IdentityWord(e->serial, cls ? classId : -1),
+              classId, cls && cls->size == 0 ? classId : -1};
+  rec->next = gFunctionRecords;
+  if (gFunctionRecords) gFunctionRecords->prev = rec;
+  gFunctionRecords = rec;
+  ++gFunctionRecordCount;
+  JS::SetReservedSlot(holder, 0, JS::PrivateValue(rec));
+  js::SetFunctionNativeReserved(obj, kFunctionRecordSlot - kFirstFunctionReservedSlot, JS::PrivateValue(rec));
+  js::SetFunctionNativeReserved(obj, 1, JS::ObjectValue(*holder));
   return obj;
 }
 
@@ -882,8 +1021,12 @@ void DestroyJSEngine(JaspelIsolate* e) {
   e->classes.clear();
   e->wrappers.clear();
   std::fill(std::begin(e->wrapCache), std::end(e->wrapCache), JaspelIsolate::WrapCacheEntry{});
-  for (FunctionRecord& rec : gFunctionRecords)
-    if (rec.engine == e) rec.engine = nullptr;
+  for (FunctionRecord* rec = gFunctionRecords; rec; rec = rec->next)
+    if (rec->pub.isolate == e) {
+      rec->pub.isolate = &gDeadEngine;
+      rec->pub.plain = &DeadEngineCall;
+      rec->pub.withContext = &DeadEngineContextCall;
+    }
   e->pendingDestructors.clear();
   e->refProto.reset();
   e->natives.reset();
@@ -960,6 +1103,8 @@ void RequestInterrupt(void) {
 void SetClockCallback(JaspelClockCallback clock) { gClock = clock; }
 
 int32_t GetHeldFunctionCount(JaspelIsolate* e) { return e ? static_cast<int32_t>(e->functions.size()) : 0; }
+
+int32_t GetHostFunctionRecordCount(void) { return gFunctionRecordCount; }
 
 void SetLogCallback(JaspelLogCallback log, JaspelLogCallback logWarning, JaspelLogCallback logError) {
   gLog[0] = log;

@@ -18,6 +18,7 @@
 #include <jsapi.h>
 #include <jsfriendapi.h>
 #include <js/GCVector.h>
+#include <js/shadow/Object.h>
 
 #include <cstdint>
 #include <deque>
@@ -58,8 +59,6 @@ inline void GcStressPoint() {
 enum class LogLevel { Info, Warning, Error };
 void Log(LogLevel level, std::string_view text);
 
-// A host function bound to a JS function object (reserved slot 0 holds a pointer to it). Records live for
-// the process: a destroyed engine's records keep a null engine, so a late call finds out with one read.
 // What a host function calls: a plain callback, or one with a context of its own.
 struct HostCallback {
   JaspelFunctionCallback plain = nullptr;
@@ -68,18 +67,16 @@ struct HostCallback {
   explicit operator bool() const { return plain || withContext; }
 };
 
+// A host function's record (the part the host may read first). Its script function holds it in its first reserved
+// slot, and a holder object in the second frees it when the function is collected. Records of a destroyed engine
+// are turned to a stand-in engine and callback that fail the call; every live record is on one list for that.
 struct FunctionRecord {
-  JaspelIsolate* engine;  // null once the engine is destroyed
-  int32_t serial;         // the engine's, which its wrappers carry
-  HostCallback callback;
-  int64_t data;
-  // An instance member's class: only its wrappers (or a subclass's) are a receiver. kAnyReceiver for global
-  // functions; kNoReceiver (self always 0) for static members and host-made callbacks; kAnyHostObject for an
-  // interface's instance members (a wrapper of any host class of the engine, not of a value type).
-  int32_t classId;
-  bool bytesReceiver = false;  // the class is a copied value type: its receiver is never handed back in place
+  JaspelFunctionRecord pub;
+  FunctionRecord* prev = nullptr;
+  FunctionRecord* next = nullptr;
 };
-constexpr int32_t kAnyReceiver = -1, kNoReceiver = -2, kAnyHostObject = -3;
+constexpr int32_t kAnyReceiver = JASPEL_RECEIVER_ANY, kNoReceiver = JASPEL_RECEIVER_NONE,
+                  kAnyHostObject = JASPEL_RECEIVER_ANY_HOST_OBJECT;
 
 struct ClassRecord {
   JaspelIsolate* engine = nullptr;
@@ -140,12 +137,28 @@ struct JaspelObject {
 // first: jaspel_inline.h reads them in place.
 struct JaspelCallInfo {
   JaspelCallSlots slots;
-  JS::CallArgs* args;
-  JaspelIsolate* engine;
+  JaspelIsolate* engine;  // constructor frames only: a function's frame finds its engine through its record
   JaspelCallInfo* outer;
-  size_t scratchMark;
-  std::string* throwMessage;  // set by ThrowException, owned by the frame (no string made per call)
-  bool failed;                // an entry failed making a result: the engine may hold a pending exception
+  // What the call settles after its callback, by flag: the usual call sets none, and its one test is of `flags`.
+  enum : uint8_t { kFailed = 1, kThrown = 2, kScratch = 4 };
+  uint8_t flags;
+  size_t scratchMark;         // with kScratch: the engine's scratch count before this frame's first reader text
+  std::string* throwMessage;  // with kThrown: the text of ThrowException (or a host exception), owned by the frame
+  // An entry failed making a result: the engine may hold a pending exception.
+  void Fail() { flags |= kFailed; }
+  void SetThrown(std::string text) {
+    if (flags & kThrown) {
+      *throwMessage = std::move(text);
+      return;
+    }
+    throwMessage = new std::string(std::move(text));
+    flags |= kThrown;
+  }
+  // The call's result slot (rooted by the engine's frame of the call) and argument `i` (below argc).
+  JS::MutableHandleValue Result() const {
+    return JS::MutableHandleValue::fromMarkedLocation(reinterpret_cast<JS::Value*>(slots.vp));
+  }
+  JS::Value* Argument(int32_t i) const { return reinterpret_cast<JS::Value*>(slots.vp) + 2 + i; }
 };
 
 struct JaspelIsolate {
@@ -203,19 +216,50 @@ inline JaspelIsolate* CurrentEngine(JSContext* cx) {
 // Wrapper objects of host classes and by-reference holders.
 extern const JSClass kWrapperClass;
 extern const JSClass kRefClass;
-enum WrapperSlot { kSlotClassId, kSlotHandleLo, kSlotHandleHi, kSlotEngine, kSlotBytes, kWrapperSlots };
+// A wrapper's slots, all of them fixed (checked when one is made), so a call reads them in place. The identity slot
+// holds one word for both the engine's serial (bits 32 to 50) and the class id (low half): a receiver test is one
+// comparison. The handle slot holds the handle's own bits when it is below 2^51; a wider handle sets bit 51 of the
+// identity word (which no receiver word has, so such calls take the slow path) and is kept as two int32 halves in
+// the handle slots. Either way the words' top bits stay clear: to the engine they are plain doubles.
+enum WrapperSlot { kSlotIdentity, kSlotHandle, kSlotHandleHi, kSlotBytes, kWrapperSlots };
+constexpr int32_t kMaxEngineSerial = (1 << 19) - 1;
+constexpr uint64_t kWideHandle = uint64_t{1} << 51;
+inline uint64_t IdentityWord(int32_t serial, int32_t classId) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(serial)) << 32) | static_cast<uint32_t>(classId);
+}
+constexpr uint64_t kNoIdentity = ~uint64_t{0};  // never a wrapper's (it is a NaN the engine never stores)
+inline bool IsWideHandle(intptr_t handle) { return static_cast<uint64_t>(handle) >= kWideHandle; }
 
 // Inline: every call with a receiver reads these.
 inline bool IsWrapper(JSObject* obj) { return JS::GetClass(obj) == &kWrapperClass; }
+inline const JS::Value* WrapperSlots(JSObject* obj) {
+  return reinterpret_cast<const JS::shadow::Object*>(obj)->fixedSlots();
+}
+// The identity word of a wrapper, or kNoIdentity while its slots are unset.
+inline uint64_t WrapperIdentity(JSObject* obj) {
+  const JS::Value v = WrapperSlots(obj)[kSlotIdentity];
+  return v.isDouble() ? v.asRawBits() : kNoIdentity;
+}
+// The handle of a wrapper whose identity word is `identity` (a narrow one when it is a receiver word).
+inline intptr_t HandleOfSlots(const JS::Value* slots, uint64_t identity) {
+  if (!(identity & kWideHandle)) [[likely]]
+    return static_cast<intptr_t>(slots[kSlotHandle].asRawBits());
+  const uint64_t lo = static_cast<uint32_t>(slots[kSlotHandle].asRawBits());
+  const uint64_t hi = static_cast<uint32_t>(slots[kSlotHandleHi].asRawBits());
+  return static_cast<intptr_t>(lo | (hi << 32));
+}
 inline intptr_t WrapperHandle(JSObject* obj) {
-  JS::Value lo = JS::GetReservedSlot(obj, kSlotHandleLo), hi = JS::GetReservedSlot(obj, kSlotHandleHi);
-  if (!lo.isInt32()) return 0;
-  uint64_t bits = static_cast<uint32_t>(lo.toInt32()) | (static_cast<uint64_t>(static_cast<uint32_t>(hi.toInt32())) << 32);
-  return static_cast<intptr_t>(bits);
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? 0 : HandleOfSlots(WrapperSlots(obj), id);
 }
 inline int32_t WrapperClassId(JSObject* obj) {
-  JS::Value v = JS::GetReservedSlot(obj, kSlotClassId);
-  return v.isInt32() ? v.toInt32() : -1;
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? -1 : static_cast<int32_t>(static_cast<uint32_t>(id));
+}
+inline int32_t SerialOfIdentity(uint64_t id) { return static_cast<int32_t>((id >> 32) & kMaxEngineSerial); }
+inline int32_t WrapperSerial(JSObject* obj) {
+  const uint64_t id = WrapperIdentity(obj);
+  return id == kNoIdentity ? 0 : SerialOfIdentity(id);
 }
 bool IsClassConstructor(JSObject* obj);
 ClassRecord* ClassOfConstructor(JSObject* obj);

@@ -176,6 +176,11 @@ std::string& FrameScratch(JaspelIsolate* e) {
     e->looseScratch.clear();
     return e->looseScratch;
   }
+  JaspelCallInfo* frame = e->frame;
+  if (!(frame->flags & JaspelCallInfo::kScratch)) {
+    frame->scratchMark = e->scratchUsed;
+    frame->flags |= JaspelCallInfo::kScratch;
+  }
   return NextScratch(e->scratch, e->scratchUsed);
 }
 
@@ -343,7 +348,7 @@ JS::Value* ArgValue(JaspelValue* value) { return reinterpret_cast<JS::Value*>(va
 template <typename F>
 void SetReturn(JaspelCallInfo* info, F&& make) {
   if (!info) return;
-  if (!make(Cx(), info->args->rval())) info->failed = true;
+  if (!make(Cx(), info->Result())) info->Fail();
 }
 
 // Builds a value with `make` and writes it into a by-reference holder.
@@ -388,9 +393,9 @@ extern "C" {
 
 // ---- arguments ----
 JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index) {
-  if (!info || index < 0 || static_cast<unsigned>(index) >= info->args->length())
+  if (!info || index < 0 || index >= info->slots.argc)
     return reinterpret_cast<JaspelValue*>(const_cast<JS::Value*>(&kUndefined));
-  return reinterpret_cast<JaspelValue*>((*info->args)[static_cast<unsigned>(index)].address());
+  return reinterpret_cast<JaspelValue*>(info->Argument(index));
 }
 
 int32_t GetArgumentType(JaspelIsolate* e, JaspelCallInfo* info, int32_t index, bool isByRef) {
@@ -535,11 +540,11 @@ void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
 
 void ReturnObject(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId, intptr_t self) {
   if (!e || !info) return;
-  if (!WrapObject(e, classId, self, info->args->rval())) info->failed = true;
+  if (!WrapObject(e, classId, self, info->Result())) info->Fail();
 }
 
 void ReturnNumber(JaspelIsolate*, JaspelCallInfo* info, double number) {
-  if (info) info->args->rval().setNumber(number);
+  if (info) info->Result().setNumber(number);
 }
 
 void ReturnString(JaspelIsolate*, JaspelCallInfo* info, const char* str, int32_t len) {
@@ -559,7 +564,7 @@ void ReturnArrayBuffer(JaspelIsolate*, JaspelCallInfo* info, const void* bytes, 
 }
 
 void ReturnBoolean(JaspelIsolate*, JaspelCallInfo* info, bool b) {
-  if (info) info->args->rval().setBoolean(b);
+  if (info) info->Result().setBoolean(b);
 }
 
 void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
@@ -567,19 +572,19 @@ void ReturnDate(JaspelIsolate*, JaspelCallInfo* info, double ms) {
 }
 
 void ReturnNull(JaspelIsolate*, JaspelCallInfo* info) {
-  if (info) info->args->rval().setNull();
+  if (info) info->Result().setNull();
 }
 
 void ReturnFunction(JaspelIsolate*, JaspelCallInfo* info, JaspelFunction* function) {
   if (!info) return;
-  if (function) info->args->rval().setObject(*function->function);
-  else info->args->rval().setNull();
+  if (function) info->Result().setObject(*function->function);
+  else info->Result().setNull();
 }
 
 void ReturnJSObject(JaspelIsolate*, JaspelCallInfo* info, JaspelObject* object) {
   if (!info) return;
-  if (object) info->args->rval().setObject(*object->object);
-  else info->args->rval().setNull();
+  if (object) info->Result().setObject(*object->object);
+  else info->Result().setNull();
 }
 
 void ReturnHostsideFunctionCallback(JaspelIsolate* e, JaspelCallInfo* info, JaspelFunctionCallback callback,
@@ -612,8 +617,7 @@ void ThrowException(JaspelIsolate* e, const char* message, int32_t len) {
     Log(LogLevel::Warning, "ThrowException outside a host callback: " + text);
     return;
   }
-  delete e->frame->throwMessage;
-  e->frame->throwMessage = new std::string(std::move(text));
+  e->frame->SetThrown(std::move(text));
 }
 
 // ---- out values ----

@@ -280,6 +280,9 @@ const char* GetFunctionLastExceptionInfo(JaspelFunction* function, int32_t* len)
 // Drops the arguments pushed so far without calling (a host whose pushing failed part-way).
 void ClearJSFunctionArguments(JaspelFunction* function);
 int32_t GetHeldFunctionCount(JaspelIsolate* isolate);  // function handles the host holds
+// Host function records alive in the process (one per registered member, global function and host-made callback;
+// a record goes with its script function).
+int32_t GetHostFunctionRecordCount(void);
 void ReleaseJSFunction(JaspelIsolate* isolate, JaspelFunction* function);  // drops the handle (once)
 void ReleaseJSObject(JaspelIsolate* isolate, JaspelObject* object);        // drops the handle (once)
 

@@ -22,6 +22,26 @@
 extern "C" {
 #endif
 
+// Whose wrappers a host function takes as its receiver, when not those of one class (a class id >= 0).
+enum {
+  JASPEL_RECEIVER_ANY = -1,          // global functions: any wrapper
+  JASPEL_RECEIVER_NONE = -2,         // static members and host-made callbacks: self is always 0
+  JASPEL_RECEIVER_ANY_HOST_OBJECT = -3,  // an interface's instance members: a wrapper of any host class, no value type
+};
+
+// The record of a host function (a registered member, a global function, a host-made callback). The engine keeps it
+// with the script function and frees it when that function is collected; the running call's record is in its frame.
+typedef struct JaspelFunctionRecord {
+  JaspelIsolate* isolate;            // once the engine is destroyed: a stand-in whose calls fail
+  JaspelContextCallback withContext; // called with `context` when set, else `plain`
+  JaspelFunctionCallback plain;
+  const void* context;
+  int64_t data;
+  uint64_t receiverWord;  // the identity word of a wrapper of exactly `classId` in this engine (none: all ones)
+  int32_t classId;        // the member's class, or a JASPEL_RECEIVER_* kind
+  int32_t selfClass;      // the frame's selfClass for a receiver of exactly `classId` (-1 for a value type's copy)
+} JaspelFunctionRecord;
+
 // The part of every callback frame (JaspelCallInfo) that the inline readers see; it is the frame's first member.
 typedef struct JaspelCallSlots {
   uint64_t* vp;      // the result, then the receiver as the script passed it, then the argc arguments
@@ -29,6 +49,7 @@ typedef struct JaspelCallSlots {
   intptr_t self;     // the receiver's handle given to the callback (0: none)
   int32_t selfClass; // the class id of the receiver's wrapper when it may be handed back in place, else -1
   int32_t argc;
+  const JaspelFunctionRecord* record;  // the host function being called (null in constructors)
 } JaspelCallSlots;
 
 enum {
@@ -96,6 +117,10 @@ static inline uint64_t JaspelNumberWord(double d) {
 }
 
 static inline const JaspelCallSlots* JaspelSlots(const JaspelCallInfo* info) { return (const JaspelCallSlots*)info; }
+// The record of the host function the frame runs (null in a constructor).
+static inline const JaspelFunctionRecord* JaspelCallRecord(const JaspelCallInfo* info) {
+  return JaspelSlots(info)->record;
+}
 
 // Argument `index` (undefined past the end) as GetArgumentValue gives it, and its word.
 static inline JaspelValue* JaspelArgument(JaspelCallInfo* info, int32_t index) {

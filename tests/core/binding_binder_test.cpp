@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "alloc_counter.h"
 #include "binding_fixture.h"
 #include "core/binding/Binder.h"
 
@@ -236,6 +237,56 @@ TEST_F(BinderTest, ConstructorsChooseTheirFormOrRefuse) {
     });
     EXPECT_EQ(Eval<std::string>("const I = ithing(); err(() => new I()) + '|' + err(() => new I(1))"),
               "invalid arguments to Test.IThing constructor|invalid arguments to Test.IThing constructor");
+}
+
+// A constructor call that matches builds no refusal text: it allocates no more than a host function making the same
+// object.
+TEST_F(BinderTest, AMatchingConstructorAllocatesNoRefusalText) {
+    Global("makeWidget", [this](JaspelCallInfo* info, int32_t) {
+        auto made = std::make_shared<Widget>(static_cast<int32_t>(GetNumberFromValue(isolate, GetArgumentValue(info, 0), false)));
+        Translate<std::shared_ptr<Widget>>::Set<ResultWriter>(*env, info, made);
+    });
+    auto perCall = [this](const char* make) {
+        auto delegate = Eval<std::shared_ptr<GenericDelegate>>(
+            std::string("(n) => { let s = 0; for (let i = 0; i < n; i++) s += ") + make + ".count; return s; }");
+        JaspelFunction* loop = delegate->getJsFuncPtr();
+        PushNumberForJSFunction(loop, 100);  // warm: first calls compile and grow tables
+        InvokeJSFunction(loop, false);
+        cptest::AllocationCounter counter;
+        PushNumberForJSFunction(loop, 1000);
+        EXPECT_NE(InvokeJSFunction(loop, false), nullptr);
+        return double(counter.Count()) / 1000;
+    };
+    const double made = perCall("makeWidget(i)");
+    const double constructed = perCall("new Widget(i)");
+    EXPECT_LT(constructed, made + 0.5) << "made " << made << ", constructed " << constructed;
+}
+
+// A value copy handed to a script again and again reuses the box of one whose script object died.
+TEST_F(BinderTest, AValueCopyCrossingAgainReusesADeadCopysBox) {
+    env->Delegates().RegisterAction<Cfg>();
+    auto sink = Eval<Action<Cfg>>("globalThis.seen = []; (c) => { seen.push(c); }");
+    long allocations = 0;
+    for (int32_t round = 0; round < 20; ++round) {
+        {
+            cptest::AllocationCounter counter;
+            for (int32_t i = 0; i < 100; ++i) sink(Cfg{round * 100 + i, 0, 0});
+            if (round >= 2) allocations += counter.Count();
+        }
+        Run("seen.length = 0");
+        RequestFullGarbageCollectionForTesting(isolate);
+        LogicTick(isolate);  // the dead copies' destructors free their slots
+    }
+    EXPECT_EQ(allocations, 0);
+    // Each crossing is still its own copy.
+    EXPECT_EQ(Eval<std::string>("seen.push(0); const kept = []; globalThis.keep = (c) => kept.push(c); 'ok'"), "ok");
+    auto keep = Eval<Action<Cfg>>("keep");
+    keep(Cfg{1, 0, 0});
+    keep(Cfg{2, 0, 0});
+    RequestFullGarbageCollectionForTesting(isolate);
+    LogicTick(isolate);
+    keep(Cfg{3, 0, 0});
+    EXPECT_EQ(Eval<std::string>("kept.map(c => c.a).join()"), "1,2,3");
 }
 
 TEST_F(BinderTest, ValueStructObjectsAreIndependentCopies) {

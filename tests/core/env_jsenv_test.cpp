@@ -51,6 +51,39 @@ TEST_F(JsEnvTest, SlotsAreReusedAfterDisposal) {
     EXPECT_EQ(c->Index(), 0);
 }
 
+// A script keeps a node whose component holds the environment (a script behaviour's): disposal lets go of the node,
+// so neither keeps the other alive; disposed from its own script, once the engine has gone.
+TEST_F(JsEnvTest, DisposalLetsGoOfTheHostObjectsItsScriptHeld) {
+  struct HoldsEnv : cp::engine::Component {
+    std::shared_ptr<JsEnv> env;
+  };
+  loader->modules["game/keep"] = "let kept; export function keep(n) { kept = n; }";
+  for (const bool fromItsScript : {false, true}) {
+    SCOPED_TRACE(fromItsScript ? "disposed from its own script" : "disposed by the host");
+    auto env = std::make_shared<JsEnv>(loader, -1);
+    const std::weak_ptr<JsEnv> weak = env;
+    auto* node = cp::engine::Scenode::Create("holder");
+    node->AddComponent<HoldsEnv>()->env = env;
+    env->UsingAction<cp::engine::Scenode*>();
+    env->ExecuteModule<Jaspel::Action<cp::engine::Scenode*>>("game/keep", "keep")(node);
+    cp::engine::Engine::Get().DestroyImmediate(node);
+    if (!fromItsScript) {
+      env->Dispose();
+    } else {
+      int64_t data =
+          env->AddCallback([raw = env.get()](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t) { raw->Dispose(); });
+      SetGlobalFunction(env->Isolate(), "disposeFromScript", &Jaspel::StaticCallbacks::JsEnvCallbackWrap, data);
+      env->Eval(std::string("__kwjsRegisterTickHandler(() => disposeFromScript());"));
+      env->Tick();
+      ASSERT_TRUE(env->IsDisposed());
+      JsEnv other(loader, -1);
+      other.Tick();  // the disposed engine goes now that its script has returned
+    }
+    env.reset();
+    EXPECT_TRUE(weak.expired());
+  }
+}
+
 TEST_F(JsEnvTest, DisposeRunsOnceAndLaterUseFails) {
     JsEnv env(loader, -1);
     int disposals = 0;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -364,3 +366,96 @@ TEST_F(ValuesTest, MethodsGetNoReceiverOfAnotherClass) {
 }
 
 }  // namespace
+
+// A game hands host functions to scripts every frame: each one's record must go with its script function.
+TEST_F(ValuesTest, HostFunctionRecordsGoWithTheirScriptFunctions) {
+  static int calls = 0;
+  calls = 0;
+  SetGlobalFunction(
+      engine, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0);
+      },
+      0);
+  int32_t thing = _RegisterClass(engine, -1, "Thing", nullptr, nullptr, 0);
+  ASSERT_GE(thing, 0);
+  SetGlobalFunction(
+      engine, "makeMethod", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideMethodCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0, 0);
+      },
+      0);
+  static int32_t peak = 0;
+  peak = 0;
+  SetGlobalFunction(
+      engine, "noteRecords", [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+        peak = std::max(peak, GetHostFunctionRecordCount());
+      },
+      0);
+  const int32_t before = GetHostFunctionRecordCount();
+  // Under GC stress every host call collects: far fewer rounds show the same.
+  const int rounds = std::getenv("CP_GC_STRESS") ? 1000 : 1000000;
+  const std::string loop = "const kept = makeCallback(); for (let i = 0; i < " + std::to_string(rounds) +
+                           "; i++) { (i % 2 ? makeCallback : makeMethod)()(); if (i % 10000 === 0) noteRecords(); }"
+                           " kept(); String(kept.length)";
+  EXPECT_EQ(Run(loop), "0");
+  EXPECT_EQ(calls, rounds + 1);
+  if (rounds >= 1000000) {
+    EXPECT_LT(peak, before + rounds / 2) << "records were not released during the run";
+  }
+  RequestFullGarbageCollectionForTesting(engine);
+  EXPECT_LE(GetHostFunctionRecordCount(), before + 1);  // the one still held by `kept` at most
+}
+
+// A promise job of a destroyed engine stays in the shared context: the host functions it calls must not run.
+TEST_F(ValuesTest, HostFunctionsOfADestroyedEngineDoNotRun) {
+  static int calls = 0;
+  calls = 0;
+  JaspelIsolate* other = CreateJSEngine();
+  ASSERT_NE(other, nullptr);
+  SetGlobalFunction(
+      other, "count", [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) { ++calls; }, 0);
+  SetGlobalFunction(
+      other, "makeCallback", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnHostsideFunctionCallback(e, info, [](JaspelIsolate*, JaspelCallInfo*, intptr_t, int32_t, int64_t) {
+          ++calls;
+        }, 0);
+      },
+      0);
+  const char* code =
+      "const f = makeCallback(); Promise.resolve().then(() => { try { f(); } catch (e) {} try { count(); } catch (e) {} });"
+      " 0";
+  JaspelResult* r = Eval(other, code, static_cast<int32_t>(std::strlen(code)), "other.js");
+  ASSERT_NE(r, nullptr) << GetLastExceptionInfo(other, nullptr);
+  ResetResult(r);
+  DestroyJSEngine(other);
+  LogicTick(engine);  // runs the jobs left in the shared context
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Run("'alive'"), "alive");
+}
+
+// A handle is any non-zero intptr_t: wide and negative ones cross both ways and reach a method as its receiver.
+TEST_F(ValuesTest, HandlesOfEveryWidthCrossAndReachMethods) {
+  static intptr_t next = 0, seen = 0;
+  int32_t cls = _RegisterClass(engine, -1, "Wide", nullptr, nullptr, 0);
+  ASSERT_GE(cls, 0);
+  static int32_t wideClass = 0;
+  wideClass = cls;
+  ASSERT_TRUE(RegisterFunction(engine, cls, "note", false,
+                               [](JaspelIsolate*, JaspelCallInfo*, intptr_t self, int32_t, int64_t) { seen = self; }, 0));
+  SetGlobalFunction(
+      engine, "make", [](JaspelIsolate* e, JaspelCallInfo* info, intptr_t, int32_t, int64_t) {
+        ReturnObject(e, info, wideClass, next);
+      },
+      0);
+  for (intptr_t handle : {intptr_t{2}, intptr_t{1} << 50, intptr_t{1} << 51, intptr_t{-2}, INTPTR_MAX, INTPTR_MIN}) {
+    next = handle;
+    seen = 0;
+    Run("globalThis.o = make(); o.note(); probe(o)");
+    EXPECT_EQ(seen, handle);
+    EXPECT_EQ(gSeen.handle, handle);
+    EXPECT_EQ(gSeen.typeId, cls);
+  }
+}
