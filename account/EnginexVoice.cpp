@@ -124,7 +124,7 @@ using nubrex_voice::CompleteCodeName;
 
 namespace {
 
-constexpr const char* kObject = "NubrexVoiceBehaviour";
+constexpr const char* kVoiceObject = "NubrexVoiceBehaviour";
 const std::string kTag = "OBX1B333 NubrexVoiceBehaviour ";
 
 void Log(const std::string& text) { ScriptLog(kTag + text); }
@@ -326,9 +326,9 @@ void NubrexVoiceBehaviour::Update() {
 namespace VozIrarozari {
 
 void EnginexVoice::Init() {
-    auto* node = cp::engine::Engine::Get().FindNode(kObject);
+    auto* node = cp::engine::Engine::Get().FindNode(kVoiceObject);
     if (!node || !node->GetComponent<NubrexVoiceBehaviour>()) {
-        node = cp::engine::Scenode::Create(kObject);
+        node = cp::engine::Scenode::Create(kVoiceObject);
         node->AddComponent<NubrexVoiceBehaviour>();
         cp::engine::DontDestroyOnLoad(node);
     }

@@ -56,6 +56,51 @@ function(cp_heavy_units)
   foreach(t IN LISTS ARGN)
     set_property(TARGET ${t} PROPERTY JOB_POOL_COMPILE cp_heavy)
     target_link_libraries(${t} PRIVATE cp_declarations)
+    # Half batches in a unity build: eight of the bindings' wrapper units take over a minute together.
+    math(EXPR batch "(${CARDPLEXA_UNITY_BATCH} + 1) / 2")
+    set_property(TARGET ${t} PROPERTY UNITY_BUILD_BATCH_SIZE ${batch})
+  endforeach()
+endfunction()
+
+# Unity builds: a target's units compile in batches, one compiler run per batch, so the headers they share
+# (gtest, nlohmann-json, the engine's, the binder's templates) are parsed and their inline code made once per
+# batch instead of once per unit. The heaviest units stay alone, so that no compiler run grows past a minute or
+# its memory past what the heavy pool allows: the reflection declarations (their own object library), and units
+# that include Asio/Beast, directly or through the WebSocket and debugger headers named below.
+option(CARDPLEXA_UNITY "Compile each target's units in batches (unity build)" ON)
+set(CARDPLEXA_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
+set(cp_unity_alone_regex
+    "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h|CdpClient\\.h|WsServer\\.h)")
+# cp_unity(<target>...): the target's units compile in batches (with CARDPLEXA_UNITY), but for the heavy ones.
+function(cp_unity)
+  if(NOT CARDPLEXA_UNITY)
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${CARDPLEXA_UNITY_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ takes every unit of a batch but the first for a header, and warns of a test fixture or a member type
+      # from the unit's anonymous namespace as if a header declared it.
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "\\.(cpp|c)$" AND EXISTS "${src}")
+        file(STRINGS "${src}" heavy REGEX "${cp_unity_alone_regex}" LIMIT_COUNT 1)
+        if(heavy)
+          set_property(SOURCE "${src}" TARGET_DIRECTORY ${t} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# cp_unity_alone(<file>...): these units of the current folder compile on their own in a unity build (their
+# file-local names, or a file-wide using-directive, clash with those of another unit of the target).
+function(cp_unity_alone)
+  foreach(f IN LISTS ARGN)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
 endfunction()
 
@@ -80,6 +125,15 @@ if(CARDPLEXA_SANITIZE)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
 endif()
 
+# cp_harness_debug_info(<target>): line tables only for a test or benchmark program's own units (a third less
+# time and memory for them). Their failures and stack traces keep file and line, the system's code they link keeps
+# full debug information, and the level of debug information does not change the code the compiler makes.
+function(cp_harness_debug_info target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
+endfunction()
+
 # cp_library(<target> [DEPS ...]): a static library of every .cpp/.c below the current folder.
 # Files named *Reflection.cpp hold declarations for the script reflection path: they are linked into every
 # program that links the library, even when nothing refers to them (a type reached only by scripts).
@@ -94,6 +148,7 @@ function(cp_library name)
   set_property(GLOBAL APPEND PROPERTY CP_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE cp_warnings)
+  cp_unity(${name})
   if(decls)
     add_library(${name}_reflection OBJECT ${decls})
     target_include_directories(${name}_reflection PRIVATE ${PROJECT_SOURCE_DIR})
@@ -147,6 +202,8 @@ function(cp_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
   target_compile_definitions(${name} PRIVATE
     CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  cp_harness_debug_info(${name})
+  cp_unity(${name})
   cp_linked_libraries(${name} libs)
   foreach(lib IN LISTS libs)
     set_property(SOURCE ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp APPEND
@@ -171,6 +228,7 @@ function(cp_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark cp_warnings)
+  cp_harness_debug_info(${name})
 endfunction()
 
 # cp_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target (clang, fuzz preset).

@@ -43,8 +43,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 // The environment's resolution rules in miniature: built-in globals, CommonJS wrappers, loader files.
-const char* Resolve(const char* id, int32_t idLen, int32_t, const char** debugPath, int32_t* debugPathLen,
-                    int32_t* textLen) {
+const char* ResolveBuiltin(const char* id, int32_t idLen, int32_t, const char** debugPath, int32_t* debugPathLen,
+                           int32_t* textLen) {
   std::string spec(id, static_cast<size_t>(idLen));
   Host& h = *gHost;
   if (spec == "hostside" || spec == "jaspel") {
@@ -75,7 +75,7 @@ class BuiltinModules : public ::testing::Test {
                    [](const char* t, int32_t n) { gHost->log.emplace_back(2, std::string(t, static_cast<size_t>(n))); });
     e = host.engine = CreateJSEngine();
     ASSERT_NE(e, nullptr);
-    SetModuleResolver(e, Resolve, 0);
+    SetModuleResolver(e, ResolveBuiltin, 0);
     InstallHost();
     for (const char* m : {"init", "log", "hostside", "events", "timer", "promises", "polyfill", "cjsload", "modular"}) {
       JaspelResult* r = ExecuteModule(e, (std::string("jaspel/") + m + ".mjs").c_str(), nullptr);
