@@ -70,7 +70,7 @@ endfunction()
 option(CARDPLEXA_UNITY "Compile each target's units in batches (unity build)" ON)
 set(CARDPLEXA_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(cp_unity_alone_regex
-    "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h|CdpClient\\.h|WsServer\\.h)")
+    "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h|CdpClient\\.h|InspectorFixture\\.h|WsServer\\.h)")
 # cp_unity(<target>...): the target's units compile in batches (with CARDPLEXA_UNITY), but for the heavy ones.
 function(cp_unity)
   if(NOT CARDPLEXA_UNITY)
