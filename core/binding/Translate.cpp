@@ -111,6 +111,17 @@ void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member)
     throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key to string in " + OfWhat(expected, member));
 }
 
+void ThrowBadEnumKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
+                     const char* member) {
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key " + (key.empty() ? "" : "'" + key + "' ") +
+                               "to " + keyType->name + " in " + OfWhat(expected, member));
+}
+
+void ThrowBadElement(JsValueType kind, const TypeInfo* element, size_t index, const TypeInfo* list, const char* member) {
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " to " + element->name + " at index " +
+                               std::to_string(index) + " of " + OfWhat(list, member));
+}
+
 void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member) {
     throw JsException("reading " + OfWhat(expected, member) + " failed: " +
                       (text ? std::string(text, static_cast<size_t>(len < 0 ? 0 : len)) : std::string()));
