@@ -140,7 +140,7 @@ JASPEL_REFLECT(PingResult) {
 JASPEL_REFLECT(StringList) {
     return Class<StringList>()
         .ctor<>()
-        .ctor<std::vector<std::string>>({arg("slist")})
+        .ctor<Jaspel::TextList>({arg("slist")})
         .field("Slist", &StringList::Slist);
 }
 JASPEL_REFLECT(RouteInfoBase) {

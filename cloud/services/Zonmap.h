@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/bridge/QuadrinObject.h"
+#include "core/binding/HostLists.h"
 #include "cloud/codec/Result.h"
 #include "cloud/connector/ConnectorEvent.h"
 
@@ -255,14 +256,14 @@ public:
 
 class DirAccountInfoList : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<DirAccountInfo>> AccountInfos;
+  Jaspel::HostList<std::shared_ptr<DirAccountInfo>> AccountInfos;  // scripts read and grow it in place
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(AccountInfos); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(AccountInfos); }
 };
 
 class OpenIdList : public QuadrinBufferBase {
 public:
-  std::vector<std::string> openIds;
+  Jaspel::TextList openIds;
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(openIds); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(openIds); }
 };

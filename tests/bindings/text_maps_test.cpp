@@ -117,6 +117,10 @@ TEST_F(TextMapTest, ValuesOfAnotherKindAreRefusedOnBothPaths) {
          "JsEnvCallbackWrap hostside exception:invalid cast from script number -1 to uint at key 'a' of downloadConfigDic"},
         {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.downloadConfigDic = {a: 1.5}",
          "JsEnvCallbackWrap hostside exception:invalid cast from script number 1.5 to uint at key 'a' of downloadConfigDic"},
+        {"const o = new (T('Nubrex.OpenIdList'))(); o.openIds = ['p1', 2]",
+         "JsEnvCallbackWrap hostside exception:invalid cast from script number to string at index 1 of openIds"},
+        {"const f = new (T('Velk.VelkFriendResult'))(); f.FriendInfoList = [new (T('Velk.VelkNoticeInfo'))()]",
+         "JsEnvCallbackWrap hostside exception:invalid cast from host object to Velk.VelkPersonInfo at index 0 of FriendInfoList"},
         {"const c = new (T('Nubrex.Kesmir.KesmirConfig'))(); c.funDic = rm().JSTextAssetsDic",
          "expect NullOrUndefined, NativeObject, JsObject but got NativeObject"},
     };
@@ -149,6 +153,24 @@ TEST_F(TextMapTest, RecordsTakeAndGiveTheirMaps) {
     EXPECT_EQ(json.substr(0, json.find('|', json.find('|', json.find('|') + 1) + 1)), "2|-3|4294967295");
     EXPECT_NE(json.find(R"("func_dic":"{\"open\":12,\"close\":-3}")"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("download_config_dic":"{\"b\":4294967295,\"a\":1}")"), std::string::npos) << json;
+}
+
+// The records' lists are the records' own, grown in place, and take script arrays.
+TEST_F(TextMapTest, RecordListsAreTheRecordsOwn) {
+    EXPECT_EQ(Block("const o = new (T('Nubrex.OpenIdList'))(); const l = o.openIds; l.Add('p1'); l.Add('p2'); l.Remove('p1');"
+                    "const grown = [o.openIds.Count, o.openIds.get_Item(0)].join(); o.openIds = ['p3', 'p4', 'p5'];"
+                    "[grown, o.openIds.Count, o.openIds.get_Item(2)].join()"),
+              "1,p2,3,p5");
+    EXPECT_EQ(Block("const s = new (T('Nubrex.StringList'))(['10.0.0.1:80', '10.0.0.2:80']); s.Slist.set_Item(1, 'x');"
+                    "[s.Slist.Count, s.Slist.get_Item(1)].join()"),
+              "2,x");
+    EXPECT_EQ(Block("const d = new (T('Nubrex.DirAccountInfoList'))(), a = new (T('Nubrex.DirAccountInfo'))(); a.openid = 'o1';"
+                    "d.AccountInfos.Add(a); [d.AccountInfos.Count, d.AccountInfos.get_Item(0).openid].join()"),
+              "1,o1");
+    EXPECT_EQ(Block("const f = new (T('Velk.VelkFriendResult'))(), P = T('Velk.VelkPersonInfo'), p = new P(); p.Openid = 'x';"
+                    "f.FriendInfoList = [p]; f.FriendInfoList.Add(new P()); const l = f.FriendInfoList; l.Clear(); l.Add(p);"
+                    "[f.FriendInfoList.Count, f.FriendInfoList.get_Item(0).Openid, l === f.FriendInfoList].join()"),
+              "1,x,true");
 }
 
 // Lists: the sub-game list is the service's own, grown by scripts.

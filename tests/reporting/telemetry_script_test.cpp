@@ -433,6 +433,7 @@ TEST(TelemetryMapsAndListsScript, ScriptObjectsMapsAndArraysReachTheClients) {
            '{"server_ip":"10.0.0.2","server_port":9000,"client_ip":"192.168.0.2","client_port":5000,"protocol":0,"mode":0}]}');
     expect('no tuples', N.ConvertIpTuples2Json([]), '{"tuples":[]}');
     N.FreshRouterIpTuples([t]);
+    hostside.Faultrey.FaultreyAgent.InitWithAppId('0123456789');
     hostside.Faultrey.FaultreyAgent.SetUserValue('seats', ['n', 's']);
     A.InitContext('app', false, 4);
     A.ReportEvent('deal', { round: '3', seat: null });
