@@ -83,7 +83,7 @@ constexpr std::array<std::pair<P, V>, 61> kIds = {{
 const Text kEmpty = std::string();
 
 template <class T, class S, class F>
-List<T> EachOf(const std::shared_ptr<std::vector<std::shared_ptr<S>>>& source, F&& convert) {
+List<T> EachOf(const std::shared_ptr<Jaspel::HostList<std::shared_ptr<S>>>& source, F&& convert) {
   auto out = std::make_shared<typename List<T>::element_type>();
   if (!source) return out;
   out->reserve(source->size());

@@ -25,6 +25,8 @@ JASPEL_CLASS(Nubrex::ZonmapType, "Nubrex.ZonmapType");
 JASPEL_CLASS(Nubrex::ZonmapInitInfo, "Nubrex.ZonmapInitInfo");
 JASPEL_CLASS(Nubrex::ZonmapCustomData, "Nubrex.ZonmapCustomData");
 JASPEL_CLASS(Nubrex::ZonmapRoleInfo, "Nubrex.ZonmapRoleInfo");
+JASPEL_HOST_LIST(Jaspel::HostList<std::shared_ptr<Nubrex::ZonmapRoleInfo>>,
+                 "System.Collections.Generic.List`1[Nubrex.ZonmapRoleInfo]");
 JASPEL_CLASS(Nubrex::ZonmapRoleCollection, "Nubrex.ZonmapRoleCollection");
 JASPEL_CLASS(Nubrex::TreeNodeBase, "Nubrex.TreeNodeBase");
 JASPEL_CLASS(Nubrex::CategoryNode, "Nubrex.CategoryNode", Nubrex::TreeNodeBase);
@@ -129,6 +131,9 @@ JASPEL_REFLECT(ZonmapInitInfo) {
 JASPEL_REFLECT(ZonmapCustomData) {
     using D = ZonmapCustomData;
     return Class<D>().ctor<>().field("Attr1", &D::Attr1).field("Attr2", &D::Attr2).field("UserData", &D::UserData);
+}
+JASPEL_REFLECT(Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>>) {
+    return ListClass<Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>>>();
 }
 JASPEL_REFLECT(ZonmapRoleInfo) {
     using R = ZonmapRoleInfo;

@@ -96,7 +96,7 @@ public:
 
 class ZonmapRoleCollection : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<ZonmapRoleInfo>> RoleInfos;
+  Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>> RoleInfos;  // scripts read and grow it in place
 
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(RoleInfos); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(RoleInfos); }

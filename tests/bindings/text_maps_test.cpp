@@ -171,6 +171,11 @@ TEST_F(TextMapTest, RecordListsAreTheRecordsOwn) {
                     "f.FriendInfoList = [p]; f.FriendInfoList.Add(new P()); const l = f.FriendInfoList; l.Clear(); l.Add(p);"
                     "[f.FriendInfoList.Count, f.FriendInfoList.get_Item(0).Openid, l === f.FriendInfoList].join()"),
               "1,x,true");
+    EXPECT_EQ(Block("const r = new (T('Nubrex.Pravik.PravikNoticeRet'))(), N = T('Nubrex.Pravik.PravikNoticeInfo');"
+                    "r.NoticeInfoList = [new N()]; r.NoticeInfoList.Add(new N());"
+                    "const c = new (T('Nubrex.ZonmapRoleCollection'))(); c.RoleInfos.Add(new (T('Nubrex.ZonmapRoleInfo'))());"
+                    "[r.NoticeInfoList.Count, c.RoleInfos.Count].join()"),
+              "2,1");
 }
 
 // Lists: the sub-game list is the service's own, grown by scripts.
