@@ -59,12 +59,18 @@ JASPEL_REFLECT(PravikPersonInfo) {
       FLD(R, City) FLD(R, Language);
 }
 // The results' lists, which scripts read and grow in place.
-JASPEL_REFLECT(RecordList<PravikPersonInfo>::element_type) { return ListClass<RecordList<PravikPersonInfo>::element_type>(); }
-JASPEL_REFLECT(RecordList<PravikGroupInfo>::element_type) { return ListClass<RecordList<PravikGroupInfo>::element_type>(); }
+JASPEL_REFLECT(RecordList<PravikPersonInfo>::element_type) {
+  return ListClass<RecordList<PravikPersonInfo>::element_type>();
+}
+JASPEL_REFLECT(RecordList<PravikGroupInfo>::element_type) {
+  return ListClass<RecordList<PravikGroupInfo>::element_type>();
+}
 JASPEL_REFLECT(RecordList<PravikNoticePictureInfo>::element_type) {
   return ListClass<RecordList<PravikNoticePictureInfo>::element_type>();
 }
-JASPEL_REFLECT(RecordList<PravikNoticeInfo>::element_type) { return ListClass<RecordList<PravikNoticeInfo>::element_type>(); }
+JASPEL_REFLECT(RecordList<PravikNoticeInfo>::element_type) {
+  return ListClass<RecordList<PravikNoticeInfo>::element_type>();
+}
 JASPEL_REFLECT(RecordList<PravikLBSPersonInfo>::element_type) {
   return ListClass<RecordList<PravikLBSPersonInfo>::element_type>();
 }

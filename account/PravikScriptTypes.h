@@ -36,8 +36,9 @@ PRAVIK_SCRIPT_RECORD(PravikLBSPersonInfo, PravikPersonInfo);
 PRAVIK_SCRIPT_RECORD(PravikLBSRelationRet, PravikBaseRet);
 PRAVIK_SCRIPT_RECORD(PravikLBSIPInfoRet, PravikBaseRet);
 PRAVIK_SCRIPT_RECORD(PravikExtendRet, PravikBaseRet);
-#define PRAVIK_SCRIPT_LIST(R) \
-  JASPEL_HOST_LIST(Nubrex::Pravik::RecordList<Nubrex::Pravik::R>::element_type, "System.Collections.Generic.List`1[Nubrex.Pravik." #R "]")
+#define PRAVIK_SCRIPT_LIST(R)                                                   \
+  JASPEL_HOST_LIST(Nubrex::Pravik::RecordList<Nubrex::Pravik::R>::element_type, \
+                   "System.Collections.Generic.List`1[Nubrex.Pravik." #R "]")
 PRAVIK_SCRIPT_LIST(PravikPersonInfo);
 PRAVIK_SCRIPT_LIST(PravikGroupInfo);
 PRAVIK_SCRIPT_LIST(PravikNoticePictureInfo);

@@ -44,7 +44,8 @@ JASPEL_ENUM(Nubrex::Kinesa::HapticSupportStatus, "Nubrex.Kinesa.HapticSupportSta
 JASPEL_ENUM(Nubrex::Kinesa::NetProtocolType, "Nubrex.Kinesa.NetProtocolType");
 JASPEL_ENUM(Nubrex::Kinesa::LocalIPType, "Nubrex.Kinesa.LocalIPType");
 JASPEL_CLASS(Nubrex::Kinesa::RouterAccIpTuple, "Nubrex.Kinesa.RouterAccIpTuple");
-JASPEL_TEXT_MAP(Nubrex::Kinesa::GameDataMap, "System.Collections.Generic.Dictionary`2[Nubrex.Kinesa.GameDataKey,System.String]");
+JASPEL_TEXT_MAP(Nubrex::Kinesa::GameDataMap,
+                "System.Collections.Generic.Dictionary`2[Nubrex.Kinesa.GameDataKey,System.String]");
 namespace {
 using TupleList = Jaspel::HostList<std::shared_ptr<Nubrex::Kinesa::RouterAccIpTuple>>;
 }  // namespace
@@ -424,12 +425,11 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
       .method("GetCurrentThreadTid", &H::GetCurrentThreadTid)
       .method("GetOptCfgStr", &H::GetOptCfgStr)
       .method("ReportUserInfo", +[](NullableMap d) { H::ReportUserInfo(d.get()); }, {arg("dict")})
-      .method(
-          "ReportAllFPSInMatch",
-          +[](std::shared_ptr<Jaspel::FloatList> fps) {
-            H::ReportAllFPSInMatch(fps ? std::vector<float>(*fps) : std::vector<float>{});
-          },
-          {arg("fpsData")})
+      .method("ReportAllFPSInMatch",
+              +[](std::shared_ptr<Jaspel::FloatList> fps) {
+                H::ReportAllFPSInMatch(fps ? std::vector<float>(*fps) : std::vector<float>{});
+              },
+              {arg("fpsData")})
       .method("CheckHapticPlayerSupport", &H::CheckHapticPlayerSupport, {arg("playerType")})
       .method("CheckHapticAmplitudeSupport", &H::CheckHapticAmplitudeSupport)
       .method("SetCurrentHapticPlayerType", &H::SetCurrentHapticPlayerType, {arg("playerType")})

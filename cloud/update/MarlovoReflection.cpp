@@ -32,7 +32,8 @@ JASPEL_ENUM(Quadrin::YandleMobile::second_module, "Quadrin.YandleMobile.second_m
 JASPEL_ENUM(Quadrin::YandleMobile::error_type, "Quadrin.YandleMobile.error_type");
 JASPEL_CLASS(Quadrin::YandleMobile::YandlePluginName, "Quadrin.YandleMobile.YandlePluginName");
 JASPEL_CLASS(Quadrin::YandleMobile::PackageInfo, "Quadrin.YandleMobile.PackageInfo");
-JASPEL_HOST_LIST(Quadrin::YandleMobile::PackageList, "System.Collections.Generic.List`1[Quadrin.YandleMobile.PackageInfo]");
+JASPEL_HOST_LIST(Quadrin::YandleMobile::PackageList,
+                 "System.Collections.Generic.List`1[Quadrin.YandleMobile.PackageInfo]");
 JASPEL_CLASS(Quadrin::YandleMobile::ErrorCodeInfo, "Quadrin.YandleMobile.ErrorCodeInfo");
 JASPEL_CLASS(Quadrin::YandleMobile::YandleMobileErrorCodeCheck, "Quadrin.YandleMobile.YandleMobileErrorCodeCheck");
 JASPEL_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface,
@@ -247,8 +248,7 @@ template <class C>
 Class<C> VersionMgrMembers(Class<C>&& b, MethodFlags flags) {
   using Packages = std::shared_ptr<Quadrin::YandleMobile::PackageList>;
   return std::move(b)
-      .method("Reset",
-              member(+[](C* c, Packages list) {
+      .method("Reset", member(+[](C* c, Packages list) {
                 if (!list) return c->Reset(nullptr);
                 const auto records = Quadrin::YandleMobile::PackageRecords(*list);
                 c->Reset(&records);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cloud/update/VersionBridge.h"
-#include "core/binding/HostLists.h"
 #include "cloud/update/YandleMobileVersion.h"
+#include "core/binding/HostLists.h"
 
 namespace Quadrin::YandleMobile {
 
@@ -157,7 +157,6 @@ struct PackageInfo {
 using PackageList = Jaspel::HostList<std::shared_ptr<PackageInfo>>;
 // The records of a list, in order; a slot without a record is refused (no package can be sent for it).
 std::vector<PackageInfo> PackageRecords(const PackageList& list);
-
 
 struct ErrorCodeInfo {
   bool m_bCheckOk = false;

@@ -187,9 +187,13 @@ TEST_F(UpdateScript, PackageListsAndTheCountersTime) {
       for (std::size_t i = 1; i < c.args.size(); ++i) line += " " + c.args[i];
       entries.push_back(line);
     }
-  const std::vector<std::string> want = {"VKRANCreateVersionManager", "VKRANClearPackageInfo",
-                                         "VKRANAddPackageInfo 0 8 2.0.0", "VKRANAddPackageInfo 1 7 1.0.0",
-                                         "VKRANReInit", "VKRANClearPackageInfo", "VKRANReInit",
+  const std::vector<std::string> want = {"VKRANCreateVersionManager",
+                                         "VKRANClearPackageInfo",
+                                         "VKRANAddPackageInfo 0 8 2.0.0",
+                                         "VKRANAddPackageInfo 1 7 1.0.0",
+                                         "VKRANReInit",
+                                         "VKRANClearPackageInfo",
+                                         "VKRANReInit",
                                          "VKRANReleaseVersionManager"};
   std::string all;
   for (const auto& e : entries) all += "\n  " + e;

@@ -444,21 +444,21 @@ TEST(TelemetryMapsAndListsScript, ScriptObjectsMapsAndArraysReachTheClients) {
     A.ReportUserInfo({ uid: 'u2' });
   })",
             "maps and lists");
-  ExpectInOrder(Lines(cp::sdk::kinesa::Calls()),
-                {R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"","12":"40"})",
-                 R"(Kinesa_UpdateGameInfoSS MultiGameData {"4":"hall"})",
-                 R"(Kinesa_UpdateGameInfoSS room {"hand":"","seat":"north"})",
-                 R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u1"})",
-                 R"(Kinesa_UpdateGameInfoSS FreshIpTuples {"tuples":[{"server_ip":"10.0.0.1","server_port":8000,"client_ip":"","client_port":0,"protocol":1,"mode":0}]})",
-                 R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"60"})",
-                 R"(Kinesa_UpdateGameInfoSS table {"t":"1"})",
-                 R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u2"})"});
+  ExpectInOrder(
+      Lines(cp::sdk::kinesa::Calls()),
+      {R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"","12":"40"})",
+       R"(Kinesa_UpdateGameInfoSS MultiGameData {"4":"hall"})",
+       R"(Kinesa_UpdateGameInfoSS room {"hand":"","seat":"north"})",
+       R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u1"})",
+       R"(Kinesa_UpdateGameInfoSS FreshIpTuples {"tuples":[{"server_ip":"10.0.0.1","server_port":8000,"client_ip":"","client_port":0,"protocol":1,"mode":0}]})",
+       R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"60"})", R"(Kinesa_UpdateGameInfoSS table {"t":"1"})",
+       R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u2"})"});
   for (const auto& line : Lines(cp::sdk::kinesa::Calls()))
     EXPECT_NE(line, "Kinesa_UpdateGameInfoSS MultiGameData {}") << "an empty map sends nothing";
   ExpectInOrder(Lines(cp::sdk::faultrey::Calls()), {"zq_addSceneDataAdapter S#seats n#s"});
   ExpectInOrder(AndroidLines(Nubrex::Framon::FramonAgent::kAgentClass),
-                {R"(postEvent "deal" "{\"round\":\"3\",\"seat\":\"null\"}")", R"(addCustomParamsInGame "{\"mode\":\"ranked\"}")",
-                 R"(addCustomParamsInStepEvent "login" "{}")"});
+                {R"(postEvent "deal" "{\"round\":\"3\",\"seat\":\"null\"}")",
+                 R"(addCustomParamsInGame "{\"mode\":\"ranked\"}")", R"(addCustomParamsInStepEvent "login" "{}")"});
 }
 
 // Keys and values of another kind are refused with the parameter and the key or index, never coerced.
@@ -504,5 +504,6 @@ TEST(TelemetryMapsAndListsScript, KeysValuesAndElementsOfAnotherKindAreRefused) 
   })",
             "refusals");
   for (const auto& line : Lines(cp::sdk::kinesa::Calls()))
-    EXPECT_EQ(line.find("Kinesa_UpdateGameInfoSS"), std::string::npos) << "nothing of a refused value is sent: " << line;
+    EXPECT_EQ(line.find("Kinesa_UpdateGameInfoSS"), std::string::npos)
+        << "nothing of a refused value is sent: " << line;
 }
