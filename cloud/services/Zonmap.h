@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cloud/bridge/QuadrinObject.h"
-#include "core/binding/HostLists.h"
 #include "cloud/codec/Result.h"
 #include "cloud/connector/ConnectorEvent.h"
+#include "core/binding/HostLists.h"
 
 namespace Nubrex {
 
