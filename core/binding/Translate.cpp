@@ -107,12 +107,8 @@ void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key
     ThrowBadEntry("script number " + std::string(text, end) + " to " + value->name, key, expected, member);
 }
 
-void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member) {
-    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key to string in " + OfWhat(expected, member));
-}
-
-void ThrowBadEnumKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
-                     const char* member) {
+void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
+                 const char* member) {
     throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key " + (key.empty() ? "" : "'" + key + "' ") +
                                "to " + keyType->name + " in " + OfWhat(expected, member));
 }

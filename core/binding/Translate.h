@@ -402,10 +402,9 @@ namespace detail {
                                 const char* member);
 [[noreturn]] void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key, const TypeInfo* expected,
                                       const char* member);
-[[noreturn]] void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member);
 // "invalid cast from script string key 'FPS' to <key type> in <member or map type>" (no key text: none shown).
-[[noreturn]] void ThrowBadEnumKey(JsValueType kind, const std::string& key, const TypeInfo* keyType,
-                                  const TypeInfo* expected, const char* member);
+[[noreturn]] void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
+                              const char* member);
 [[noreturn]] void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member);
 std::string ValueKindText(JsValueType kind);
 
@@ -445,8 +444,11 @@ template <class K, class M>
 K EntryKey(JaspelIsolate* iso, JaspelValue* key, const char* member) {
     const JsValueType kind = ArgumentReader::Kind(iso, key, false);
     if constexpr (std::is_same_v<K, std::string>) {
-        if (kind != JsValueType::String) ThrowBadKey(kind, TypeOf<M>(), member);
-        return ArgumentReader::String(iso, key, false).value_or(std::string());
+        if (kind == JsValueType::String) return ArgumentReader::String(iso, key, false).value_or(std::string());
+        // A primitive key is named by its text; an object key by its kind only.
+        const bool primitive = kind == JsValueType::Number || kind == JsValueType::Boolean || kind == JsValueType::BigInt;
+        ThrowBadKey(kind, primitive ? ArgumentReader::String(iso, key, false).value_or(std::string()) : std::string(),
+                    TypeOf<K>(), TypeOf<M>(), member);
     } else {
         static_assert(std::is_enum_v<K>, "text-map keys are texts or enumerations");
         using U = std::underlying_type_t<K>;
@@ -465,7 +467,7 @@ K EntryKey(JaspelIsolate* iso, JaspelValue* key, const char* member) {
                 n >= std::numeric_limits<U>::min() && n <= std::numeric_limits<U>::max())
                 return static_cast<K>(static_cast<U>(n));
         }
-        ThrowBadEnumKey(kind, text, TypeOf<K>(), TypeOf<M>(), member);
+        ThrowBadKey(kind, text, TypeOf<K>(), TypeOf<M>(), member);
     }
 }
 

@@ -82,7 +82,7 @@ TEST_F(TextMapTest, ValuesOfAnotherKindAreRefusedOnBothPaths) {
         {"rm().JSTextAssetsDic = {a: null}", "hostside exception:invalid cast from script null to string at key 'a' of JSTextAssetsDic"},
         {"rm().JSTextAssetsDic = {a: {}}", "hostside exception:invalid cast from script object to string at key 'a' of JSTextAssetsDic"},
         {"rm().JSTextAssetsDic = {a: true}", "hostside exception:invalid cast from script boolean to string at key 'a' of JSTextAssetsDic"},
-        {"rm().JSTextAssetsDic = new Map([[1, 'x']])", "hostside exception:invalid cast from script number key to string in JSTextAssetsDic"},
+        {"rm().JSTextAssetsDic = new Map([[1, 'x']])", "hostside exception:invalid cast from script number key '1' to string in JSTextAssetsDic"},
         {"rm().JSTextAssetsDic = ['x']",
          "hostside exception:invalid cast from script array to System.Collections.Generic.Dictionary`2[System.String,System.String] for JSTextAssetsDic"},
         {"rm().JSTextAssetsDic = 'a=b'",

@@ -442,6 +442,10 @@ TEST(TelemetryMapsAndListsScript, ScriptObjectsMapsAndArraysReachTheClients) {
     A.UpdateGameInfo({ 5: '60' });
     A.UpdateGameInfo('table', { t: '1' });
     A.ReportUserInfo({ uid: 'u2' });
+    // A host text map has its members in a program without the bindings library too.
+    const kv = new hostside.RVG.CustomInfo({ seat: 'north' }).KVInfo;
+    expect('map count', kv.Count, 1);
+    expect('map item', kv.get_Item('seat'), 'north');
   })",
             "maps and lists");
   ExpectInOrder(
@@ -481,7 +485,7 @@ TEST(TelemetryMapsAndListsScript, KeysValuesAndElementsOfAnotherKindAreRefused) 
        'invalid cast from script boolean key to Nubrex.Kinesa.GameDataKey in dict'],
       [() => H.UpdateGameInfo({ 5: 60 }), "invalid cast from script number to string at key '5' of dict"],
       [() => H.UpdateGameInfo('room', { seat: true }), "invalid cast from script boolean to string at key 'seat' of dict"],
-      [() => H.ReportUserInfo(new Map([[1, 'u']])), 'invalid cast from script number key to string in dict'],
+      [() => H.ReportUserInfo(new Map([[1, 'u']])), "invalid cast from script number key '1' to string in dict"],
       [() => A.ReportEvent('e', { a: 1 }), "invalid cast from script number to string at key 'a' of eventList"],
       [() => A.addCustomParamsInGame({ a: {} }), "invalid cast from script object to string at key 'a' of paramsList"],
       [() => A.addCustomParamsInStepEvent('c', ['x']), 'invalid arguments to addCustomParamsInStepEvent'],
