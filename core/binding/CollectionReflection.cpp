@@ -9,3 +9,4 @@ JASPEL_REFLECT(Jaspel::TextStringMap) { return TextMapClass<Jaspel::TextStringMa
 JASPEL_REFLECT(Jaspel::NullableTextMap) { return TextMapClass<Jaspel::NullableTextMap>(); }
 JASPEL_REFLECT(Jaspel::TextList) { return ListClass<Jaspel::TextList>(); }
 JASPEL_REFLECT(Jaspel::FloatList) { return ListClass<Jaspel::FloatList>(); }
+JASPEL_REFLECT(Jaspel::IntList) { return ListClass<Jaspel::IntList>(); }

@@ -3,6 +3,7 @@
 // the list's members (ListClass in HostListMembers.h), so what a script adds is what the host reads; a script
 // array given for one becomes a new host list. Each list type is declared:
 //   JASPEL_HOST_LIST(MyList, "System.Collections.Generic.List`1[Ns.Item]");
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -34,7 +35,9 @@ struct IsHostList<HostList<T>> : std::true_type {};
 namespace Jaspel {
 using TextList = HostList<std::string>;
 using FloatList = HostList<float>;
+using IntList = HostList<int32_t>;
 }  // namespace Jaspel
 
 JASPEL_HOST_LIST(Jaspel::TextList, "System.Collections.Generic.List`1[System.String]");
 JASPEL_HOST_LIST(Jaspel::FloatList, "System.Collections.Generic.List`1[System.Single]");
+JASPEL_HOST_LIST(Jaspel::IntList, "System.Collections.Generic.List`1[System.Int32]");
