@@ -30,7 +30,8 @@ Class<M> TextMapClass() {
         .method("set_Item", member(+[](M* m, KeyArg key, V value) { Of::Put(*m, key, std::move(value)); }),
                 {arg("key"), arg("value")})
         .method("Add", member(+[](M* m, KeyArg key, V value) {
-                    if (Of::Find(*m, key)) throw HostError("An item with the same key has already been added. Key: " + KeyText(key));
+                    if (Of::Find(*m, key))
+                        throw HostError("An item with the same key has already been added. Key: " + KeyText(key));
                     Of::Put(*m, key, std::move(value));
                 }), {arg("key"), arg("value")})
         .method("Remove", member(+[](M* m, KeyArg key) { return Of::Remove(*m, key); }), {arg("key")})

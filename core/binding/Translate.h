@@ -403,8 +403,8 @@ namespace detail {
 [[noreturn]] void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key, const TypeInfo* expected,
                                       const char* member);
 // "invalid cast from script string key 'FPS' to <key type> in <member or map type>" (no key text: none shown).
-[[noreturn]] void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
-                              const char* member);
+[[noreturn]] void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType,
+                              const TypeInfo* expected, const char* member);
 [[noreturn]] void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member);
 std::string ValueKindText(JsValueType kind);
 
@@ -446,7 +446,8 @@ K EntryKey(JaspelIsolate* iso, JaspelValue* key, const char* member) {
     if constexpr (std::is_same_v<K, std::string>) {
         if (kind == JsValueType::String) return ArgumentReader::String(iso, key, false).value_or(std::string());
         // A primitive key is named by its text; an object key by its kind only.
-        const bool primitive = kind == JsValueType::Number || kind == JsValueType::Boolean || kind == JsValueType::BigInt;
+        const bool primitive =
+            kind == JsValueType::Number || kind == JsValueType::Boolean || kind == JsValueType::BigInt;
         ThrowBadKey(kind, primitive ? ArgumentReader::String(iso, key, false).value_or(std::string()) : std::string(),
                     TypeOf<K>(), TypeOf<M>(), member);
     } else {
