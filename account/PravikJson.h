@@ -32,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/binding/HostLists.h"
+
 namespace Nubrex::Pravik {
 
 using Text = std::optional<std::string>;
@@ -114,6 +116,10 @@ template <class E>
 struct IsList<std::shared_ptr<std::vector<E>>> : std::true_type {
   using Element = E;
 };
+template <class E>
+struct IsList<std::shared_ptr<Jaspel::HostList<E>>> : std::true_type {
+  using Element = E;
+};
 template <class T>
 struct IsRecordPtr : std::false_type {};
 template <JsonRecord R>
@@ -182,7 +188,7 @@ JsonField Field(T R::*member, const char* name, const char* wire) {
     if constexpr (detail::IsList<T>::value) {
       using E = typename detail::IsList<T>::Element;
       if (!v.is_array() || target) return;  // only an array, and never over a list already present
-      auto list = std::make_shared<std::vector<E>>();
+      auto list = std::make_shared<typename T::element_type>();
       for (const auto& e : v) list->push_back(detail::Convert<E>(e));
       target = std::move(list);
     } else {

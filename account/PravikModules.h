@@ -11,8 +11,9 @@
 
 namespace Nubrex::Pravik {
 
+// A result's list: the host's own, which scripts read and grow in place.
 template <class R>
-using RecordList = std::shared_ptr<std::vector<std::shared_ptr<R>>>;
+using RecordList = std::shared_ptr<Jaspel::HostList<std::shared_ptr<R>>>;
 
 // ---- account system -----------------------------------------------------------------------------------------
 

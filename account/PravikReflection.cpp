@@ -4,6 +4,7 @@
 // The modules are declared in PravikModulesReflection.cpp.
 #include "account/PravikScriptTypes.h"
 #include "core/binding/Binder.h"
+#include "core/binding/HostListMembers.h"
 #include "core/host/JsEnv.h"
 #include "core/host/JsEnvManager.h"
 
@@ -56,6 +57,22 @@ JASPEL_REFLECT(PravikPersonInfo) {
   using R = PravikPersonInfo;
   return RECORD(R) FLD(R, Openid) FLD(R, UserName) FLD(R, Gender) FLD(R, PictureUrl) FLD(R, Country) FLD(R, Province)
       FLD(R, City) FLD(R, Language);
+}
+// The results' lists, which scripts read and grow in place.
+JASPEL_REFLECT(RecordList<PravikPersonInfo>::element_type) {
+  return ListClass<RecordList<PravikPersonInfo>::element_type>();
+}
+JASPEL_REFLECT(RecordList<PravikGroupInfo>::element_type) {
+  return ListClass<RecordList<PravikGroupInfo>::element_type>();
+}
+JASPEL_REFLECT(RecordList<PravikNoticePictureInfo>::element_type) {
+  return ListClass<RecordList<PravikNoticePictureInfo>::element_type>();
+}
+JASPEL_REFLECT(RecordList<PravikNoticeInfo>::element_type) {
+  return ListClass<RecordList<PravikNoticeInfo>::element_type>();
+}
+JASPEL_REFLECT(RecordList<PravikLBSPersonInfo>::element_type) {
+  return ListClass<RecordList<PravikLBSPersonInfo>::element_type>();
 }
 JASPEL_REFLECT(PravikFriendRet) { return RECORD(PravikFriendRet) FLD(PravikFriendRet, FriendInfoList); }
 JASPEL_REFLECT(PravikGroupInfo) {

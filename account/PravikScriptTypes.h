@@ -36,6 +36,15 @@ PRAVIK_SCRIPT_RECORD(PravikLBSPersonInfo, PravikPersonInfo);
 PRAVIK_SCRIPT_RECORD(PravikLBSRelationRet, PravikBaseRet);
 PRAVIK_SCRIPT_RECORD(PravikLBSIPInfoRet, PravikBaseRet);
 PRAVIK_SCRIPT_RECORD(PravikExtendRet, PravikBaseRet);
+#define PRAVIK_SCRIPT_LIST(R)                                                   \
+  JASPEL_HOST_LIST(Nubrex::Pravik::RecordList<Nubrex::Pravik::R>::element_type, \
+                   "System.Collections.Generic.List`1[Nubrex.Pravik." #R "]")
+PRAVIK_SCRIPT_LIST(PravikPersonInfo);
+PRAVIK_SCRIPT_LIST(PravikGroupInfo);
+PRAVIK_SCRIPT_LIST(PravikNoticePictureInfo);
+PRAVIK_SCRIPT_LIST(PravikNoticeInfo);
+PRAVIK_SCRIPT_LIST(PravikLBSPersonInfo);
+#undef PRAVIK_SCRIPT_LIST
 PRAVIK_SCRIPT_NAME(PravikLog);
 JASPEL_NESTED_ENUM(Nubrex::Pravik::PravikLog::Level, Nubrex::Pravik::PravikLog, "Level");
 JASPEL_ENUM(Nubrex::Pravik::PravikMethodNameID, "Nubrex.Pravik.PravikMethodNameID");

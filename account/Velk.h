@@ -12,13 +12,15 @@
 
 #include "account/PravikBase.h"
 #include "core/binding/Delegate.h"
+#include "core/binding/HostLists.h"
 
 namespace Velk {
 
 using Text = std::optional<std::string>;
 using TextMap = std::shared_ptr<std::map<std::string, std::string>>;
+// A result's list: the host's own, which scripts read and grow in place.
 template <class T>
-using List = std::shared_ptr<std::vector<std::shared_ptr<T>>>;
+using List = std::shared_ptr<Jaspel::HostList<std::shared_ptr<T>>>;
 
 // The payloads of the adapter's events.
 template <class T>

@@ -83,8 +83,8 @@ constexpr std::array<std::pair<P, V>, 61> kIds = {{
 const Text kEmpty = std::string();
 
 template <class T, class S, class F>
-List<T> EachOf(const std::shared_ptr<std::vector<std::shared_ptr<S>>>& source, F&& convert) {
-  auto out = std::make_shared<std::vector<std::shared_ptr<T>>>();
+List<T> EachOf(const std::shared_ptr<Jaspel::HostList<std::shared_ptr<S>>>& source, F&& convert) {
+  auto out = std::make_shared<typename List<T>::element_type>();
   if (!source) return out;
   out->reserve(source->size());
   for (const auto& s : *source) out->push_back(convert(s));
@@ -280,7 +280,7 @@ std::shared_ptr<VelkNoticeInfo> DataConverter::ConvertToVelk(const std::shared_p
   o->WebUrl = info->WebUrl;
   o->ExtraJson = info->ExtraJson;
   o->PicUrlList = EachOf<VelkNoticePictureInfo>(info->PicUrlList, [](const auto& p) { return ConvertToVelk(p); });
-  o->ContentList = std::make_shared<std::vector<std::shared_ptr<VelkNoticeTextInfo>>>();
+  o->ContentList = std::make_shared<Jaspel::HostList<std::shared_ptr<VelkNoticeTextInfo>>>();
   return o;
 }
 
@@ -296,7 +296,7 @@ std::shared_ptr<VelkNoticeTextInfo> DataConverter::ConvertToVelk(
   o->Language = kEmpty;
   o->UpdateTime = 0;
   o->ExtraData = kEmpty;
-  o->PictureList = std::make_shared<std::vector<std::shared_ptr<VelkNoticePictureInfo>>>();
+  o->PictureList = std::make_shared<Jaspel::HostList<std::shared_ptr<VelkNoticePictureInfo>>>();
   return o;
 }
 

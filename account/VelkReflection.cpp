@@ -4,6 +4,7 @@
 // subscribers answer on the native crash thread.
 // The services themselves are declared in VelkAccountServiceReflection.cpp and VelkServicesReflection.cpp.
 #include "account/VelkServiceDeclarations.h"
+#include "core/binding/HostListMembers.h"
 #include "core/host/JsEnv.h"
 #include "core/host/JsEnvManager.h"
 
@@ -80,6 +81,15 @@ JASPEL_REFLECT(VelkExtendResult) {
   using R = VelkExtendResult;
   return Class<R>().ctor<>() FLD(Channel) FLD(ExtendMethodName).method("ToString", &R::ToString);
 }
+// The results' lists, which scripts read and grow in place.
+JASPEL_REFLECT(List<VelkPersonInfo>::element_type) { return ListClass<List<VelkPersonInfo>::element_type>(); }
+JASPEL_REFLECT(List<VelkNoticePictureInfo>::element_type) {
+  return ListClass<List<VelkNoticePictureInfo>::element_type>();
+}
+JASPEL_REFLECT(List<VelkNoticeTextInfo>::element_type) { return ListClass<List<VelkNoticeTextInfo>::element_type>(); }
+JASPEL_REFLECT(List<VelkNoticeInfo>::element_type) { return ListClass<List<VelkNoticeInfo>::element_type>(); }
+JASPEL_REFLECT(List<VelkCutoutRect>::element_type) { return ListClass<List<VelkCutoutRect>::element_type>(); }
+
 JASPEL_REFLECT(VelkPersonInfo) {
   using R = VelkPersonInfo;
   return Class<R>()

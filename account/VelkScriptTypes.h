@@ -33,6 +33,16 @@ JASPEL_CLASS(Velk::VelkCutoutInfo, "Velk.VelkCutoutInfo", Velk::VelkBaseResult);
 JASPEL_CLASS(Velk::VelkWebViewRet, "Velk.VelkWebViewRet", Velk::VelkBaseResult);
 JASPEL_CLASS(Velk::VelkFriendReqInfo, "Velk.VelkFriendReqInfo");
 JASPEL_CLASS(Velk::VelkLocalNotification, "Velk.VelkLocalNotification");
+JASPEL_HOST_LIST(Velk::List<Velk::VelkPersonInfo>::element_type,
+                 "System.Collections.Generic.List`1[Velk.VelkPersonInfo]");
+JASPEL_HOST_LIST(Velk::List<Velk::VelkNoticePictureInfo>::element_type,
+                 "System.Collections.Generic.List`1[Velk.VelkNoticePictureInfo]");
+JASPEL_HOST_LIST(Velk::List<Velk::VelkNoticeTextInfo>::element_type,
+                 "System.Collections.Generic.List`1[Velk.VelkNoticeTextInfo]");
+JASPEL_HOST_LIST(Velk::List<Velk::VelkNoticeInfo>::element_type,
+                 "System.Collections.Generic.List`1[Velk.VelkNoticeInfo]");
+JASPEL_HOST_LIST(Velk::List<Velk::VelkCutoutRect>::element_type,
+                 "System.Collections.Generic.List`1[Velk.VelkCutoutRect]");
 JASPEL_INTERFACE(Velk::ISDKService, "Velk.ISDKService");
 JASPEL_INTERFACE(Velk::IAccountService, "Velk.IAccountService");
 JASPEL_INTERFACE(Velk::IFriendService, "Velk.IFriendService");

@@ -1,7 +1,6 @@
 // The framework's script host types: script-bound components, the environment manager, the module
 // loader and the application object, as far as they exist.
 #include "core/binding/Binder.h"
-#include "core/binding/HostListMembers.h"
 #include "core/host/JsActorlet.h"
 #include "core/host/JsBehaviour.h"
 #include "core/host/JsDropDown.h"
@@ -196,8 +195,3 @@ JASPEL_WRAP(VozIrarozari_DebugPluginControl_Wrap, DebugPluginControl) {
         .method("AddCommand2", &DebugPluginControl::AddCommand2, {arg("command"), arg("description"), arg("callback")})
         .method("ExecuteCommand", &DebugPluginControl::ExecuteCommand, {arg("command")});
 }
-
-// The component's list of named scene objects, which scripts grow in place.
-JASPEL_REFLECT(Obj2JSList) { return ListClass<Obj2JSList>(); }
-// The resource service's sub-game list.
-JASPEL_REFLECT(ResourceManager::GameList) { return ListClass<ResourceManager::GameList>(); }

@@ -1,7 +1,6 @@
-// The script resource service, its sub-game record, and the script-text table's dictionary.
+// The script resource service and its sub-game record (the script-text table's dictionary is core/binding's).
 #include "core/binding/Binder.h"
 #include "core/binding/HostListMembers.h"
-#include "core/binding/TextMapMembers.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/ResourceManager.h"
 #include "ui/BaseImage.h"
@@ -40,10 +39,6 @@ JASPEL_WRAP(VozIrarozari_ResourceManager_Wrap, ResourceManager) {
 
 JASPEL_WRAP(VozIrarozari_ResourceManager_Game_Wrap, ResourceManager::Game) {
     return Class<RM::Game>().ctor<>().field("name", &RM::Game::name).field("gameid", &RM::Game::gameid);
-}
-
-JASPEL_WRAP(VozIrarozari_ResourceManager_StringMap_Wrap, ResourceManager::StringMap) {
-    return TextMapClass<RM::StringMap>();
 }
 
 JASPEL_WRAP(VozIrarozari_PlexaLauncherWrapper_Wrap, PlexaLauncherWrapper) {

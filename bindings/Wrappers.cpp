@@ -95,7 +95,6 @@
     X(VozIrarozari_List_GridAndLoop_Wrap, VozIrarozari::List::GridAndLoop) \
     X(VozIrarozari_ResourceManager_Wrap, VozIrarozari::ResourceManager) \
     X(VozIrarozari_ResourceManager_Game_Wrap, VozIrarozari::ResourceManager::Game) \
-    X(VozIrarozari_ResourceManager_StringMap_Wrap, VozIrarozari::ResourceManager::StringMap) \
     X(VozIrarozari_PlexaLauncherWrapper_Wrap, VozIrarozari::PlexaLauncherWrapper) \
     X(cp_assets_Fetchables_Wrap, cp::assets::Fetchables) \
     X(VozIrarozari_List_MultiplyItemLoopList_Wrap, VozIrarozari::List::MultiplyItemLoopList) \

@@ -21,6 +21,10 @@
 
 #include "core/binding/Binder.h"
 #include "core/binding/Delegate.h"
+#include "core/binding/Errors.h"
+#include "core/binding/HostListMembers.h"
+#include "core/binding/HostLists.h"
+#include "core/binding/TextMapMembers.h"
 #include "core/binding/TextMaps.h"
 #include "core/binding/Values.h"
 #include "core/services/ScriptCallbacks.h"
@@ -52,6 +56,12 @@ JASPEL_ENUM(Nubrex::Kinesa::HapticSupportStatus, "Nubrex.Kinesa.HapticSupportSta
 JASPEL_ENUM(Nubrex::Kinesa::NetProtocolType, "Nubrex.Kinesa.NetProtocolType");
 JASPEL_ENUM(Nubrex::Kinesa::LocalIPType, "Nubrex.Kinesa.LocalIPType");
 JASPEL_CLASS(Nubrex::Kinesa::RouterAccIpTuple, "Nubrex.Kinesa.RouterAccIpTuple");
+JASPEL_TEXT_MAP(Nubrex::Kinesa::GameDataMap,
+                "System.Collections.Generic.Dictionary`2[Nubrex.Kinesa.GameDataKey,System.String]");
+namespace {
+using TupleList = Jaspel::HostList<std::shared_ptr<Nubrex::Kinesa::RouterAccIpTuple>>;
+}  // namespace
+JASPEL_HOST_LIST(TupleList, "System.Collections.Generic.List`1[Nubrex.Kinesa.RouterAccIpTuple]");
 JASPEL_CLASS(Nubrex::Kinesa::KinesaHelper, "Nubrex.Kinesa.KinesaHelper");
 JASPEL_CLASS(Nubrex::Kinesa::KinesaNetworkHelper, "Nubrex.Kinesa.KinesaNetworkHelper");
 
@@ -463,8 +473,8 @@ JASPEL_REFLECT(Faultrey::FaultreyAgent) {
       .method("SetUserValue", +[](const std::string& k, const std::string& v) { A::SetUserValue(k, v); },
               {arg("key"), arg("value")})
       .method("SetUserValue",
-              +[](const std::string& k, std::shared_ptr<std::vector<std::string>> v) {
-                A::SetUserValue(k, v ? *v : std::vector<std::string>{});
+              +[](const std::string& k, std::shared_ptr<Jaspel::TextList> v) {
+                A::SetUserValue(k, v ? std::vector<std::string>(*v) : std::vector<std::string>{});
               },
               {arg("key"), arg("value")})
       .method("ReportException",
@@ -733,6 +743,24 @@ JASPEL_REFLECT(Nubrex::Kinesa::RouterAccIpTuple) {
       .field("clientPort", &T::clientPort)
       .field("protocol", &T::protocol);
 }
+JASPEL_REFLECT(Nubrex::Kinesa::GameDataMap) { return TextMapClass<Nubrex::Kinesa::GameDataMap>(); }
+JASPEL_REFLECT(TupleList) { return ListClass<TupleList>(); }
+
+namespace {
+using GameMap = std::shared_ptr<Nubrex::Kinesa::GameDataMap>;
+using NullableMap = std::shared_ptr<Jaspel::NullableTextMap>;
+// The host's tuples from a script's list; a slot without a tuple is refused (none would be written).
+std::vector<Nubrex::Kinesa::RouterAccIpTuple> Tuples(const std::shared_ptr<TupleList>& list) {
+  std::vector<Nubrex::Kinesa::RouterAccIpTuple> out;
+  if (!list) return out;
+  for (size_t i = 0; i < list->size(); ++i) {
+    if (!(*list)[i]) throw Jaspel::HostError("accTupleList holds no tuple at index " + std::to_string(i));
+    out.push_back(*(*list)[i]);
+  }
+  return out;
+}
+}  // namespace
+
 JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
   using H = Nubrex::Kinesa::KinesaHelper;
   using K = Nubrex::Kinesa::GameDataKey;
@@ -756,15 +784,19 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
       .method("UpdateGameInfo", +[](int32_t k, int32_t v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
       .method("UpdateGameInfo", +[](int32_t k, float v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
       .method("UpdateGameInfo", +[](K k, int32_t v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](GameMap d) { H::UpdateGameInfo(d.get()); }, {arg("dict")})
       .method("UpdateGameInfo", +[](S k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](S k, NullableMap d) { H::UpdateGameInfo(k, d.get()); }, {arg("key"), arg("dict")})
       .method("GetDataFromKinesa", &H::GetDataFromKinesa, {arg("key"), arg("value")})
       .method("CheckDeviceIsReal", &H::CheckDeviceIsReal)
       .method("GetCurrentThreadTid", &H::GetCurrentThreadTid)
       .method("GetOptCfgStr", &H::GetOptCfgStr)
-      .method(
-          "ReportAllFPSInMatch",
-          +[](std::shared_ptr<std::vector<float>> fps) { H::ReportAllFPSInMatch(fps ? *fps : std::vector<float>{}); },
-          {arg("fpsData")})
+      .method("ReportUserInfo", +[](NullableMap d) { H::ReportUserInfo(d.get()); }, {arg("dict")})
+      .method("ReportAllFPSInMatch",
+              +[](std::shared_ptr<Jaspel::FloatList> fps) {
+                H::ReportAllFPSInMatch(fps ? std::vector<float>(*fps) : std::vector<float>{});
+              },
+              {arg("fpsData")})
       .method("CheckHapticPlayerSupport", &H::CheckHapticPlayerSupport, {arg("playerType")})
       .method("CheckHapticAmplitudeSupport", &H::CheckHapticAmplitudeSupport)
       .method("SetCurrentHapticPlayerType", &H::SetCurrentHapticPlayerType, {arg("playerType")})
@@ -778,18 +810,13 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
 }
 JASPEL_REFLECT(Nubrex::Kinesa::KinesaNetworkHelper) {
   using N = Nubrex::Kinesa::KinesaNetworkHelper;
-  using Tuples = std::shared_ptr<std::vector<Nubrex::Kinesa::RouterAccIpTuple>>;
+  using List = std::shared_ptr<TupleList>;
   return Class<N>()
       .noConstructor()
       .method("GetClientIp", &N::GetClientIp, {arg("iPType")})
       .method("CheckRouterIsSupported", &N::CheckRouterIsSupported)
-      .method("FreshRouterIpTuples",
-              +[](Tuples t) { N::FreshRouterIpTuples(t ? *t : std::vector<Nubrex::Kinesa::RouterAccIpTuple>{}); },
-              {arg("accTupleList")})
-      .method(
-          "ConvertIpTuples2Json",
-          +[](Tuples t) { return N::ConvertIpTuples2Json(t ? *t : std::vector<Nubrex::Kinesa::RouterAccIpTuple>{}); },
-          {arg("accTupleList")})
+      .method("FreshRouterIpTuples", +[](List t) { N::FreshRouterIpTuples(Tuples(t)); }, {arg("accTupleList")})
+      .method("ConvertIpTuples2Json", +[](List t) { return N::ConvertIpTuples2Json(Tuples(t)); }, {arg("accTupleList")})
       .method("ReleaseRouterIpTuples", &N::ReleaseRouterIpTuples)
       .method("UpdateGameLatency", &N::UpdateGameLatency, {arg("latency")})
       .method("FreshLatencyInMatchForRouter", &N::FreshLatencyInMatchForRouter, {arg("data")})
@@ -932,6 +959,9 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
       .method("SendTcp", &A::SendTcp, {arg("ipAddress"), arg("port")})
       .method("SendUdp", &A::SendUdp, {arg("ipAddress"), arg("port")})
       .method("PostNetworkLatency", &A::PostNetworkLatency, {arg("mills"), arg("customParams"), arg("serverInfo")})
+      .method("ReportEvent", &A::ReportEvent, {arg("eventName"), arg("eventList")})
+      .method("addCustomParamsInGame", &A::addCustomParamsInGame, {arg("paramsList")})
+      .method("addCustomParamsInStepEvent", &A::addCustomParamsInStepEvent, {arg("category"), arg("paramsList")})
       // The notices arrive as messages to the callback object, on the main thread.
       .method("SetOnMarkLevelLoadObserver",
               +[](Delegate<void(Str)> observer) {
@@ -976,11 +1006,14 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
       .method("UpdateGameInfo", +[](Nubrex::Kinesa::GameDataKey k, S v) { A::UpdateGameInfo(k, v); },
               {arg("key"), arg("value")})
       .method("UpdateGameInfo", +[](S k, S v) { A::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](GameMap d) { A::UpdateGameInfo(d.get()); }, {arg("dict")})
       .method("UpdateGameInfo", +[](Nubrex::Kinesa::GameDataKey k, int32_t v) { A::UpdateGameInfo(k, v); },
               {arg("key"), arg("value")})
+      .method("UpdateGameInfo", +[](S k, NullableMap d) { A::UpdateGameInfo(k, d.get()); }, {arg("key"), arg("dict")})
       .method("GetOptCfgStr", &A::GetOptCfgStr)
       .method("GetDataFromKinesa", &A::GetDataFromKinesa, {arg("key"), arg("value")})
       .method("CheckDeviceIsReal", &A::CheckDeviceIsReal)
+      .method("ReportUserInfo", +[](NullableMap d) { A::ReportUserInfo(d.get()); }, {arg("dict")})
       .method("GetCurrentThreadTid", &A::GetCurrentThreadTid)
       .method("SetAppVersion", &A::SetAppVersion, {arg("appVersion")})
       .method("SetStrategyById", &A::SetStrategyById, {arg("id"), arg("value")})

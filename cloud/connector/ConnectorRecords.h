@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloud/codec/QuadrinBuffer.h"
+#include "core/binding/HostLists.h"
 
 namespace Nubrex {
 
@@ -188,7 +189,7 @@ public:
 
 class StringList : public QuadrinBufferBase {
 public:
-  std::vector<std::string> Slist;
+  Jaspel::TextList Slist;  // scripts read and grow it in place
 
   StringList() = default;
   explicit StringList(std::vector<std::string> slist) : Slist(std::move(slist)) {}

@@ -140,7 +140,7 @@ JASPEL_REFLECT(PingResult) {
 JASPEL_REFLECT(StringList) {
     return Class<StringList>()
         .ctor<>()
-        .ctor<std::vector<std::string>>({arg("slist")})
+        .ctor<Jaspel::TextList>({arg("slist")})
         .field("Slist", &StringList::Slist);
 }
 JASPEL_REFLECT(RouteInfoBase) {
@@ -201,7 +201,9 @@ Class<C> ConnectorMembers(Class<C>&& k) {
         .method("Connect", member(+[](C* c, int32_t ch, std::string url, bool clear) { return Shared(c->Connect(ch, url, clear)); }),
                 {arg("channel"), arg("url"), arg("clearBuffer")})
         .method("Connect",
-                member(+[](C* c, int32_t ch, std::vector<std::string> urls, bool clear) { return Shared(c->Connect(ch, &urls, clear)); }),
+                member(+[](C* c, int32_t ch, std::shared_ptr<Jaspel::TextList> urls, bool clear) {
+                    return Shared(c->Connect(ch, urls.get(), clear));
+                }),
                 {arg("channel"), arg("srvUrls"), arg("clearBuffer")})
         .method("RelayConnect", member(+[](C* c) { return Shared(c->RelayConnect()); }))
         .method("Disconnect", member(+[](C* c) { return Shared(c->Disconnect()); }))

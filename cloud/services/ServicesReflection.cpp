@@ -5,6 +5,7 @@
 #include "cloud/services/QueueService.h"
 #include "cloud/services/Zonmap.h"
 #include "core/binding/Binder.h"
+#include "core/binding/HostListMembers.h"
 
 JASPEL_ENUM(Nubrex::QueueStatusType, "Nubrex.QueueStatusType");
 JASPEL_ENUM(Nubrex::ChannelType, "Nubrex.ChannelType");
@@ -24,6 +25,8 @@ JASPEL_CLASS(Nubrex::ZonmapType, "Nubrex.ZonmapType");
 JASPEL_CLASS(Nubrex::ZonmapInitInfo, "Nubrex.ZonmapInitInfo");
 JASPEL_CLASS(Nubrex::ZonmapCustomData, "Nubrex.ZonmapCustomData");
 JASPEL_CLASS(Nubrex::ZonmapRoleInfo, "Nubrex.ZonmapRoleInfo");
+JASPEL_HOST_LIST(Jaspel::HostList<std::shared_ptr<Nubrex::ZonmapRoleInfo>>,
+                 "System.Collections.Generic.List`1[Nubrex.ZonmapRoleInfo]");
 JASPEL_CLASS(Nubrex::ZonmapRoleCollection, "Nubrex.ZonmapRoleCollection");
 JASPEL_CLASS(Nubrex::TreeNodeBase, "Nubrex.TreeNodeBase");
 JASPEL_CLASS(Nubrex::CategoryNode, "Nubrex.CategoryNode", Nubrex::TreeNodeBase);
@@ -32,6 +35,8 @@ JASPEL_CLASS(Nubrex::NodeWrapper, "Nubrex.NodeWrapper");
 JASPEL_CLASS(Nubrex::TreeInfo, "Nubrex.TreeInfo");
 JASPEL_CLASS(Nubrex::TreeCollection, "Nubrex.TreeCollection");
 JASPEL_CLASS(Nubrex::DirAccountInfo, "Nubrex.DirAccountInfo");
+JASPEL_HOST_LIST(Jaspel::HostList<std::shared_ptr<Nubrex::DirAccountInfo>>,
+                 "System.Collections.Generic.List`1[Nubrex.DirAccountInfo]");
 JASPEL_CLASS(Nubrex::DirAccountInfoList, "Nubrex.DirAccountInfoList");
 JASPEL_CLASS(Nubrex::OpenIdList, "Nubrex.OpenIdList");
 JASPEL_INTERFACE(Nubrex::IZonmap, "Nubrex.IZonmap");
@@ -127,6 +132,9 @@ JASPEL_REFLECT(ZonmapCustomData) {
     using D = ZonmapCustomData;
     return Class<D>().ctor<>().field("Attr1", &D::Attr1).field("Attr2", &D::Attr2).field("UserData", &D::UserData);
 }
+JASPEL_REFLECT(Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>>) {
+    return ListClass<Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>>>();
+}
 JASPEL_REFLECT(ZonmapRoleInfo) {
     using R = ZonmapRoleInfo;
     return Class<R>().ctor<>().field("OpenId", &R::OpenId).field("TreeId", &R::TreeId).field("LeafId", &R::LeafId)
@@ -166,6 +174,9 @@ JASPEL_REFLECT(DirAccountInfo) {
     return Class<A>().ctor<>().field("openid", &A::openid).field("tree_id", &A::tree_id).field("leaf_id", &A::leaf_id)
         .field("login_time", &A::login_time).field("role_id", &A::role_id).field("role_level", &A::role_level)
         .field("role_name", &A::role_name).field("user_data", &A::user_data);
+}
+JASPEL_REFLECT(Jaspel::HostList<std::shared_ptr<DirAccountInfo>>) {
+    return ListClass<Jaspel::HostList<std::shared_ptr<DirAccountInfo>>>();
 }
 JASPEL_REFLECT(DirAccountInfoList) {
     return Class<DirAccountInfoList>().ctor<>().field("AccountInfos", &DirAccountInfoList::AccountInfos);

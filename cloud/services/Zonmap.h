@@ -10,6 +10,7 @@
 #include "cloud/bridge/QuadrinObject.h"
 #include "cloud/codec/Result.h"
 #include "cloud/connector/ConnectorEvent.h"
+#include "core/binding/HostLists.h"
 
 namespace Nubrex {
 
@@ -95,7 +96,7 @@ public:
 
 class ZonmapRoleCollection : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<ZonmapRoleInfo>> RoleInfos;
+  Jaspel::HostList<std::shared_ptr<ZonmapRoleInfo>> RoleInfos;  // scripts read and grow it in place
 
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(RoleInfos); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(RoleInfos); }
@@ -255,14 +256,14 @@ public:
 
 class DirAccountInfoList : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<DirAccountInfo>> AccountInfos;
+  Jaspel::HostList<std::shared_ptr<DirAccountInfo>> AccountInfos;  // scripts read and grow it in place
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(AccountInfos); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(AccountInfos); }
 };
 
 class OpenIdList : public QuadrinBufferBase {
 public:
-  std::vector<std::string> openIds;
+  Jaspel::TextList openIds;
   void WriteTo(QuadrinBufferWriter& w) const override { w.Write(openIds); }
   void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(openIds); }
 };

@@ -2,6 +2,7 @@
 // path: the speed counters, the archive access with its factory and open record, and the former copy of the
 // update component bridge with its file helpers.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cloud/update/MarlovoSpeedCounter.h"
 #include "cloud/update/QuadrinYandleMobile.h"
 #include "core/binding/Binder.h"
+#include "core/binding/HostListMembers.h"
 #include "core/binding/Values.h"
 #include "core/host/JsEnv.h"
 #include "core/host/JsEnvManager.h"
@@ -33,6 +35,8 @@ JASPEL_ENUM(Quadrin::YandleMobile::second_module, "Quadrin.YandleMobile.second_m
 JASPEL_ENUM(Quadrin::YandleMobile::error_type, "Quadrin.YandleMobile.error_type");
 JASPEL_CLASS(Quadrin::YandleMobile::YandlePluginName, "Quadrin.YandleMobile.YandlePluginName");
 JASPEL_CLASS(Quadrin::YandleMobile::PackageInfo, "Quadrin.YandleMobile.PackageInfo");
+JASPEL_HOST_LIST(Quadrin::YandleMobile::PackageList,
+                 "System.Collections.Generic.List`1[Quadrin.YandleMobile.PackageInfo]");
 JASPEL_CLASS(Quadrin::YandleMobile::ErrorCodeInfo, "Quadrin.YandleMobile.ErrorCodeInfo");
 JASPEL_CLASS(Quadrin::YandleMobile::YandleMobileErrorCodeCheck, "Quadrin.YandleMobile.YandleMobileErrorCodeCheck");
 JASPEL_STRUCT(YandleMobile::PROGRAMMEVERSION, "YandleMobile.PROGRAMMEVERSION");
@@ -86,7 +90,11 @@ JASPEL_REFLECT(Nubrex::Marlovo::VantorMarlovoSpeedCounter) {
       .method("GetDownloadSpeed", &C::GetDownloadSpeed, {arg("nowSize")})
       .method("GetTimeInterval", &C::GetTimeInterval)
       .method("GetAverageSpeed", &C::GetAverageSpeed)
-      .method("ResetSpeedCounter", &C::ResetSpeedCounter);
+      .method("ResetSpeedCounter", &C::ResetSpeedCounter)
+      // The local date and time, as a script Date (to the millisecond).
+      .method("getCurrentTime", member(+[](C* c) -> Jaspel::DateTime {
+                return std::chrono::time_point_cast<std::chrono::milliseconds>(c->getCurrentTime());
+              }));
 }
 
 // ---- archive access ----
@@ -362,9 +370,14 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface) {
 
 template <class C>
 Class<C> VersionMgrMembers(Class<C>&& b, MethodFlags flags) {
-  using Packages = std::shared_ptr<std::vector<Quadrin::YandleMobile::PackageInfo>>;
+  using Packages = std::shared_ptr<Quadrin::YandleMobile::PackageList>;
   return std::move(b)
-      .method("Reset", member(+[](C* c, Packages list) { c->Reset(list.get()); }), {arg("packageInfoList")}, flags)
+      .method("Reset", member(+[](C* c, Packages list) {
+                if (!list) return c->Reset(nullptr);
+                const auto records = Quadrin::YandleMobile::PackageRecords(*list);
+                c->Reset(&records);
+              }),
+              {arg("packageInfoList")}, flags)
       .method("MgrUnitVersionManager", member(+[](C* c) { return c->MgrUnitVersionManager(); }), {}, flags)
       .method("MgrSetNextStage", member(+[](C* c, bool goon) { return c->MgrSetNextStage(goon); }), {arg("goonWork")},
               flags)
@@ -408,6 +421,7 @@ JASPEL_REFLECT(Quadrin::YandleMobile::VersionMgr) {
       .method("MgrSetIOSBGDownloadAttribute", &C::MgrSetIOSBGDownloadAttribute,
               {arg("bEnableCellularAccess"), arg("bEnableResumeData"), arg("nSessionTimeout"), arg("nRetry")});
 }
+JASPEL_REFLECT(Quadrin::YandleMobile::PackageList) { return ListClass<Quadrin::YandleMobile::PackageList>(); }
 JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
   using V = Quadrin::YandleMobile::YandleMobileVersion;
   return Class<V>()
@@ -421,6 +435,7 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
               {arg("CallbackImp"), arg("config")})
       .method("DeleteVersionMgr", &V::DeleteVersionMgr)
       .method("GetLastErr", &V::GetLastErr)
+      .field("packageInfoList", &V::packageInfoList)
       .field("mLastErr", &V::mLastErr, true);
 }
 JASPEL_REFLECT(Quadrin::YandleMobile::YandleFileManager) {

@@ -99,6 +99,16 @@ uint8_t VersionTrampolines::OnNoticeNextAction(int32_t actionType, uintptr_t tok
   });
 }
 
+std::vector<PackageInfo> PackageRecords(const PackageList& list) {
+  std::vector<PackageInfo> out;
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) throw std::invalid_argument("packageInfoList holds no record at index " + std::to_string(i));
+    out.push_back(*list[i]);
+  }
+  return out;
+}
+
 void VersionMgr::Reset(const std::vector<PackageInfo>* packages) {
   if (!mVersionMgr) return;
   ::VKRANClearPackageInfo(mVersionMgr);
@@ -124,18 +134,19 @@ void VersionMgr::MgrDynamicAdjustMarlovoSystemParameter(SystemParameterKey key, 
 YandleMobileVersion::~YandleMobileVersion() { DeleteVersionMgr(); }
 
 void YandleMobileVersion::AddPackageInfo(uint8_t enable, uint64_t id, const std::string& version) {
-  packageInfoList.push_back({enable, id, version});
+  packageInfoList.push_back(std::make_shared<PackageInfo>(PackageInfo{enable, id, version}));
 }
 
 std::shared_ptr<YandleMobileVersionMgrInterface> YandleMobileVersion::CreateVersionMgr(
     std::shared_ptr<YandleMobileVersionCallBackInterface> CallbackImp, const std::string& config) {
+  const std::vector<PackageInfo> packages = PackageRecords(packageInfoList);
   if (vMgr) {
-    vMgr->Reset(&packageInfoList);
+    vMgr->Reset(&packages);
     return vMgr;
   }
   return bridge::CreateAndInit<VersionApi>(vMgr, mCallback, std::move(CallbackImp), config, mLastErr,
-                                           [this](VersionMgr& m) {
-                                             for (const auto& p : packageInfoList)
+                                           [&packages](VersionMgr& m) {
+                                             for (const auto& p : packages)
                                                m.MgrAddPackageInfo(p.enable, p.id, p.version);
                                            });
 }

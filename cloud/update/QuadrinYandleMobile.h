@@ -9,6 +9,7 @@
 
 #include "cloud/update/VersionBridge.h"
 #include "cloud/update/YandleMobileVersion.h"
+#include "core/binding/HostLists.h"
 
 namespace Quadrin::YandleMobile {
 
@@ -152,6 +153,10 @@ struct PackageInfo {
   uint64_t id = 0;
   std::string version;
 };
+// The packages a version object keeps, as scripts see them: a list of records.
+using PackageList = Jaspel::HostList<std::shared_ptr<PackageInfo>>;
+// The records of a list, in order; a slot without a record is refused (no package can be sent for it).
+std::vector<PackageInfo> PackageRecords(const PackageList& list);
 
 struct ErrorCodeInfo {
   bool m_bCheckOk = false;
@@ -284,7 +289,7 @@ public:
   std::unique_ptr<YandleMobileVersionCallBack> mCallback;
   std::shared_ptr<VersionMgr> vMgr;
   uint32_t mLastErr = 0;
-  std::vector<PackageInfo> packageInfoList;
+  PackageList packageInfoList;  // scripts read and grow it in place
 
   void AddPackageInfo(uint8_t enable, uint64_t id, const std::string& version);
   void Reset() { packageInfoList.clear(); }

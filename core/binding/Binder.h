@@ -972,9 +972,9 @@ struct FieldSignature {
     static void ReflectGet(const FormRecord& form, ReflectCall& c) {
         HostObject keep;
         void* self = ReflectReceiver(form, c, keep);
-        if constexpr (::Jaspel::detail::TextMap<U>) {
-            // A map field reads as the record's own map, kept alive by the record, so what a script changes in it
-            // is the record's (a map at the record's own address would share its pool entry: a copy then).
+        if constexpr (::Jaspel::detail::TextMap<U> || ::Jaspel::detail::IsHostList<U>::value) {
+            // A map or list field reads as the record's own, kept alive by the record, so what a script changes in
+            // it is the record's (one at the record's own address would share its pool entry: a copy then).
             U* map = const_cast<U*>(&At(form, self));
             if (keep && static_cast<void*>(map) != keep.Get())
                 return ResultHelper::Set<std::shared_ptr<U>>(c.env, c.info, std::shared_ptr<U>(keep.Pointer(), map));

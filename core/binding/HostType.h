@@ -204,6 +204,8 @@ TypeInfo* MakeTypeInfo() {
     info->mask = ComputeMask(*info);
     // A text map also takes a script object or Map, read into a new host map.
     if constexpr (requires { HostTypeTraits<T>::kTakesScriptObject; }) info->mask = info->mask | JsValueType::JsObject;
+    // A host list also takes a script array, read into a new host list.
+    if constexpr (requires { HostTypeTraits<T>::kTakesScriptArray; }) info->mask = info->mask | JsValueType::Array;
     return info;
 }
 }  // namespace detail
@@ -308,6 +310,17 @@ struct BuiltinType<std::vector<T, A>> {
         static constexpr const char* kName = NAME;                       \
         static constexpr bool kBlittable = false;                        \
         static constexpr bool kTakesScriptObject = true;                 \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::Class; \
+        using Bases = ::Jaspel::TypeList<>;                              \
+    }
+
+// A growable host list (see HostLists.h): a class that also takes a script array, read into a new host list.
+#define JASPEL_HOST_LIST(T, NAME)                                        \
+    template <>                                                          \
+    struct Jaspel::HostTypeTraits<T> {                                   \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = false;                        \
+        static constexpr bool kTakesScriptArray = true;                  \
         static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::Class; \
         using Bases = ::Jaspel::TypeList<>;                              \
     }

@@ -107,8 +107,17 @@ void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key
     ThrowBadEntry("script number " + std::string(text, end) + " to " + value->name, key, expected, member);
 }
 
-void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member) {
-    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key to string in " + OfWhat(expected, member));
+void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType, const TypeInfo* expected,
+                 const char* member) {
+    const std::string named = key.empty() ? std::string() : "'" + key + "' ";
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " key " + named + "to " + keyType->name +
+                               " in " + OfWhat(expected, member));
+}
+
+void ThrowBadElement(JsValueType kind, const TypeInfo* element, size_t index, const TypeInfo* list,
+                     const char* member) {
+    throw InvalidCastException("invalid cast from " + ValueKindText(kind) + " to " + element->name + " at index " +
+                               std::to_string(index) + " of " + OfWhat(list, member));
 }
 
 void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member) {

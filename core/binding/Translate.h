@@ -4,9 +4,11 @@
 //   Translate<T>::Set<Writer>(env, target, value)
 // Reader and Writer are the value-access policies of ValueAccess.h. The rules for numbers, strings,
 // objects and functions are the boundary's rules and live only here.
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/binding/EnvBinding.h"
 #include "core/binding/Errors.h"
 #include "core/binding/HostArrays.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostObject.h"
 #include "core/binding/NumberConvert.h"
 #include "core/binding/TextMaps.h"
@@ -305,7 +308,8 @@ struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::stri
 template <class T>
 struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
                                                       !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate> &&
-                                                      !detail::IsVector<T>::value && !detail::TextMap<T>>> {
+                                                      !detail::IsVector<T>::value && !detail::TextMap<T> &&
+                                                      !detail::IsHostList<T>::value>> {
     template <class R>
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
         if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
@@ -398,7 +402,9 @@ namespace detail {
                                 const char* member);
 [[noreturn]] void ThrowBadNumberEntry(double d, const TypeInfo* value, const std::string& key, const TypeInfo* expected,
                                       const char* member);
-[[noreturn]] void ThrowBadKey(JsValueType kind, const TypeInfo* expected, const char* member);
+// "invalid cast from script string key 'FPS' to <key type> in <member or map type>" (no key text: none shown).
+[[noreturn]] void ThrowBadKey(JsValueType kind, const std::string& key, const TypeInfo* keyType,
+                              const TypeInfo* expected, const char* member);
 [[noreturn]] void ThrowMapScriptError(const char* text, int32_t len, const TypeInfo* expected, const char* member);
 std::string ValueKindText(JsValueType kind);
 
@@ -432,6 +438,40 @@ V EntryValue(EnvBinding& env, JaspelValue* v, const std::string& key, const char
     ThrowBadEntry(ValueKindText(kind) + " to " + TypeOf<V>()->name, key, TypeOf<M>(), member);
 }
 
+// One entry's key: a text for a text key; for an enumeration key, a Map's integral number in the underlying
+// range or an object's property name that is such a number written in decimal (what {5: 'x'} gives).
+template <class K, class M>
+K EntryKey(JaspelIsolate* iso, JaspelValue* key, const char* member) {
+    const JsValueType kind = ArgumentReader::Kind(iso, key, false);
+    if constexpr (std::is_same_v<K, std::string>) {
+        if (kind == JsValueType::String) return ArgumentReader::String(iso, key, false).value_or(std::string());
+        // A primitive key is named by its text; an object key by its kind only.
+        const bool primitive =
+            kind == JsValueType::Number || kind == JsValueType::Boolean || kind == JsValueType::BigInt;
+        ThrowBadKey(kind, primitive ? ArgumentReader::String(iso, key, false).value_or(std::string()) : std::string(),
+                    TypeOf<K>(), TypeOf<M>(), member);
+    } else {
+        static_assert(std::is_enum_v<K>, "text-map keys are texts or enumerations");
+        using U = std::underlying_type_t<K>;
+        std::string text;
+        if (kind == JsValueType::Number) {
+            const double d = ArgumentReader::Number(iso, key, false);
+            if (d == std::trunc(d) && d >= static_cast<double>(std::numeric_limits<U>::min()) &&
+                d <= static_cast<double>(std::numeric_limits<U>::max()))
+                return static_cast<K>(static_cast<U>(d));
+            text = ArgumentReader::String(iso, key, false).value_or(std::string());
+        } else if (kind == JsValueType::String) {
+            text = ArgumentReader::String(iso, key, false).value_or(std::string());
+            int64_t n = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::to_string(n) == text &&
+                n >= std::numeric_limits<U>::min() && n <= std::numeric_limits<U>::max())
+                return static_cast<K>(static_cast<U>(n));
+        }
+        ThrowBadKey(kind, text, TypeOf<K>(), TypeOf<M>(), member);
+    }
+}
+
 template <class M>
 struct ScriptMapReader {
     EnvBinding& env;
@@ -442,10 +482,8 @@ struct ScriptMapReader {
         auto* self = static_cast<ScriptMapReader*>(context);
         try {
             JaspelIsolate* iso = self->env.Isolate();
-            const JsValueType keyKind = ArgumentReader::Kind(iso, key, false);
-            if (keyKind != JsValueType::String) ThrowBadKey(keyKind, TypeOf<M>(), self->member);
-            std::string k = ArgumentReader::String(iso, key, false).value_or(std::string());
-            auto v = EntryValue<typename TextMapOf<M>::Value, M>(self->env, value, k, self->member);
+            auto k = EntryKey<TextMapKey<M>, M>(iso, key, self->member);
+            auto v = EntryValue<typename TextMapOf<M>::Value, M>(self->env, value, KeyText(k), self->member);
             TextMapOf<M>::Put(self->map, std::move(k), std::move(v));
             return true;
         } catch (...) {
@@ -522,6 +560,110 @@ struct Translate<M, std::enable_if_t<detail::TextMap<M>>> {
     template <class W>
     static void Set(EnvBinding& env, typename W::Target t, const M& m) {
         detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<M>(m)));
+    }
+};
+
+// ---- growable host lists ----
+
+namespace detail {
+// "invalid cast from <kind> to <element type> at index <i> of <member or list type>".
+[[noreturn]] void ThrowBadElement(JsValueType kind, const TypeInfo* element, size_t index, const TypeInfo* list,
+                                  const char* member);
+
+// One element of a script array: a value of a kind the element type takes, as a parameter of that type would be
+// checked (a host object of another class is refused, not read as null).
+template <class T, class L>
+T ListElement(EnvBinding& env, JaspelValue* v, size_t index, const char* member) {
+    const JsValueType kind = ArgumentReader::Kind(env.Isolate(), v, false);
+    const TypeInfo* element = TypeOf<T>();
+    bool ok = (kind & element->mask) != JsValueType::Invalid;
+    if (ok && kind == JsValueType::NativeObject && element->kind != TypeKind::Object) {
+        HostObject o = PooledObject<ArgumentReader>(env, v, false);
+        ok = o && element->IsAssignableFrom(o.Type());
+    }
+    if (!ok) ThrowBadElement(kind, element, index, TypeOf<L>(), member);
+    return Translate<T>::template Get<ArgumentReader>(env, v, false);
+}
+
+template <class L>
+struct ScriptListReader {
+    EnvBinding& env;
+    L& list;
+    const char* member;
+    std::exception_ptr error;
+    static bool Visit(void* context, JaspelValue*, JaspelValue* value) {
+        auto* self = static_cast<ScriptListReader*>(context);
+        try {
+            self->list.push_back(
+                ListElement<typename L::value_type, L>(self->env, value, self->list.size(), self->member));
+            return true;
+        } catch (...) {
+            self->error = std::current_exception();
+            return false;
+        }
+    }
+};
+}  // namespace detail
+
+// A host list the host keeps: scripts get that very list; a script array gives a new one (each element checked);
+// null is none.
+template <class T>
+struct Translate<std::shared_ptr<HostList<T>>> {
+    using L = HostList<T>;
+    static constexpr bool kNamesMember = true;
+    template <class R>
+    static std::shared_ptr<L> Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return Read<R>(env, v, byRef, nullptr);
+    }
+    template <class R>
+    static std::shared_ptr<L> Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
+        const JsValueType kind = R::Kind(env.Isolate(), v, byRef);
+        if (kind == JsValueType::NullOrUndefined) return nullptr;
+        if (kind == JsValueType::NativeObject) {
+            HostObject o = detail::PooledObject<R>(env, v, byRef);
+            if (!o) return nullptr;
+            auto l = o.template As<L>();
+            if (!l) HostObject::ThrowInvalidCast(o.Type(), TypeOf<L>());
+            return l;
+        }
+        if constexpr (std::is_same_v<typename R::Value, JaspelValue*>) {
+            if (kind == JsValueType::Array) {
+                auto out = std::make_shared<L>();
+                detail::ScriptListReader<L> reader{env, *out, member, nullptr};
+                const char* error = nullptr;
+                int32_t errorLen = 0;
+                const int32_t rc = VisitObjectEntries(env.Isolate(), v, byRef, &detail::ScriptListReader<L>::Visit,
+                                                      &reader, &error, &errorLen);
+                if (reader.error) std::rethrow_exception(reader.error);
+                if (rc < 0) detail::ThrowMapScriptError(error, errorLen, TypeOf<L>(), member);
+                if (rc > 0) return out;
+            }
+        }
+        detail::ThrowBadMap(kind, TypeOf<L>(), member);
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const std::shared_ptr<L>& p) {
+        detail::PushHostObject<W>(env, t, HostObject::Ref(p));
+    }
+};
+
+// A host list held by value: a copy crosses each way; null reads as an empty list.
+template <class T>
+struct Translate<HostList<T>> {
+    using L = HostList<T>;
+    static constexpr bool kNamesMember = true;
+    template <class R>
+    static L Get(EnvBinding& env, typename R::Value v, bool byRef) {
+        return Read<R>(env, v, byRef, nullptr);
+    }
+    template <class R>
+    static L Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
+        auto p = Translate<std::shared_ptr<L>>::template Read<R>(env, v, byRef, member);
+        return p ? *p : L();
+    }
+    template <class W>
+    static void Set(EnvBinding& env, typename W::Target t, const L& l) {
+        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<L>(l)));
     }
 };
 

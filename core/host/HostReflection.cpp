@@ -1,12 +1,19 @@
 // Script host types that scripts reach through the reflection path: the launch record handed to the sub-game's
 // script, and the enumerations that scripts look up by name.
 #include "core/binding/Binder.h"
+#include "core/binding/HostListMembers.h"
+#include "core/host/JsBehaviour.h"
 #include "core/host/LaunchParameter.h"
 #include "core/host/ResourceManager.h"
 #include "core/host/WebSocketEvents.h"
 
 using namespace Jaspel::bind;
 using namespace VozIrarozari;
+
+// The component's list of named scene objects and the resource service's sub-game list, which scripts grow in
+// place (declared here so every program has their members).
+JASPEL_REFLECT(Obj2JSList) { return ListClass<Obj2JSList>(); }
+JASPEL_REFLECT(ResourceManager::GameList) { return ListClass<ResourceManager::GameList>(); }
 
 JASPEL_REFLECT(LaunchParameter) {
   using P = LaunchParameter;

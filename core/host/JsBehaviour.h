@@ -90,5 +90,5 @@ private:
 }  // namespace VozIrarozari
 
 JASPEL_CLASS(VozIrarozari::Obj2JS, "VozIrarozari.Obj2JS");
-JASPEL_CLASS(VozIrarozari::Obj2JSList, "System.Collections.Generic.List`1[VozIrarozari.Obj2JS]");
+JASPEL_HOST_LIST(VozIrarozari::Obj2JSList, "System.Collections.Generic.List`1[VozIrarozari.Obj2JS]");
 JASPEL_CLASS(VozIrarozari::JsBehaviour, "VozIrarozari.JsBehaviour", cp::engine::Component);

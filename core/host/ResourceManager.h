@@ -133,7 +133,7 @@ JASPEL_INTERFACE(VozIrarozari::IJSScriptSniffer, "VozIrarozari.IJSScriptSniffer"
 JASPEL_CLASS(cp::engine::Tweener, "VozIrarozari.Tweener");
 JASPEL_CLASS(VozIrarozari::RoutineObject, "System.Collections.IEnumerator");
 JASPEL_NESTED_CLASS(VozIrarozari::ResourceManager::Game, VozIrarozari::ResourceManager, "Game");
-JASPEL_CLASS(VozIrarozari::ResourceManager::GameList,
+JASPEL_HOST_LIST(VozIrarozari::ResourceManager::GameList,
              "System.Collections.Generic.List`1[VozIrarozari.ResourceManager+Game]");
 JASPEL_NESTED_ENUM(VozIrarozari::ResourceManager::ImageType, VozIrarozari::ResourceManager, "ImageType");
 JASPEL_STRUCT(VozIrarozari::ResourceManager::OperationHandle, "cp.assets.AsyncOperationHandle`1[cp.assets.Asset]");

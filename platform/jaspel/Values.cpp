@@ -1,4 +1,5 @@
 // Values crossing between host and JS: argument and result readers, results, out values, calls into JS.
+#include <js/Array.h>
 #include <js/ArrayBuffer.h>
 #include <js/BigInt.h>
 #include <js/Conversions.h>
@@ -481,7 +482,8 @@ int32_t VisitObjectEntries(JaspelIsolate* e, JaspelValue* value, bool isByRef, J
   if (!e || !value || !visit) return 0;
   JSContext* cx = Cx();
   JS::RootedValue v(cx, Deref(*ArgValue(value), isByRef));
-  if (KindOf(cx, v) != JASPEL_JS_OBJECT) return 0;
+  const int32_t kind = KindOf(cx, v);
+  if (kind != JASPEL_JS_OBJECT && kind != JASPEL_ARRAY) return 0;
   JS::RootedObject obj(cx, &v.toObject());
   JS::RootedValue key(cx), item(cx);
   auto fail = [&] {
@@ -494,6 +496,16 @@ int32_t VisitObjectEntries(JaspelIsolate* e, JaspelValue* value, bool isByRef, J
     return visit(context, reinterpret_cast<JaspelValue*>(key.address()),
                  reinterpret_cast<JaspelValue*>(item.address()));
   };
+  if (kind == JASPEL_ARRAY) {  // every index below the length, a hole as undefined
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(cx, obj, &length)) return fail();
+    for (uint32_t i = 0; i < length; ++i) {
+      key.setNumber(i);
+      if (!JS_GetElement(cx, obj, i, &item)) return fail();
+      if (!give()) return 1;
+    }
+    return 1;
+  }
   bool isMap = false;
   if (!JS::IsMapObject(cx, obj, &isMap)) return fail();
   if (isMap) {

@@ -198,10 +198,11 @@ const char* GetLastExceptionInfo(JaspelIsolate* isolate, int32_t* len);
 void ResetResult(JaspelResult* result);  // releases a result (every non-null result must be released once)
 
 // ---- the entries of a script object (may run script code: getters, a Map's iterator) ----
-// The own enumerable string-keyed properties of a plain object, in the engine's order, or the entries of a Map,
-// in insertion order: visit(context, key, value) for each, both readable with the argument readers while the
-// call runs; visit returns false to stop. Returns 1 when the walk ended, 0 when the value is neither kind, -1
-// when a script error ended it (its text through *error, valid until the next call).
+// The own enumerable string-keyed properties of a plain object, in the engine's order, the entries of a Map, in
+// insertion order, or the elements of an array (key: the index; a hole is undefined): visit(context, key, value)
+// for each, both readable with the argument readers while the call runs; visit returns false to stop. Returns 1
+// when the walk ended, 0 when the value is none of these kinds, -1 when a script error ended it (its text through
+// *error, valid until the next call).
 typedef bool (*JaspelEntryVisitor)(void* context, JaspelValue* key, JaspelValue* value);
 int32_t VisitObjectEntries(JaspelIsolate* isolate, JaspelValue* value, bool isByRef, JaspelEntryVisitor visit,
                            void* context, const char** error, int32_t* errorLen);

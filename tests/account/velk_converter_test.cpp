@@ -325,7 +325,7 @@ TEST(VelkDump, NestedRecordsAndLists) {
   EXPECT_NE(c.ToString().find(" statusBarHeight:0,\n cutoutRects:,\n safeArea:,\n}"), std::string::npos);
 
   VelkFriendResult f;
-  f.FriendInfoList = std::make_shared<std::vector<std::shared_ptr<VelkPersonInfo>>>();
+  f.FriendInfoList = std::make_shared<Jaspel::HostList<std::shared_ptr<VelkPersonInfo>>>();
   auto p = std::make_shared<VelkPersonInfo>();
   p->Openid = "f1";
   f.FriendInfoList->push_back(p);

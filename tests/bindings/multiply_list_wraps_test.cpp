@@ -41,7 +41,7 @@ TEST_F(MultiListApiTest, AScriptDescribesSectionsRefreshesAndScrolls) {
         "globalThis.counts = d.dataCntList; d.Apply();"
         "globalThis.done = 0; m.refreshCallBack = () => done++; m.RefreshImmediately(true);");
     Table({
-        {"[a, b, d.GetLayoutInfo(), d.curLayoutIndex, d.LayoutCnt(), counts.Length, counts.get_Item(1)].join()", "0,1,1,1,2,2,40"},
+        {"[a, b, d.GetLayoutInfo(), d.curLayoutIndex, d.LayoutCnt(), counts.Count, counts.get_Item(1)].join()", "0,1,1,1,2,2,40"},
         {"filled.join()", "0:0,0:1,0:2,1:0,1:1,1:2,1:3,1:4,1:5,1:6,1:7"},
         {"[done, String(m.refreshCallBack)].join()", "1,null"},
         {"[m.GetTotalDataIndex(1, 2), m.CheckItemInsideView(1, 6), m.CheckItemInsideView(1, 6, true), m.CheckItemInsideView(5, 0)].join()",
@@ -83,6 +83,12 @@ TEST_F(MultiListApiTest, LaddersPivotsAndFieldRules) {
         {"const c = new (L('MultiplyListDataContainer'))(); m.dataContainer = c; String(m.dataContainer === c)", "true"},
         {"const c = new (L('MultiplyListDataContainer'))(); c.layoutInfoList = null; err(() => c.LayoutCnt()).split(',')[0]",
          "hostside exception:null reference: the object does not exist"},
+        // The counts and sections are host lists: grown in place, and given as script arrays.
+        {"const c = new (L('MultiplyListDataContainer'))(); c.sourceDataCount.Add(4); c.dataCntList = [1, 2];"
+         " c.SetLayoutInfos([]); [c.sourceDataCount.Count, c.dataCntList.get_Item(1), c.LayoutCnt()].join()",
+         "1,2,0"},
+        {"const c = new (L('MultiplyListDataContainer'))(); err(() => { c.dataCntList = [1, 'x']; }).split(',')[0]",
+         "hostside exception:invalid cast from script string to int at index 1 of dataCntList"},
     });
     EXPECT_FALSE(list->SourceDataRefreshRequested());  // neither the unchanged Pivot nor the field requested one
     list->m_pivot = MultiplyItemLoopList::PivotPos::MiddleCenter;

@@ -417,3 +417,27 @@ TEST(ConnectorScript, AScriptConnectsSendsAndReadsThroughTheGateway) {
     hostside.Nubrex.INubrex.Instance.DestroyConnector(connector);
   )"), "verify");
 }
+
+// The address-list connect takes a script array of texts as a new host list; other element kinds are refused.
+TEST(ConnectorScript, AScriptConnectsToAListOfAddresses) {
+  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
+  BringUp();
+  Peer peer;
+  Jaspel::JsEnv env(std::make_shared<VozIrarozari::JsLoader>(), -1);
+  env.Eval("globalThis.url = '" + peer.Url() + "';", "url");
+  const auto before = ctl::Calls().Count("nubrex_connector_connectIPs");
+  env.Eval(std::string(R"(
+    const N = hostside.Nubrex;
+    const c = N.INubrex.Instance.CreateConnector(N.ConnectorType.Wirelo, false, false, 0);
+    c.Initialize(new N.WireloInitInfo());
+    const fails = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+    const refused = fails(() => c.Connect(0, [url, 5], false));
+    if (!refused.includes('invalid cast from script number to string at index 1 of srvUrls')) throw new Error(refused);
+    const none = c.Connect(0, [], false).ToString();
+    if (none.startsWith('Success')) throw new Error('an empty list connected: ' + none);
+    const list = c.Connect(0, [url], false).ToString();
+    if (list !== 'Success, 0, 0, 0') throw new Error(list);
+    N.INubrex.Instance.DestroyConnector(c);
+  )"), "game");
+  EXPECT_EQ(ctl::Calls().Count("nubrex_connector_connectIPs"), before + 1) << "one call, for the list that held an address";
+}

@@ -146,3 +146,56 @@ TEST_F(UpdateScript, TheFormerBridgeKeepsPackagesAndSetsTheBackgroundAttribute) 
   for (const auto& e : entries) all += "\n  " + e;
   EXPECT_EQ(entries, want) << all;
 }
+
+// The version object's packages are a list scripts grow in place; the manager's reset takes a script array of
+// records; the interval counter tells the time as a script Date.
+TEST_F(UpdateScript, PackageListsAndTheCountersTime) {
+  EXPECT_NO_THROW(env->Eval(std::string(R"({
+    const Y = hostside.Quadrin.YandleMobile, M = hostside.Nubrex.Marlovo;
+    const expect = (what, got, want) => { if (got !== want) throw new Error(what + ' is ' + got + ', not ' + want); };
+    const fails = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+    const version = new Y.YandleMobileVersion();
+    version.AddPackageInfo(1, 7n, '1.0.0');
+    const list = version.packageInfoList;
+    expect('count', list.Count, 1);
+    expect('first', list.get_Item(0).version, '1.0.0');
+    const p = new Y.PackageInfo(); p.enable = 0; p.id = 8n; p.version = '2.0.0';
+    list.Add(p);
+    expect('grown in place', version.packageInfoList.Count, 2);
+    expect('same list', version.packageInfoList === list, true);
+    const mgr = new Y.VersionMgr();
+    mgr.CreateCppVersionManager();
+    mgr.Reset([p, list.get_Item(0)]);
+    mgr.Reset(null);
+    const refused = fails(() => mgr.Reset([p, null]));
+    if (!refused.includes('packageInfoList holds no record at index 1')) throw new Error(refused);
+    const wrong = fails(() => mgr.Reset([5]));
+    if (!wrong.includes('invalid cast from script number to Quadrin.YandleMobile.PackageInfo at index 0 of packageInfoList'))
+      throw new Error(wrong);
+    mgr.DeleteCppVersionManager();
+    list.Clear();
+    expect('cleared', version.packageInfoList.Count, 0);
+    const now = new M.VantorMarlovoSpeedCounter().getCurrentTime();
+    expect('a date', now instanceof Date, true);
+    if (Math.abs(now.getTime() - Date.now()) > 60000) throw new Error('the time is ' + now);
+  })"),
+                            "packages"));
+  std::vector<std::string> entries;
+  for (const auto& c : ctl::Calls().All())
+    if (c.entry.rfind("VKRAN", 0) == 0) {
+      std::string line = c.entry;
+      for (std::size_t i = 1; i < c.args.size(); ++i) line += " " + c.args[i];
+      entries.push_back(line);
+    }
+  const std::vector<std::string> want = {"VKRANCreateVersionManager",
+                                         "VKRANClearPackageInfo",
+                                         "VKRANAddPackageInfo 0 8 2.0.0",
+                                         "VKRANAddPackageInfo 1 7 1.0.0",
+                                         "VKRANReInit",
+                                         "VKRANClearPackageInfo",
+                                         "VKRANReInit",
+                                         "VKRANReleaseVersionManager"};
+  std::string all;
+  for (const auto& e : entries) all += "\n  " + e;
+  EXPECT_EQ(entries, want) << all;
+}

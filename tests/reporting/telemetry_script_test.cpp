@@ -409,3 +409,105 @@ TEST(PerformanceSightScript, EveryMemberAnswersItsFixedResult) {
   })",
             "tempova");
 }
+
+// The members that take a host map with nullable values or enumeration keys, or a host list: a script object, Map
+// or array is read into a new host value, and the stand-ins see what it held.
+TEST(TelemetryMapsAndListsScript, ScriptObjectsMapsAndArraysReachTheClients) {
+  auto env = Env();
+  cp::sdk::kinesa::Calls().Clear();
+  cp::sdk::faultrey::Calls().Clear();
+  env->Eval(R"({
+    const K = hostside.Nubrex.Kinesa, H = K.KinesaHelper, N = K.KinesaNetworkHelper;
+    const A = hostside.Nubrex.Framon.FramonAgent;
+    const expect = (what, got, want) => { if (got !== want) throw new Error(what + ' is ' + got + ', not ' + want); };
+    H.UpdateGameInfo({ [K.GameDataKey.NetDelay]: '40', [K.GameDataKey.FPS]: null });
+    H.UpdateGameInfo(new Map([[K.GameDataKey.Scene, 'hall']]));
+    H.UpdateGameInfo({});
+    H.UpdateGameInfo('room', { seat: 'north', hand: null });
+    H.ReportUserInfo(new Map([['uid', 'u1']]));
+    H.ReportAllFPSInMatch([30, 59.5]);
+    const t = new K.RouterAccIpTuple('10.0.0.1', 8000, K.NetProtocolType.UDP);
+    const u = new K.RouterAccIpTuple('10.0.0.2', 9000, '192.168.0.2', 5000, K.NetProtocolType.TCP);
+    expect('tuples', N.ConvertIpTuples2Json([t, u]),
+           '{"tuples":[{"server_ip":"10.0.0.1","server_port":8000,"client_ip":"","client_port":0,"protocol":1,"mode":0},' +
+           '{"server_ip":"10.0.0.2","server_port":9000,"client_ip":"192.168.0.2","client_port":5000,"protocol":0,"mode":0}]}');
+    expect('no tuples', N.ConvertIpTuples2Json([]), '{"tuples":[]}');
+    N.FreshRouterIpTuples([t]);
+    hostside.Faultrey.FaultreyAgent.InitWithAppId('0123456789');
+    hostside.Faultrey.FaultreyAgent.SetUserValue('seats', ['n', 's']);
+    A.InitContext('app', false, 4);
+    A.ReportEvent('deal', { round: '3', seat: null });
+    A.addCustomParamsInGame(new Map([['mode', 'ranked']]));
+    A.addCustomParamsInStepEvent('login', {});
+    A.UpdateGameInfo({ 5: '60' });
+    A.UpdateGameInfo('table', { t: '1' });
+    A.ReportUserInfo({ uid: 'u2' });
+    // A host text map has its members in a program without the bindings library too.
+    const kv = new hostside.RVG.CustomInfo({ seat: 'north' }).KVInfo;
+    expect('map count', kv.Count, 1);
+    expect('map item', kv.get_Item('seat'), 'north');
+  })",
+            "maps and lists");
+  ExpectInOrder(
+      Lines(cp::sdk::kinesa::Calls()),
+      {R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"","12":"40"})",
+       R"(Kinesa_UpdateGameInfoSS MultiGameData {"4":"hall"})",
+       R"(Kinesa_UpdateGameInfoSS room {"hand":"","seat":"north"})",
+       R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u1"})",
+       R"(Kinesa_UpdateGameInfoSS FreshIpTuples {"tuples":[{"server_ip":"10.0.0.1","server_port":8000,"client_ip":"","client_port":0,"protocol":1,"mode":0}]})",
+       R"(Kinesa_UpdateGameInfoSS MultiGameData {"5":"60"})", R"(Kinesa_UpdateGameInfoSS table {"t":"1"})",
+       R"(Kinesa_UpdateGameInfoSS DeviceBind {"uid":"u2"})"});
+  for (const auto& line : Lines(cp::sdk::kinesa::Calls()))
+    EXPECT_NE(line, "Kinesa_UpdateGameInfoSS MultiGameData {}") << "an empty map sends nothing";
+  ExpectInOrder(Lines(cp::sdk::faultrey::Calls()), {"zq_addSceneDataAdapter S#seats n#s"});
+  ExpectInOrder(AndroidLines(Nubrex::Framon::FramonAgent::kAgentClass),
+                {R"(postEvent "deal" "{\"round\":\"3\",\"seat\":\"null\"}")",
+                 R"(addCustomParamsInGame "{\"mode\":\"ranked\"}")", R"(addCustomParamsInStepEvent "login" "{}")"});
+}
+
+// Keys and values of another kind are refused with the parameter and the key or index, never coerced.
+TEST(TelemetryMapsAndListsScript, KeysValuesAndElementsOfAnotherKindAreRefused) {
+  auto env = Env();
+  cp::sdk::kinesa::Calls().Clear();
+  env->Eval(R"({
+    const K = hostside.Nubrex.Kinesa, H = K.KinesaHelper, N = K.KinesaNetworkHelper;
+    const A = hostside.Nubrex.Framon.FramonAgent, F = hostside.Faultrey.FaultreyAgent;
+    const fails = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+    const t = new K.RouterAccIpTuple('10.0.0.1', 8000, K.NetProtocolType.UDP);
+    const cases = [
+      [() => H.UpdateGameInfo({ FPS: '60' }),
+       "invalid cast from script string key 'FPS' to Nubrex.Kinesa.GameDataKey in dict"],
+      [() => H.UpdateGameInfo({ '05': '60' }),
+       "invalid cast from script string key '05' to Nubrex.Kinesa.GameDataKey in dict"],
+      [() => H.UpdateGameInfo(new Map([[1.5, 'x']])),
+       "invalid cast from script number key '1.5' to Nubrex.Kinesa.GameDataKey in dict"],
+      [() => H.UpdateGameInfo(new Map([[true, 'x']])),
+       'invalid cast from script boolean key to Nubrex.Kinesa.GameDataKey in dict'],
+      [() => H.UpdateGameInfo({ 5: 60 }), "invalid cast from script number to string at key '5' of dict"],
+      [() => H.UpdateGameInfo('room', { seat: true }), "invalid cast from script boolean to string at key 'seat' of dict"],
+      [() => H.ReportUserInfo(new Map([[1, 'u']])), "invalid cast from script number key '1' to string in dict"],
+      [() => A.ReportEvent('e', { a: 1 }), "invalid cast from script number to string at key 'a' of eventList"],
+      [() => A.addCustomParamsInGame({ a: {} }), "invalid cast from script object to string at key 'a' of paramsList"],
+      [() => A.addCustomParamsInStepEvent('c', ['x']), 'invalid arguments to addCustomParamsInStepEvent'],
+      [() => H.ReportAllFPSInMatch([1, '2']), 'invalid cast from script string to float at index 1 of fpsData'],
+      [() => H.ReportAllFPSInMatch([1, , 3]), 'invalid cast from script null to float at index 1 of fpsData'],
+      [() => H.ReportAllFPSInMatch({ 0: 1 }), 'invalid arguments to ReportAllFPSInMatch'],
+      [() => N.ConvertIpTuples2Json([t, 5]),
+       'invalid cast from script number to Nubrex.Kinesa.RouterAccIpTuple at index 1 of accTupleList'],
+      [() => N.ConvertIpTuples2Json([new hostside.RVG.CustomInfo()]),
+       'invalid cast from host object to Nubrex.Kinesa.RouterAccIpTuple at index 0 of accTupleList'],
+      [() => N.FreshRouterIpTuples([null]), 'accTupleList holds no tuple at index 0'],
+      [() => F.SetUserValue('seats', ['n', 2]), 'invalid cast from script number to string at index 1 of value'],
+    ];
+    const wrong = [];
+    for (const [f, want] of cases) {
+      const got = fails(f);
+      if (!got.includes(want)) wrong.push(want + ' <- ' + got);
+    }
+    if (wrong.length) throw new Error(wrong.join('\n'));
+  })",
+            "refusals");
+  for (const auto& line : Lines(cp::sdk::kinesa::Calls()))
+    EXPECT_EQ(line.find("Kinesa_UpdateGameInfoSS"), std::string::npos)
+        << "nothing of a refused value is sent: " << line;
+}

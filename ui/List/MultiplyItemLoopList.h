@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/binding/Delegate.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostType.h"
 #include "ui/List/GridAndLoopBase.h"
 #include "ui/List/ListMath.h"
@@ -69,8 +70,8 @@ using FreeItemMap = IntKeyMap<std::shared_ptr<FreeItemList>>;
 class MultiplyListDataContainer {
 public:
     using Vector2 = cp::engine::Vector2;
-    using IntList = std::vector<int32_t>;
-    using LayoutList = std::vector<std::shared_ptr<ScrollLayoutInfo>>;
+    using IntList = Jaspel::HostList<int32_t>;
+    using LayoutList = Jaspel::HostList<std::shared_ptr<ScrollLayoutInfo>>;
     using PosList = std::vector<Vector2>;
 
     void ClearLayoutInfo();
@@ -190,6 +191,8 @@ JASPEL_CLASS(VozIrarozari::List::ActiveItemMap,
 JASPEL_CLASS(VozIrarozari::List::FreeItemMap,
              "System.Collections.Generic.Dictionary`2[System.Int32,VozIrarozari.List.GridLoopItem[]]");
 JASPEL_CLASS(VozIrarozari::List::MultiplyListDataContainer, "VozIrarozari.List.MultiplyListDataContainer");
+JASPEL_HOST_LIST(VozIrarozari::List::MultiplyListDataContainer::LayoutList,
+                 "System.Collections.Generic.List`1[VozIrarozari.List.ScrollLayoutInfo]");
 JASPEL_CLASS(VozIrarozari::List::MultiplyItemLoopList, "VozIrarozari.List.MultiplyItemLoopList",
              VozIrarozari::List::GridAndLoopBase);
 JASPEL_ENUM(VozIrarozari::List::MultiplyItemLoopList::PivotPos, "VozIrarozari.List.MultiplyItemLoopList.PivotPos");

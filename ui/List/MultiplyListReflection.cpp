@@ -4,6 +4,7 @@
 
 #include "core/binding/Binder.h"
 #include "core/binding/Errors.h"
+#include "core/binding/HostListMembers.h"
 #include "ui/List/MultiplyItemLoopList.h"
 
 using namespace Jaspel::bind;
@@ -31,3 +32,6 @@ auto DictionaryOf() {
 
 JASPEL_REFLECT(ActiveItemMap) { return DictionaryOf<ActiveItemMap>(); }
 JASPEL_REFLECT(FreeItemMap) { return DictionaryOf<FreeItemMap>(); }
+
+// The container's sections, which scripts read and grow in place.
+JASPEL_REFLECT(MultiplyListDataContainer::LayoutList) { return ListClass<MultiplyListDataContainer::LayoutList>(); }
