@@ -17,6 +17,7 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/RavelogControl.h"
+#include "ScriptEnv.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
 #include "reporting/Ravelog.h"
@@ -26,11 +27,7 @@ namespace {
 namespace faultrey = cp::sdk::faultrey;
 using cp::engine::Engine;
 
-std::shared_ptr<Jaspel::JsEnv> Env() {
-  (void)Engine::Get();
-  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
-  return VozIrarozari::JsEnvManager::Instance().GetJSEnv();
-}
+using reportingtest::Env;
 
 // What the script's callbacks told the crash library, in order.
 std::vector<std::string> Heard() {

@@ -15,6 +15,7 @@
 #include "platform/sdk/FramonControl.h"
 #include "platform/sdk/KinesaControl.h"
 #include "platform/sdk/RavelogControl.h"
+#include "ScriptEnv.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Framon.h"
 
@@ -22,11 +23,7 @@ namespace {
 
 using cp::android::Bridge;
 
-std::shared_ptr<Jaspel::JsEnv> Env() {
-  (void)cp::engine::Engine::Get();
-  cp::assets::BuiltinResources::Instance().SetRoot(std::string(CP_SOURCE_DIR) + "/content");
-  return VozIrarozari::JsEnvManager::Instance().GetJSEnv();
-}
+using reportingtest::Env;
 
 std::vector<std::string> Lines(const cp::sdk::Journal& journal) {
   std::vector<std::string> out;
