@@ -372,8 +372,9 @@ class KesmirDownload : public ::testing::Test {
     return c;
   }
 
+  // A bound for a loaded machine only: the conditions come within milliseconds on a quiet one.
   bool UpdateUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       core->Update();
       if (done()) return true;
