@@ -56,8 +56,9 @@ function(cp_heavy_units)
   foreach(t IN LISTS ARGN)
     set_property(TARGET ${t} PROPERTY JOB_POOL_COMPILE cp_heavy)
     target_link_libraries(${t} PRIVATE cp_declarations)
-    # Half batches in a unity build: eight of the bindings' wrapper units take over a minute together.
-    math(EXPR batch "(${CARDPLEXA_UNITY_BATCH} + 1) / 2")
+    # Quarter batches in a unity build: four of the bindings' wrapper units took over a minute together in the
+    # sanitizer preset.
+    math(EXPR batch "(${CARDPLEXA_UNITY_BATCH} + 3) / 4")
     set_property(TARGET ${t} PROPERTY UNITY_BUILD_BATCH_SIZE ${batch})
   endforeach()
 endfunction()
