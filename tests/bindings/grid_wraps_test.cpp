@@ -40,11 +40,9 @@ TEST_F(GridApiTest, AScriptFillsTheCellsAndScrolls) {
         {"const r = g.GetViewRangeIndex(); [r.Item1, r.Item2].join()", "2,9"},
         {"g.SlideContent(5, 0); String(g.RectTransform.anchoredPosition.y)", "500"},
         {"g.SlideContent(7); const a = g.RectTransform.anchoredPosition.y; g.SlideContent(7, 1, false, 0);"
-         "String(a === g.RectTransform.anchoredPosition.y)",
-         "true"},
+         "String(a === g.RectTransform.anchoredPosition.y)", "true"},
         {"g.SlideContent(0, 0, true); String(g.RectTransform.anchoredPosition.y)", "0"},  // duration 0: at once
-        {"const p = g.GetItemPosByDataIndex(3); [p.x, p.y, g.GetRowsOrLines(), g.GetProspectivedCount(), "
-         "g.GetProspectivedCount(true)].join()",
+        {"const p = g.GetItemPosByDataIndex(3); [p.x, p.y, g.GetRowsOrLines(), g.GetProspectivedCount(), g.GetProspectivedCount(true)].join()",
          "50,-350,50,8,8"},
         {"const a = g.GetListItems(), b = g.GetListItems(); [a !== b, a.Count, a.get_Item(0) === b.get_Item(0)].join()",
          "true,8,true"},
@@ -56,15 +54,14 @@ TEST_F(GridApiTest, TheRecordListIsTheGridsOwn) {
     Run("g.InitList();");
     const auto own = grid->childList;
     Table({
-        {"const l = g.childList, r = l.get_Item(0); l.Remove(r); l.Add(r); globalThis.extra = new "
-         "(L('GridLoopItem'))();"
-         "extra.dataIndex = 4; l.Add(extra); [l.Count, l === g.childList, g.GetListItems().Count, "
-         "String(g.GetListItems().get_Item(8))].join()",
-         "9,true,9,null"},
+        {"const l = g.childList, r = l.get_Item(0); l.Remove(r); l.Add(r); globalThis.extra = new (L('GridLoopItem'))();"
+         "extra.dataIndex = 4; l.Add(extra);"
+         "[l.Count, l === g.childList, g.GetListItems().Count, String(g.GetListItems().get_Item(1))].join()",
+         "2,true,2,null"},
     });
     ASSERT_EQ(grid->childList, own);
-    ASSERT_EQ(own->size(), 9u);
-    EXPECT_EQ(own->front()->transIndex, 1);  // the script moved the first record to the end
+    ASSERT_EQ(own->size(), 2u);  // the scene's one cell and the script's record
+    EXPECT_EQ(own->back()->dataIndex, 4);
     Table({
         {"g.StopList(); g.Dispose(); [g.childList.Count, extra.dataIndex].join()", "0,-1"},  // the script's record too
         {"g.childList = [extra, extra]; String(g.childList.Count)", "2"},

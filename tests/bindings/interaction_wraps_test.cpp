@@ -125,14 +125,12 @@ TEST_F(InteractionApiTest, ASceneSelectorSelectsByTheNumberToIntRule) {
     Global("view", [this, view](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, view); });
     Global("items", [this, items](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, items); });
     Table({
-        {"globalThis.V = view(); globalThis.seen = []; V.SetSelectedCallback((i) => seen.push(i)); "
-         "V.UpdateData(items());"
+        {"globalThis.V = view(); globalThis.seen = []; V.SetSelectedCallback((i) => seen.push(i)); V.UpdateData(items());"
          "V.SelectCell(2.9); V.SelectCell(-0.5); V.SelectCell(3); V.SelectCell(0); seen.join()",
          "2,0"},
         {"V.JumpTo(1); seen.join()", "2,0,1"},
         // The items are a host list the script can grow, or a script array.
-        {"const l = items(); l.Add(new (T('ScrollSelectorView.ItemData'))('d')); V.UpdateData(l); V.SelectCell(3); "
-         "seen.join()",
+        {"const l = items(); l.Add(new (T('ScrollSelectorView.ItemData'))('d')); V.UpdateData(l); V.SelectCell(3); seen.join()",
          "2,0,1,3"},
     });
     EXPECT_EQ(items->size(), 4u);

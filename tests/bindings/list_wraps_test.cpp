@@ -170,26 +170,22 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
         {"X.VerticalLocalCenter(t, r); String(X.GetWordCenter(t).y)", "-500"},  // pivots 0 and 0
         {"X.HorizontalLocalCenter(t, r, null, 0, null, 1, true); String(t.sizeDelta.x)", "1000"},
         {"[err(() => X.HorizontalLocalCenter(t)), err(() => X.HorizontalLocalCenter(t, r, null, 0, null, 1, true, 8)),"
-         " err(() => X.HorizontalLocalCenter(t, r, null, 'a')), err(() => X.HorizontalLocalCenter(t, r, null, "
-         "null))].join('|')",
+         " err(() => X.HorizontalLocalCenter(t, r, null, 'a')), err(() => X.HorizontalLocalCenter(t, r, null, null))].join('|')",
          "invalid arguments to HorizontalLocalCenter|invalid arguments to HorizontalLocalCenter|"
          "invalid arguments to HorizontalLocalCenter|invalid arguments to HorizontalLocalCenter"},
         {"[X.GetNodePath(cell()), X.GetNodePath(cell(), content()), X.GetNodePath(cell(), content(), false)].join('|')",
          "Root/View/Viewport/Content/Cell|Content/Cell|Cell"},
         {"const i = X.GetNodeTransIndexes(cell(), content()); i.Add(7);"
-         "[X.GetNodeTransIndexes(null), i.Count, i.get_Item(0), X.GetNodeTransIndexes(content(), "
-         "content()).Count].join()",
+         "[X.GetNodeTransIndexes(null), i.Count, i.get_Item(0), X.GetNodeTransIndexes(content(), content()).Count].join()",
          ",2,0,0"},
         // Appended to the list the script passes, after what it already holds.
         {"const list = kept(); list.Add(content()); X.GetDeepChildList(content(), list);"
-         "[list.Count, list.get_Item(1) === cell(), X.GetDeepChildCount(content())].join()",
-         "2,true,1"},
+         "[list.Count, list.get_Item(1) === cell(), X.GetDeepChildCount(content())].join()", "2,true,1"},
         {"X.GetDeepChildList(content(), []); X.GetDeepChildList(content(), null); 'ok'", "ok"},
         {"err(() => X.GetDeepChildList(content(), new V2(1, 1)))", "invalid arguments to GetDeepChildList"},
         // The same helpers on the objects themselves, one argument less.
         {"const list = nodes(); content().GetDeepChildList(list, true);"
-         "[cell().GetNodePath(content(), false), content().GetDeepChildCount(), list.Count, "
-         "cell().GetNodeTransIndexes().Count].join()",
+         "[cell().GetNodePath(content(), false), content().GetDeepChildCount(), list.Count, cell().GetNodeTransIndexes().Count].join()",
          "Cell,1,1,5"},
         {"const mn = ref(new V2(0, 0)), mx = ref(new V2(-1000, -1000)); X.GetRect(t, mn, mx);"
          "[mn.value.x <= 0, mx.value.x].join()",

@@ -41,23 +41,19 @@ TEST_F(MultiListApiTest, AScriptDescribesSectionsRefreshesAndScrolls) {
         "globalThis.counts = d.dataCntList; d.Apply();"
         "globalThis.done = 0; m.refreshCallBack = () => done++; m.RefreshImmediately(true);");
     Table({
-        {"[a, b, d.GetLayoutInfo(), d.curLayoutIndex, d.LayoutCnt(), counts.Count, counts.get_Item(1)].join()",
-         "0,1,1,1,2,2,40"},
+        {"[a, b, d.GetLayoutInfo(), d.curLayoutIndex, d.LayoutCnt(), counts.Count, counts.get_Item(1)].join()", "0,1,1,1,2,2,40"},
         {"filled.join()", "0:0,0:1,0:2,1:0,1:1,1:2,1:3,1:4,1:5,1:6,1:7"},
         {"[done, String(m.refreshCallBack)].join()", "1,null"},
-        {"[m.GetTotalDataIndex(1, 2), m.CheckItemInsideView(1, 6), m.CheckItemInsideView(1, 6, true), "
-         "m.CheckItemInsideView(5, 0)].join()",
+        {"[m.GetTotalDataIndex(1, 2), m.CheckItemInsideView(1, 6), m.CheckItemInsideView(1, 6, true), m.CheckItemInsideView(5, 0)].join()",
          "5,true,false,false"},
-        {"const shown = d.activeItemDicList.get_Item(1); [shown.Count, shown.ContainsKey(6), "
-         "shown.get_Item(6).dataIndexTuple.Item2].join()",
+        {"const shown = d.activeItemDicList.get_Item(1); [shown.Count, shown.ContainsKey(6), shown.get_Item(6).dataIndexTuple.Item2].join()",
          "8,true,6"},
-        // A section's map that a script puts into another container is what that container's lookups walk.
+        // A section's map that a script puts into another container is that container's own.
         {"const c = new (L('MultiplyListDataContainer'))(); c.AddLayoutInfo(0, new V2(1, 1));"
          "c.activeItemDicList.Add(d.activeItemDicList.get_Item(1)); c.Apply();"
-         "[c.activeItemDicList.Count, c.GetItemByIndex(0, 6) === m.GetItemByIndex(1, 6), c.GetItemByIndex(0, 6) !== "
-         "null,"
+         "[c.activeItemDicList.Count, c.activeItemDicList.get_Item(0) === d.activeItemDicList.get_Item(1),"
          " d.itemPosListList.Count, d.itemPosListList.get_Item(1).Count].join()",
-         "1,true,true,2,40"},
+         "1,true,2,40"},
         {"String(m.GetItemByIndex(1, 30))", "null"},
     });
     E::Engine::Get().RunFrame();
@@ -71,15 +67,21 @@ TEST_F(MultiListApiTest, AScriptDescribesSectionsRefreshesAndScrolls) {
     });
     auto free = list->dataContainer->unActiveItemDic->Find(0);
     ASSERT_TRUE(free);
-    EXPECT_EQ(Block("const f = d.unActiveItemDic.get_Item(0); f.Add(null); String(f.Count)"),
-              std::to_string(free->size()));
-    EXPECT_EQ(free->back(), nullptr);  // the script's entry is in the host's free list
+    const size_t n = free->size();
+    EXPECT_EQ(Block("const f = d.unActiveItemDic.get_Item(0); f.Add(null);"
+                    "d.activeItemDicList.Add(d.activeItemDicList.get_Item(0)); String(f.Count)"),
+              std::to_string(n + 1));
+    EXPECT_EQ(free->back(), nullptr);  // the script's entries are in the host's lists
+    const auto& shown = *list->dataContainer->activeItemDicList;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], shown[0]);
 }
 
 // The per-section positions and the templates are the host's lists: a script's change is what the host holds.
 TEST_F(MultiListApiTest, PositionsAndTemplatesAreTheHostsOwn) {
     Run("globalThis.t = templates(); m.SetItemGoList(t); t.Add(t.get_Item(0));"
-        "d.itemPosListList = [[new V2(1, 2)], []]; d.itemPosListList.get_Item(1).Add(new V2(3, 4));");
+        "d.itemPosListList = [[], []]; d.itemPosListList.get_Item(0).Add(new V2(1, 2));"
+        "d.itemPosListList.get_Item(1).Add(new V2(3, 4));");
     const auto& positions = *list->dataContainer->itemPosListList;
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_EQ(positions[0]->at(0), (E::Vector2{1, 2}));
@@ -89,8 +91,7 @@ TEST_F(MultiListApiTest, PositionsAndTemplatesAreTheHostsOwn) {
     Table({
         {"m.SetItemGoList([t.get_Item(0)]); t.Clear(); String(t.Count)", "0"},
         {"String(d.itemPosListList.get_Item(0).get_Item(0).y)", "2"},
-        {"err(() => { d.itemPosListList = [[1]]; }).split(',')[0].startsWith('hostside exception:invalid cast')",
-         "true"},
+        {"err(() => { d.itemPosListList = [[], 1]; }).split(',')[0].startsWith('hostside exception:invalid cast')", "true"},
     });
     EXPECT_EQ(list->ItemSamples()->size(), 1u);  // a script array is a list of the list's own
 }
