@@ -135,7 +135,9 @@ TEST_F(InteractionApiTest, ASceneSelectorSelectsByTheNumberToIntRule) {
     });
     EXPECT_EQ(items->size(), 4u);
     EXPECT_EQ(view->ItemsSource().size(), 4u);
-    Table({{"V.UpdateData([new (T('ScrollSelectorView.ItemData'))('z')]); V.SelectCell(3); seen.join()", "2,0,1,3"}});
+    // The view keeps the list itself as its source: an item added afterwards can be selected.
+    Table({{"items().Add(new (T('ScrollSelectorView.ItemData'))('e')); V.SelectCell(4); seen.join()", "2,0,1,3,4"}});
+    Table({{"V.UpdateData([new (T('ScrollSelectorView.ItemData'))('z')]); V.SelectCell(3); seen.join()", "2,0,1,3,4"}});
     EXPECT_EQ(view->ItemsSource().size(), 1u);
     E::DestroyImmediate(root);
 }

@@ -76,7 +76,7 @@ void ScrollView::Initialize() {
 
 void ScrollView::UpdateData(const std::shared_ptr<ItemList>& items) {
   if (!items) throw Jaspel::NullReferenceException();
-  UpdateContents(*items);
+  UpdateContents(items);
   if (!scroller) throw Jaspel::NullReferenceException();
   scroller->SetTotalCount(static_cast<int>(items->size()));
 }
