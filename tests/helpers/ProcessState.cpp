@@ -130,7 +130,7 @@ void ResetProcessState() {
 #endif
 #if CP_LINKS_platform_sdk
   // The game-cloud library (nubrex) is left as it is: the cloud layer registers with it once per process, and its
-  // tests that need it new run in a fresh process (tests/cloud/FreshProcess.h).
+  // tests that need it new run in a fresh process (tests/helpers/FreshProcess.h).
   sdk::adreward::Reset();
   sdk::deskwin::Reset();
   sdk::faultrey::Reset();
