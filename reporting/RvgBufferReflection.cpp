@@ -45,16 +45,26 @@ void WriteValue(Writer& w, const Jaspel::HostObject& value) {
   const void* p = value.Get();
   using K = Jaspel::TypeKind;
   switch (type->kind) {
-    case K::Bool: return w.WriteObject(*static_cast<const bool*>(p));
-    case K::Byte: return w.WriteObject(*static_cast<const uint8_t*>(p));
-    case K::Int16: return w.WriteObject(*static_cast<const int16_t*>(p));
-    case K::UInt16: return w.WriteObject(*static_cast<const uint16_t*>(p));
-    case K::Int32: return w.WriteObject(*static_cast<const int32_t*>(p));
-    case K::UInt32: return w.WriteObject(*static_cast<const uint32_t*>(p));
-    case K::Int64: return w.WriteObject(*static_cast<const int64_t*>(p));
-    case K::UInt64: return w.WriteObject(*static_cast<const uint64_t*>(p));
-    case K::String: return w.WriteObject(*static_cast<const std::string*>(p));
-    case K::ArrayBuffer: return w.Write(BytesOf(*value.As<Jaspel::ArrayBuffer>()));
+    case K::Bool:
+      return w.WriteObject(*static_cast<const bool*>(p));
+    case K::Byte:
+      return w.WriteObject(*static_cast<const uint8_t*>(p));
+    case K::Int16:
+      return w.WriteObject(*static_cast<const int16_t*>(p));
+    case K::UInt16:
+      return w.WriteObject(*static_cast<const uint16_t*>(p));
+    case K::Int32:
+      return w.WriteObject(*static_cast<const int32_t*>(p));
+    case K::UInt32:
+      return w.WriteObject(*static_cast<const uint32_t*>(p));
+    case K::Int64:
+      return w.WriteObject(*static_cast<const int64_t*>(p));
+    case K::UInt64:
+      return w.WriteObject(*static_cast<const uint64_t*>(p));
+    case K::String:
+      return w.WriteObject(*static_cast<const std::string*>(p));
+    case K::ArrayBuffer:
+      return w.Write(BytesOf(*value.As<Jaspel::ArrayBuffer>()));
     case K::Enum:
       if (type->element && type->element->kind == K::Int32) return w.WriteObject(*static_cast<const int32_t*>(p));
       break;
@@ -113,13 +123,11 @@ JASPEL_REFLECT(RVG::RvgBufferWriter) {
               {arg("bytes")})
       .method("Write", member(+[](W* w, const std::string& v) { w->Write(v); }), {arg("s")})
       .method("Write", member(+[](W* w, const std::shared_ptr<Record>& v) { w->Write(v.get()); }), {arg("o")})
-      .method("Write",
-              member(+[](W* w, const std::shared_ptr<Jaspel::TextList>& v) {
+      .method("Write", member(+[](W* w, const std::shared_ptr<Jaspel::TextList>& v) {
                 w->Write(v ? static_cast<const std::vector<std::string>&>(*v) : std::vector<std::string>());
               }),
               {arg("list")})
-      .method("Write",
-              member(+[](W* w, const std::shared_ptr<Jaspel::TextStringMap>& v) {
+      .method("Write", member(+[](W* w, const std::shared_ptr<Jaspel::TextStringMap>& v) {
                 w->Write(v ? *v : Jaspel::TextStringMap());
               }),
               {arg("map")})

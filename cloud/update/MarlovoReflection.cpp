@@ -435,8 +435,7 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
       .ctor<>()
       .method("AddPackageInfo", &V::AddPackageInfo, {arg("enable"), arg("id"), arg("version")})
       .method("Reset", &V::Reset)
-      .method("CreateVersionMgr", &V::CreateVersionMgr,
-              {arg("CallbackImp"), arg("config")})
+      .method("CreateVersionMgr", &V::CreateVersionMgr, {arg("CallbackImp"), arg("config")})
       .method("DeleteVersionMgr", &V::DeleteVersionMgr)
       .method("GetLastErr", &V::GetLastErr)
       .field("packageInfoList", &V::packageInfoList)

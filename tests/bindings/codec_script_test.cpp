@@ -1,5 +1,6 @@
 // The data-reporting record codec from a script: what a script writes, C++ decodes, and what C++ encodes, a
-// script reads back (the typed numbers are the bindings' wrappers); the write of a value by its type refuses kinds the codec has no layout for.
+// script reads back (the typed numbers are the bindings' wrappers); the write of a value by its type refuses kinds the
+// codec has no layout for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -118,7 +119,8 @@ TEST(RecordCodecScript, WhatCxxEncodesAScriptReads) {
     const R = hostside.RVG, J = hostside.Jaspel, I = R.IRavelog.Instance;
     const buf = (hex) => new Uint8Array(hex.match(/../g).map((h) => parseInt(h, 16))).buffer;
     const expect = (what, got, want) => { if (got !== want) throw new Error(what + ' is ' + got + ', not ' + want); };
-    const r = new R.RvgBufferReader(buf(')" + hex + R"('));
+    const r = new R.RvgBufferReader(buf(')" +
+                hex + R"('));
     const n16 = jaspel.$ref(new J.Int16Value(0));
     expect('int16', r.Read(n16), -300);
     expect('int16 holder', n16.value, -300);
@@ -138,11 +140,13 @@ TEST(RecordCodecScript, WhatCxxEncodesAScriptReads) {
     expect('after Reset', r.Read(jaspel.$ref(5)), 0);
 
     const info = new R.CustomInfo();
-    expect('Decode', info.Decode(buf(')" + Hex(info) + R"(')), true);
+    expect('Decode', info.Decode(buf(')" +
+                Hex(info) + R"(')), true);
     expect('decoded', info.KVInfo.get_Item('k'), 'v');
     expect('Decode none', info.Decode(null), false);
     const again = new R.CustomInfo();
-    expect('Decode from a reader', again.Decode(new R.RvgBufferReader(buf(')" + Hex(info) + R"('))), true);
+    expect('Decode from a reader', again.Decode(new R.RvgBufferReader(buf(')" +
+                Hex(info) + R"('))), true);
     expect('decoded from a reader', again.KVInfo.get_Item('k'), 'v');
     const w = new R.RvgBufferWriter();
     expect('Encode to a writer', again.Encode(w), true);
