@@ -327,8 +327,10 @@ struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
         const JsValueType kind = R::Kind(env.Isolate(), v, byRef);
         if constexpr (detail::ScriptImplemented<T>) {
-            if (kind == JsValueType::JsObject)
-                return ScriptImplementation<T>::Make(Translate<std::shared_ptr<JSObject>>::template Get<R>(env, v, byRef));
+            if (kind == JsValueType::JsObject) {
+                auto object = Translate<std::shared_ptr<JSObject>>::template Get<R>(env, v, byRef);
+                return ScriptImplementation<T>::Make(object);
+            }
         }
         if (kind != JsValueType::NativeObject) return nullptr;
         return detail::PooledObject<R>(env, v, byRef).template As<T>();
