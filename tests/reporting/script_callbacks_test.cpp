@@ -293,3 +293,23 @@ TEST(ScriptCallbacks, ACallbackObjectWithoutItsInterfacesMethodsIsRefused) {
   )",
             "callback refusals");
 }
+
+TEST(ScriptCallbacks, TheExtrasHandlersHostMapIsTakenAndANumberIsRefused) {
+  auto env = Env();
+  faultrey::Calls().Clear();
+  cp::engine::LogCapture log;
+  env->Eval(std::string(kPrelude) + R"(
+    const kv = new hostside.RVG.CustomInfo({ seat: 'east' }).KVInfo;
+    A.SetLogCallbackExtrasHandler(() => kv);
+    A.ReportException('CardError', 'host map', 'Game.Deal ()');
+    A.SetLogCallbackExtrasHandler(() => 5);
+    A.ReportException('CardError', 'a number', 'Game.Deal ()');
+  )",
+            "host map extras");
+  const auto reports = faultrey::Calls().Calls("zq_reportExceptionAdapter");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].args.at(4), Faultrey::ExtrasText({{"seat", "east"}})) << "the host map as it is";
+  EXPECT_EQ(reports[1].args.at(4), "") << "no map rather than a coerced one";
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error,
+                           "[FaultreyAgent] the extras handler's value was refused: invalid cast from script number"));
+}
