@@ -9,6 +9,7 @@
 #if CP_LINKS_core
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
+#include "core/host/ResourceManager.h"
 #include "core/services/Bridges.h"
 #include "core/services/DeviceInfoManager.h"
 #endif
@@ -119,6 +120,8 @@ void ResetProcessState() {
   mgr.m_jsLoader.reset();
   VozIrarozari::JsEnvManager::OnJsEnvCreate = {};
   VozIrarozari::LogSink::SetWriter(nullptr);
+  // Its text assets and lists are filled by tests; a new process starts with none.
+  VozIrarozari::ResourceManager::ForgetInstance();
 #endif
 #if CP_LINKS_platform_assets
   assets::Catalogue::Instance().ClearLocations();
