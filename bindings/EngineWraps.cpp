@@ -42,7 +42,7 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .method("GetNodeTransIndexes", member(+[](E::Scenode* n, E::Scenode* root) { return X::GetNodeTransIndexes(n, root); }),
                 {opt("root", nullptr)})
         .method("GetDeepChildCount", member(+[](E::Scenode* n) { return X::GetDeepChildCount(n); }))
-        .method("GetDeepChildList", member(+[](E::Scenode* n, const std::shared_ptr<std::vector<E::Scenode*>>& list, bool includeInactive) {
+        .method("GetDeepChildList", member(+[](E::Scenode* n, const std::shared_ptr<VozIrarozari::List::ScenodeList>& list, bool includeInactive) {
                     X::GetDeepChildList(n, list, includeInactive);
                 }),
                 {arg("refChildList"), opt("includeInactive", false)})

@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/binding/Binder.h"
 #include "core/binding/Delegate.h"
 #include "core/binding/Errors.h"
@@ -34,18 +32,21 @@
 #include "reporting/Kinesa.h"
 #include "reporting/Ostrel.h"
 #include "reporting/Ravelog.h"
+#include "reporting/RvgBufferScript.h"
 #include "reporting/Tempova.h"
 
 JASPEL_ENUM(Faultrey::ZQLogSeverity, "Faultrey.ZQLogSeverity");
 JASPEL_ENUM(Faultrey::ZQReportType, "Faultrey.ZQReportType");
 JASPEL_CLASS(Faultrey::FaultreyStackTrace, "Faultrey.FaultreyStackTrace");
+JASPEL_SCRIPT_INTERFACE(Faultrey::FaultreyCallback, "Faultrey.FaultreyCallback");
+JASPEL_SCRIPT_INTERFACE(Faultrey::FaultreyLogCallback, "Faultrey.FaultreyLogCallback");
 JASPEL_CLASS(Faultrey::FaultreyAgent, "Faultrey.FaultreyAgent");
 
 JASPEL_ENUM(RVG::RvgLogPriority, "RVG.RvgLogPriority");
 JASPEL_ENUM(RVG::UserGender, "RVG.UserGender");
-JASPEL_CLASS(RVG::CustomInfo, "RVG.CustomInfo");
-JASPEL_CLASS(RVG::UserInfo, "RVG.UserInfo");
-JASPEL_INTERFACE(RVG::IRavelogObserver, "RVG.IRavelogObserver");
+JASPEL_CLASS(RVG::CustomInfo, "RVG.CustomInfo", RVG::RvgBufferBase);
+JASPEL_CLASS(RVG::UserInfo, "RVG.UserInfo", RVG::RvgBufferBase);
+JASPEL_SCRIPT_INTERFACE(RVG::IRavelogObserver, "RVG.IRavelogObserver");
 JASPEL_CLASS(RVG::IRavelog, "RVG.IRavelog");
 JASPEL_CLASS(RVG::Ravelog, "RVG.Ravelog", RVG::IRavelog);
 JASPEL_CLASS(RVG::RvgLog, "RVG.RvgLog");
@@ -55,6 +56,7 @@ JASPEL_ENUM(Nubrex::Kinesa::HapticPlayerType, "Nubrex.Kinesa.HapticPlayerType");
 JASPEL_ENUM(Nubrex::Kinesa::HapticSupportStatus, "Nubrex.Kinesa.HapticSupportStatus");
 JASPEL_ENUM(Nubrex::Kinesa::NetProtocolType, "Nubrex.Kinesa.NetProtocolType");
 JASPEL_ENUM(Nubrex::Kinesa::LocalIPType, "Nubrex.Kinesa.LocalIPType");
+JASPEL_SCRIPT_INTERFACE(Nubrex::Kinesa::IKinesaCallback, "Nubrex.Kinesa.IKinesaCallback");
 JASPEL_CLASS(Nubrex::Kinesa::RouterAccIpTuple, "Nubrex.Kinesa.RouterAccIpTuple");
 JASPEL_TEXT_MAP(Nubrex::Kinesa::GameDataMap,
                 "System.Collections.Generic.Dictionary`2[Nubrex.Kinesa.GameDataKey,System.String]");
@@ -243,48 +245,37 @@ void UnregisterScriptLogCallback(const LogCall::Fn& handler) {
 }
 
 // The extras of a report: the map the script gave last (asked at registration, then again on the main thread
-// after each report, for the next one). A script map (a plain object or a Map) must hold texts only; a host map
-// is taken as it is; anything else is refused, and the previous map stays.
-constexpr std::string_view kExtrasText = R"((m, unused) => {
-  const entries = m instanceof Map ? [...m.entries()] : Object.entries(m);
-  for (const [k, v] of entries)
-    if (typeof k !== 'string' || typeof v !== 'string')
-      throw new TypeError("the extras map's entry '" + String(k) + "' is a " + typeof v + ', not a text');
-  return JSON.stringify(Object.fromEntries(entries));
-})";
-
-Faultrey::TextMap ExtrasOf(const Jaspel::HostObject& value) {
-  Faultrey::TextMap out;
-  if (!value) return out;
-  if (auto host = value.As<Faultrey::TextMap>()) return *host;
-  auto object = value.As<Jaspel::JSObject>();
-  if (!object) Jaspel::HostObject::ThrowInvalidCast(value.Type(), Jaspel::TypeOf<Faultrey::TextMap>());
-  const nlohmann::json parsed = nlohmann::json::parse(VozIrarozari::detail::ReadWith<Str>(object, kExtrasText, ""));
-  for (auto it = parsed.begin(); it != parsed.end(); ++it) out.emplace(it.key(), it.value().get<Str>());
-  return out;
-}
-
-void SetScriptExtrasHandler(const Jaspel::Delegate<Jaspel::HostObject()>& handler) {
-  using Extras = MainThreadCall<Jaspel::HostObject()>;
+// after each report, for the next one). The binder reads the returned map as it reads a map argument: a host map
+// as it is, a script object or Map of texts only; anything else is refused with a line, and the previous map stays.
+using ExtrasMap = std::shared_ptr<Faultrey::TextMap>;
+void SetScriptExtrasHandler(const Jaspel::Delegate<ExtrasMap()>& handler) {
+  using Extras = MainThreadCall<ExtrasMap()>;
   struct Last {
     std::mutex mu;
     Faultrey::TextMap map;
   };
-  auto call = Extras::Make(handler);
+  if (!handler) return;
+  // The script's own error its environment logs; a value the binder refused is logged here.
+  Jaspel::Delegate<ExtrasMap()> checked([handler]() -> ExtrasMap {
+    try {
+      return handler();
+    } catch (const Jaspel::JsException&) {
+      throw;
+    } catch (const std::exception& e) {
+      cp::engine::EngineLog::Error(std::string("[FaultreyAgent] the extras handler's value was refused: ") + e.what());
+      throw;
+    }
+  });
+  auto call = Extras::Make(checked);
   if (!call) return;
   auto last = std::make_shared<Last>();
   call->OnDropped([last] {
     std::lock_guard lock(last->mu);
     last->map.clear();
   });
-  auto keep = [last](const Jaspel::HostObject& value) {
-    try {
-      auto map = ExtrasOf(value);
-      std::lock_guard lock(last->mu);
-      last->map = std::move(map);
-    } catch (const std::exception& e) {
-      cp::engine::EngineLog::Error(std::string("[FaultreyAgent] the extras handler's value was refused: ") + e.what());
-    }
+  auto keep = [last](const ExtrasMap& map) {
+    std::lock_guard lock(last->mu);
+    last->map = map ? *map : Faultrey::TextMap();
   };
   call->CallNow(keep);
   Faultrey::FaultreyAgent::SetLogCallbackExtrasHandler([call, last, keep] {
@@ -380,11 +371,27 @@ class ScriptKinesaCallback final : public Nubrex::Kinesa::IKinesaCallback {
   std::shared_ptr<Notify> notify_;
 };
 
-std::shared_ptr<Nubrex::Kinesa::IKinesaCallback> KinesaCallbackOf(const ScriptObject& object) {
-  return object ? std::make_shared<ScriptKinesaCallback>(object) : nullptr;
-}
-
 }  // namespace
+
+// Script objects given for the callback interfaces.
+template <>
+struct Jaspel::ScriptImplementation<Faultrey::FaultreyCallback> {
+  static std::shared_ptr<Faultrey::FaultreyCallback> Make(const ScriptObject& object) {
+    return std::make_shared<ScriptCrashCallback>(object);
+  }
+};
+template <>
+struct Jaspel::ScriptImplementation<Faultrey::FaultreyLogCallback> {
+  static std::shared_ptr<Faultrey::FaultreyLogCallback> Make(const ScriptObject& object) {
+    return std::make_shared<ScriptCrashLogCallback>(object);
+  }
+};
+template <>
+struct Jaspel::ScriptImplementation<Nubrex::Kinesa::IKinesaCallback> {
+  static std::shared_ptr<Nubrex::Kinesa::IKinesaCallback> Make(const ScriptObject& object) {
+    return std::make_shared<ScriptKinesaCallback>(object);
+  }
+};
 
 // ---- crash agent ----
 
@@ -408,6 +415,8 @@ JASPEL_REFLECT(Faultrey::FaultreyStackTrace) {
       .method("setEnable", &T::setEnable, {arg("enable")})
       .method("ExtractStackTrace", &T::ExtractStackTrace);
 }
+JASPEL_REFLECT(Faultrey::FaultreyCallback) { return Class<Faultrey::FaultreyCallback>().noConstructor(); }
+JASPEL_REFLECT(Faultrey::FaultreyLogCallback) { return Class<Faultrey::FaultreyLogCallback>().noConstructor(); }
 JASPEL_REFLECT(Faultrey::FaultreyAgent) {
   using A = Faultrey::FaultreyAgent;
   return Class<A>()
@@ -500,23 +509,14 @@ JASPEL_REFLECT(Faultrey::FaultreyAgent) {
                                          VozIrarozari::ScriptText(exception, "stack"), message);
               },
               {arg("e"), arg("message")})
-      .method("RegisterCrashCallback",
-              +[](const ScriptObject& callback) {
-                A::RegisterCrashCallback(callback ? std::make_shared<ScriptCrashCallback>(callback) : nullptr);
-              },
-              {arg("callback")})
-      .method("RegisterCrashLogCallback",
-              +[](const ScriptObject& callback) {
-                A::RegisterCrashLogCallback(callback ? std::make_shared<ScriptCrashLogCallback>(callback) : nullptr);
-              },
-              {arg("callback")})
+      .method("RegisterCrashCallback", &A::RegisterCrashCallback, {arg("callback")})
+      .method("RegisterCrashLogCallback", &A::RegisterCrashLogCallback, {arg("callback")})
       .method("UnregisterCrashCallback", &A::UnregisterCrashCallback)
       .method("RegisterLogCallback", +[](LogCall::Fn handler) { RegisterScriptLogCallback(handler); }, {arg("handler")})
       .method("UnregisterLogCallback", +[](LogCall::Fn handler) { UnregisterScriptLogCallback(handler); },
               {arg("handler")})
       .method("SetLogCallbackExtrasHandler",
-              +[](Jaspel::Delegate<Jaspel::HostObject()> handler) { SetScriptExtrasHandler(handler); },
-              {arg("handler")})
+              +[](Jaspel::Delegate<ExtrasMap()> handler) { SetScriptExtrasHandler(handler); }, {arg("handler")})
       .method("PrintLog",
               +[](Faultrey::ZQLogSeverity level, const std::string& format, std::vector<std::string> args) {
                 A::PrintLog(level, format, args);
@@ -592,10 +592,14 @@ class ScriptRavelogObserver final : public RVG::IRavelogObserver {
   std::shared_ptr<Notify> notify_;
 };
 
-std::shared_ptr<RVG::IRavelogObserver> RavelogObserverOf(const ScriptObject& object) {
-  return object ? std::make_shared<ScriptRavelogObserver>(object) : nullptr;
-}
 }  // namespace
+
+template <>
+struct Jaspel::ScriptImplementation<RVG::IRavelogObserver> {
+  static std::shared_ptr<RVG::IRavelogObserver> Make(const ScriptObject& object) {
+    return std::make_shared<ScriptRavelogObserver>(object);
+  }
+};
 
 JASPEL_REFLECT(RVG::IRavelog) {
   using I = RVG::IRavelog;
@@ -647,15 +651,14 @@ JASPEL_REFLECT(RVG::IRavelog) {
               Virtual)
       .method("UploadFileByBLB",
               member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
-                         const std::string& filePath, const ScriptObject& observer) {
-                return self->UploadFileByBLB(srcID, eventName, fileName, filePath, RavelogObserverOf(observer));
+                         const std::string& filePath, const std::shared_ptr<RVG::IRavelogObserver>& observer) {
+                return self->UploadFileByBLB(srcID, eventName, fileName, filePath, observer);
               }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("filePath"), arg("observer")}, Virtual)
       .method("UploadBinaryByBLB",
               member(+[](I* self, int32_t srcID, const std::string& eventName, const std::string& fileName,
-                         ByteArray data, int64_t length, const ScriptObject& observer) {
-                return self->UploadBinaryByBLB(srcID, eventName, fileName, Block(data).get(), length,
-                                               RavelogObserverOf(observer));
+                         ByteArray data, int64_t length, const std::shared_ptr<RVG::IRavelogObserver>& observer) {
+                return self->UploadBinaryByBLB(srcID, eventName, fileName, Block(data).get(), length, observer);
               }),
               {arg("srcID"), arg("eventName"), arg("fileName"), arg("data"), arg("length"), arg("observer")}, Virtual)
       .method("GetSessionID", &I::GetSessionID, {}, Virtual)
@@ -761,6 +764,7 @@ std::vector<Nubrex::Kinesa::RouterAccIpTuple> Tuples(const std::shared_ptr<Tuple
 }
 }  // namespace
 
+JASPEL_REFLECT(Nubrex::Kinesa::IKinesaCallback) { return Class<Nubrex::Kinesa::IKinesaCallback>().noConstructor(); }
 JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
   using H = Nubrex::Kinesa::KinesaHelper;
   using K = Nubrex::Kinesa::GameDataKey;
@@ -775,8 +779,7 @@ JASPEL_REFLECT(Nubrex::Kinesa::KinesaHelper) {
       .method("EnableLog", &H::EnableLog, {arg("enable")})
       .method("EnableDebugMode", &H::EnableDebugMode)
       .method("Init", &H::Init)
-      .method("RegisterCallback",
-              +[](const ScriptObject& callback) { H::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
+      .method("RegisterCallback", &H::RegisterCallback, {arg("callback")})
       .method("UpdateGameFps", &H::UpdateGameFps, {arg("value")})
       .method("UpdateGameLatency", &H::UpdateGameLatency, {arg("value")})
       .method("UpdateGameInfo", +[](K k, S v) { H::UpdateGameInfo(k, v); }, {arg("key"), arg("value")})
@@ -941,8 +944,7 @@ JASPEL_REFLECT(Nubrex::Framon::FramonAgent) {
                 A::CheckDeviceClassAsync(domainName, [call](int32_t deviceClass) { call->Post(deviceClass); });
               },
               {arg("domainName"), arg("handler")})
-      .method("RegisterCallback",
-              +[](const ScriptObject& callback) { A::RegisterCallback(KinesaCallbackOf(callback)); }, {arg("callback")})
+      .method("RegisterCallback", &A::RegisterCallback, {arg("callback")})
       .method("GetDiskStorageAvailableSizeInKiB", &A::GetDiskStorageAvailableSizeInKiB)
       .method("GetApmInfo", &A::GetApmInfo, {arg("type"), arg("useAPMCache")})
       .method("GetCpuFreq", &A::GetCpuFreq, {arg("core"), arg("useAPMCache")})

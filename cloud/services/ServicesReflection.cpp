@@ -33,7 +33,9 @@ JASPEL_CLASS(Nubrex::CategoryNode, "Nubrex.CategoryNode", Nubrex::TreeNodeBase);
 JASPEL_CLASS(Nubrex::LeafNode, "Nubrex.LeafNode", Nubrex::TreeNodeBase);
 JASPEL_CLASS(Nubrex::NodeWrapper, "Nubrex.NodeWrapper");
 JASPEL_CLASS(Nubrex::TreeInfo, "Nubrex.TreeInfo");
+JASPEL_HOST_LIST(Nubrex::TreeInfo::List, "System.Collections.Generic.List`1[Nubrex.NodeWrapper]");
 JASPEL_CLASS(Nubrex::TreeCollection, "Nubrex.TreeCollection");
+JASPEL_HOST_LIST(Nubrex::TreeCollection::List, "System.Collections.Generic.List`1[Nubrex.TreeInfo]");
 JASPEL_CLASS(Nubrex::DirAccountInfo, "Nubrex.DirAccountInfo");
 JASPEL_HOST_LIST(Jaspel::HostList<std::shared_ptr<Nubrex::DirAccountInfo>>,
                  "System.Collections.Generic.List`1[Nubrex.DirAccountInfo]");
@@ -166,6 +168,8 @@ JASPEL_REFLECT(TreeInfo) {
         .property("TreeId", &TreeInfo::TreeId)
         .property("NodeList", member(+[](TreeInfo* t) { return t->NodeList(); }));
 }
+JASPEL_REFLECT(TreeInfo::List) { return ListClass<TreeInfo::List>(); }
+JASPEL_REFLECT(TreeCollection::List) { return ListClass<TreeCollection::List>(); }
 JASPEL_REFLECT(TreeCollection) {
     return Class<TreeCollection>().ctor<>().property("TreeList", member(+[](TreeCollection* t) { return t->TreeList(); }));
 }

@@ -198,30 +198,46 @@ public:
   }
 };
 
+// The tree's and the collection's lists cross to scripts as the records' own lists, so what a script adds is
+// what is written; a copied record gets a list of its own.
 class TreeInfo : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<NodeWrapper>>& NodeList() { return nodes_; }
-  // The Id of the first wrapper that holds a root category; -1 when there is none.
-  int32_t TreeId() const {
-    for (const auto& n : nodes_)
-      if (n && n->IsRoot()) return n->Category->Id;
-    return -1;
+ using List = Jaspel::HostList<std::shared_ptr<NodeWrapper>>;
+ TreeInfo() = default;
+ TreeInfo(const TreeInfo& o) : QuadrinBufferBase(o), nodes_(std::make_shared<List>(*o.nodes_)) {}
+ TreeInfo& operator=(const TreeInfo& o) {
+   if (this != &o) *nodes_ = *o.nodes_;
+   return *this;
+ }
+ const std::shared_ptr<List>& NodeList() { return nodes_; }
+ // The Id of the first wrapper that holds a root category; -1 when there is none.
+ int32_t TreeId() const {
+   for (const auto& n : *nodes_)
+     if (n && n->IsRoot()) return n->Category->Id;
+   return -1;
   }
-  void WriteTo(QuadrinBufferWriter& w) const override { w.Write(nodes_); }
-  void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(nodes_); }
+  void WriteTo(QuadrinBufferWriter& w) const override { w.Write(*nodes_); }
+  void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(*nodes_); }
 
-private:
-  std::vector<std::shared_ptr<NodeWrapper>> nodes_;
+ private:
+  std::shared_ptr<List> nodes_ = std::make_shared<List>();
 };
 
 class TreeCollection : public QuadrinBufferBase {
 public:
-  std::vector<std::shared_ptr<TreeInfo>>& TreeList() { return trees_; }
-  void WriteTo(QuadrinBufferWriter& w) const override { w.Write(trees_); }
-  void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(trees_); }
+ using List = Jaspel::HostList<std::shared_ptr<TreeInfo>>;
+ TreeCollection() = default;
+ TreeCollection(const TreeCollection& o) : QuadrinBufferBase(o), trees_(std::make_shared<List>(*o.trees_)) {}
+ TreeCollection& operator=(const TreeCollection& o) {
+   if (this != &o) *trees_ = *o.trees_;
+   return *this;
+ }
+ const std::shared_ptr<List>& TreeList() { return trees_; }
+ void WriteTo(QuadrinBufferWriter& w) const override { w.Write(*trees_); }
+ void ReadFrom(QuadrinBufferReader& r) override { r.ReadList(*trees_); }
 
 private:
-  std::vector<std::shared_ptr<TreeInfo>> trees_;
+ std::shared_ptr<List> trees_ = std::make_shared<List>();
 };
 
 class DirAccountInfo : public QuadrinBufferBase {

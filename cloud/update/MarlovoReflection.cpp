@@ -43,8 +43,8 @@ JASPEL_STRUCT(YandleMobile::PROGRAMMEVERSION, "YandleMobile.PROGRAMMEVERSION");
 JASPEL_STRUCT(YandleMobile::DATAVERSION, "YandleMobile.DATAVERSION");
 JASPEL_STRUCT(YandleMobile::APPVERSION, "YandleMobile.APPVERSION");
 JASPEL_STRUCT(Quadrin::YandleMobile::VERSIONINFO, "Quadrin.YandleMobile.VERSIONINFO");
-JASPEL_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface,
-                 "Quadrin.YandleMobile.YandleMobileVersionCallBackInterface");
+JASPEL_SCRIPT_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionCallBackInterface,
+                        "Quadrin.YandleMobile.YandleMobileVersionCallBackInterface");
 JASPEL_INTERFACE(Quadrin::YandleMobile::YandleMobileVersionMgrInterface,
                  "Quadrin.YandleMobile.YandleMobileVersionMgrInterface");
 JASPEL_CLASS(Quadrin::YandleMobile::VersionMgr, "Quadrin.YandleMobile.VersionMgr",
@@ -349,6 +349,13 @@ class ScriptVersionCallBack final : public YandleMobileVersionCallBackInterface 
 };
 }  // namespace
 
+template <>
+struct Jaspel::ScriptImplementation<Quadrin::YandleMobile::YandleMobileVersionCallBackInterface> {
+  static std::shared_ptr<Quadrin::YandleMobile::YandleMobileVersionCallBackInterface> Make(const ScriptObject& object) {
+    return std::make_shared<ScriptVersionCallBack>(object);
+  }
+};
+
 namespace Quadrin::YandleMobile {
 void InstallScriptShapes() {
   auto before = VozIrarozari::JsEnvManager::UpdateShapes;
@@ -428,11 +435,7 @@ JASPEL_REFLECT(Quadrin::YandleMobile::YandleMobileVersion) {
       .ctor<>()
       .method("AddPackageInfo", &V::AddPackageInfo, {arg("enable"), arg("id"), arg("version")})
       .method("Reset", &V::Reset)
-      .method("CreateVersionMgr", member(+[](V* v, const ScriptObject& callback, const std::string& config) {
-                return v->CreateVersionMgr(callback ? std::make_shared<ScriptVersionCallBack>(callback) : nullptr,
-                                           config);
-              }),
-              {arg("CallbackImp"), arg("config")})
+      .method("CreateVersionMgr", &V::CreateVersionMgr, {arg("CallbackImp"), arg("config")})
       .method("DeleteVersionMgr", &V::DeleteVersionMgr)
       .method("GetLastErr", &V::GetLastErr)
       .field("packageInfoList", &V::packageInfoList)

@@ -296,6 +296,17 @@ struct BuiltinType<std::vector<T, A>> {
 #define JASPEL_CLASS(T, NAME, ...) JASPEL_DECLARE_TYPE_(T, NAME, Class __VA_OPT__(, ) __VA_ARGS__)
 // An abstract type that objects implement; it cannot be constructed by scripts.
 #define JASPEL_INTERFACE(T, NAME, ...) JASPEL_DECLARE_TYPE_(T, NAME, Interface __VA_OPT__(, ) __VA_ARGS__)
+// An interface that a script object may also implement: a parameter of it takes a host object that implements it
+// or a script object with its methods, made into an implementation by Jaspel::ScriptImplementation<T>::Make.
+#define JASPEL_SCRIPT_INTERFACE(T, NAME)                                 \
+    template <>                                                          \
+    struct Jaspel::HostTypeTraits<T> {                                   \
+        static constexpr const char* kName = NAME;                       \
+        static constexpr bool kBlittable = false;                        \
+        static constexpr bool kTakesScriptObject = true;                 \
+        static constexpr ::Jaspel::TypeKind kKind = ::Jaspel::TypeKind::Interface; \
+        using Bases = ::Jaspel::TypeList<>;                              \
+    }
 // An enumeration: crosses as its underlying integer.
 #define JASPEL_ENUM(T, NAME) JASPEL_DECLARE_TYPE_(T, NAME, Enum)
 // A value type: copied each time it crosses.

@@ -304,7 +304,20 @@ struct Translate<std::optional<T>, std::enable_if_t<!std::is_same_v<T, std::stri
     }
 };
 
-// Host classes, by shared pointer: a native object whose pooled object is a T, else null.
+// How a script object becomes a host implementation of an interface declared with JASPEL_SCRIPT_INTERFACE: a
+// specialization gives `static std::shared_ptr<T> Make(const std::shared_ptr<JSObject>& object)`, which refuses an
+// object without the interface's methods.
+template <class T>
+struct ScriptImplementation;
+
+namespace detail {
+template <class T>
+concept ScriptImplemented = HasTraits<T>::value && requires { HostTypeTraits<T>::kTakesScriptObject; } &&
+                            HostTypeTraits<T>::kKind == TypeKind::Interface;
+}  // namespace detail
+
+// Host classes, by shared pointer: a native object whose pooled object is a T, else null; for an interface that
+// scripts implement, a script object made into an implementation.
 template <class T>
 struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, ArrayBuffer> &&
                                                       !std::is_same_v<T, JSObject> && !std::is_same_v<T, GenericDelegate> &&
@@ -312,7 +325,14 @@ struct Translate<std::shared_ptr<T>, std::enable_if_t<std::is_class_v<T> && !std
                                                       !detail::IsHostList<T>::value>> {
     template <class R>
     static std::shared_ptr<T> Get(EnvBinding& env, typename R::Value v, bool byRef) {
-        if (R::Kind(env.Isolate(), v, byRef) != JsValueType::NativeObject) return nullptr;
+        const JsValueType kind = R::Kind(env.Isolate(), v, byRef);
+        if constexpr (detail::ScriptImplemented<T>) {
+            if (kind == JsValueType::JsObject) {
+                auto object = Translate<std::shared_ptr<JSObject>>::template Get<R>(env, v, byRef);
+                return ScriptImplementation<T>::Make(object);
+            }
+        }
+        if (kind != JsValueType::NativeObject) return nullptr;
         return detail::PooledObject<R>(env, v, byRef).template As<T>();
     }
     template <class W>
@@ -502,6 +522,18 @@ void ReadScriptMap(EnvBinding& env, typename R::Value v, bool byRef, JsValueType
             const char* error = nullptr;
             int32_t errorLen = 0;
             const int32_t rc = VisitObjectEntries(env.Isolate(), v, byRef, &ScriptMapReader<M>::Visit, &reader, &error, &errorLen);
+            if (reader.error) std::rethrow_exception(reader.error);
+            if (rc < 0) ThrowMapScriptError(error, errorLen, TypeOf<M>(), member);
+            if (rc > 0) return;
+        }
+    }
+    if constexpr (std::is_same_v<typename R::Value, JaspelResult*>) {
+        // A script function's returned map, read with the same checks as an argument.
+        if (kind == JsValueType::JsObject) {
+            ScriptMapReader<M> reader{env, out, member, nullptr};
+            const char* error = nullptr;
+            int32_t errorLen = 0;
+            const int32_t rc = VisitResultEntries(v, &ScriptMapReader<M>::Visit, &reader, &error, &errorLen);
             if (reader.error) std::rethrow_exception(reader.error);
             if (rc < 0) ThrowMapScriptError(error, errorLen, TypeOf<M>(), member);
             if (rc > 0) return;

@@ -540,6 +540,16 @@ int32_t VisitObjectEntries(JaspelIsolate* e, JaspelValue* value, bool isByRef, J
   return 1;
 }
 
+int32_t VisitResultEntries(JaspelResult* r, JaspelEntryVisitor visit, void* context, const char** error,
+                           int32_t* errorLen) {
+  if (error) *error = nullptr;
+  if (errorLen) *errorLen = 0;
+  if (!r) return 0;
+  JS::RootedValue v(Cx(), ResultValue(r));
+  return VisitObjectEntries(r->engine, reinterpret_cast<JaspelValue*>(v.address()), false, visit, context, error,
+                            errorLen);
+}
+
 // ---- results of the current host callback ----
 void ReturnClass(JaspelIsolate* e, JaspelCallInfo* info, int32_t classId) {
   SetReturn(info, [&](JSContext*, JS::MutableHandleValue out) {

@@ -206,6 +206,9 @@ void ResetResult(JaspelResult* result);  // releases a result (every non-null re
 typedef bool (*JaspelEntryVisitor)(void* context, JaspelValue* key, JaspelValue* value);
 int32_t VisitObjectEntries(JaspelIsolate* isolate, JaspelValue* value, bool isByRef, JaspelEntryVisitor visit,
                            void* context, const char** error, int32_t* errorLen);
+// The same for the value of a completed call (a script function's returned object or Map).
+int32_t VisitResultEntries(JaspelResult* result, JaspelEntryVisitor visit, void* context, const char** error,
+                           int32_t* errorLen);
 
 // ---- arguments (never run script code, never throw) ----
 JaspelValue* GetArgumentValue(JaspelCallInfo* info, int32_t index);  // index >= count reads as undefined

@@ -6,6 +6,7 @@
 #include "account/PravikModules.h"
 #include "account/PravikNative.h"
 #include "account/PravikTools.h"
+#include "helpers/FreshProcess.h"
 #include "pravik_fixture.h"
 
 using namespace pravtest;
@@ -293,86 +294,88 @@ TEST_F(PravikTest, SynchronousResults) {
 }
 
 TEST_F(PravikTest, AMissingModuleOrEntryIsLoggedAndAnswersTheFallback) {
-  sdk::SetModuleMissing(true);
-  struct Case {
-    const char* head;
-    std::function<bool()> fallback;  // the operation ran and answered its fallback
-  };
-  const Case cases[] = {
-      {"Login with unknown error = ",
-       [] {
-         PravikLogin::Login(N, N, N, N);
-         return true;
-       }},
-      {"unconnect with unknown error = ",
-       [] {
-         PravikLogin::Unconnect(N);
-         return true;
-       }},
-      {"CheckUniversalLink unknown error = ",
-       [] {
-         PravikLogin::CheckUniversalLink(N, N, N);
-         return true;
-       }},
-      {"GetLoginRet with unknown error = ", [] { return PravikLogin::GetLoginRet() == nullptr; }},
-      {"SwitchUser with unknown error = ", [] { return !PravikLogin::SwitchUser(true); }},
-      {"GetVerifyCodeStatusAdapter with unknown error = ",
-       [] {
-         PravikAccount::GetVerifyCodeStatus(N, N, 0, 0, 0, N, N, N);
-         return true;
-       }},
-      {"Share with unknown error = ",
-       [] {
-         PravikFriend::Share(std::make_shared<PravikFriendReqInfo>(), N);
-         return true;
-       }},
-      {"LoadNoticeData with unknown error = ", [] { return !PravikNotice::LoadNoticeData(N, N, 0, N, N); }},
-      {"GetEncodeUrl with unknown error = ", [] { return !PravikWebView::GetEncodeUrl(N); }},
-      {"CreateQvView with unknown error = ", [] { return PravikQvView::CreateQvView() == -1; }},
-      {"IsVisible with unknown error = ", [] { return !PravikQvView::IsVisible(0); }},
-      {"Init with unknown error = ", [] { return !PravikReport::Init(N); }},
-      {"GetInstanceID with unknown error = ", [] { return PravikReport::GetInstanceID(N).empty(); }},
-      {"getLocationAdapter with unknown error = ",
-       [] {
-         PravikLBS::GetLocation();
-         return true;
-       }},
-      {"PravikExtend Invoke with unknown error = ", [] { return PravikExtend::Invoke(N, N, N).empty(); }},
-      {"Close Crash Report with unknown error = ",
-       [] {
-         PravikCrash::CloseCrashReport();
-         return true;
-       }},
-      {"GetConfigChannel with unknown error = ", [] { return PravikTools::GetConfigChannel().empty(); }},
-      {"getFreeFlowInfo with unknown error = ", [] { return !PravikTools::GetFreeFlowInfo(N, N); }},
-      {"Set region with unknown error = ",
-       [] {
-         PravikTools::SetRegion(N, N, N);
-         return true;
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.head);
-    log.Clear();
-    EXPECT_TRUE(c.fallback());
-    const auto errors = Lines(LogType::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind(
-                  std::string("Pravik : ") + c.head + "\nUnable to load native module 'PravikEnginexAdapter'\n", 0),
-              0u);
-  }
-  // The crash callback switch lets the failure through.
-  EXPECT_THROW(PravikCrash::SetCrashCallback(), NativeEntryMissing);
+  cp::testing::InFreshProcess([&] {
+    sdk::SetModuleMissing(true);
+    struct Case {
+      const char* head;
+      std::function<bool()> fallback;  // the operation ran and answered its fallback
+    };
+    const Case cases[] = {
+        {"Login with unknown error = ",
+         [] {
+           PravikLogin::Login(N, N, N, N);
+           return true;
+         }},
+        {"unconnect with unknown error = ",
+         [] {
+           PravikLogin::Unconnect(N);
+           return true;
+         }},
+        {"CheckUniversalLink unknown error = ",
+         [] {
+           PravikLogin::CheckUniversalLink(N, N, N);
+           return true;
+         }},
+        {"GetLoginRet with unknown error = ", [] { return PravikLogin::GetLoginRet() == nullptr; }},
+        {"SwitchUser with unknown error = ", [] { return !PravikLogin::SwitchUser(true); }},
+        {"GetVerifyCodeStatusAdapter with unknown error = ",
+         [] {
+           PravikAccount::GetVerifyCodeStatus(N, N, 0, 0, 0, N, N, N);
+           return true;
+         }},
+        {"Share with unknown error = ",
+         [] {
+           PravikFriend::Share(std::make_shared<PravikFriendReqInfo>(), N);
+           return true;
+         }},
+        {"LoadNoticeData with unknown error = ", [] { return !PravikNotice::LoadNoticeData(N, N, 0, N, N); }},
+        {"GetEncodeUrl with unknown error = ", [] { return !PravikWebView::GetEncodeUrl(N); }},
+        {"CreateQvView with unknown error = ", [] { return PravikQvView::CreateQvView() == -1; }},
+        {"IsVisible with unknown error = ", [] { return !PravikQvView::IsVisible(0); }},
+        {"Init with unknown error = ", [] { return !PravikReport::Init(N); }},
+        {"GetInstanceID with unknown error = ", [] { return PravikReport::GetInstanceID(N).empty(); }},
+        {"getLocationAdapter with unknown error = ",
+         [] {
+           PravikLBS::GetLocation();
+           return true;
+         }},
+        {"PravikExtend Invoke with unknown error = ", [] { return PravikExtend::Invoke(N, N, N).empty(); }},
+        {"Close Crash Report with unknown error = ",
+         [] {
+           PravikCrash::CloseCrashReport();
+           return true;
+         }},
+        {"GetConfigChannel with unknown error = ", [] { return PravikTools::GetConfigChannel().empty(); }},
+        {"getFreeFlowInfo with unknown error = ", [] { return !PravikTools::GetFreeFlowInfo(N, N); }},
+        {"Set region with unknown error = ",
+         [] {
+           PravikTools::SetRegion(N, N, N);
+           return true;
+         }},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.head);
+      log.Clear();
+      EXPECT_TRUE(c.fallback());
+      const auto errors = Lines(LogType::Error);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].rfind(
+                    std::string("Pravik : ") + c.head + "\nUnable to load native module 'PravikEnginexAdapter'\n", 0),
+                0u);
+    }
+    // The crash callback switch lets the failure through.
+    EXPECT_THROW(PravikCrash::SetCrashCallback(), NativeEntryMissing);
 
-  // One missing entry; a null request fails before any call.
-  sdk::SetModuleMissing(false);
-  sdk::SetEntryMissing("autoLoginAdapter", true);
-  log.Clear();
-  PravikLogin::AutoLogin();
-  EXPECT_NE(Lines(LogType::Error).at(0).find("Unable to find an entry point named 'autoLoginAdapter'"),
-            std::string::npos);
-  sdk::Calls().Clear();
-  PravikPush::AddLocalNotification(N, nullptr);
-  PravikGroup::SendGroupMessage(nullptr, N);
-  EXPECT_TRUE(sdk::Calls().All().empty());
+    // One missing entry; a null request fails before any call.
+    sdk::SetModuleMissing(false);
+    sdk::SetEntryMissing("autoLoginAdapter", true);
+    log.Clear();
+    PravikLogin::AutoLogin();
+    EXPECT_NE(Lines(LogType::Error).at(0).find("Unable to find an entry point named 'autoLoginAdapter'"),
+              std::string::npos);
+    sdk::Calls().Clear();
+    PravikPush::AddLocalNotification(N, nullptr);
+    PravikGroup::SendGroupMessage(nullptr, N);
+    EXPECT_TRUE(sdk::Calls().All().empty());
+  });
 }

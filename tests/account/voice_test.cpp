@@ -1,9 +1,10 @@
 // Voice chat from a real script against the voice library stand-in: joining and quitting with their later
 // notices, microphone and speaker changes, reports, permission checks, notices after a reset, and the engine's
-// link to the game-cloud core. The engine lives for the process: each test runs in its own.
+// link to the game-cloud core (whose tests need that library new, so they run in a fresh process).
 #include "account/EnginexVoice.h"
 #include "app_services_fixture.h"
 #include "cloud/core/Nubrex.h"
+#include "helpers/FreshProcess.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/NubrexControl.h"
@@ -143,30 +144,34 @@ TEST_F(VoiceTest, NoticesAfterAResetAreDroppedAndADestroyedBehaviourIgnoresCalls
 
 // The game-cloud core brought up (as a resource update does): the engine's first successful Init links to it.
 TEST_F(VoiceTest, TheFirstInitLinksTheEngineToAGameCloudCoreThatIsUp) {
-    cp::sdk::nubrex::Reset();
-    ASSERT_EQ(Nubrex::INubrex::Instance().Initialize(std::make_shared<Nubrex::InitializeInfo>(100000001, "k")).ErrorCode,
-              Nubrex::ErrorCode::Success);
-    Run("V.VoiceManager.createChat(room('a'), () => {}); V.VoiceManager.joinChat(room('b'), () => {})");
-    EXPECT_EQ(voice::Calls().Calls("NubrexVoice_SetAppInfo").at(0).args.at(2), "open-7");
-    EXPECT_EQ(voice::Calls().Calls("NubrexVoice_GetCoreLink").size(), 1u);
-    EXPECT_EQ(cp::sdk::nubrex::Calls().Calls("nubrex_set_sonvex_netshareeq_instance").size(), 1u);
-    EXPECT_EQ(cp::sdk::nubrex::Calls().Calls("nubrex_set_sonvex_netshareeq_instance").at(0).args,
-              std::vector<std::string>{"ptr"});
+    cp::testing::InFreshProcess([&] {
+        cp::sdk::nubrex::Reset();
+        ASSERT_EQ(Nubrex::INubrex::Instance().Initialize(std::make_shared<Nubrex::InitializeInfo>(100000001, "k")).ErrorCode,
+                  Nubrex::ErrorCode::Success);
+        Run("V.VoiceManager.createChat(room('a'), () => {}); V.VoiceManager.joinChat(room('b'), () => {})");
+        EXPECT_EQ(voice::Calls().Calls("NubrexVoice_SetAppInfo").at(0).args.at(2), "open-7");
+        EXPECT_EQ(voice::Calls().Calls("NubrexVoice_GetCoreLink").size(), 1u);
+        EXPECT_EQ(cp::sdk::nubrex::Calls().Calls("nubrex_set_sonvex_netshareeq_instance").size(), 1u);
+        EXPECT_EQ(cp::sdk::nubrex::Calls().Calls("nubrex_set_sonvex_netshareeq_instance").at(0).args,
+                  std::vector<std::string>{"ptr"});
+    });
 }
 
 // A link the library cannot make is only logged: the engine is up and joins.
 TEST_F(VoiceTest, ALinkTheLibraryRefusesIsLoggedAndTheEngineGoesOn) {
-    cp::engine::LogCapture log;
-    cp::sdk::nubrex::Reset();
-    voice::SetCoreLinkVersion(0);
-    Nubrex::INubrex::Instance().Initialize(std::make_shared<Nubrex::InitializeInfo>(100000001, "k"));
-    Run("V.VoiceManager.createChat(room('a'), () => {})");
-    EXPECT_EQ(Lines("OBX1B333 NubrexVoiceBehaviour createChat, InitId = "),
-              std::vector<std::string>{"OBX1B333 NubrexVoiceBehaviour createChat, InitId = 0"});
-    EXPECT_TRUE(log.Contains(cp::engine::LogType::Warning,
-                             "NubrexVoice could not link to the game-cloud core: no link of version 1"));
-    EXPECT_EQ(cp::sdk::nubrex::Calls().Count("nubrex_set_sonvex_netshareeq_instance"), 0u);
-    EXPECT_EQ(voice::Calls().Count("NubrexVoice_JoinTeamRoom"), 1u);
+    cp::testing::InFreshProcess([&] {
+        cp::engine::LogCapture log;
+        cp::sdk::nubrex::Reset();
+        voice::SetCoreLinkVersion(0);
+        Nubrex::INubrex::Instance().Initialize(std::make_shared<Nubrex::InitializeInfo>(100000001, "k"));
+        Run("V.VoiceManager.createChat(room('a'), () => {})");
+        EXPECT_EQ(Lines("OBX1B333 NubrexVoiceBehaviour createChat, InitId = "),
+                  std::vector<std::string>{"OBX1B333 NubrexVoiceBehaviour createChat, InitId = 0"});
+        EXPECT_TRUE(log.Contains(cp::engine::LogType::Warning,
+                                 "NubrexVoice could not link to the game-cloud core: no link of version 1"));
+        EXPECT_EQ(cp::sdk::nubrex::Calls().Count("nubrex_set_sonvex_netshareeq_instance"), 0u);
+        EXPECT_EQ(voice::Calls().Count("NubrexVoice_JoinTeamRoom"), 1u);
+    });
 }
 
 // Without the core nothing is linked.

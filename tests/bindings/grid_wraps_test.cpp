@@ -44,9 +44,32 @@ TEST_F(GridApiTest, AScriptFillsTheCellsAndScrolls) {
         {"g.SlideContent(0, 0, true); String(g.RectTransform.anchoredPosition.y)", "0"},  // duration 0: at once
         {"const p = g.GetItemPosByDataIndex(3); [p.x, p.y, g.GetRowsOrLines(), g.GetProspectivedCount(), g.GetProspectivedCount(true)].join()",
          "50,-350,50,8,8"},
-        {"const a = g.GetListItems(), b = g.GetListItems(); [a !== b, a.Length, a.get_Item(0) === b.get_Item(0)].join()",
+        {"const a = g.GetListItems(), b = g.GetListItems(); [a !== b, a.Count, a.get_Item(0) === b.get_Item(0)].join()",
          "true,8,true"},
     });
+}
+
+// The record list is the grid's own: what a script does to it is what the grid walks, and the other way round.
+TEST_F(GridApiTest, TheRecordListIsTheGridsOwn) {
+    Run("g.InitList();");
+    const auto own = grid->childList;
+    Table({
+        {"const l = g.childList, r = l.get_Item(0); l.Remove(r); l.Add(r); globalThis.extra = new (L('GridLoopItem'))();"
+         "extra.dataIndex = 4; l.Add(extra);"
+         "[l.Count, l === g.childList, g.GetListItems().Count, String(g.GetListItems().get_Item(1))].join()",
+         "2,true,2,null"},
+    });
+    ASSERT_EQ(grid->childList, own);
+    ASSERT_EQ(own->size(), 2u);  // the scene's one cell and the script's record
+    EXPECT_EQ(own->back()->dataIndex, 4);
+    Table({
+        {"g.StopList(); g.Dispose(); [g.childList.Count, extra.dataIndex].join()", "0,-1"},  // the script's record too
+        {"g.childList = [extra, extra]; String(g.childList.Count)", "2"},
+        {"g.childList = null; [err(() => g.StopList()).split(',')[0], String(g.GetListItems())].join('|')",
+         "hostside exception:null reference: childList is null|null"},
+        {"g.Dispose(); String(g.childList)", "null"},  // nothing to let go of
+    });
+    EXPECT_EQ(grid->childList, nullptr);
 }
 
 TEST_F(GridApiTest, LaddersFieldsAndListeners) {

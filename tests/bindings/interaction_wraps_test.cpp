@@ -129,7 +129,16 @@ TEST_F(InteractionApiTest, ASceneSelectorSelectsByTheNumberToIntRule) {
          "V.SelectCell(2.9); V.SelectCell(-0.5); V.SelectCell(3); V.SelectCell(0); seen.join()",
          "2,0"},
         {"V.JumpTo(1); seen.join()", "2,0,1"},
+        // The items are a host list the script can grow, or a script array.
+        {"const l = items(); l.Add(new (T('ScrollSelectorView.ItemData'))('d')); V.UpdateData(l); V.SelectCell(3); seen.join()",
+         "2,0,1,3"},
     });
+    EXPECT_EQ(items->size(), 4u);
+    EXPECT_EQ(view->ItemsSource().size(), 4u);
+    // The view keeps the list itself as its source: an item added afterwards can be selected.
+    Table({{"items().Add(new (T('ScrollSelectorView.ItemData'))('e')); V.SelectCell(4); seen.join()", "2,0,1,3,4"}});
+    Table({{"V.UpdateData([new (T('ScrollSelectorView.ItemData'))('z')]); V.SelectCell(3); seen.join()", "2,0,1,3,4"}});
+    EXPECT_EQ(view->ItemsSource().size(), 1u);
     E::DestroyImmediate(root);
 }
 

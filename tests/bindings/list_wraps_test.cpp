@@ -159,7 +159,11 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
     Global("root", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::RectTransform*>(*env, info, scene->rootRect); });
     Global("cell", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::Scenode*>(*env, info, scene->cell->Node()); });
     Global("content", [this, scene](JaspelCallInfo* info, int32_t) { ResultHelper::Set<E::Scenode*>(*env, info, scene->content->Node()); });
-    Global("nodes", [this](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, std::vector<E::Scenode*>{}); });
+    auto kept = std::make_shared<VozIrarozari::List::ScenodeList>();
+    Global("nodes", [this](JaspelCallInfo* info, int32_t) {
+        ResultHelper::Set(*env, info, std::make_shared<VozIrarozari::List::ScenodeList>());
+    });
+    Global("kept", [this, kept](JaspelCallInfo* info, int32_t) { ResultHelper::Set(*env, info, kept); });
     Run("globalThis.X = L('RectTransformExtensions'); globalThis.t = scene(); globalThis.r = root();");
     Table({
         {"X.HorizontalLocalCenter(t, r); const c = X.GetWordCenter(t); [c.x, c.y].join()", "0,200"},
@@ -171,13 +175,17 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
          "invalid arguments to HorizontalLocalCenter|invalid arguments to HorizontalLocalCenter"},
         {"[X.GetNodePath(cell()), X.GetNodePath(cell(), content()), X.GetNodePath(cell(), content(), false)].join('|')",
          "Root/View/Viewport/Content/Cell|Content/Cell|Cell"},
-        {"const i = X.GetNodeTransIndexes(cell(), content()); [X.GetNodeTransIndexes(null), i.Length, i.get_Item(0)].join()",
-         ",1,0"},
-        {"const list = nodes(); X.GetDeepChildList(content(), list); [list.Length, X.GetDeepChildCount(content())].join()", "1,1"},
+        {"const i = X.GetNodeTransIndexes(cell(), content()); i.Add(7);"
+         "[X.GetNodeTransIndexes(null), i.Count, i.get_Item(0), X.GetNodeTransIndexes(content(), content()).Count].join()",
+         ",2,0,0"},
+        // Appended to the list the script passes, after what it already holds.
+        {"const list = kept(); list.Add(content()); X.GetDeepChildList(content(), list);"
+         "[list.Count, list.get_Item(1) === cell(), X.GetDeepChildCount(content())].join()", "2,true,1"},
+        {"X.GetDeepChildList(content(), []); X.GetDeepChildList(content(), null); 'ok'", "ok"},
         {"err(() => X.GetDeepChildList(content(), new V2(1, 1)))", "invalid arguments to GetDeepChildList"},
         // The same helpers on the objects themselves, one argument less.
         {"const list = nodes(); content().GetDeepChildList(list, true);"
-         "[cell().GetNodePath(content(), false), content().GetDeepChildCount(), list.Length, cell().GetNodeTransIndexes().Length].join()",
+         "[cell().GetNodePath(content(), false), content().GetDeepChildCount(), list.Count, cell().GetNodeTransIndexes().Count].join()",
          "Cell,1,1,5"},
         {"const mn = ref(new V2(0, 0)), mx = ref(new V2(-1000, -1000)); X.GetRect(t, mn, mx);"
          "[mn.value.x <= 0, mx.value.x].join()",
@@ -186,6 +194,8 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
         {"X.LimitPosInSafeArea(t, r, 100); const c = t.GetWordCenter(); String(c.x + 500)", "400"},
         {"t.SetRealSize(new V2(80, 20)); const b = t.WorldBounds(); [b.extents.x, b.extents.y].join()", "40,10"},
     });
+    ASSERT_EQ(kept->size(), 2u);  // the host's list, as the script grew it
+    EXPECT_EQ((*kept)[1], scene->cell->Node());
 }
 
 TEST_F(ListApiTest, InterfaceMembersReachImplementingObjects) {

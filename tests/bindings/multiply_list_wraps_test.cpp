@@ -48,6 +48,12 @@ TEST_F(MultiListApiTest, AScriptDescribesSectionsRefreshesAndScrolls) {
          "5,true,false,false"},
         {"const shown = d.activeItemDicList.get_Item(1); [shown.Count, shown.ContainsKey(6), shown.get_Item(6).dataIndexTuple.Item2].join()",
          "8,true,6"},
+        // A section's map that a script puts into another container is that container's own.
+        {"const c = new (L('MultiplyListDataContainer'))(); c.AddLayoutInfo(0, new V2(1, 1));"
+         "c.activeItemDicList.Add(d.activeItemDicList.get_Item(1)); c.Apply();"
+         "[c.activeItemDicList.Count, c.activeItemDicList.get_Item(0) === d.activeItemDicList.get_Item(1),"
+         " d.itemPosListList.Count, d.itemPosListList.get_Item(1).Count].join()",
+         "1,true,2,40"},
         {"String(m.GetItemByIndex(1, 30))", "null"},
     });
     E::Engine::Get().RunFrame();
@@ -59,6 +65,35 @@ TEST_F(MultiListApiTest, AScriptDescribesSectionsRefreshesAndScrolls) {
          "1700,true,2"},
         {"m.Stop(); [d.LayoutCnt(), d.activeItemDicList.get_Item(1).Count].join()", "0,0"},
     });
+    auto free = list->dataContainer->unActiveItemDic->Find(0);
+    ASSERT_TRUE(free);
+    const size_t n = free->size();
+    EXPECT_EQ(Block("const f = d.unActiveItemDic.get_Item(0); f.Add(null);"
+                    "d.activeItemDicList.Add(d.activeItemDicList.get_Item(0)); String(f.Count)"),
+              std::to_string(n + 1));
+    EXPECT_EQ(free->back(), nullptr);  // the script's entries are in the host's lists
+    const auto& shown = *list->dataContainer->activeItemDicList;
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], shown[0]);
+}
+
+// The per-section positions and the templates are the host's lists: a script's change is what the host holds.
+TEST_F(MultiListApiTest, PositionsAndTemplatesAreTheHostsOwn) {
+    Run("globalThis.t = templates(); m.SetItemGoList(t); t.Add(t.get_Item(0));"
+        "d.itemPosListList = [[], []]; d.itemPosListList.get_Item(0).Add(new V2(1, 2));"
+        "d.itemPosListList.get_Item(1).Add(new V2(3, 4));");
+    const auto& positions = *list->dataContainer->itemPosListList;
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0]->at(0), (E::Vector2{1, 2}));
+    EXPECT_EQ(positions[1]->at(0), (E::Vector2{3, 4}));
+    ASSERT_EQ(list->ItemSamples()->size(), 2u);  // held, not copied
+    EXPECT_EQ(list->ItemSamples()->at(1), scene->cell);
+    Table({
+        {"m.SetItemGoList([t.get_Item(0)]); t.Clear(); String(t.Count)", "0"},
+        {"String(d.itemPosListList.get_Item(0).get_Item(0).y)", "2"},
+        {"err(() => { d.itemPosListList = [[], 1]; }).split(',')[0].startsWith('hostside exception:invalid cast')", "true"},
+    });
+    EXPECT_EQ(list->ItemSamples()->size(), 1u);  // a script array is a list of the list's own
 }
 
 TEST_F(MultiListApiTest, LaddersPivotsAndFieldRules) {

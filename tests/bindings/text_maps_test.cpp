@@ -171,6 +171,15 @@ TEST_F(TextMapTest, RecordListsAreTheRecordsOwn) {
                     "f.FriendInfoList = [p]; f.FriendInfoList.Add(new P()); const l = f.FriendInfoList; l.Clear(); l.Add(p);"
                     "[f.FriendInfoList.Count, f.FriendInfoList.get_Item(0).Openid, l === f.FriendInfoList].join()"),
               "1,x,true");
+    // The gateway tree's lists: what a script adds is what the tree reads.
+    EXPECT_EQ(Block("const t = new (T('Nubrex.TreeInfo'))(), w = new (T('Nubrex.NodeWrapper'))();"
+                    "w.Type = 0; w.Category = new (T('Nubrex.CategoryNode'))(); w.Category.Id = 9; w.Category.ParentId = -1;"
+                    "const before = t.TreeId; t.NodeList.Add(w); const c = new (T('Nubrex.TreeCollection'))(); c.TreeList.Add(t);"
+                    "[before, t.TreeId, t.NodeList.Count, c.TreeList.Count, c.TreeList.get_Item(0).TreeId].join()"),
+              "-1,9,1,1,9");
+    // A script makes a host list of its own by the list type's name.
+    EXPECT_EQ(Block("const l = new (T('System.Collections.Generic.List`1[cp.engine.Scenode]'))(); l.Add(null); String(l.Count)"),
+              "1");
     EXPECT_EQ(Block("const r = new (T('Nubrex.Pravik.PravikNoticeRet'))(), N = T('Nubrex.Pravik.PravikNoticeInfo');"
                     "r.NoticeInfoList = [new N()]; r.NoticeInfoList.Add(new N());"
                     "const c = new (T('Nubrex.ZonmapRoleCollection'))(); c.RoleInfos.Add(new (T('Nubrex.ZonmapRoleInfo'))());"

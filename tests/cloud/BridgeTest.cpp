@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FreshProcess.h"
+#include "helpers/FreshProcess.h"
 
 #include <limits>
 #include <memory>
@@ -118,7 +118,7 @@ protected:
 }  // namespace
 
 TEST_F(Bridge, ManagerRegistersTheTenCallbacksAndLivesOnAPersistentObject) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto first = QuadrinObject::New<Listener>();
     const auto entries = ctl::Calls().Entries();
     const std::vector<std::string> expected = {
@@ -137,7 +137,7 @@ TEST_F(Bridge, ManagerRegistersTheTenCallbacksAndLivesOnAPersistentObject) {
 }
 
 TEST_F(Bridge, IdsCountUpAndSkipIdsInUseAfterWrapping) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto a = QuadrinObject::New<Listener>();
     auto b = QuadrinObject::New<Listener>();
     auto noId = QuadrinObject::New<Listener>(false, false);
@@ -155,7 +155,7 @@ TEST_F(Bridge, IdsCountUpAndSkipIdsInUseAfterWrapping) {
 }
 
 TEST_F(Bridge, ByNameDispatchFollowsNameShapeAndLengthRules) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto target = QuadrinObject::New<Derived>();
     StartPump();
     const uint64_t id = target->ObjectId;
@@ -195,7 +195,7 @@ TEST_F(Bridge, ByNameDispatchFollowsNameShapeAndLengthRules) {
 }
 
 TEST_F(Bridge, AFailingHandlerIsContainedAndLogged) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto target = QuadrinObject::New<Listener>();
     StartPump();
     ctl::QueueSendMessage(target->ObjectId, "Fail", "x");
@@ -208,7 +208,7 @@ TEST_F(Bridge, AFailingHandlerIsContainedAndLogged) {
 }
 
 TEST_F(Bridge, DestroyInsideAPumpRemovesTheObjectInThatSameUpdate) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto target = QuadrinObject::New<Listener>();
     target->destroyOnText = true;
     const uint64_t id = target->ObjectId;
@@ -229,7 +229,7 @@ TEST_F(Bridge, DestroyInsideAPumpRemovesTheObjectInThatSameUpdate) {
 }
 
 TEST_F(Bridge, PerFrameObjectsTimeOutOnceAndLeaveWhenDestroyed) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto ticker = QuadrinObject::New<Ticker>();
     ticker->UpdateTimeLeft = 0.5f;
     Frames(2);
@@ -248,7 +248,7 @@ TEST_F(Bridge, PerFrameObjectsTimeOutOnceAndLeaveWhenDestroyed) {
 }
 
 TEST_F(Bridge, ObjectsAddedDuringTheWalkAreUpdatedInTheSamePass) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto first = QuadrinObject::New<Ticker>();
     std::shared_ptr<Ticker> late;
     first->onUpdate = [&] {
@@ -265,7 +265,7 @@ TEST_F(Bridge, ObjectsAddedDuringTheWalkAreUpdatedInTheSamePass) {
 }
 
 TEST_F(Bridge, PauseAndQuitReachPerFrameObjectsAndTheSdkQuitsOnce) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto a = QuadrinObject::New<Ticker>();
     auto b = QuadrinObject::New<Ticker>();
     auto withId = QuadrinObject::New<Listener>();
@@ -289,7 +289,7 @@ TEST_F(Bridge, PauseAndQuitReachPerFrameObjectsAndTheSdkQuitsOnce) {
 }
 
 TEST_F(Bridge, DisableEmptiesThePerFrameList) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     auto a = QuadrinObject::New<Ticker>();
     Frames(1);
     QuadrinObjectManager::Instance().SetEnabled(false);
@@ -301,7 +301,7 @@ TEST_F(Bridge, DisableEmptiesThePerFrameList) {
 }
 
 TEST_F(Bridge, NetworkQueriesAndChangeEvent) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     StartPump();
     NubrexTarget& pump = NubrexTarget::Instance();
     std::vector<NetworkState> changes;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FreshProcess.h"
+#include "helpers/FreshProcess.h"
 
 #include <memory>
 #include <stdexcept>
@@ -42,7 +42,7 @@ protected:
 }  // namespace
 
 TEST_F(Core, BringUpCallsTheLibrariesInOrderAndASecondBringUpOnlyReinitialises) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     LogCapture log;
     BringUp();
     EXPECT_EQ(ctl::Calls().Entries(),
@@ -82,7 +82,7 @@ TEST_F(Core, BringUpCallsTheLibrariesInOrderAndASecondBringUpOnlyReinitialises) 
 }
 
 TEST_F(Core, InitializeReportsTheNativeCodeAndGuardsConnectorUse) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     EXPECT_THROW(
         {
           try {
@@ -113,7 +113,7 @@ TEST_F(Core, InitializeReportsTheNativeCodeAndGuardsConnectorUse) {
 }
 
 TEST_F(Core, SetLoggerSetsTheFilterLevel) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     struct Case {
       LogPriority priority;
       ADebug::LogPriority level;
@@ -141,7 +141,7 @@ TEST_F(Core, SetLoggerSetsTheFilterLevel) {
 }
 
 TEST_F(Core, SdkLogLinesReachTheInstalledSink) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     std::vector<std::string> lines;
     INubrex::Instance().SetLogger(LogPriority::Info,
                                   [&](LogPriority p, const std::string& t) { lines.push_back(std::to_string(int(p)) + t); });
@@ -155,7 +155,7 @@ TEST_F(Core, SdkLogLinesReachTheInstalledSink) {
 }
 
 TEST_F(Core, LogManagerRegistersEachPluginOnce) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     try {
       LogManager::Instance().Register(nullptr);
       FAIL();
@@ -177,7 +177,7 @@ TEST_F(Core, LogManagerRegistersEachPluginOnce) {
 }
 
 TEST_F(Core, FacadeQueries) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     ctl::SetInstanceId("inst-7");
     EXPECT_EQ(INubrex::Instance().GetInstanceId(), "inst-7");
     ctl::SetInstanceId(std::nullopt);
@@ -196,7 +196,7 @@ TEST_F(Core, FacadeQueries) {
 }
 
 TEST_F(Core, RemoteConfigAndSpans) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     ctl::SetRemoteConfig("n", "12");
     ctl::SetRemoteConfig("s", "text");
     RemoteConfig& rc = RemoteConfig::Instance();
@@ -228,7 +228,7 @@ TEST_F(Core, RemoteConfigAndSpans) {
 }
 
 TEST_F(Core, NetworkServiceReRaisesThePumpsChanges) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     std::vector<NetworkState> seen;
     const uint64_t sub = NetworkService::Instance().AddNetworkChanged([&](NetworkState s) { seen.push_back(s); });
     NubrexTarget::Instance().Initialize();
@@ -240,7 +240,7 @@ TEST_F(Core, NetworkServiceReRaisesThePumpsChanges) {
 }
 
 TEST_F(Core, ResourceIdsOnlyForKnownTypes) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     ctl::SetResourceId("icon", "drawable", 77);
     EXPECT_EQ(AndroidResourceTools::GetResourceID("icon", "drawable"), 77);
     ctl::Calls().Clear();
@@ -250,7 +250,7 @@ TEST_F(Core, ResourceIdsOnlyForKnownTypes) {
 }
 
 TEST_F(Core, BaseLibraryWrapperPassesValuesThrough) {
-  cloudtest::InFreshProcess([&] {
+  cp::testing::InFreshProcess([&] {
     NubrexCore& core = NubrexCore::Instance();
     core.SetLogLevel(PlinthLogPriority::Error);
     core.SetLogMode(PlinthLogMode::AsyncCompressEncryt);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "FreshProcess.h"
+#include "helpers/FreshProcess.h"
 #include "cloud/core/Nubrex.h"
 #include "cloud/dns/NubrexDNS.h"
 #include "platform/android/AndroidBridge.h"
@@ -182,7 +182,7 @@ TEST_F(HttpDnsTest, EveryCallGoesThroughTheAndroidBridge) {
 
 // HttpDns stays initialised for the rest of the process: the body runs in a process that never initialised it.
 TEST_F(HttpDnsTest, InitFailuresAreLoggedAndLookupsBeforeItFail) {
-  cloudtest::InFreshProcess([] {
+  cp::testing::InFreshProcess([] {
     cp::engine::LogCapture log;
     EXPECT_THROW(HttpDns::GetAddrByName("game.example"), std::logic_error);
     svc::SetCurrentActivity(false);

@@ -127,15 +127,15 @@ TEST(Zonmap, QueriesAnswerWithDecodedTreesOrAFailedResult) {
     seen.push_back("leaf " + std::to_string(int(r->ErrorCode)) + " " + (w && w->Leaf ? w->Leaf->Url : "none"));
   });
   z.QueryAllEvent.Add([&](std::shared_ptr<Result>, std::shared_ptr<TreeCollection> c) {
-    seen.push_back("all " + std::to_string(c->TreeList().size()));
+    seen.push_back("all " + std::to_string(c->TreeList()->size()));
   });
   z.GetAccountBatchEvent.Add([&](std::shared_ptr<Result>, std::shared_ptr<DirAccountInfoList> l) {
     seen.push_back("accounts " + l->AccountInfos.at(0)->openid);
   });
   TreeInfo tree;  // leaves before the root: the root still names the tree
-  tree.NodeList() = {Leaf(2, 7, "10.0.0.9:8000"), Category(7, -1)};
+  *tree.NodeList() = {Leaf(2, 7, "10.0.0.9:8000"), Category(7, -1)};
   TreeCollection all;
-  all.TreeList() = {std::make_shared<TreeInfo>(tree), std::make_shared<TreeInfo>()};
+  *all.TreeList() = {std::make_shared<TreeInfo>(tree), std::make_shared<TreeInfo>()};
   DirAccountInfoList accounts;
   accounts.AccountInfos.push_back(std::make_shared<DirAccountInfo>());
   accounts.AccountInfos[0]->openid = "p1";
@@ -151,7 +151,7 @@ TEST(Zonmap, QueriesAnswerWithDecodedTreesOrAFailedResult) {
   const Case cases[] = {
       {[&] { return z.QueryTree(7); }, "nubrex_zonmap_querytree", "OnQueryTreeProc", 0, Encoded(tree), "tree 0 7"},
       {[&] { return z.QueryTree(8); }, "nubrex_zonmap_querytree", "OnQueryTreeProc", 500, Encoded(tree), "tree 500 none"},
-      {[&] { return z.QueryLeaf(7, 2); }, "nubrex_zonmap_queryleaf", "OnQueryLeafProc", 0, Encoded(*tree.NodeList()[0]),
+      {[&] { return z.QueryLeaf(7, 2); }, "nubrex_zonmap_queryleaf", "OnQueryLeafProc", 0, Encoded(*tree.NodeList()->at(0)),
        "leaf 0 10.0.0.9:8000"},
       {[&] { return Zonmap::Instance().QueryAll(); }, "nubrex_zonmap_queryall", "OnQueryAllProc", 0, Encoded(all), "all 2"},
       {[&] { return z.GetAccountBatch(7, &ids); }, "nubrex_zonmap_get_account_batch", "OnGetAccountBatch", 0,

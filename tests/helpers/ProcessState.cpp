@@ -9,6 +9,7 @@
 #if CP_LINKS_core
 #include "core/host/JsEnvManager.h"
 #include "core/host/Log.h"
+#include "core/host/ResourceManager.h"
 #include "core/services/Bridges.h"
 #include "core/services/DeviceInfoManager.h"
 #endif
@@ -119,6 +120,8 @@ void ResetProcessState() {
   mgr.m_jsLoader.reset();
   VozIrarozari::JsEnvManager::OnJsEnvCreate = {};
   VozIrarozari::LogSink::SetWriter(nullptr);
+  // Its text assets and lists are filled by tests; a new process starts with none.
+  VozIrarozari::ResourceManager::ForgetInstance();
 #endif
 #if CP_LINKS_platform_assets
   assets::Catalogue::Instance().ClearLocations();
@@ -127,7 +130,7 @@ void ResetProcessState() {
 #endif
 #if CP_LINKS_platform_sdk
   // The game-cloud library (nubrex) is left as it is: the cloud layer registers with it once per process, and its
-  // tests that need it new run in a fresh process (tests/cloud/FreshProcess.h).
+  // tests that need it new run in a fresh process (tests/helpers/FreshProcess.h).
   sdk::adreward::Reset();
   sdk::deskwin::Reset();
   sdk::faultrey::Reset();

@@ -265,7 +265,51 @@ TEST(ScriptCallbacks, AnExtrasMapWithAValueThatIsNotATextIsRefusedWithALine) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].args.at(4), "") << "no map rather than a coerced one";
   EXPECT_TRUE(log.Contains(cp::engine::LogType::Error,
-                           "[FaultreyAgent] the extras handler's value was refused: TypeError: the extras map's entry "
-                           "'round' is a number, not a text"))
+                           "[FaultreyAgent] the extras handler's value was refused: invalid cast from script number "
+                           "to string at key 'round'"))
       << "the refusal names the entry";
+}
+
+TEST(ScriptCallbacks, ACallbackObjectWithoutItsInterfacesMethodsIsRefused) {
+  auto env = Env();
+  env->Eval(std::string(kPrelude) + R"(
+    const I = hostside.RVG.IRavelog.Instance, K = hostside.Nubrex.Kinesa.KinesaHelper;
+    const fails = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+    const cases = [
+      [() => A.RegisterCrashCallback({}), 'Faultrey.FaultreyCallback needs a method OnCrashBaseRetEvent'],
+      [() => A.RegisterCrashLogCallback({ OnSetLogPathEvent: () => '' }),
+       'Faultrey.FaultreyLogCallback needs a method OnLogUploadResultEvent'],
+      [() => K.RegisterCallback({ notifySystemInfo: 5 }), 'Nubrex.Kinesa.IKinesaCallback needs a method notifySystemInfo'],
+      [() => I.UploadBinaryByBLB(4, 'e', 'f', new ArrayBuffer(1), 1n, {}), 'RVG.IRavelogObserver needs a method OnFileNotify'],
+      [() => A.RegisterCrashCallback(new hostside.RVG.CustomInfo()), 'invalid'],
+      [() => A.RegisterCrashCallback(5), 'invalid arguments to RegisterCrashCallback'],
+    ];
+    const wrong = [];
+    for (const [f, want] of cases) {
+      const got = fails(f);
+      if (!got.includes(want)) wrong.push(want + ' <- ' + got);
+    }
+    if (wrong.length) throw new Error(wrong.join('\n'));
+  )",
+            "callback refusals");
+}
+
+TEST(ScriptCallbacks, TheExtrasHandlersHostMapIsTakenAndANumberIsRefused) {
+  auto env = Env();
+  faultrey::Calls().Clear();
+  cp::engine::LogCapture log;
+  env->Eval(std::string(kPrelude) + R"(
+    const kv = new hostside.RVG.CustomInfo({ seat: 'east' }).KVInfo;
+    A.SetLogCallbackExtrasHandler(() => kv);
+    A.ReportException('CardError', 'host map', 'Game.Deal ()');
+    A.SetLogCallbackExtrasHandler(() => 5);
+    A.ReportException('CardError', 'a number', 'Game.Deal ()');
+  )",
+            "host map extras");
+  const auto reports = faultrey::Calls().Calls("zq_reportExceptionAdapter");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].args.at(4), Faultrey::ExtrasText({{"seat", "east"}})) << "the host map as it is";
+  EXPECT_EQ(reports[1].args.at(4), "") << "no map rather than a coerced one";
+  EXPECT_TRUE(log.Contains(cp::engine::LogType::Error,
+                           "[FaultreyAgent] the extras handler's value was refused: invalid cast from script number"));
 }

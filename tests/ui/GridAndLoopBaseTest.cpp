@@ -91,12 +91,12 @@ TEST_F(ListBaseTest, ClonesOfTheSampleBecomeRecords) {
     EXPECT_EQ(fourth->RectTrans()->SizeDelta(), (Vector2{120, 80}));
     EXPECT_EQ(fourth->typeIndex, 2);
     EXPECT_EQ(fourth->transIndex, 3);
-    EXPECT_EQ(list->childList.front(), fourth);  // inserted at 0
+    EXPECT_EQ(list->childList->front(), fourth);  // inserted at 0
     EXPECT_EQ(added, (std::vector<int>{10, 11, 12, 23}));
     EXPECT_EQ(fourth->GetLocPos(), fourth->Go()->LocalPosition());
 
     EXPECT_EQ(list->InstantiateItemFromLoadRes("no-such-cell"), nullptr);
-    EXPECT_EQ(list->childList.size(), 4u);
+    EXPECT_EQ(list->childList->size(), 4u);
     cp::assets::BuiltinResources::Instance().Add(
         "cells/Row", std::make_shared<cp::assets::NodeTemplate>("cells/Row", [](Scenode* parent) {
             auto* n = Scenode::Create("Row", parent);
@@ -113,7 +113,7 @@ TEST_F(ListBaseTest, ClonesOfTheSampleBecomeRecords) {
     auto pool = ObjectFactory::GetObjectPool(Jaspel::TypeOf<GridLoopItem>());
     int cached = pool->CacheCount();
     list->Dispose();
-    EXPECT_TRUE(list->childList.empty());
+    EXPECT_TRUE(list->childList->empty());
     EXPECT_EQ(pool->CacheCount(), std::min(cached + 5, ObjectFactory::PoolSize));
 }
 

@@ -43,7 +43,7 @@ protected:
     }
     std::vector<float> Ys() {
         std::vector<float> out;
-        for (auto& r : grid->childList) out.push_back(r->GetLocPos().y);
+        for (auto& r : *grid->childList) out.push_back(r->GetLocPos().y);
         return out;
     }
     std::vector<int> Sorted() {
@@ -53,7 +53,7 @@ protected:
     }
     std::vector<int> Indexes() {
         std::vector<int> out;
-        for (auto& r : grid->childList) out.push_back(r->dataIndex);
+        for (auto& r : *grid->childList) out.push_back(r->dataIndex);
         return out;
     }
     ListScene s;
@@ -66,7 +66,7 @@ TEST_F(GridTest, InitialisationDefaultsAndTheFirstLayout) {
     EXPECT_EQ(grid->startX, 50);
     EXPECT_EQ(grid->startY, -50);
     EXPECT_EQ(grid->ConstraintCount, 1);
-    ASSERT_EQ(grid->childList.size(), 8u);
+    ASSERT_EQ(grid->childList->size(), 8u);
     EXPECT_EQ(grid->Extents(), 400);
     EXPECT_EQ(Ys(), (std::vector<float>{-50, -150, -250, -350, -450, -550, -650, -750}));
     EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -89,7 +89,7 @@ TEST_F(GridTest, ScrollingWrapsTheCellsThatLeaveTheBand) {
     // Back at the top, the last cell would wrap to index -1: refused, it stays far below until needed.
     ScrollTo(0);
     EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 39}));
-    EXPECT_EQ(grid->childList[7]->GetLocPos().y, -3950);
+    EXPECT_EQ((*grid->childList)[7]->GetLocPos().y, -3950);
 }
 
 TEST_F(GridTest, AWrapPastTheDataIsRefused) {
@@ -97,7 +97,7 @@ TEST_F(GridTest, AWrapPastTheDataIsRefused) {
     Engine::Get().RunFrame();
     ScrollTo(350);
     EXPECT_EQ(Ys(), (std::vector<float>{-850, -150, -250, -350, -450, -550, -650, -750}));
-    EXPECT_EQ(grid->childList[1]->dataIndex, 1);
+    EXPECT_EQ((*grid->childList)[1]->dataIndex, 1);
 }
 
 TEST_F(GridTest, IndexArithmeticRoundsHalvesToEven) {
@@ -138,8 +138,8 @@ TEST_F(GridTest, ExpandedCellsStretchAcrossTheContent) {
     Refresh(10);
     EXPECT_EQ(grid->cell_x, 180);  // (400 - 10 - 10 - 20) / 2
     EXPECT_EQ(grid->startX, 100);
-    EXPECT_EQ(grid->childList[1]->GetLocPos().x, 300);
-    EXPECT_EQ(grid->childList[1]->RectTrans()->Size(), (Vector2{180, 100}));
+    EXPECT_EQ((*grid->childList)[1]->GetLocPos().x, 300);
+    EXPECT_EQ((*grid->childList)[1]->RectTrans()->Size(), (Vector2{180, 100}));
     EXPECT_EQ(grid->GetRealIndexByLocPos({300, -150, 0}), 3);
 }
 
@@ -183,7 +183,7 @@ TEST_F(GridTest, SlidesWithEveryAlignmentLeaveTheCellsOnTheirPlaces) {
             Engine::Get().RunFrame();
             auto onPlaces = [&] {
                 std::vector<int> seen;
-                for (auto& r : grid->childList) {
+                for (auto& r : *grid->childList) {
                     if (!r->GetGoActive()) continue;
                     Vector2 want = grid->GetItemPosByDataIndex(r->dataIndex);
                     EXPECT_EQ(r->GetLocPos().x, want.x) << r->dataIndex;
@@ -243,15 +243,15 @@ TEST_F(GridTest, CullingHidesOutsideTheBandUntilACellFallsPastTheData) {
     Refresh(100);
     Engine::Get().RunFrame();
     ScrollTo(150);  // band -150 .. -1050 (exclusive): the first row leaves it
-    EXPECT_FALSE(grid->childList[0]->GetActive());
-    EXPECT_TRUE(grid->childList[1]->GetActive());
+    EXPECT_FALSE((*grid->childList)[0]->GetActive());
+    EXPECT_TRUE((*grid->childList)[1]->GetActive());
     ScrollTo(0);
-    EXPECT_TRUE(grid->childList[0]->GetActive());
+    EXPECT_TRUE((*grid->childList)[0]->GetActive());
     grid->RequestRefresh(3, nullptr);  // cells past the data are hidden and culling stops for good
     EXPECT_TRUE(grid->IsOverOut());
     grid->RequestRefresh(100, nullptr);
     ScrollTo(150);
-    EXPECT_TRUE(grid->childList[0]->GetActive());
+    EXPECT_TRUE((*grid->childList)[0]->GetActive());
 }
 
 }  // namespace

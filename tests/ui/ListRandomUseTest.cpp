@@ -104,12 +104,12 @@ protected:
 // ---- the wrap-around grid ----
 
 std::string CheckGrid(const GridAndLoop& g, const ListScene& s, float viewLo, float viewHi, bool horizontal) {
-    if (s.content->Node()->ChildCount() != static_cast<int>(g.childList.size()))
+    if (s.content->Node()->ChildCount() != static_cast<int>(g.childList->size()))
         return "the content holds " + std::to_string(s.content->Node()->ChildCount()) + " objects for " +
-               std::to_string(g.childList.size()) + " cells";
+               std::to_string(g.childList->size()) + " cells";
     auto& grid = const_cast<GridAndLoop&>(g);
     std::set<int> shown;
-    for (const auto& r : g.childList) {
+    for (const auto& r : *g.childList) {
         if (!r->GetGoActive()) continue;
         int idx = r->dataIndex;
         if (idx < 0 || idx >= g.maxIndex) return "a shown cell holds index " + std::to_string(idx);

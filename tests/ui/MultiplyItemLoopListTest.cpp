@@ -179,7 +179,7 @@ TEST_F(MultiListTest, ScrollingRecyclesOnlyWhenAnEdgeCrosses) {
     EXPECT_EQ(moves, 2);
     ScrollTo(5000);  // a far move: rows 49 to 56 around the view centre at -5300
     EXPECT_EQ(Shown(), (std::vector<int>{49, 50, 51, 52, 53, 54, 55, 56}));
-    EXPECT_EQ(list->childList.size(), 8u);  // cells are made only for what the view holds at once
+    EXPECT_EQ(list->childList->size(), 8u);  // cells are made only for what the view holds at once
     EXPECT_EQ(edges, 2);
 }
 
@@ -244,7 +244,7 @@ TEST_F(MultiListTest, PivotsPlaceTheCellsAndAChangeRecyclesThoseShown) {
 
 TEST_F(MultiListTest, EmptyStopAndDispose) {
     Load({{0, {100, 50}, 1, 3}, {1, {50, 50}, 1, 2}});
-    auto cells = list->childList;
+    auto cells = *list->childList;
     int refreshed = 0;
     list->Empty();  // recycled, still visible until the next refresh hides what stays free
     EXPECT_TRUE(Shown(0).empty());
@@ -269,7 +269,7 @@ TEST_F(MultiListTest, EmptyStopAndDispose) {
     for (auto& c : cells) EXPECT_FALSE(c->GetGoActive());
     list->Dispose();
     for (auto& c : cells) EXPECT_EQ(c->RectTrans(), nullptr);  // back in the pool, their objects destroyed
-    EXPECT_TRUE(list->childList.empty());
+    EXPECT_TRUE(list->childList->empty());
     EXPECT_TRUE(list->ItemSamples()->empty());
     EXPECT_EQ(s.content->Node()->ChildCount(), 2);  // only the templates are left
 }

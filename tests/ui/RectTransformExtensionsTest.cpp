@@ -152,10 +152,11 @@ TEST(RectHierarchy, PathsIndexesAndDescendants) {
                  {c, c, false, ""},         {c, c, true, "c"},   {nullptr, a, true, ""}, {c, hidden, true, "a/b/c"}};
     for (const PathCase& p : paths) EXPECT_EQ(X::GetNodePath(p.node, p.root, p.includeRoot), p.want) << p.want;
 
-    EXPECT_EQ(X::GetNodeTransIndexes(c, nullptr).value(), (std::vector<int32_t>{a->SiblingIndex(), 0, 0}));
-    EXPECT_EQ(X::GetNodeTransIndexes(hidden, a).value(), (std::vector<int32_t>{0, 1}));
-    EXPECT_TRUE(X::GetNodeTransIndexes(c, c).value().empty());
-    EXPECT_FALSE(X::GetNodeTransIndexes(nullptr).has_value());
+    auto indexes = [](const std::shared_ptr<Jaspel::IntList>& l) { return std::vector<int32_t>(*l); };
+    EXPECT_EQ(indexes(X::GetNodeTransIndexes(c, nullptr)), (std::vector<int32_t>{a->SiblingIndex(), 0, 0}));
+    EXPECT_EQ(indexes(X::GetNodeTransIndexes(hidden, a)), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(X::GetNodeTransIndexes(c, c)->empty());
+    EXPECT_EQ(X::GetNodeTransIndexes(nullptr), nullptr);
 
     EXPECT_EQ(X::GetDeepChildCount(a), 5);
     EXPECT_EQ(X::GetDeepChildCount(nullptr), 0);
@@ -164,7 +165,7 @@ TEST(RectHierarchy, PathsIndexesAndDescendants) {
         for (auto* n : v) s += n->Name() + " ";
         return s;
     };
-    auto list = std::make_shared<std::vector<Scenode*>>();
+    auto list = std::make_shared<VozIrarozari::List::ScenodeList>();
     X::GetDeepChildList(a, list, false);
     EXPECT_EQ(names(*list), "b c b0 ");  // pre-order; an inactive child is skipped with its subtree
     list->clear();

@@ -1,6 +1,8 @@
 #include "ui/Interaction/ScrollSelector.h"
 
+#include "core/binding/Binder.h"
 #include "core/binding/Errors.h"
+#include "core/binding/HostListMembers.h"
 
 namespace VozIrarozari::ScrollSelectorView {
 
@@ -74,7 +76,7 @@ void ScrollView::Initialize() {
 
 void ScrollView::UpdateData(const std::shared_ptr<ItemList>& items) {
   if (!items) throw Jaspel::NullReferenceException();
-  UpdateContents(*items);
+  UpdateContents(items);
   if (!scroller) throw Jaspel::NullReferenceException();
   scroller->SetTotalCount(static_cast<int>(items->size()));
 }
@@ -116,3 +118,7 @@ void ScrollSelectorColumn::SetSelectedCallback(const Jaspel::Action<int32_t>& ca
 }
 
 }  // namespace VozIrarozari::ScrollSelectorView
+
+JASPEL_REFLECT(VozIrarozari::ScrollSelectorView::ItemList) {
+  return Jaspel::bind::ListClass<VozIrarozari::ScrollSelectorView::ItemList>();
+}

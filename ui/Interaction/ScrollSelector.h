@@ -9,6 +9,7 @@
 
 #include "core/binding/Delegate.h"
 #include "core/binding/EngineTypes.h"
+#include "core/binding/HostLists.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Math.h"
 #include "platform/ui/Controls.h"
@@ -27,7 +28,8 @@ class ItemData {
   std::optional<std::string> message_;
 };
 using ItemPtr = std::shared_ptr<ItemData>;
-using ItemList = std::vector<ItemPtr>;
+// Scripts give a host list of items, or a script array that becomes one.
+using ItemList = Jaspel::HostList<ItemPtr>;
 
 class Context {
  public:
@@ -103,3 +105,5 @@ JASPEL_CLASS(VozIrarozari::ScrollSelectorView::ScrollView, "VozIrarozari.ScrollS
              cp::engine::Component);
 JASPEL_CLASS(VozIrarozari::ScrollSelectorView::ScrollSelectorColumn,
              "VozIrarozari.ScrollSelectorView.ScrollSelectorColumn", cp::engine::Component);
+JASPEL_HOST_LIST(VozIrarozari::ScrollSelectorView::ItemList,
+                 "System.Collections.Generic.List`1[VozIrarozari.ScrollSelectorView.ItemData]");

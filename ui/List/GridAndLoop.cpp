@@ -115,7 +115,8 @@ void GridAndLoop::OnDestroy() { Unsubscribe(); }
 GridAndLoop::~GridAndLoop() { Unsubscribe(); }
 
 void GridAndLoop::InitChildList() {
-    childList.clear();
+    auto& list = Records();
+    list.clear();
     ResetFirstChildPos();
     if (itemSourceType != ItemSourceType::Clone || !Node()) return;
     int count = Node()->ChildCount();
@@ -131,13 +132,13 @@ void GridAndLoop::InitChildList() {
         record->typeIndex = 0;
         record->transIndex = i;
         AddItem(record);
-        childList.push_back(record);
+        list.push_back(record);
         SetFirstChildPos(child->LocalPosition());
     }
 }
 
 void GridAndLoop::SetContentNum() {
-    m_contentNum = CeilUp(static_cast<double>(childList.size()) / GetConstraintCount());
+    m_contentNum = CeilUp(static_cast<double>(Records().size()) / GetConstraintCount());
     m_extents = CellAlong() * static_cast<float>(m_contentNum) * 0.5f;
 }
 
@@ -228,7 +229,7 @@ void GridAndLoop::OnResetListItemPosition() {
     ResetFirstChildPos();
     CheckChildExpand();
     int32_t n = GetConstraintCount();
-    auto records = childList;
+    auto records = Records();
     for (int32_t k = 0; k < static_cast<int32_t>(records.size()); ++k) {
         const auto& r = records[static_cast<size_t>(k)];
         if (!r) continue;
@@ -280,7 +281,8 @@ void GridAndLoop::WarpItems() {
     // The records as they were when it began (a fill callback may change the list), on a stack kept between
     // steps so a scroll does not allocate; a callback that wraps again stacks its own above.
     const size_t base = warpRecords_.size();
-    warpRecords_.insert(warpRecords_.end(), childList.begin(), childList.end());
+    const auto& list = Records();
+    warpRecords_.insert(warpRecords_.end(), list.begin(), list.end());
     const int32_t count = static_cast<int32_t>(warpRecords_.size() - base);
     for (int32_t k = 0; k < count; ++k) {
         const ItemPtr r = warpRecords_[base + static_cast<size_t>(k)];
@@ -392,7 +394,7 @@ void GridAndLoop::EditorRePosition() {
 void GridAndLoop::OnRefreshSourceData() {
     if (auto* sr = ScrollRect()) sr->Node()->SetActive(true);
     UpdateRectSize();
-    auto records = childList;
+    auto records = Records();
     for (int32_t k = 0; k < static_cast<int32_t>(records.size()); ++k)
         if (records[static_cast<size_t>(k)]) ApplyDataRange(records[static_cast<size_t>(k)], k, records[static_cast<size_t>(k)]->GetLocPos());
 }
@@ -468,10 +470,11 @@ void GridAndLoop::SlideContent(int32_t sourceIndex, AlignType alignType, bool an
     WrapContent();
 }
 
-std::shared_ptr<std::vector<cp::engine::RectTransform*>> GridAndLoop::GetListItems() {
-    auto out = std::make_shared<std::vector<cp::engine::RectTransform*>>();
-    out->reserve(childList.size());
-    for (auto& r : childList) out->push_back(r ? r->RectTrans() : nullptr);
+std::shared_ptr<RectTransformList> GridAndLoop::GetListItems() {
+    if (!childList) return nullptr;
+    auto out = std::make_shared<RectTransformList>();
+    out->reserve(childList->size());
+    for (auto& r : *childList) out->push_back(r ? r->RectTrans() : nullptr);
     return out;
 }
 

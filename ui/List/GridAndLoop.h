@@ -50,8 +50,8 @@ public:
     void UpdateGrid();
     void SetCellSize(float x, float y);
     Vector2 GetItemPosByDataIndex(int32_t dataIndex);
-    // A new list on every call.
-    std::shared_ptr<std::vector<cp::engine::RectTransform*>> GetListItems();
+    // A new list on every call; null when childList is.
+    std::shared_ptr<RectTransformList> GetListItems();
     int32_t GetRowsOrLines();
 
     int32_t minIndex = 0;

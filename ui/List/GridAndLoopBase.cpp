@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/binding/Errors.h"
 #include "core/host/JsEnvManager.h"
 #include "platform/assets/BuiltinResources.h"
 #include "platform/engine/Scenode.h"
@@ -18,8 +19,9 @@ GridAndLoopBase::GridAndLoopBase() {
 }
 
 void GridAndLoopBase::Dispose() {
-    auto records = std::move(childList);
-    childList.clear();
+    // A list a script set to null holds nothing to let go of.
+    GridLoopItemList records;
+    if (childList) records.swap(*childList);
     for (auto& r : records)
         if (r) r->Dispose();
     onContentMove = nullptr;
@@ -99,8 +101,13 @@ void GridAndLoopBase::SetScrollRect(cp::ui::ScrollRect* scrollRect) {
     ApplyArrangeType();
 }
 
+GridLoopItemList& GridAndLoopBase::Records() const {
+    if (!childList) throw Jaspel::NullReferenceException("null reference: childList is null");
+    return *childList;
+}
+
 void GridAndLoopBase::StopList() {
-    auto records = childList;
+    auto records = Records();
     for (auto& r : records)
         if (r) r->Cancel();
 }
@@ -183,16 +190,19 @@ void GridAndLoopBase::AddItem(const ItemPtr& record) {
 void GridAndLoopBase::FinishItem(const ItemPtr& record, RectT* rect, int32_t typeIndex, int32_t insertIndex) {
     record->SetRectTrans(rect);
     record->typeIndex = typeIndex;
-    record->transIndex = static_cast<int32_t>(childList.size());
+    auto& list = Records();
+    record->transIndex = static_cast<int32_t>(list.size());
     AddItem(record);
-    if (insertIndex < 0 || insertIndex > static_cast<int32_t>(childList.size())) childList.push_back(record);
-    else childList.insert(childList.begin() + insertIndex, record);
+    if (insertIndex < 0 || insertIndex > static_cast<int32_t>(list.size()))
+        list.push_back(record);
+    else
+        list.insert(list.begin() + insertIndex, record);
 }
 
 GridAndLoopBase::ItemPtr GridAndLoopBase::InstantiateItem(RectT* sample, int32_t typeIndex, int32_t insertIndex) {
     if (!Alive(sample) || !Node()) return nullptr;
     Scenode* clone = Scenode::Instantiate(sample->Node(), Node(), true);
-    clone->SetName(sample->Node()->Name() + std::to_string(childList.size() + 1));
+    clone->SetName(sample->Node()->Name() + std::to_string(Records().size() + 1));
     auto* rect = clone->GetComponent<RectT>();
     ResetLocal(rect);
     clone->SetPosition(sample->Node()->Position());
@@ -209,7 +219,7 @@ GridAndLoopBase::ItemPtr GridAndLoopBase::InstantiateItemFromLoadRes(const std::
     if (!asset || !Node()) return nullptr;
     Scenode* copy = asset->Instantiate(Node());
     if (!Alive(copy)) return nullptr;
-    copy->SetName(name + std::to_string(childList.size() + 1));
+    copy->SetName(name + std::to_string(Records().size() + 1));
     auto* rect = copy->GetComponent<RectT>();
     ResetLocal(rect);
     auto record = GridLoopItem::Pop();

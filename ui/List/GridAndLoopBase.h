@@ -85,7 +85,8 @@ public:
     std::string itemResName;
     ItemSourceType itemSourceType = ItemSourceType::Clone;
     Jaspel::Action<int32_t, ItemPtr> onAddNewItemAction;
-    std::vector<ItemPtr> childList;
+    // Null when a script set it so: the members that walk it then fail with a null reference.
+    std::shared_ptr<GridLoopItemList> childList = std::make_shared<GridLoopItemList>();
     Jaspel::Action<> onContentMove;
     Jaspel::Action<> onStart;
     bool isStarted = false;
@@ -112,6 +113,8 @@ protected:
     void AddStartAction(Jaspel::Action<> action);
     void RemoveStartAction(const Jaspel::Action<>& action);
     void ApplyArrangeType();
+    // childList, or a null-reference failure when a script set it to null.
+    GridLoopItemList& Records() const;
 
     cp::engine::Ref<cp::engine::RectTransform> m_rectTransform;
     bool m_horizontal = true;

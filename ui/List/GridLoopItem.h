@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/binding/Delegate.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostObject.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Object.h"
@@ -103,6 +104,11 @@ private:
     std::function<void()> m_onItemOutComplete;
 };
 
+// Item records as scripts see them: the host's own list, grown in place.
+using GridLoopItemList = Jaspel::HostList<std::shared_ptr<GridLoopItem>>;
+
 }  // namespace VozIrarozari::List
 
 JASPEL_CLASS(VozIrarozari::List::GridLoopItem, "VozIrarozari.List.GridLoopItem", VozIrarozari::List::Element);
+JASPEL_HOST_LIST(VozIrarozari::List::GridLoopItemList,
+                 "System.Collections.Generic.List`1[VozIrarozari.List.GridLoopItem]");

@@ -6,10 +6,15 @@
 
 #include "core/binding/Delegate.h"
 #include "core/binding/EngineTypes.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostType.h"
 #include "platform/engine/Math.h"
 
 namespace VozIrarozari::List {
+
+// Lists of scene objects that scripts read and grow in place (the templates, a grid's cells, a subtree).
+using RectTransformList = Jaspel::HostList<cp::engine::RectTransform*>;
+using ScenodeList = Jaspel::HostList<cp::engine::Scenode*>;
 
 enum class DirtyType : int32_t { None = 0, Add = 1, Remove = 2, OrderChange = 3 };
 
@@ -93,3 +98,5 @@ JASPEL_ENUM(VozIrarozari::List::AnimStatus, "VozIrarozari.List.AnimStatus");
 JASPEL_INTERFACE(VozIrarozari::List::IListItemAnim, "VozIrarozari.List.IListItemAnim");
 JASPEL_INTERFACE(VozIrarozari::List::IDataCompare, "VozIrarozari.List.IDataCompare");
 JASPEL_CLASS(VozIrarozari::List::ScrollLayoutInfo, "VozIrarozari.List.ScrollLayoutInfo");
+JASPEL_HOST_LIST(VozIrarozari::List::RectTransformList, "System.Collections.Generic.List`1[cp.engine.RectTransform]");
+JASPEL_HOST_LIST(VozIrarozari::List::ScenodeList, "System.Collections.Generic.List`1[cp.engine.Scenode]");

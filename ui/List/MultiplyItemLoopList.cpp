@@ -609,7 +609,7 @@ void MultiplyItemLoopList::Dispose() {
         data->Dispose();
     }
     if (m_itemSamples) m_itemSamples->clear();
-    childList.clear();
+    if (childList) childList->clear();
     onContentMove = nullptr;
     m_needHideUnactiveGB = false;
 }

@@ -61,7 +61,7 @@ private:
 };
 
 using ActiveItemMap = IntKeyMap<std::shared_ptr<GridLoopItem>>;
-using FreeItemList = std::vector<std::shared_ptr<GridLoopItem>>;
+using FreeItemList = GridLoopItemList;
 using FreeItemMap = IntKeyMap<std::shared_ptr<FreeItemList>>;
 
 // The list's data: sections, item counts as added and as applied, and the bookkeeping the list fills while it
@@ -72,7 +72,9 @@ public:
     using Vector2 = cp::engine::Vector2;
     using IntList = Jaspel::HostList<int32_t>;
     using LayoutList = Jaspel::HostList<std::shared_ptr<ScrollLayoutInfo>>;
-    using PosList = std::vector<Vector2>;
+    using PosList = Jaspel::HostList<Vector2>;
+    using ActiveMapList = Jaspel::HostList<std::shared_ptr<ActiveItemMap>>;
+    using PosListList = Jaspel::HostList<std::shared_ptr<PosList>>;
 
     void ClearLayoutInfo();
     void SetStartPos(Vector2 startPos) { m_itemStartPos = startPos; }
@@ -93,10 +95,8 @@ public:
 
     std::shared_ptr<IntList> sourceDataCount = std::make_shared<IntList>();
     std::shared_ptr<LayoutList> layoutInfoList = std::make_shared<LayoutList>();
-    std::shared_ptr<std::vector<std::shared_ptr<ActiveItemMap>>> activeItemDicList =
-        std::make_shared<std::vector<std::shared_ptr<ActiveItemMap>>>();
-    std::shared_ptr<std::vector<std::shared_ptr<PosList>>> itemPosListList =
-        std::make_shared<std::vector<std::shared_ptr<PosList>>>();
+    std::shared_ptr<ActiveMapList> activeItemDicList = std::make_shared<ActiveMapList>();
+    std::shared_ptr<PosListList> itemPosListList = std::make_shared<PosListList>();
     std::shared_ptr<IntList> dataCntList = std::make_shared<IntList>();
     std::shared_ptr<FreeItemMap> unActiveItemDic = std::make_shared<FreeItemMap>();
     Vector2 m_itemStartPos;
@@ -107,7 +107,7 @@ class MultiplyItemLoopList : public GridAndLoopBase {
 public:
     enum class PivotPos : int32_t { TopCenter = 0, MiddleCenter = 1, BottomCenter = 2 };
     using Edge = std::pair<float, float>;
-    using TemplateList = std::vector<cp::engine::RectTransform*>;
+    using TemplateList = RectTransformList;
 
     // ---- added virtual operations ----
     virtual int32_t GetTotalDataIndex(int32_t listIndex, int32_t dataIndex);
@@ -189,10 +189,18 @@ private:
 JASPEL_CLASS(VozIrarozari::List::ActiveItemMap,
              "System.Collections.Generic.Dictionary`2[System.Int32,VozIrarozari.List.GridLoopItem]");
 JASPEL_CLASS(VozIrarozari::List::FreeItemMap,
-             "System.Collections.Generic.Dictionary`2[System.Int32,VozIrarozari.List.GridLoopItem[]]");
+             "System.Collections.Generic.Dictionary`2[System.Int32,System.Collections.Generic.List`1[VozIrarozari.List."
+             "GridLoopItem]]");
 JASPEL_CLASS(VozIrarozari::List::MultiplyListDataContainer, "VozIrarozari.List.MultiplyListDataContainer");
 JASPEL_HOST_LIST(VozIrarozari::List::MultiplyListDataContainer::LayoutList,
                  "System.Collections.Generic.List`1[VozIrarozari.List.ScrollLayoutInfo]");
+JASPEL_HOST_LIST(VozIrarozari::List::MultiplyListDataContainer::ActiveMapList,
+                 "System.Collections.Generic.List`1[System.Collections.Generic.Dictionary`2[System.Int32,"
+                 "VozIrarozari.List.GridLoopItem]]");
+JASPEL_HOST_LIST(VozIrarozari::List::MultiplyListDataContainer::PosList,
+                 "System.Collections.Generic.List`1[cp.engine.Vector2]");
+JASPEL_HOST_LIST(VozIrarozari::List::MultiplyListDataContainer::PosListList,
+                 "System.Collections.Generic.List`1[System.Collections.Generic.List`1[cp.engine.Vector2]]");
 JASPEL_CLASS(VozIrarozari::List::MultiplyItemLoopList, "VozIrarozari.List.MultiplyItemLoopList",
              VozIrarozari::List::GridAndLoopBase);
 JASPEL_ENUM(VozIrarozari::List::MultiplyItemLoopList::PivotPos, "VozIrarozari.List.MultiplyItemLoopList.PivotPos");

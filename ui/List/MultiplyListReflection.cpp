@@ -35,3 +35,13 @@ JASPEL_REFLECT(FreeItemMap) { return DictionaryOf<FreeItemMap>(); }
 
 // The container's sections, which scripts read and grow in place.
 JASPEL_REFLECT(MultiplyListDataContainer::LayoutList) { return ListClass<MultiplyListDataContainer::LayoutList>(); }
+JASPEL_REFLECT(MultiplyListDataContainer::ActiveMapList) {
+    return ListClass<MultiplyListDataContainer::ActiveMapList>();
+}
+JASPEL_REFLECT(MultiplyListDataContainer::PosList) { return ListClass<MultiplyListDataContainer::PosList>(); }
+JASPEL_REFLECT(MultiplyListDataContainer::PosListList) { return ListClass<MultiplyListDataContainer::PosListList>(); }
+
+// The lists' records, templates and cells, and a subtree's nodes.
+JASPEL_REFLECT(GridLoopItemList) { return ListClass<GridLoopItemList>(); }
+JASPEL_REFLECT(RectTransformList) { return ListClass<RectTransformList>(); }
+JASPEL_REFLECT(ScenodeList) { return ListClass<ScenodeList>(); }

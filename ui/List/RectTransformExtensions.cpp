@@ -161,12 +161,12 @@ std::string R::GetNodePath(Scenode* node, Scenode* root, bool includeRoot) {
     return path;
 }
 
-std::optional<std::vector<int32_t>> R::GetNodeTransIndexes(Scenode* node, Scenode* root) {
-    if (!Alive(node)) return std::nullopt;
-    std::vector<int32_t> out;
+std::shared_ptr<Jaspel::IntList> R::GetNodeTransIndexes(Scenode* node, Scenode* root) {
+    if (!Alive(node)) return nullptr;
+    auto out = std::make_shared<Jaspel::IntList>();
     if (node == root) return out;
     for (Scenode* cur = node; cur;) {
-        out.insert(out.begin(), cur->SiblingIndex());
+        out->insert(out->begin(), cur->SiblingIndex());
         cur = cur->Parent();
         if (cur == root) break;
     }
@@ -180,8 +180,7 @@ int32_t R::GetDeepChildCount(Scenode* node) {
     return n;
 }
 
-void R::GetDeepChildList(Scenode* node, const std::shared_ptr<std::vector<Scenode*>>& refChildList,
-                         bool includeInactive) {
+void R::GetDeepChildList(Scenode* node, const std::shared_ptr<ScenodeList>& refChildList, bool includeInactive) {
     if (!refChildList || !Alive(node)) return;
     for (const auto& c : node->Children()) {
         if (c->IsDestroyed() || !(includeInactive || c->ActiveSelf())) continue;

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "core/binding/EngineTypes.h"
+#include "core/binding/HostLists.h"
 #include "core/binding/HostType.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Scenode.h"
 #include "platform/ui/Image.h"
+#include "ui/List/ListTypes.h"
 
 namespace VozIrarozari::List {
 
@@ -55,9 +57,9 @@ public:
     static void LimitPosInSafeArea(RectTransform* rectTrans, RectTransform* uiRoot, float safeArea = 0);
     static std::string GetNodePath(Scenode* node, Scenode* root = nullptr, bool includeRoot = true);
     // Null for a missing node.
-    static std::optional<std::vector<int32_t>> GetNodeTransIndexes(Scenode* node, Scenode* root = nullptr);
+    static std::shared_ptr<Jaspel::IntList> GetNodeTransIndexes(Scenode* node, Scenode* root = nullptr);
     static int32_t GetDeepChildCount(Scenode* node);
-    static void GetDeepChildList(Scenode* node, const std::shared_ptr<std::vector<Scenode*>>& refChildList,
+    static void GetDeepChildList(Scenode* node, const std::shared_ptr<ScenodeList>& refChildList,
                                  bool includeInactive = false);
 };
 

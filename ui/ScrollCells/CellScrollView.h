@@ -39,7 +39,8 @@ class CellScrollView : public cp::engine::Component {
 
   CellScrollView() : Context(std::make_shared<TContext>()) {}
 
-  const std::vector<TItem>& ItemsSource() const { return items_; }
+  // The list given to the last content update, kept as given (empty before one).
+  const std::vector<TItem>& ItemsSource() const { return *items_; }
   float CurrentPosition() const { return position_; }
   const std::vector<cp::engine::Ref<Cell>>& Cells() const { return cells_; }
   std::shared_ptr<TContext> Context;
@@ -54,9 +55,9 @@ class CellScrollView : public cp::engine::Component {
   }
   void Awake() override { EnsureInitialized(); }
 
-  void UpdateContents(std::vector<TItem> items) {
+  void UpdateContents(std::shared_ptr<std::vector<TItem>> items) {
     EnsureInitialized();
-    items_ = std::move(items);
+    items_ = items ? std::move(items) : std::make_shared<std::vector<TItem>>();
     Refresh();
   }
   void Refresh() { Place(position_, true); }
@@ -70,7 +71,7 @@ class CellScrollView : public cp::engine::Component {
     const int first = static_cast<int>(std::floor(position)) - half;
     std::size_t used = 0;
     for (int i = first; i <= first + 2 * half + 1; ++i) {
-      if (i < 0 || i >= static_cast<int>(items_.size())) continue;
+      if (i < 0 || i >= static_cast<int>(items_->size())) continue;
       float place = 0.5f + (static_cast<float>(i) - position) * interval;
       if (place < 0 || place > 1) continue;
       Cell* cell = CellAt(used++);
@@ -79,7 +80,7 @@ class CellScrollView : public cp::engine::Component {
       cell->Index = i;
       cell->Context = Context;
       cell->SetVisible(true);
-      if (fresh || refresh) cell->UpdateContent(items_[static_cast<std::size_t>(i)]);
+      if (fresh || refresh) cell->UpdateContent((*items_)[static_cast<std::size_t>(i)]);
       cell->UpdatePosition(place);
     }
     for (std::size_t k = used; k < cells_.size(); ++k)
@@ -96,7 +97,7 @@ class CellScrollView : public cp::engine::Component {
     return cells_[k].Get();
   }
 
-  std::vector<TItem> items_;
+  std::shared_ptr<std::vector<TItem>> items_ = std::make_shared<std::vector<TItem>>();
   std::vector<cp::engine::Ref<Cell>> cells_;
   float position_ = 0;
   bool initialized_ = false;

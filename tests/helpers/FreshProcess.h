@@ -1,14 +1,14 @@
 #pragma once
-// The game-cloud layer's services live for the whole process, as on the device: the object manager, the
-// pump, the facade and the native library's registered callbacks are made once and never torn down. A test
-// of them therefore runs its body in a fresh process of its own (a re-run of this program for that one
-// test), so the tests pass together in one run of the program, in any order.
+// Some state lives for the whole process, as on the device: the game-cloud layer's object manager, pump, facade
+// and the native library's registered callbacks, the account bridge's looked-up native entries. A test that needs
+// it new runs its body in a fresh process of its own (a re-run of this program for that one test), so the tests
+// pass together in one run of the program, in any order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace cloudtest {
+namespace cp::testing {
 
 template <class Body>
 void InFreshProcess(Body body) {
@@ -23,4 +23,4 @@ void InFreshProcess(Body body) {
       << "the failures are printed above";
 }
 
-}  // namespace cloudtest
+}  // namespace cp::testing
