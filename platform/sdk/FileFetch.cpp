@@ -121,6 +121,8 @@ uint32_t DownloadErrorDetail(const FetchFailure& failure) {
 FileFetch::FileFetch(FetchSpec spec) : spec_(std::move(spec)) {}
 FileFetch::~FileFetch() { Abort(); }
 
+bool FileFetch::Settled() const { return !request_ || request_->IsDone(); }
+
 void FileFetch::Start() {
   if (started_) return;
   started_ = true;
@@ -223,6 +225,10 @@ bool FileSetFetch::Poll(std::size_t hashBudget) {
 
 void FileSetFetch::Abort() {
   for (auto& f : files_) f->Abort();
+}
+
+bool FileSetFetch::Settled() const {
+  return std::all_of(files_.begin(), files_.end(), [](auto& f) { return f->Settled(); });
 }
 
 bool FileSetFetch::Ok() const { return finished_ && failure_.kind == FetchFailure::Kind::None; }

@@ -69,6 +69,8 @@ public:
   // Advances the fetch; verification takes at most `hashBudget` bytes per call. True once finished.
   bool Poll(std::size_t& hashBudget);
   void Abort();
+  // Whether the network thread is done with the transfer (its temporary file renamed or removed).
+  bool Settled() const;
 
   bool Started() const { return started_; }
   bool Finished() const { return finished_; }
@@ -96,6 +98,8 @@ public:
   // True once every file is verified or one failed.
   bool Poll(std::size_t hashBudget = 8u << 20);
   void Abort();
+  // Whether every transfer is settled: after an abort, nothing of the set writes into its folders any more.
+  bool Settled() const;
   bool Ok() const;
   const FetchFailure& Failure() const { return failure_; }
   uint64_t TotalSize() const { return total_; }

@@ -113,6 +113,9 @@ struct Manager {
   bool needUpdate = false, forced = false;
   Version current, offered;
   std::unique_ptr<FileSetFetch> fetch;
+  // An ended job's aborted transfers, until the network thread is done with them: one may still create its
+  // temporary file in the staging folder, or rename a finished one into it, after the folder was removed.
+  std::unique_ptr<FileSetFetch> settling;
   std::chrono::steady_clock::time_point jobDeadline;
   uint64_t reportedNow = UINT64_MAX;
   uint32_t filesDone = 0;
@@ -214,8 +217,15 @@ void CleanStaging(const Manager& m) {
   if (!m.cfg.tempDir.empty()) fs::remove_all(m.Staging(), ec);
 }
 
+// Aborts the job's transfers; the staging folder is cleaned again once they have settled (see Poll).
+void EndTransfers(Manager& m) {
+  if (!m.fetch) return;
+  m.fetch->Abort();
+  m.settling = std::move(m.fetch);
+}
+
 void Fail(Manager& m, uint32_t code) {
-  m.fetch.reset();
+  EndTransfers(m);
   m.request.reset();
   CleanStaging(m);
   m.phase = Phase::Done;
@@ -683,6 +693,10 @@ void Poll(const char* entry, uintptr_t handle) {
     queued.swap(S().queued);
   }
   for (auto& q : queued) Deliver(*m, q);
+  if (m->settling && m->settling->Settled()) {
+    m->settling.reset();
+    if (m->phase == Phase::Done || m->phase == Phase::Idle) CleanStaging(*m);
+  }
   // Cheap steps follow each other within one poll; a step that waits for the network ends it.
   for (int i = 0; i < 4 && !m->released; ++i) {
     const Phase before = m->phase;
@@ -715,8 +729,7 @@ uint8_t NextStage(const char* entry, uintptr_t handle, uint8_t goon) {
 }
 
 void Cancel(Manager& m) {
-  if (m.fetch) m.fetch->Abort();
-  m.fetch.reset();
+  EndTransfers(m);
   m.request.reset();
   if (m.phase != Phase::Idle && m.phase != Phase::Done) CleanStaging(m);
   m.phase = Phase::Done;

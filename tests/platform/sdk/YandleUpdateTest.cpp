@@ -177,7 +177,7 @@ protected:
     return CheckAppUpdate(mgr) ? mgr : 0;
   }
 
-  // Polls until `done` or ten seconds pass; answers a found version with "go on".
+  // Polls until `done` or a minute passes; answers a found version with "go on".
   bool PollUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -395,11 +395,9 @@ TEST_F(YandleUpdate, ADrippingServerMeetsTheFileAndTheJobDeadline) {
     EXPECT_TRUE(g_seen.failed);
     EXPECT_EQ(g_seen.error, ctl::DownloadErrorCode(8, 1, 28));
     EXPECT_EQ(ReadFile(res / "game/main.js"), "old main");
-    // The staging folder goes a moment after the failure is told, on the download thread.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fs::exists(temp / "yandle-staging") && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(fs::exists(temp / "yandle-staging"));
+    // The staging folder is gone at the latest at a poll after the aborted transfers have settled on the
+    // download thread (one of them may create its temporary file there after the failure removed the folder).
+    EXPECT_TRUE(PollUntil([&] { return !fs::exists(temp / "yandle-staging"); }));
     ReleaseVersionManager(mgr);
     DestroyVersionInfoCallBack(callback);
   }
