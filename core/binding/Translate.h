@@ -610,8 +610,13 @@ T ListElement(EnvBinding& env, JaspelValue* v, size_t index, const char* member)
     const TypeInfo* element = TypeOf<T>();
     bool ok = (kind & element->mask) != JsValueType::Invalid;
     if (ok && kind == JsValueType::NativeObject && element->kind != TypeKind::Object) {
-        HostObject o = PooledObject<ArgumentReader>(env, v, false);
-        ok = o && element->IsAssignableFrom(o.Type());
+        if constexpr (requires { requires Translate<T>::kCopied; }) {
+            // A copied value type travels as its bytes, not as a pooled object: its class id says what it is.
+            ok = ArgumentReader::TypeId(env.Isolate(), v, false) == env.Types().GetTypeId(element);
+        } else {
+            HostObject o = PooledObject<ArgumentReader>(env, v, false);
+            ok = o && element->IsAssignableFrom(o.Type());
+        }
     }
     if (!ok) ThrowBadElement(kind, element, index, TypeOf<L>(), member);
     return Translate<T>::template Get<ArgumentReader>(env, v, false);

@@ -91,6 +91,8 @@ TEST_F(MultiListApiTest, PositionsAndTemplatesAreTheHostsOwn) {
     Table({
         {"m.SetItemGoList([t.get_Item(0)]); t.Clear(); String(t.Count)", "0"},
         {"String(d.itemPosListList.get_Item(0).get_Item(0).y)", "2"},
+        {"d.itemPosListList = [[new V2(5, 6)]]; String(d.itemPosListList.get_Item(0).get_Item(0).x)", "5"},
+        {"err(() => { d.itemPosListList = [[m]]; }).split(',')[0].startsWith('hostside exception:invalid cast')", "true"},
         {"err(() => { d.itemPosListList = [[], 1]; }).split(',')[0].startsWith('hostside exception:invalid cast')", "true"},
     });
     EXPECT_EQ(list->ItemSamples()->size(), 1u);  // a script array is a list of the list's own
