@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Fixture.h"
 #include "platform/jaspel/jaspel.h"
 
 namespace {
@@ -25,12 +24,7 @@ struct Host {
 };
 Host* gHost = nullptr;
 
-std::string ReadSource(const std::string& rel) {
-  std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using jaspeltest::ReadSource;
 
 std::string Arg(JaspelIsolate* e, JaspelCallInfo* info, int i) {
   int32_t n = 0;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "platform/jaspel/jaspel.h"
@@ -75,5 +77,13 @@ class EngineTest : public ::testing::Test {
   JaspelIsolate* engine = nullptr;
   Modules modules;
 };
+
+// A file of the source tree (the built-in modules' scripts), as text.
+inline std::string ReadSource(const std::string& rel) {
+  std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 }  // namespace jaspeltest

@@ -26,12 +26,7 @@ std::atomic<int> gHostCalls{0};
 std::atomic<bool> gPaused{false};
 std::atomic<bool> gStopWanted{false};
 
-std::string ReadSource(const std::string& rel) {
-  std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using jaspeltest::ReadSource;
 
 class InspectorConsole : public jaspeltest::EngineTest {
  protected:

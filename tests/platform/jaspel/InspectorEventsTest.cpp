@@ -14,7 +14,6 @@ using cdptest::json;
 using inspectortest::gState;
 using inspectortest::Inspector;
 using inspectortest::kSample;
-using inspectortest::ReadSource;
 using namespace std::chrono_literals;
 
 TEST_F(Inspector, PauseStopsTheNextScriptAtItsFirstStatement) {

@@ -44,12 +44,7 @@ struct State {
 };
 inline State* gState = nullptr;
 
-inline std::string ReadSource(const std::string& rel) {
-  std::ifstream in(std::string(CP_SOURCE_DIR) + "/" + rel, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using jaspeltest::ReadSource;
 
 class Inspector : public jaspeltest::EngineTest {
  protected:

@@ -15,7 +15,6 @@ using cdptest::Debugger;
 using cdptest::json;
 using inspectortest::Inspector;
 using inspectortest::kSample;
-using inspectortest::ReadSource;
 using namespace std::chrono_literals;
 
 TEST_F(Inspector, ScriptsAreAnnouncedWithTheirModuleIdsAndSources) {
