@@ -576,24 +576,30 @@ struct Translate<std::shared_ptr<M>, std::enable_if_t<detail::TextMap<M>>> {
     }
 };
 
-// A text map held by value: a copy crosses each way; null reads as an empty map.
-template <class M>
-struct Translate<M, std::enable_if_t<detail::TextMap<M>>> {
+namespace detail {
+// A container held by value (a text map, a host list): a copy crosses each way, through the translator of the
+// shared container; null reads as an empty one.
+template <class C>
+struct CopiedContainer {
     static constexpr bool kNamesMember = true;
     template <class R>
-    static M Get(EnvBinding& env, typename R::Value v, bool byRef) {
+    static C Get(EnvBinding& env, typename R::Value v, bool byRef) {
         return Read<R>(env, v, byRef, nullptr);
     }
     template <class R>
-    static M Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
-        auto p = Translate<std::shared_ptr<M>>::template Read<R>(env, v, byRef, member);
-        return p ? *p : M();
+    static C Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
+        auto p = Translate<std::shared_ptr<C>>::template Read<R>(env, v, byRef, member);
+        return p ? *p : C();
     }
     template <class W>
-    static void Set(EnvBinding& env, typename W::Target t, const M& m) {
-        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<M>(m)));
+    static void Set(EnvBinding& env, typename W::Target t, const C& c) {
+        PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<C>(c)));
     }
 };
+}  // namespace detail
+
+template <class M>
+struct Translate<M, std::enable_if_t<detail::TextMap<M>>> : detail::CopiedContainer<M> {};
 
 // ---- growable host lists ----
 
@@ -684,25 +690,8 @@ struct Translate<std::shared_ptr<HostList<T>>> {
     }
 };
 
-// A host list held by value: a copy crosses each way; null reads as an empty list.
 template <class T>
-struct Translate<HostList<T>> {
-    using L = HostList<T>;
-    static constexpr bool kNamesMember = true;
-    template <class R>
-    static L Get(EnvBinding& env, typename R::Value v, bool byRef) {
-        return Read<R>(env, v, byRef, nullptr);
-    }
-    template <class R>
-    static L Read(EnvBinding& env, typename R::Value v, bool byRef, const char* member) {
-        auto p = Translate<std::shared_ptr<L>>::template Read<R>(env, v, byRef, member);
-        return p ? *p : L();
-    }
-    template <class W>
-    static void Set(EnvBinding& env, typename W::Target t, const L& l) {
-        detail::PushHostObject<W>(env, t, HostObject::Ref(std::make_shared<L>(l)));
-    }
-};
+struct Translate<HostList<T>> : detail::CopiedContainer<HostList<T>> {};
 
 namespace detail {
 template <class T, class = void>
