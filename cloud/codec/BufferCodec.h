@@ -501,7 +501,7 @@ private:
   }
   template <class T>
   T ReadInteger(T& target) {
-    T value;
+    T value{};
     if (!TakeInteger(value)) return T{};
     target = value;
     return value;
