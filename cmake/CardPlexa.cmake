@@ -69,6 +69,7 @@ endfunction()
 # its memory past what the heavy pool allows: the reflection declarations (their own object library), and units
 # that include Asio/Beast, directly or through the WebSocket and debugger headers named below.
 option(CARDPLEXA_UNITY "Compile each target's units in batches (unity build)" ON)
+# The default preset takes 16 (its units are the lightest: about 4 % less processor time for the build than 8).
 set(CARDPLEXA_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(cp_unity_alone_regex
     "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h|CdpClient\\.h|InspectorFixture\\.h|WsServer\\.h)")
@@ -94,6 +95,17 @@ function(cp_unity)
         endif()
       endif()
     endforeach()
+  endforeach()
+endfunction()
+
+# cp_unity_batch_at_most(<n> <target>...): no more than n units per batch for these targets (the file-local
+# names of their units clash in larger batches).
+function(cp_unity_batch_at_most n)
+  foreach(t IN LISTS ARGN)
+    get_target_property(batch ${t} UNITY_BUILD_BATCH_SIZE)
+    if(batch GREATER n)
+      set_property(TARGET ${t} PROPERTY UNITY_BUILD_BATCH_SIZE ${n})
+    endif()
   endforeach()
 endfunction()
 
