@@ -98,6 +98,28 @@ function(cp_unity)
   endforeach()
 endfunction()
 
+# cp_unity_together(<target> <file>...): in a unity build these units of the current folder, kept out of the
+# batches for their weight, compile as one: units that drive the same heavy fixture (the debugger's client, the
+# WebSocket server) then make its templates once. Two or three such test units take 55-75 % of their time apart.
+# Not with sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB.
+function(cp_unity_together target)
+  if(NOT CARDPLEXA_UNITY OR CARDPLEXA_SANITIZE)
+    return()
+  endif()
+  set(content "")
+  set(names "")
+  foreach(f IN LISTS ARGN)
+    get_filename_component(n ${f} NAME_WE)
+    string(APPEND names "_${n}")
+    string(APPEND content "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${f}\"\n")
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY HEADER_FILE_ONLY ON)
+  endforeach()
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/together${names}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+  target_sources(${target} PRIVATE ${unit})
+  set_property(SOURCE ${unit} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # cp_unity_batch_at_most(<n> <target>...): no more than n units per batch for these targets (the file-local
 # names of their units clash in larger batches).
 function(cp_unity_batch_at_most n)
