@@ -120,6 +120,7 @@ template <class B>
 
 }  // namespace cp::reporting
 
+// A script object given for the device adaptation callback.
 template <>
 struct Jaspel::ScriptImplementation<Nubrex::Kinesa::IKinesaCallback> {
   static std::shared_ptr<Nubrex::Kinesa::IKinesaCallback> Make(const cp::reporting::ScriptObject& object) {
