@@ -82,11 +82,10 @@ void WriteValue(Writer& w, const Jaspel::HostObject& value) {
                                      "not values of this codec");
 }
 
-// The generic read of a value: the reader's own read of its type, into the target, which it returns.
+// The generic read of a number or text: into the target; the value read is returned, zero or "" when none was.
 template <class T>
 T ReadGeneric(Reader& r, T& v) {
-  r.ReadObject(v);
-  return v;
+  return T(r.Read(v));
 }
 
 }  // namespace

@@ -512,7 +512,7 @@ private:
   }
   template <class T>
   T ReadInteger(T& target) {
-    T value;
+    T value{};
     if (!TakeInteger(value)) return T{};
     target = value;
     return value;

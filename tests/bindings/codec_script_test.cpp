@@ -263,6 +263,9 @@ TEST(RecordCodecScript, TheGenericReadTakesItsTypeArgument) {
     read(R.RvgBufferBase, u);
     expect('record', u.value.UserID, 'u1');
     expect('uint64', String(read(T('ulong'), jaspel.$ref(0n))), '7');
+    const end = jaspel.$ref(5);
+    expect('past the end', read(T('int'), end), 0);
+    expect('past the end keeps the target', end.value, 5);
     let wrong = '';
     try { read(T('float'), jaspel.$ref(0)); } catch (e) { wrong = e.message; }
     expect('undeclared type argument', wrong.includes('no instantiation declared for <float>'), true);
