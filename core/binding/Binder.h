@@ -11,7 +11,8 @@
 //   }
 //
 // (with `using namespace Jaspel::bind;`; `opt("time", 0)` declares a parameter with a default, `params("args")` a
-// tail of the remaining arguments). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
+// tail of the remaining arguments, `filled("list")` a host list the member appends to, which a script array given for
+// it then holds). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
 // appended; its line in the list of bindings/Wrappers.cpp installs it (a test fails while it is missing).
 //
 // The member pointer gives the C++ types; the declaration adds the script name, defaults, params

@@ -212,6 +212,7 @@ TEST(RecordCodecScript, TheByteHelpersAndDefaultInstancesByType) {
       ['bool', () => U.CreateObject(type('bool')), false],
       ['enumeration', () => U.CreateObject(jaspel.$typeof(R.UserGender)), 0],
       ['record', () => { const u = U.CreateObject(jaspel.$typeof(R.UserInfo)); return u instanceof R.UserInfo && u.Level; }, 0],
+      ['list', () => U.CreateObject(type('System.Collections.Generic.List`1[System.String]')).Count, 0],
       ['list item', () => U.CreateListItem(type('System.Collections.Generic.List`1[System.String]')), ''],
       ['map key', () => U.CreateListItem(type('System.Collections.Generic.Dictionary`2[System.String,System.String]')), ''],
       ['no type argument', () => U.CreateListItem(type('int')), null],
