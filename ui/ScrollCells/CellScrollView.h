@@ -90,7 +90,7 @@ class CellScrollView : public cp::engine::Component {
     while (cells_.size() <= k) {
       if (!CellPrefab || !Node()) return nullptr;
       auto* made = cp::engine::Scenode::Instantiate(CellPrefab, cellContainer ? cellContainer.Get() : Node());
-      Cell* cell = made ? made->GetComponent<Cell>() : nullptr;
+      Cell* cell = made ? made->template GetComponent<Cell>() : nullptr;
       if (!cell) return nullptr;
       cells_.push_back(cell);
     }
