@@ -45,7 +45,7 @@ JASPEL_WRAP(cp_engine_Scenode_Wrap, E::Scenode) {
         .method("GetDeepChildList", member(+[](E::Scenode* n, const std::shared_ptr<VozIrarozari::List::ScenodeList>& list, bool includeInactive) {
                     X::GetDeepChildList(n, list, includeInactive);
                 }),
-                {arg("refChildList"), opt("includeInactive", false)})
+                {filled("refChildList"), opt("includeInactive", false)})
         .property("name", &E::Scenode::Name, &E::Scenode::SetName)
         .property("activeSelf", &E::Scenode::ActiveSelf)
         .property("activeInHierarchy", &E::Scenode::ActiveInHierarchy)

@@ -247,5 +247,5 @@ JASPEL_WRAP(VozIrarozari_List_RectTransformExtensions_Wrap, RectTransformExtensi
         .method("GetNodePath", &X::GetNodePath, {arg("node"), opt("root", nullptr), opt("includeRoot", true)})
         .method("GetNodeTransIndexes", &X::GetNodeTransIndexes, {arg("node"), opt("root", nullptr)})
         .method("GetDeepChildCount", &X::GetDeepChildCount, {arg("node")})
-        .method("GetDeepChildList", &X::GetDeepChildList, {arg("node"), arg("refChildList"), opt("includeInactive", false)});
+        .method("GetDeepChildList", &X::GetDeepChildList, {arg("node"), filled("refChildList"), opt("includeInactive", false)});
 }

@@ -1,9 +1,13 @@
 // The data-reporting record codec as scripts reach it: records encode to and decode from array buffers, or
 // through a writer and a reader. The writer's typed members write their own layout; a script number is an int32
 // (a host typed number, new Jaspel.Int16Value(5), picks its own member); the write of a value by its type takes
-// only the codec's value kinds and refuses the rest. A reader's typed members read into a holder, { value: 0 }.
+// only the codec's value kinds and refuses the rest. A reader's typed members read into a holder, { value: 0 }; its
+// generic read takes the value's type as a type argument (jaspel.$genericMethod(Reader, 'Read', type)), and a
+// default instance of a type named at run time comes from BasicClassTypeUtil (jaspel.$typeof(R.UserInfo)).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/binding/Binder.h"
@@ -22,6 +26,7 @@ using Buffer = std::shared_ptr<Jaspel::ArrayBuffer>;
 using Writer = RVG::RvgBufferWriter;
 using Reader = RVG::RvgScriptBufferReader;
 using Record = RVG::RvgBufferBase;
+using TypePtr = std::shared_ptr<Jaspel::Type>;
 
 std::span<const uint8_t> BytesOf(const Jaspel::ArrayBuffer& b) {
   const auto n = std::max<int32_t>(0, std::min<int32_t>(b.Count, static_cast<int32_t>(b.Bytes.size())));
@@ -75,6 +80,12 @@ void WriteValue(Writer& w, const Jaspel::HostObject& value) {
   throw Jaspel::InvalidCastException("RvgBufferWriter cannot write a value of type " + type->name +
                                      ": floating-point numbers, arrays other than byte arrays, lists and maps are "
                                      "not values of this codec");
+}
+
+// The generic read of a number or text: into the target; the value read is returned, zero or "" when none was.
+template <class T>
+T ReadGeneric(Reader& r, T& v) {
+  return T(r.Read(v));
 }
 
 }  // namespace
@@ -176,10 +187,88 @@ JASPEL_REFLECT(RVG::RvgScriptBufferReader) {
                 if (!v) throw Jaspel::ArgumentNullException("list");
                 return r->ReadList(static_cast<std::vector<std::string>&>(*v));
               }),
-              {arg("list")})
+              {filled("list")})
       .method("Read", member(+[](R* r, const std::shared_ptr<Jaspel::TextStringMap>& v) {
                 if (!v) throw Jaspel::ArgumentNullException("map");
                 return r->ReadMap(*v);
               }),
-              {arg("map")});
+              {arg("map")})
+      // The generic read: an absent target first becomes a default instance of the type argument.
+      .genericMethod<bool>("Read", member(+[](R* r, bool& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<uint8_t>("Read", member(+[](R* r, uint8_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<int16_t>("Read", member(+[](R* r, int16_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<uint16_t>("Read", member(+[](R* r, uint16_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<int32_t>("Read", member(+[](R* r, int32_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<uint32_t>("Read", member(+[](R* r, uint32_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<int64_t>("Read", member(+[](R* r, int64_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<uint64_t>("Read", member(+[](R* r, uint64_t& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<std::string>("Read", member(+[](R* r, std::string& v) { return ReadGeneric(*r, v); }), {arg("o")})
+      .genericMethod<Record>("Read", member(+[](R* r, std::shared_ptr<Record>& v) {
+                               if (!v)
+                                 v = RVG::BasicClassTypeUtil::CreateObject(Jaspel::TypeOf<Record>()).Cast<Record>();
+                               r->Read(*v);
+                               return v;
+                             }),
+                             {arg("o")})
+      .genericMethod<Jaspel::TextList>("Read", member(+[](R* r, std::shared_ptr<Jaspel::TextList>& v) {
+                                         if (!v) v = std::make_shared<Jaspel::TextList>();
+                                         r->ReadList(static_cast<std::vector<std::string>&>(*v));
+                                         return v;
+                                       }),
+                                       {arg("o")})
+      .genericMethod<Jaspel::TextStringMap>("Read", member(+[](R* r, std::shared_ptr<Jaspel::TextStringMap>& v) {
+                                              if (!v) v = std::make_shared<Jaspel::TextStringMap>();
+                                              r->ReadMap(*v);
+                                              return v;
+                                            }),
+                                            {arg("o")});
+}
+
+JASPEL_REFLECT(RVG::ByteConverter) {
+  using C = RVG::ByteConverter;
+  return Class<C>()
+      .noConstructor()
+      // A script number is an int32; a typed number (new Jaspel.Int16Value(5)) picks its own width.
+      .method("ReverseEndian", +[](int32_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      .method("ReverseEndian", +[](int16_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      .method("ReverseEndian", +[](uint16_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      .method("ReverseEndian", +[](uint32_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      .method("ReverseEndian", +[](int64_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      .method("ReverseEndian", +[](uint64_t v) { return C::ReverseEndian(v); }, {arg("value")})
+      // A script's array buffer crosses as a copy: the reversed bytes are the result.
+      .method("ReverseBytes",
+              +[](const Buffer& bytes) -> Buffer {
+                if (!bytes) return nullptr;
+                RVG::Bytes b(BytesOf(*bytes).begin(), BytesOf(*bytes).end());
+                return BufferOf(std::move(C::ReverseBytes(b)));
+              },
+              {arg("bytes")})
+      .method("String2Bytes",
+              +[](const std::optional<std::string>& text) -> Buffer {
+                if (!text) return nullptr;
+                return BufferOf(C::String2Bytes(*text));
+              },
+              {arg("text")})
+      .method("Bytes2String",
+              +[](const Buffer& bytes) { return bytes ? C::Bytes2String(BytesOf(*bytes)) : std::string(); },
+              {arg("bytes")})
+      .method("IsCharValidate", +[](char16_t ch) { return C::IsCharValidate(ch); }, {arg("ch")});
+}
+
+JASPEL_REFLECT(RVG::BasicClassTypeUtil) {
+  using U = RVG::BasicClassTypeUtil;
+  return Class<U>()
+      .noConstructor()
+      .method("CreateObject",
+              +[](const TypePtr& type) {
+                if (!type) throw Jaspel::ArgumentNullException("type");
+                return U::CreateObject(type->Info());
+              },
+              {arg("type")})
+      .method("CreateListItem",
+              +[](const TypePtr& listType) {
+                if (!listType) throw Jaspel::ArgumentNullException("listType");
+                return U::CreateListItem(listType->Info());
+              },
+              {arg("listType")});
 }

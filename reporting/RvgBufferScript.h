@@ -37,3 +37,5 @@ class RvgScriptBufferReader : public RvgBufferReader {
 JASPEL_CLASS(RVG::RvgBufferBase, "RVG.RvgBufferBase");
 JASPEL_CLASS(RVG::RvgBufferWriter, "RVG.RvgBufferWriter");
 JASPEL_CLASS(RVG::RvgScriptBufferReader, "RVG.RvgBufferReader");
+JASPEL_CLASS(RVG::ByteConverter, "RVG.ByteConverter");
+JASPEL_CLASS(RVG::BasicClassTypeUtil, "RVG.BasicClassTypeUtil");

@@ -2,9 +2,20 @@
 
 #include <algorithm>
 
+#include "core/binding/Binder.h"
 #include "platform/text/Utf8.h"
 
 namespace Nubrex {
+
+Jaspel::HostObject BasicClassTypeUtil::CreateObject(const Jaspel::TypeInfo* type) {
+  return Jaspel::bind::NewDefaultInstance(type);
+}
+
+Jaspel::HostObject BasicClassTypeUtil::CreateListItem(const Jaspel::TypeInfo* listType) {
+  if (!listType) throw Jaspel::ArgumentNullException("listType");
+  if (listType->genericArgs.empty()) return {};
+  return CreateObject(listType->genericArgs.front());
+}
 
 std::size_t ValidUtf8Prefix(std::string_view bytes) noexcept { return cp::text::ValidPrefix(bytes); }
 

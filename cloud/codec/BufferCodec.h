@@ -21,6 +21,11 @@
 #include <utility>
 #include <vector>
 
+namespace Jaspel {
+struct TypeInfo;
+class HostObject;
+}  // namespace Jaspel
+
 namespace Nubrex {
 
 using Bytes = std::vector<uint8_t>;
@@ -129,6 +134,12 @@ std::string ValueText(const T& value) {
 
 // Default instances for the generic read.
 struct BasicClassTypeUtil {
+  // The same for a type named at run time: an empty text for the text type, else a new default instance (a
+  // number's zero, a record from its parameterless constructor); a type that has none is a host exception.
+  static Jaspel::HostObject CreateObject(const Jaspel::TypeInfo* type);
+  // CreateObject of the list type's first type argument; none when it has none.
+  static Jaspel::HostObject CreateListItem(const Jaspel::TypeInfo* listType);
+
   template <class T>
   static T CreateObject() {
     if constexpr (codec_detail::IsPointer<T>::value && !std::is_pointer_v<T>) {

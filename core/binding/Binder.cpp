@@ -40,6 +40,79 @@ const MemberRecord* ClassRecord::Find(const std::string& name, bool isStatic) co
     return nullptr;
 }
 
+namespace {
+// Replaces the elements of a script array with those of a host array.
+constexpr char kFiller[] =
+    "(target, values) => {\n"
+    "  target.length = 0;\n"
+    "  for (let i = 0, n = values.Length; i < n; i++) target.push(values.get_Item(i));\n"
+    "}";
+}  // namespace
+
+namespace detail {
+
+std::shared_ptr<JSObject> FilledScriptArray(EnvBinding& env, JaspelValue* v) {
+    if (ArgumentReader::Kind(env.Isolate(), v, false) != JsValueType::Array) return nullptr;
+    JaspelObject* p = ArgumentReader::JSObject(env.Isolate(), v, false);
+    return p ? env.JSObjects().GetOrCreateJSObject(p, env) : nullptr;
+}
+
+void FillScriptArray(EnvBinding& env, const std::shared_ptr<JSObject>& target, const HostObject& values) {
+    // Made for each fill: a script array given for a host list is the rare case.
+    JaspelResult* result = ::Eval(env.Isolate(), kFiller, static_cast<int32_t>(sizeof kFiller - 1), "filled-argument");
+    if (!result) {
+        int32_t len = 0;
+        const char* text = GetLastExceptionInfo(env.Isolate(), &len);
+        throw JsException(text ? std::string(text, static_cast<size_t>(len)) : std::string("script error"));
+    }
+    struct Reset {
+        JaspelResult* r;
+        ~Reset() { ResetResult(r); }
+    } reset{result};
+    auto filler = Translate<std::shared_ptr<GenericDelegate>>::Get<ResultReader>(env, result, false);
+    if (!filler) throw InvalidOperationException("the filler of script arrays is not a function");
+    filler->Action(target, values);
+}
+
+}  // namespace detail
+
+HostObject NewDefaultInstance(const TypeInfo* type) {
+    if (!type) throw ArgumentNullException("type");
+    switch (type->kind) {
+        case TypeKind::Bool: return HostObject::Box<bool>(false);
+        case TypeKind::Char: return HostObject::Box<char16_t>(0);
+        case TypeKind::SByte: return HostObject::Box<int8_t>(0);
+        case TypeKind::Byte: return HostObject::Box<uint8_t>(0);
+        case TypeKind::Int16: return HostObject::Box<int16_t>(0);
+        case TypeKind::UInt16: return HostObject::Box<uint16_t>(0);
+        case TypeKind::Int32: return HostObject::Box<int32_t>(0);
+        case TypeKind::UInt32: return HostObject::Box<uint32_t>(0);
+        case TypeKind::Int64: return HostObject::Box<int64_t>(0);
+        case TypeKind::UInt64: return HostObject::Box<uint64_t>(0);
+        case TypeKind::Double: return HostObject::Box<double>(0);
+        case TypeKind::Float: return HostObject::Box<float>(0);
+        case TypeKind::String: return HostObject::Box<std::string>(std::string());
+        case TypeKind::Nullable: return {};
+        default: break;
+    }
+    const ClassRecord* rec = FindReflected(type);
+    if (!rec)
+        for (const ClassRecord* r : AllRecords())
+            if (r->type == type) {
+                rec = r;
+                break;
+            }
+    if (rec && rec->makeZero) return rec->makeZero();
+    if (type->kind == TypeKind::Enum) return ::Jaspel::detail::BoxBytes(type, nullptr);  // its zero
+    if (rec && !type->isAbstract && rec->ctorKind == ConstructorKind::Forms)
+        for (const FormRecord& f : rec->ctors)
+            if (f.params.empty()) {
+                std::vector<HostObject> none;
+                return f.invoke(f, HostObject(), none);
+            }
+    throw InvalidOperationException("no parameterless constructor is declared for " + type->name);
+}
+
 TypeRegisterInfo ClassRecord::GetRegisterInfo() const {
     TypeRegisterInfo info;
     info.BlittableCopy = copied;

@@ -11,7 +11,8 @@
 //   }
 //
 // (with `using namespace Jaspel::bind;`; `opt("time", 0)` declares a parameter with a default, `params("args")` a
-// tail of the remaining arguments). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
+// tail of the remaining arguments, `filled("list")` a host list the member appends to, which a script array given for
+// it then holds). The wrapper's name is the type's full name with "_" for "::" and "_Wrap"
 // appended; its line in the list of bindings/Wrappers.cpp installs it (a test fails while it is missing).
 //
 // The member pointer gives the C++ types; the declaration adds the script name, defaults, params
@@ -66,6 +67,7 @@ struct Arg {
     bool optional = false;
     bool isParams = false;
     bool isOut = false;  // a by-reference parameter the member only writes
+    bool isFilled = false;  // a host list the member appends to or fills
     HostObject defaultValue;  // as declared; converted to the parameter's type by the binder
 };
 inline Arg arg(std::string name) {
@@ -89,6 +91,13 @@ inline Arg out(std::string name) {
     a.isOut = true;
     return a;
 }
+// A host list (by shared pointer) that the member appends to or fills: a script array given for it is read into a
+// new host list and, after a call that returned, holds what the member left there.
+inline Arg filled(std::string name) {
+    Arg a = arg(std::move(name));
+    a.isFilled = true;
+    return a;
+}
 // The last parameter, a std::vector<T>, takes every remaining script argument.
 inline Arg params(std::string name) {
     Arg a = arg(std::move(name));
@@ -108,6 +117,7 @@ struct ParamRecord {
     bool isParams = false;
     bool isByRef = false;   // a non-const reference: the script passes a holder
     bool isOut = false;     // by-ref, only written
+    bool isFilled = false;  // a host list the member fills: a script array given for it is filled back
     HostObject defaultValue;  // of the parameter's own type; null for an empty default
 };
 
@@ -294,6 +304,12 @@ struct IsVectorParam<std::vector<T, A>> : std::true_type {
 template <class P>
 constexpr bool kByRef = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
 
+// A host list by shared pointer: a parameter that may be declared filled.
+template <class S>
+inline constexpr bool kFillable = false;
+template <class T>
+inline constexpr bool kFillable<std::shared_ptr<HostList<T>>> = true;
+
 // The type a class-like parameter names (T for shared_ptr<T> and T*), or void.
 template <class P>
 struct ClassOf {
@@ -338,7 +354,11 @@ ParamRecord MakeParam(const Arg& a) {
     p.isParams = a.isParams;
     p.isByRef = kByRef<P>;
     p.isOut = a.isOut;
+    p.isFilled = a.isFilled;
     if (a.isOut && !p.isByRef) throw std::invalid_argument("out parameter " + a.name + " must be a non-const reference");
+    // By reference, so the call leaves the collection in the argument for the fill after it.
+    if (a.isFilled && (!kFillable<Plain<P>> || !std::is_reference_v<P>))
+        throw std::invalid_argument("filled parameter " + a.name + " must be a host list by shared pointer");
     if constexpr (IsVectorParam<Plain<P>>::value) {
         if (a.isParams) {
             p.type = TypeOf<typename IsVectorParam<Plain<P>>::Element>();
@@ -649,6 +669,35 @@ void ReflectWriteBack(ReflectCall& c, size_t i, const Plain<P>& value) {
         if (i < static_cast<size_t>(c.length)) Translate<Plain<P>>::template Set<ByRefWriter>(c.env, c.values[i], value);
 }
 
+// A script array given for a filled parameter: the engine object, else null.
+std::shared_ptr<JSObject> FilledScriptArray(EnvBinding& env, JaspelValue* v);
+// Replaces the elements of a script array with those of a host array.
+void FillScriptArray(EnvBinding& env, const std::shared_ptr<JSObject>& target, const HostObject& values);
+
+// After a call that returned: a script array given for a filled parameter gets the host list's elements (the member
+// filled the new host list the array was read into).
+template <class S>
+void FillBack(EnvBinding& env, const ParamRecord& p, JaspelValue* v, const S& list) {
+    if constexpr (kFillable<S>) {
+        if (!p.isFilled || !list) return;
+        auto target = FilledScriptArray(env, v);
+        if (!target) return;
+        using E = typename S::element_type::value_type;
+        Translate<std::vector<E>>::RegisterOps();
+        FillScriptArray(env, target, HostObject::Ref(std::make_shared<std::vector<E>>(list->begin(), list->end())));
+    }
+}
+template <class P>
+[[gnu::always_inline]] inline void FillBack(const FormRecord& form, CallFrame& f, size_t i, const Plain<P>& value) {
+    if constexpr (kFillable<Plain<P>>)
+        if (i < static_cast<size_t>(f.argc)) FillBack(f.env, form.params[i], f.Value(i), value);
+}
+template <class P>
+[[gnu::always_inline]] inline void FillBack(const FormRecord& form, ReflectCall& c, size_t i, const Plain<P>& value) {
+    if constexpr (kFillable<Plain<P>>)
+        if (i < static_cast<size_t>(c.length)) FillBack(c.env, form.params[i], c.values[i], value);
+}
+
 template <class T, class M>
 struct MethodCaller {
     using F = Fn<M>;
@@ -675,9 +724,11 @@ struct MethodCaller {
         if constexpr (std::is_void_v<R>) {
             call();
             (WriteBackByRef<A<I>>(f, I, std::get<I>(args)), ...);
+            (FillBack<A<I>>(form, f, I, std::get<I>(args)), ...);
         } else {
             decltype(auto) r = call();
             (WriteBackByRef<A<I>>(f, I, std::get<I>(args)), ...);
+            (FillBack<A<I>>(form, f, I, std::get<I>(args)), ...);
             ResultHelper::Set<Plain<R>>(f.env, f.info, r);
         }
     }
@@ -701,10 +752,12 @@ struct MethodCaller {
         if constexpr (std::is_void_v<R>) {
             call();
             (ReflectWriteBack<A<I>>(c, I, std::get<I>(args)), ...);
+            (FillBack<A<I>>(form, c, I, std::get<I>(args)), ...);
             ReturnNull(c.isolate, c.info);  // unlike the static wrappers, a void member gives null
         } else {
             decltype(auto) r = call();
             (ReflectWriteBack<A<I>>(c, I, std::get<I>(args)), ...);
+            (FillBack<A<I>>(form, c, I, std::get<I>(args)), ...);
             ResultHelper::Set<Plain<R>>(c.env, c.info, r);
         }
     }
@@ -920,10 +973,12 @@ struct SignatureCaller<R, std::tuple<A...>> {
         if constexpr (std::is_void_v<R>) {
             Of(form)(form, self, std::get<I>(args)...);
             (ReflectWriteBack<A>(c, I, std::get<I>(args)), ...);
+            (FillBack<A>(form, c, I, std::get<I>(args)), ...);
             ReturnNull(c.isolate, c.info);  // unlike the static wrappers, a void member gives null
         } else {
             decltype(auto) r = Of(form)(form, self, std::get<I>(args)...);
             (ReflectWriteBack<A>(c, I, std::get<I>(args)), ...);
+            (FillBack<A>(form, c, I, std::get<I>(args)), ...);
             ResultHelper::Set<Plain<R>>(c.env, c.info, r);
         }
     }
@@ -1278,6 +1333,10 @@ using Class = ClassDeclaration<T, JASPEL_STATIC_WRAPPERS_>;
 
 // Every record built so far, in the order they were built.
 std::vector<const ClassRecord*> AllRecords();
+// A new default instance of a type: zero for a number or an enumeration, an empty text, a value type's zero, none
+// for a nullable, else an object of its declared parameterless constructor. A type without one (an interface, an
+// abstract class, a type declared with no such constructor or not declared) is a host exception.
+HostObject NewDefaultInstance(const TypeInfo* type);
 
 // The types declared for the reflection path (JASPEL_REFLECT), each with the builder of its record.
 using ReflectedBuilder = const ClassRecord& (*)();

@@ -206,6 +206,15 @@ TypeInfo* MakeTypeInfo() {
     if constexpr (requires { HostTypeTraits<T>::kTakesScriptObject; }) info->mask = info->mask | JsValueType::JsObject;
     // A host list also takes a script array, read into a new host list.
     if constexpr (requires { HostTypeTraits<T>::kTakesScriptArray; }) info->mask = info->mask | JsValueType::Array;
+    // A host list's or map's type arguments, as its name gives them: the element; the key and the value.
+    if constexpr (requires { HostTypeTraits<T>::kTakesScriptArray; typename T::value_type; })
+        info->genericArgs = {TypeOf<typename T::value_type>()};
+    if constexpr (requires {
+                      HostTypeTraits<T>::kTakesScriptObject;
+                      typename T::key_type;
+                      typename T::mapped_type;
+                  })
+        info->genericArgs = {TypeOf<typename T::key_type>(), TypeOf<typename T::mapped_type>()};
     return info;
 }
 }  // namespace detail

@@ -82,6 +82,9 @@ struct Transfer {
 
   mutable std::mutex waitMutex;
   mutable std::condition_variable waitCv;
+  // Held while an abort is noted and while a finished download is put in place, so that once Abort returns the
+  // file is either in place already (the caller may remove it) or will never be.
+  std::mutex placeMutex;
 
   void Finish(Result r, std::string err) {
     result = r;
@@ -344,11 +347,17 @@ class NetworkThread {
       return t->Finish(Result::ProtocolError, "HTTP/1.1 " + std::to_string(t->status));
     }
     // Aborted while its last bytes arrived: the caller no longer wants the file, so it is not put in place.
-    if (t->aborted) {
+    bool aborted = false, placed = false;
+    {
+      std::lock_guard lock(t->placeMutex);
+      aborted = t->aborted;
+      if (!aborted) placed = Close(*t, true);
+    }
+    if (aborted) {
       Close(*t, false);
       return t->Finish(Result::ConnectionError, "Request aborted");
     }
-    if (!Close(*t, true)) return t->Finish(Result::DataProcessingError, "Cannot write file " + t->filePath);
+    if (!placed) return t->Finish(Result::DataProcessingError, "Cannot write file " + t->filePath);
     t->Finish(Result::Success, "");
   }
 
@@ -439,7 +448,10 @@ void WebRequest::Send() {
 
 void WebRequest::Abort() {
   if (!t_->sent.load() || t_->done.load(std::memory_order_acquire)) return;
-  t_->aborted.store(true);
+  {
+    std::lock_guard lock(t_->placeMutex);
+    t_->aborted.store(true);
+  }
   NetworkThread::Instance().Wake();
 }
 

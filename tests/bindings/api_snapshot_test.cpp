@@ -24,6 +24,7 @@ std::string Params(const FormRecord& f) {
         if (p.isParams) s += "...";
         s += p.name + ": " + p.type->name + " mask " + Mask(p.mask);
         if (p.isByRef) s += p.isOut ? " out" : " by-ref";
+        if (p.isFilled) s += " filled";
         if (p.optional) s += " = " + (p.defaultValue ? std::string("default") : std::string("null"));
     }
     return s + ") -> " + f.result->name;

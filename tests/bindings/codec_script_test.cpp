@@ -133,7 +133,10 @@ TEST(RecordCodecScript, WhatCxxEncodesAScriptReads) {
     expect('user id', user.UserID, 'u1');
     expect('user level', user.Level, 12);
     expect('user gender', user.Gender, R.UserGender.Female);
-    expect('list count', r.Read([]), 2);
+    // A script array given for the list read holds what was read.
+    const list = ['old'];
+    expect('list count', r.Read(list), 2);
+    expect('list read', list.join(), 'a,b');
     const after = jaspel.$ref(0);
     expect('past the end', r.Read(after), 0);
     r.Reset();
@@ -181,4 +184,92 @@ TEST(RecordCodecScript, TheWriteOfAValueRefusesKindsWithoutALayout) {
     if (w.GetBufferData().byteLength !== 0) throw new Error('a refused value wrote bytes');
   })",
             "codec-refusals");
+}
+
+TEST(RecordCodecScript, TheByteHelpersAndDefaultInstancesByType) {
+  auto env = Env();
+  env->Eval(R"({
+    const R = hostside.RVG, J = hostside.Jaspel, C = R.ByteConverter, U = R.BasicClassTypeUtil;
+    const type = (name) => jaspel.$typeof(__kwjsLoadType(name));
+    const hex = (b) => Array.from(new Uint8Array(b), (x) => x.toString(16).padStart(2, '0')).join('');
+    const fails = (f) => { try { f(); return 'no error'; } catch (e) { return String(e.message); } };
+    const cases = [
+      ['int32', () => C.ReverseEndian(0x01020304), 0x04030201],
+      ['int16', () => C.ReverseEndian(new J.Int16Value(0x0180)), -32767],
+      ['uint16', () => C.ReverseEndian(new J.UInt16Value(0xff00)), 0xff],
+      ['uint32', () => C.ReverseEndian(new J.UInt32Value(0xff)), 0xff000000],
+      ['int64', () => String(C.ReverseEndian(1n)), '72057594037927936'],
+      ['uint64', () => String(C.ReverseEndian(J.UInt64Value.FromString('255'))), '18374686479671623680'],
+      ['ReverseBytes', () => hex(C.ReverseBytes(new Uint8Array([1, 2, 3]).buffer)), '030201'],
+      ['ReverseBytes none', () => fails(() => C.ReverseBytes(null)), 'invalid arguments to ReverseBytes'],
+      ['String2Bytes', () => hex(C.String2Bytes('h\u00e9')), '68c3a9'],
+      ['String2Bytes none', () => C.String2Bytes(null).byteLength, 0],  // a null buffer reaches scripts empty
+      ['Bytes2String', () => C.Bytes2String(new Uint8Array([0x61, 0x14, 0xe9, 0xc3, 0xa9, 0, 0x7a]).buffer),
+       'a\u0014\u00e9\u00e9'],
+      ['IsCharValidate', () => [0x41, 0x80, 0xff, 0x100].map((c) => C.IsCharValidate(c)).join(), 'true,false,false,true'],
+      ['text', () => U.CreateObject(type('string')), ''],
+      ['number', () => U.CreateObject(type('long')), 0n],
+      ['bool', () => U.CreateObject(type('bool')), false],
+      ['enumeration', () => U.CreateObject(jaspel.$typeof(R.UserGender)), 0],
+      ['record', () => { const u = U.CreateObject(jaspel.$typeof(R.UserInfo)); return u instanceof R.UserInfo && u.Level; }, 0],
+      ['list', () => U.CreateObject(type('System.Collections.Generic.List`1[System.String]')).Count, 0],
+      ['list item', () => U.CreateListItem(type('System.Collections.Generic.List`1[System.String]')), ''],
+      ['map key', () => U.CreateListItem(type('System.Collections.Generic.Dictionary`2[System.String,System.String]')), ''],
+      ['no type argument', () => U.CreateListItem(type('int')), null],
+      ['no constructor', () => fails(() => U.CreateObject(jaspel.$typeof(R.RvgBufferBase)))
+         .includes('no parameterless constructor is declared for RVG.RvgBufferBase'), true],
+      ['no type', () => fails(() => U.CreateObject(null)).includes('type'), true],
+    ];
+    const wrong = [];
+    for (const [what, f, want] of cases) {
+      let got;
+      try { got = f(); } catch (e) { got = 'threw ' + e.message; }
+      if (got !== want) wrong.push(what + ': ' + String(got) + ' (' + typeof got + '), not ' + String(want));
+    }
+    if (wrong.length) throw new Error(wrong.join('\n'));
+  })",
+            "codec-helpers");
+}
+
+TEST(RecordCodecScript, TheGenericReadTakesItsTypeArgument) {
+  auto env = Env();
+  RVG::RvgBufferWriter w;
+  RVG::UserInfo user;
+  user.UserID = "u1";
+  w.Write(int16_t{-300}), w.Write(std::string("tx")), w.Write(std::vector<std::string>{"a", "b"});
+  w.Write(std::map<std::string, std::string>{{"k", "v"}}), w.Write(user), w.Write(uint64_t{7});
+  env->Eval(R"({
+    const R = hostside.RVG, T = (n) => __kwjsLoadType(n);
+    const buf = (hex) => new Uint8Array(hex.match(/../g).map((h) => parseInt(h, 16))).buffer;
+    const expect = (what, got, want) => { if (got !== want) throw new Error(what + ' is ' + got + ', not ' + want); };
+    const r = new R.RvgBufferReader(buf(')" +
+                Hex(w.GetBufferData()) + R"('));
+    const read = (type, holder) => jaspel.$genericMethod(R.RvgBufferReader, 'Read', type).call(r, holder);
+    const n = jaspel.$ref(0);
+    expect('int16', read(T('short'), n), -300);
+    expect('int16 holder', n.value, -300);
+    const s = jaspel.$ref(null);
+    expect('text', read(T('string'), s), 'tx');
+    const l = jaspel.$ref(null);
+    read(T('System.Collections.Generic.List`1[System.String]'), l);
+    expect('list', l.value.Count + l.value.get_Item(1), '2b');
+    const m = jaspel.$ref(null);
+    read(T('System.Collections.Generic.Dictionary`2[System.String,System.String]'), m);
+    expect('map', m.value.get_Item('k'), 'v');
+    const before = jaspel.$ref(null);
+    let error = '';
+    try { read(R.RvgBufferBase, before); } catch (e) { error = e.message; }
+    expect('absent record', error.includes('no parameterless constructor is declared for RVG.RvgBufferBase'), true);
+    const u = jaspel.$ref(new R.UserInfo());
+    read(R.RvgBufferBase, u);
+    expect('record', u.value.UserID, 'u1');
+    expect('uint64', String(read(T('ulong'), jaspel.$ref(0n))), '7');
+    const end = jaspel.$ref(5);
+    expect('past the end', read(T('int'), end), 0);
+    expect('past the end keeps the target', end.value, 5);
+    let wrong = '';
+    try { read(T('float'), jaspel.$ref(0)); } catch (e) { wrong = e.message; }
+    expect('undeclared type argument', wrong.includes('no instantiation declared for <float>'), true);
+  })",
+            "codec-generic-read");
 }

@@ -181,7 +181,10 @@ TEST_F(ListApiTest, RectHelpersDispatchWithTheirDefaults) {
         // Appended to the list the script passes, after what it already holds.
         {"const list = kept(); list.Add(content()); X.GetDeepChildList(content(), list);"
          "[list.Count, list.get_Item(1) === cell(), X.GetDeepChildCount(content())].join()", "2,true,1"},
-        {"X.GetDeepChildList(content(), []); X.GetDeepChildList(content(), null); 'ok'", "ok"},
+        // A script array given for the list holds what was appended, on both forms.
+        {"const a = [content()], b = []; X.GetDeepChildList(content(), a); content().GetDeepChildList(b, true);"
+         "X.GetDeepChildList(content(), null); [a.length, a[0] === content(), a[1] === cell(), b.length].join()",
+         "2,true,true,1"},
         {"err(() => X.GetDeepChildList(content(), new V2(1, 1)))", "invalid arguments to GetDeepChildList"},
         // The same helpers on the objects themselves, one argument less.
         {"const list = nodes(); content().GetDeepChildList(list, true);"

@@ -124,7 +124,7 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   auto data = e2e::TempData("debugger");
   uint16_t port = FreePort();
   // Past the start-up and the game's three seconds, with room for a loaded machine; the pause lasts longer still.
-  constexpr int kSeconds = 6;
+  constexpr int kSeconds = 12;
   const auto launched = std::chrono::steady_clock::now();
   auto player = std::async(std::launch::async, [&] {
     return e2e::Play("--seconds " + std::to_string(kSeconds) + " --splash-seconds 0 --wait-debugger --debug-port " +

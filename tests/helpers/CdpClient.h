@@ -28,7 +28,9 @@ using tcp = boost::asio::ip::tcp;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kWait = 5s;
+// How long a reply or event may take before a wait gives up: generous, for a loaded sanitizer run; a passing
+// wait ends as soon as its message comes.
+constexpr std::chrono::milliseconds kWait = 30s;
 
 // The debugger's side of one session.
 class Debugger {
