@@ -150,6 +150,12 @@ if(CARDPLEXA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# g++ collects its garbage first at 384 MB of heap instead of 128 MB: fewer collections, about 4 % less time per
+# unit for about 100 MB more memory. Not with sanitizers, whose units are the largest.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CARDPLEXA_SANITIZE)
+  add_compile_options(--param=ggc-min-heapsize=393216)
+endif()
+
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
