@@ -244,10 +244,10 @@ function(cp_test name)
   target_compile_definitions(${name} PRIVATE
     CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
   cp_harness_debug_info(${name})
-  # A test program's own units take -O1 in the default preset: the system code they check keeps its -O2 (it is
-  # built in its libraries), and the tests' own code compiles in two thirds of the time.
+  # A test program's own units take -Og in the default preset: the system code they check keeps its -O2 (it is
+  # built in its libraries), and the tests' own code compiles in a seventh less time than at -O1 (and than at -O0).
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   endif()
   cp_unity(${name})
   cp_linked_libraries(${name} libs)
