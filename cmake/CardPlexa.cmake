@@ -277,13 +277,34 @@ function(cp_bench name)
   cp_harness_debug_info(${name})
 endfunction()
 
-# cp_fuzz(<name> SOURCES ... DEPS ...): a libFuzzer target (clang, fuzz preset).
+# cp_fuzz(<name> SOURCES ... DEPS ... HOT ...): a libFuzzer target (clang, fuzz preset). The fuzz preset compiles
+# at -O0 (half the time of -O1); the target's own units and what HOT names, the code its inputs run through (a
+# library, or one unit of one: a .cpp path from the project root), compile at -O1, where a target runs several times
+# as many inputs in its time. The linker drops unreferenced functions (and their coverage counters, which libFuzzer
+# scans after every input).
 function(cp_fuzz name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;HOT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE -O1 -fsanitize=fuzzer)
+  foreach(hot IN LISTS ARG_HOT)
+    if(NOT CARDPLEXA_FUZZ)
+      break()
+    elseif(hot MATCHES "\\.cpp$")
+      # The unit's options are set in the folder whose CMakeLists.txt makes its library (it leaves its batch).
+      get_filename_component(dir ${PROJECT_SOURCE_DIR}/${hot} DIRECTORY)
+      while(NOT EXISTS ${dir}/CMakeLists.txt)
+        get_filename_component(dir ${dir} DIRECTORY)
+      endwhile()
+      set_property(SOURCE ${PROJECT_SOURCE_DIR}/${hot} DIRECTORY ${dir} PROPERTY COMPILE_OPTIONS -O1)
+    else()
+      get_target_property(opts ${hot} COMPILE_OPTIONS)
+      if(NOT "-O1" IN_LIST opts)
+        target_compile_options(${hot} PRIVATE -O1)
+      endif()
+    endif()
+  endforeach()
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--gc-sections)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} cp_warnings)
   # The inputs reach parsers, never a script: the script-only declarations stay out (and out of the build).
   set_property(TARGET ${name} PROPERTY CP_NO_REFLECTION ON)
