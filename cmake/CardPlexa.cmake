@@ -279,9 +279,10 @@ endfunction()
 
 # cp_fuzz(<name> SOURCES ... DEPS ... HOT ...): a libFuzzer target (clang, fuzz preset). The fuzz preset compiles
 # at -O0 (half the time of -O1); the target's own units and what HOT names, the code its inputs run through (a
-# library, or one unit of one: a .cpp path from the project root), compile at -O1, where a target runs several times
-# as many inputs in its time. The linker drops unreferenced functions (and their coverage counters, which libFuzzer
-# scans after every input).
+# library, or one unit of one as a .cpp path from the project root, which then leaves its unity batch), compile at
+# -O1, where a target runs several times as many inputs in its time. The target links with --gc-sections (the preset
+# makes a section per function and dead-strippable sanitizer globals): the code it only links drops out, and with it
+# most coverage counters, which libFuzzer scans after every input.
 function(cp_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;HOT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
