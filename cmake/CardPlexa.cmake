@@ -100,10 +100,11 @@ endfunction()
 
 # cp_unity_together(<target> <file>...): in a unity build these units of the current folder, kept out of the
 # batches for their weight, compile as one: units that drive the same heavy fixture (the debugger's client, the
-# WebSocket server) then make its templates once. Two or three such test units take 55-75 % of their time apart.
-# Not with sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB.
+# WebSocket server) then make its templates once. Two or three such test units take 35-75 % of their time apart.
+# Not with g++'s sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB (with clang's,
+# 1.03 GB apart and 1.24 GB together).
 function(cp_unity_together target)
-  if(NOT CARDPLEXA_UNITY OR CARDPLEXA_SANITIZE)
+  if(NOT CARDPLEXA_UNITY OR (CARDPLEXA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
     return()
   endif()
   set(content "")
