@@ -236,31 +236,41 @@ function(cp_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
-# folder. Every test ends by putting the process-wide state back (tests/helpers/ProcessState.cpp, told by
-# CP_LINKS_<library> which libraries the program has). ctest starts the program once per test; SUITES: once per
-# test suite (much faster: a start of these programs costs a third of a second), for a program whose tests pass
-# together in one process; ALONE: these tests once each, outside their suite. The label (the program's name)
-# lets a preset pick whole programs, as the GC-stress run does.
-function(cp_test name)
-  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
-  target_compile_definitions(${name} PRIVATE
-    CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  cp_harness_debug_info(${name})
+# cp_test_unit_options(<target>): the flags of a test program's own units, also for the helpers compiled once for
+# all programs (tests/helpers).
+function(cp_test_unit_options target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE cp_warnings)
+  cp_harness_debug_info(${target})
   # A test program's own units take -Og in the default preset: the system code they check keeps its -O2 (it is
   # built in its libraries), and the tests' own code compiles in a seventh less time than at -O1 (and than at -O0).
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   endif()
+endfunction()
+
+# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
+# folder. Every test ends by putting the process-wide state back: the program links the shared reset
+# (tests/helpers/ProcessState.cpp) and the reset part of each library it has (tests/helpers/reset), each compiled
+# once for all programs. ctest starts the program once per test; SUITES: once per test suite (much faster: a start
+# of these programs costs a third of a second), for a program whose tests pass together in one process; ALONE:
+# these tests once each, outside their suite. The label (the program's name) lets a preset pick whole programs,
+# as the GC-stress run does.
+function(cp_test name)
+  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  cp_test_unit_options(${name})
   cp_unity(${name})
   cp_linked_libraries(${name} libs)
+  target_link_libraries(${name} PRIVATE cp_process_state)
   foreach(lib IN LISTS libs)
-    set_property(SOURCE ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp APPEND
-                 PROPERTY COMPILE_DEFINITIONS CP_LINKS_${lib}=1)
+    if(TARGET cp_reset_${lib})
+      target_link_libraries(${name} PRIVATE cp_reset_${lib})
+    endif()
   endforeach()
   set(each EACH)
   if(ARG_SUITES)
