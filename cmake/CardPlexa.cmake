@@ -156,6 +156,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CARDPLEXA_SANITIZE)
   add_compile_options(--param=ggc-min-heapsize=393216)
 endif()
 
+# The host's stack traces take their frames' names from the debug information, where clang's line tables only
+# (-g1) name no function unless asked to.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fdebug-info-for-profiling)
+endif()
+
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
