@@ -34,8 +34,9 @@ add_library(cp_httplib INTERFACE)
 target_link_libraries(cp_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 # Units of binder declarations (the *Reflection.cpp files, the bindings' wrappers) are the heaviest: line tables
-# only for their debug information (stack traces keep file and line; about a quarter less time, 40 % less memory),
-# and their own job pool, so that -j$(nproc) does not run more of them at once than memory holds.
+# only for their debug information even where the rest takes full (stack traces keep file and line; about a
+# quarter less time, 40 % less memory), and their own job pool, so that -j$(nproc) does not run more of them at
+# once than memory holds.
 cmake_host_system_information(RESULT cp_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
 math(EXPR cp_heavy_jobs "${cp_memory_mb} / 3072")
 if(cp_heavy_jobs LESS 1)
@@ -174,8 +175,9 @@ if(CARDPLEXA_SANITIZE)
 endif()
 
 # cp_harness_debug_info(<target>): line tables only for a test or benchmark program's own units (a third less
-# time and memory for them). Their failures and stack traces keep file and line, the system's code they link keeps
-# full debug information, and the level of debug information does not change the code the compiler makes.
+# time and memory for them), even where the system's code takes full debug information (the presets give it line
+# tables only too). Failures and stack traces keep file and line, and the level of debug information does not change
+# the code the compiler makes.
 function(cp_harness_debug_info target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
