@@ -34,8 +34,9 @@ add_library(cp_httplib INTERFACE)
 target_link_libraries(cp_httplib INTERFACE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 # Units of binder declarations (the *Reflection.cpp files, the bindings' wrappers) are the heaviest: line tables
-# only for their debug information (stack traces keep file and line; about a quarter less time, 40 % less memory),
-# and their own job pool, so that -j$(nproc) does not run more of them at once than memory holds.
+# only for their debug information even where the rest takes full (stack traces keep file and line; about a
+# quarter less time, 40 % less memory), and their own job pool, so that -j$(nproc) does not run more of them at
+# once than memory holds.
 cmake_host_system_information(RESULT cp_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
 math(EXPR cp_heavy_jobs "${cp_memory_mb} / 3072")
 if(cp_heavy_jobs LESS 1)
@@ -100,10 +101,11 @@ endfunction()
 
 # cp_unity_together(<target> <file>...): in a unity build these units of the current folder, kept out of the
 # batches for their weight, compile as one: units that drive the same heavy fixture (the debugger's client, the
-# WebSocket server) then make its templates once. Two or three such test units take 55-75 % of their time apart.
-# Not with sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB.
+# WebSocket server) then make its templates once. Two or three such test units take 35-75 % of their time apart.
+# Not with g++'s sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB (with clang's,
+# 1.03 GB apart and 1.24 GB together).
 function(cp_unity_together target)
-  if(NOT CARDPLEXA_UNITY OR CARDPLEXA_SANITIZE)
+  if(NOT CARDPLEXA_UNITY OR (CARDPLEXA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
     return()
   endif()
   set(content "")
@@ -156,6 +158,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CARDPLEXA_SANITIZE)
   add_compile_options(--param=ggc-min-heapsize=393216)
 endif()
 
+# The host's stack traces take their frames' names from the debug information, where clang's line tables only
+# (-g1) name no function unless asked to.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fdebug-info-for-profiling)
+endif()
+
 add_library(cp_warnings INTERFACE)
 target_compile_options(cp_warnings INTERFACE -Wall -Wextra $<$<BOOL:${CARDPLEXA_WERROR}>:-Werror>)
 
@@ -167,8 +175,9 @@ if(CARDPLEXA_SANITIZE)
 endif()
 
 # cp_harness_debug_info(<target>): line tables only for a test or benchmark program's own units (a third less
-# time and memory for them). Their failures and stack traces keep file and line, the system's code they link keeps
-# full debug information, and the level of debug information does not change the code the compiler makes.
+# time and memory for them), even where the system's code takes full debug information (the presets give it line
+# tables only too). Failures and stack traces keep file and line, and the level of debug information does not change
+# the code the compiler makes.
 function(cp_harness_debug_info target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
@@ -229,31 +238,41 @@ function(cp_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
-# folder. Every test ends by putting the process-wide state back (tests/helpers/ProcessState.cpp, told by
-# CP_LINKS_<library> which libraries the program has). ctest starts the program once per test; SUITES: once per
-# test suite (much faster: a start of these programs costs a third of a second), for a program whose tests pass
-# together in one process; ALONE: these tests once each, outside their suite. The label (the program's name)
-# lets a preset pick whole programs, as the GC-stress run does.
-function(cp_test name)
-  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock cp_warnings)
-  target_compile_definitions(${name} PRIVATE
-    CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  cp_harness_debug_info(${name})
+# cp_test_unit_options(<target>): the flags of a test program's own units, also for the helpers compiled once for
+# all programs (tests/helpers).
+function(cp_test_unit_options target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE cp_warnings)
+  cp_harness_debug_info(${target})
   # A test program's own units take -Og in the default preset: the system code they check keeps its -O2 (it is
   # built in its libraries), and the tests' own code compiles in a seventh less time than at -O1 (and than at -O0).
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   endif()
+endfunction()
+
+# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
+# folder. Every test ends by putting the process-wide state back: the program links the shared reset
+# (tests/helpers/ProcessState.cpp) and the reset part of each library it has (tests/helpers/reset), each compiled
+# once for all programs. ctest starts the program once per test; SUITES: once per test suite (much faster: a start
+# of these programs costs a third of a second), for a program whose tests pass together in one process; ALONE:
+# these tests once each, outside their suite. The label (the program's name) lets a preset pick whole programs,
+# as the GC-stress run does.
+function(cp_test name)
+  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    CP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" CP_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  cp_test_unit_options(${name})
   cp_unity(${name})
   cp_linked_libraries(${name} libs)
+  target_link_libraries(${name} PRIVATE cp_process_state)
   foreach(lib IN LISTS libs)
-    set_property(SOURCE ${PROJECT_SOURCE_DIR}/tests/helpers/ProcessState.cpp APPEND
-                 PROPERTY COMPILE_DEFINITIONS CP_LINKS_${lib}=1)
+    if(TARGET cp_reset_${lib})
+      target_link_libraries(${name} PRIVATE cp_reset_${lib})
+    endif()
   endforeach()
   set(each EACH)
   if(ARG_SUITES)

@@ -5,13 +5,14 @@
 #include "cloud/dns/NubrexDNS.h"
 #include "core/binding/Binder.h"
 
-JASPEL_CLASS(Nubrex::NubrexDNSResult, "Nubrex.NubrexDNSResult");
-JASPEL_CLASS(Nubrex::NubrexDNSProto, "Nubrex.NubrexDNSProto");
-JASPEL_CLASS(Nubrex::NubrexDNSIPVersion, "Nubrex.NubrexDNSIPVersion");
-JASPEL_CLASS(Nubrex::NubrexDNS, "Nubrex.NubrexDNS");
-JASPEL_CLASS(Nubrex::HttpDns, "Nubrex.HttpDns.HttpDns");
-JASPEL_INTERFACE(Nubrex::IHttpDnsService, "Nubrex.HttpDns.IHttpDnsService");
-JASPEL_CLASS(Nubrex::HttpDnsService, "Nubrex.HttpDns.HttpDnsService", Nubrex::IHttpDnsService);
+// Fully qualified: the unit compiled before this one (cp_unity_together) brings the class Nubrex::Nubrex into scope.
+JASPEL_CLASS(::Nubrex::NubrexDNSResult, "Nubrex.NubrexDNSResult");
+JASPEL_CLASS(::Nubrex::NubrexDNSProto, "Nubrex.NubrexDNSProto");
+JASPEL_CLASS(::Nubrex::NubrexDNSIPVersion, "Nubrex.NubrexDNSIPVersion");
+JASPEL_CLASS(::Nubrex::NubrexDNS, "Nubrex.NubrexDNS");
+JASPEL_CLASS(::Nubrex::HttpDns, "Nubrex.HttpDns.HttpDns");
+JASPEL_INTERFACE(::Nubrex::IHttpDnsService, "Nubrex.HttpDns.IHttpDnsService");
+JASPEL_CLASS(::Nubrex::HttpDnsService, "Nubrex.HttpDns.HttpDnsService", ::Nubrex::IHttpDnsService);
 
 using namespace Jaspel::bind;
 using namespace Nubrex;

@@ -49,6 +49,8 @@ class Ref {
   operator T*() const { return Get(); }
   friend bool operator==(const Ref& a, const Ref& b) { return a.Get() == b.Get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
+  // An exact match for a plain pointer: else the built-in pointer comparison ties with the one above.
+  friend bool operator==(const Ref& a, T* b) { return a.Get() == b; }
 
  private:
   std::weak_ptr<const Object> w_;

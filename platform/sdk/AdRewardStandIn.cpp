@@ -63,11 +63,6 @@ void SetShowAnswer(std::vector<Notice> notices) {
 }
 void Flush() { S().answers.Flush(); }
 
-}  // namespace cp::sdk::adreward
-
-using namespace cp::sdk::adreward;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 void AdReward_SetNotifier(AdReward_Notifier notifier) {
@@ -88,3 +83,5 @@ void ShowAdReward(const char* flag) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::adreward

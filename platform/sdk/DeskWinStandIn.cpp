@@ -67,11 +67,6 @@ std::optional<std::string> Title(intptr_t hwnd) {
 }
 intptr_t OwnWindow() { return 0x1000; }
 
-}  // namespace cp::sdk::deskwin
-
-using namespace cp::sdk;
-using namespace cp::sdk::deskwin;
-
 extern "C" {
 
 int32_t DeskWin_EnumWindows(DeskWinEnumProc callback, intptr_t lParam) {
@@ -111,3 +106,5 @@ int32_t DeskWin_SetWindowTextW(intptr_t hwnd, const char16_t* title) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::deskwin

@@ -22,32 +22,8 @@
 #include "platform/sdk/nubrex_dns.h"
 #include "platform/web/WebRequest.h"
 
-namespace cp::sdk {
+namespace cp::sdk::httpdns {
 namespace {
-
-std::atomic<int32_t> g_sequence{0};
-
-using wire::PutText;
-using wire::PutU32;
-
-// The addresses of `domain`, in the resolver's order without repeats; the error code of getaddrinfo on failure.
-int Resolve(const std::string& domain, int proto, int version, std::vector<std::string>& out) {
-  addrinfo hints{};
-  hints.ai_family = version == 1 ? AF_INET : version == 2 ? AF_INET6 : AF_UNSPEC;
-  hints.ai_socktype = proto == 1 ? SOCK_DGRAM : SOCK_STREAM;
-  addrinfo* list = nullptr;
-  const int rc = ::getaddrinfo(domain.c_str(), nullptr, &hints, &list);
-  if (rc != 0) return rc;
-  std::set<std::string> seen;
-  for (addrinfo* a = list; a; a = a->ai_next) {
-    char text[INET6_ADDRSTRLEN] = {};
-    const void* addr = a->ai_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
-                                               : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
-    if (::inet_ntop(a->ai_family, addr, text, sizeof text) && seen.insert(text).second) out.emplace_back(text);
-  }
-  ::freeaddrinfo(list);
-  return 0;
-}
 
 struct HttpDnsState {
   std::mutex mutex;
@@ -71,8 +47,6 @@ std::string Escape(const std::string& text) {
 }
 
 }  // namespace
-
-namespace httpdns {
 
 void Service::Init(bool, const std::string& appId, bool, int32_t timeout) {
   appId_ = appId;
@@ -152,26 +126,58 @@ void Reset() {
   H().attaches = H().detaches = 0;
 }
 
-}  // namespace httpdns
-}  // namespace cp::sdk
+}  // namespace cp::sdk::httpdns
+
+// The local lookups' own names: the game-cloud stand-in's other units share cp::sdk::nubrex.
+namespace cp::sdk::nubrex::localdns {
+namespace {
+
+std::atomic<int32_t> g_sequence{0};
+
+using wire::PutText;
+using wire::PutU32;
+
+// The addresses of `domain`, in the resolver's order without repeats; the error code of getaddrinfo on failure.
+int Resolve(const std::string& domain, int proto, int version, std::vector<std::string>& out) {
+  addrinfo hints{};
+  hints.ai_family = version == 1 ? AF_INET : version == 2 ? AF_INET6 : AF_UNSPEC;
+  hints.ai_socktype = proto == 1 ? SOCK_DGRAM : SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const int rc = ::getaddrinfo(domain.c_str(), nullptr, &hints, &list);
+  if (rc != 0) return rc;
+  std::set<std::string> seen;
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* addr = a->ai_family == AF_INET
+                           ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
+                           : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
+    if (::inet_ntop(a->ai_family, addr, text, sizeof text) && seen.insert(text).second) out.emplace_back(text);
+  }
+  ::freeaddrinfo(list);
+  return 0;
+}
+
+}  // namespace
 
 extern "C" int32_t nubrex_dns_localdns(uint64_t id, int32_t proto, int32_t version, const char* domain) {
-  cp::sdk::nubrex::Calls().Record(cp::sdk::SdkCall{
-      __func__, {std::to_string(id), std::to_string(proto), std::to_string(version), cp::sdk::ArgText(domain)}, {}});
+  Calls().Record(
+      SdkCall{__func__, {std::to_string(id), std::to_string(proto), std::to_string(version), ArgText(domain)}, {}});
   if (!domain) return -1;
-  const int32_t seq = ++cp::sdk::g_sequence;
+  const int32_t seq = ++g_sequence;
   std::thread([id, proto, version, seq, name = std::string(domain)] {
     std::vector<std::string> addresses;
-    const int rc = cp::sdk::Resolve(name, proto, version, addresses);
+    const int rc = Resolve(name, proto, version, addresses);
     std::string joined;
     for (std::size_t i = 0; i < addresses.size(); ++i) joined += (i ? ";" : "") + addresses[i];
-    cp::sdk::nubrex::Bytes result;
-    cp::sdk::PutU32(result, static_cast<uint32_t>(seq));
-    cp::sdk::PutU32(result, static_cast<uint32_t>(rc));
-    cp::sdk::PutU32(result, static_cast<uint32_t>(addresses.size()));
-    cp::sdk::PutText(result, name);
-    cp::sdk::PutText(result, joined);
-    cp::sdk::nubrex::QueueSendBuffer(id, std::string("OnLocalDNSNotify"), std::move(result));
+    Bytes result;
+    PutU32(result, static_cast<uint32_t>(seq));
+    PutU32(result, static_cast<uint32_t>(rc));
+    PutU32(result, static_cast<uint32_t>(addresses.size()));
+    PutText(result, name);
+    PutText(result, joined);
+    QueueSendBuffer(id, std::string("OnLocalDNSNotify"), std::move(result));
   }).detach();
   return seq;
 }
+
+}  // namespace cp::sdk::nubrex::localdns

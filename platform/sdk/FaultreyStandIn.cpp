@@ -396,11 +396,6 @@ std::vector<std::pair<int32_t, std::string>> LogRecords() {
   return S().logRecords;
 }
 
-}  // namespace cp::sdk::faultrey
-
-using namespace cp::sdk::faultrey;
-using cp::sdk::ArgText;
-
 namespace {
 std::string B(int32_t v) { return v ? "1" : "0"; }
 template <class F>
@@ -581,3 +576,5 @@ void zq_setEnginexCallback(ZqEnginexCallbackFn callback) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::faultrey

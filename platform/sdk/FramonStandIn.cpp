@@ -119,11 +119,6 @@ std::vector<int32_t> LastResolution() {
   return S().lastResolution;
 }
 
-}  // namespace cp::sdk::framon
-
-using namespace cp::sdk::framon;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 void vexoNativePostFrame(int32_t frametime, uint32_t frameIdx) {
@@ -231,3 +226,5 @@ FramonRenderEventFn GetStartTimingFunc(void) { return &StartTiming; }
 FramonRenderEventFn GetEndTimingFunc(void) { return &EndTiming; }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::framon

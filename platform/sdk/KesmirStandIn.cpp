@@ -22,10 +22,11 @@
 #include "platform/sdk/kesmir.h"
 #include "platform/web/WebRequest.h"
 
+namespace cp::sdk::kesmir {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-namespace cp::sdk::kesmir {
 namespace {
 
 constexpr uint64_t kNone = UINT64_MAX;
@@ -634,11 +635,6 @@ void PumpAll() {
   for (uintptr_t h : handles) Update(h);
 }
 
-}  // namespace cp::sdk::kesmir
-
-using namespace cp::sdk::kesmir;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 uintptr_t CreateKesmirManager(void) {
@@ -1056,3 +1052,5 @@ int32_t KesmirManagerDynamicAdjustSystemParameter(uintptr_t mgr, int32_t key, co
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::kesmir

@@ -83,12 +83,6 @@ std::optional<std::string> TextValue(const std::string& key) {
   return it->second;
 }
 
-}  // namespace cp::sdk::kinesa
-
-using namespace cp::sdk::kinesa;
-using cp::sdk::ArgText;
-using cp::sdk::MallocText;
-
 extern "C" {
 
 int32_t Kinesa_CanWork(void) {
@@ -162,3 +156,5 @@ void Kinesa_HapticPlayWithFile(const char* heFilePath, int32_t loop, int32_t int
 void Kinesa_HapticStop(void) { Record("Kinesa_HapticStop"); }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::kinesa

@@ -308,11 +308,6 @@ std::optional<std::thread::id> LastPumpThread() {
   return S().pumpThread;
 }
 
-}  // namespace cp::sdk::nubrex
-
-using namespace cp::sdk::nubrex;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 void nubrex_set_SendMessageCallback(NubrexSendMessageFn fn) {
@@ -557,3 +552,5 @@ int32_t plinth_remoteconfig_GetString(const char* key, char* buffer, int32_t cap
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::nubrex

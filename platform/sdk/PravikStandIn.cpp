@@ -397,10 +397,6 @@ bool CrashCallbackEnabled() {
   return S().crashCallback;
 }
 
-}  // namespace cp::sdk::pravik
-
-using namespace cp::sdk::pravik;
-
 extern "C" {
 
 #define PRAVIK_DEFINE(R, NAME, ID, PARAMS, ARGS) \
@@ -446,7 +442,6 @@ void* PravikModule_Find(const char* module, const char* entry, int32_t* moduleMi
 
 }  // extern "C"
 
-namespace cp::sdk::pravik {
 std::vector<std::string> EntryNames() {
   std::vector<std::string> out = {
 #define PRAVIK_NAME(R, NAME, ID, PARAMS, ARGS) #NAME,
@@ -456,4 +451,7 @@ std::vector<std::string> EntryNames() {
       "enginexCrashCallback"};
   return out;
 }
+
 }  // namespace cp::sdk::pravik
+
+#undef PRAVIK_ENTRIES

@@ -126,12 +126,6 @@ void SetReportResult(int32_t code) {
   S().reportResult = code;
 }
 
-}  // namespace cp::sdk::ravelog
-
-using namespace cp::sdk::ravelog;
-using cp::sdk::ArgText;
-using cp::sdk::MallocText;
-
 namespace {
 std::string B(int32_t v) { return v ? "1" : "0"; }
 std::string N(int64_t v) { return std::to_string(v); }
@@ -306,3 +300,5 @@ void rvg_free_upload_file_result(void* block) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::ravelog

@@ -65,11 +65,6 @@ void ResetServices() {
   V().answers.clear();
 }
 
-}  // namespace cp::sdk::nubrex
-
-using cp::sdk::nubrex::Copy;
-using cp::sdk::nubrex::Enter;
-
 extern "C" {
 
 // The record carries the player's login token: the journal keeps its length only.
@@ -97,3 +92,5 @@ int32_t nubrex_zonmap_isconnected(void) { return Enter(__func__, {}); }
 void nubrex_zonmap_close(void) { (void)Enter(__func__, {}); }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::nubrex

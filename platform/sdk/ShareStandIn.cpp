@@ -90,11 +90,6 @@ void SetSaveFails(bool fails) {
 }
 void Flush() { S().answers.Flush(); }
 
-}  // namespace cp::sdk::share
-
-using namespace cp::sdk::share;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 void Gallery_SetRoot(const char* folder) {
@@ -129,3 +124,5 @@ void Gallery_SaveImage(const uint8_t* bytes, int32_t length, const char* album, 
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::share

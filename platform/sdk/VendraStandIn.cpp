@@ -120,11 +120,6 @@ void SetVersion(std::optional<std::string> version) {
 }
 void WaitIdle() { S().answers.Flush(); }
 
-}  // namespace cp::sdk::vendra
-
-using namespace cp::sdk;
-using namespace cp::sdk::vendra;
-
 extern "C" {
 
 int32_t VendraHelper_Available(void) {
@@ -167,3 +162,5 @@ void VendraHelper_CouponsRollBack(const char* s) { Record("CouponsRollBack", {Ar
 void VendraHelper_setCutoutEnable(int32_t enable) { Record("setCutoutEnable", {std::to_string(enable)}); }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::vendra

@@ -98,11 +98,6 @@ void SetCoreLinkVersion(int32_t version) {
 }
 void Flush() { S().answers.Flush(); }
 
-}  // namespace cp::sdk::voice
-
-using namespace cp::sdk::voice;
-using cp::sdk::ArgText;
-
 extern "C" {
 
 int32_t NubrexVoice_AndroidInit(void) { return Answer("NubrexVoice_AndroidInit"); }
@@ -166,3 +161,5 @@ int32_t NubrexVoice_Poll(NubrexVoice_Notice* buffer, int32_t length) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::voice

@@ -16,10 +16,12 @@
 #include "platform/sdk/YandleInternal.h"
 #include "platform/sdk/yandle.h"
 
+// The data managers' own names: the version managers' unit shares cp::sdk::yandle.
+namespace cp::sdk::yandle::data {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-namespace cp::sdk::yandle {
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -197,35 +199,36 @@ uint32_t TaskError(const FetchFailure& f) {
 }
 
 }  // namespace
+}  // namespace cp::sdk::yandle::data
+
+namespace cp::sdk::yandle {
 
 void Reset() {
   ResetVersionManagers();
-  std::lock_guard lock(S().mutex);
-  S().managers.clear();
-  S().views.clear();
-  S().callbacks.clear();
-  S().initError.reset();
+  std::lock_guard lock(data::S().mutex);
+  data::S().managers.clear();
+  data::S().views.clear();
+  data::S().callbacks.clear();
+  data::S().initError.reset();
 }
 
 void SetDataInitError(std::optional<uint32_t> code) {
-  std::lock_guard lock(S().mutex);
-  S().initError = code;
+  std::lock_guard lock(data::S().mutex);
+  data::S().initError = code;
 }
 std::size_t LiveCallbackObjects() {
   const std::size_t versions = LiveVersionCallbacks();
-  std::lock_guard lock(S().mutex);
-  return versions + S().callbacks.size();
+  std::lock_guard lock(data::S().mutex);
+  return versions + data::S().callbacks.size();
 }
 std::size_t LiveDataManagers() {
-  std::lock_guard lock(S().mutex);
-  return S().managers.size();
+  std::lock_guard lock(data::S().mutex);
+  return data::S().managers.size();
 }
 
 }  // namespace cp::sdk::yandle
 
-using namespace cp::sdk::yandle;
-using cp::sdk::FetchSpec;
-using cp::sdk::FileFetch;
+namespace cp::sdk::yandle::data {
 
 extern "C" {
 
@@ -567,3 +570,5 @@ void DestroyDownlaodMgrCallBack(uintptr_t callback) {
 }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::yandle::data

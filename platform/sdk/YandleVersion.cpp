@@ -22,10 +22,11 @@
 #include "platform/sdk/yandle.h"
 #include "platform/web/WebRequest.h"
 
+namespace cp::sdk::yandle {
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-namespace cp::sdk::yandle {
 namespace {
 
 // Stage numbers the job reports.
@@ -824,10 +825,6 @@ std::optional<std::thread::id> LastPollThread() {
   return S().pollThread;
 }
 
-}  // namespace cp::sdk::yandle
-
-using namespace cp::sdk::yandle;
-
 namespace {
 
 uintptr_t NewCallback(const char* entry, CallbackObject object) {
@@ -1055,3 +1052,5 @@ void VKRANReInit(uintptr_t mgr) {
 void VKRANSetEnablePcdnP2p(uintptr_t mgr, uint8_t enable) { Record(__func__, {Hex(mgr), std::to_string(enable)}); }
 
 }  // extern "C"
+
+}  // namespace cp::sdk::yandle

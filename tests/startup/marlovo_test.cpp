@@ -359,7 +359,7 @@ TEST(MarlovoConfiguration, SectionsByJob) {
       EXPECT_EQ(j["filelist_check"]["m_filelist_check_type"], 4);
     }
     if (c.type == UpdateInitType_SourceCheckAndSync_Optimize_Part) {
-      EXPECT_EQ(j["filelist_check"]["m_need_extract_dir_list"], json::parse(R"(["a","b"])"));
+      EXPECT_EQ(j["filelist_check"]["m_need_extract_dir_list"], ordered_json::parse(R"(["a","b"])"));
     }
     if (c.qts) {
       EXPECT_TRUE(j["subpatch_info_list"].is_null());
