@@ -297,11 +297,13 @@ function(cp_bench name)
 endfunction()
 
 # cp_fuzz(<name> SOURCES ... DEPS ... HOT ...): a libFuzzer target (clang, fuzz preset). The fuzz preset compiles
-# at -O0 (half the time of -O1); the target's own units and what HOT names, the code its inputs run through (a
-# library, or one unit of one as a .cpp path from the project root, which then leaves its unity batch), compile at
-# -O1, where a target runs several times as many inputs in its time. The target links with --gc-sections (the preset
-# makes a section per function and dead-strippable sanitizer globals): the code it only links drops out, and with it
-# most coverage counters, which libFuzzer scans after every input.
+# at -O0 (half the time of -O1); the target's own units and what HOT names, the code its inputs run through, compile
+# at -O1, where a target runs several times as many inputs in its time. HOT names libraries, or single units as .cpp
+# paths from the project root: such a unit leaves its unity batch (the batches after it change), and it helps only
+# where its inline and template code is its own (the linker keeps one copy of each, maybe a library's -O0 one: the
+# JSON parser's code needs all of account at -O1). The target links with --gc-sections (the preset makes a section
+# per function and dead-strippable sanitizer globals): the code it only links drops out, and with it most coverage
+# counters, which libFuzzer scans after every input.
 function(cp_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;HOT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
