@@ -251,15 +251,16 @@ function(cp_test_unit_options target)
   endif()
 endfunction()
 
-# cp_test(<name> [SUITES] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
+# cp_test(<name> [SUITES] [FIRST] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test
 # folder. Every test ends by putting the process-wide state back: the program links the shared reset
 # (tests/helpers/ProcessState.cpp) and the reset part of each library it has (tests/helpers/reset), each compiled
 # once for all programs. ctest starts the program once per test; SUITES: once per test suite (much faster: a start
 # of these programs costs a third of a second), for a program whose tests pass together in one process; ALONE:
-# these tests once each, outside their suite. The label (the program's name) lets a preset pick whole programs,
+# these tests once each, outside their suite; FIRST: its tests start before the others' (the long end-to-end runs,
+# which else start last and end the stage alone). The label (the program's name) lets a preset pick whole programs,
 # as the GC-stress run does.
 function(cp_test name)
-  cmake_parse_arguments(ARG "SUITES" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "SUITES;FIRST" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -278,12 +279,16 @@ function(cp_test name)
   if(ARG_SUITES)
     set(each "")
   endif()
+  set(cost "")
+  if(ARG_FIRST)
+    set(cost "COST 1000")
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
        "cmake_policy(PUSH)\ncmake_policy(VERSION 3.25)\n\
 include([==[${PROJECT_SOURCE_DIR}/tests/helpers/AddSuites.cmake]==])\n\
 cp_add_suites(PROGRAM [==[$<TARGET_FILE:${name}>]==] LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] \
-LABEL ${name} TIMEOUT 600 ${each} ALONE ${ARG_ALONE})\ncmake_policy(POP)\n")
+LABEL ${name} TIMEOUT 600 ${cost} ${each} ALONE ${ARG_ALONE})\ncmake_policy(POP)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 

@@ -3,10 +3,11 @@
 # (named as GoogleTest names them; "Suite.*" names every test of a suite) and are left out of their suite's run. The list is made again whenever the
 # program is newer than it.
 #
-# cp_add_suites(PROGRAM <exe> LIST <file> LABEL <label> TIMEOUT <s> [EACH] [ALONE <test>...])
+# cp_add_suites(PROGRAM <exe> LIST <file> LABEL <label> TIMEOUT <s> [COST <n>] [EACH] [ALONE <test>...])
 #   EACH: one ctest test per GoogleTest test (for programs whose tests are long and gain from running side by side).
+#   COST: ctest's cost of each test (a run with no recorded times starts the costliest first).
 function(cp_add_suites)
-  cmake_parse_arguments(ARG "EACH" "PROGRAM;LIST;LABEL;TIMEOUT" "ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "EACH" "PROGRAM;LIST;LABEL;TIMEOUT;COST" "ALONE" ${ARGN})
   if(NOT EXISTS "${ARG_PROGRAM}")
     add_test("${ARG_LABEL}_NOT_BUILT" "${ARG_LABEL}_NOT_BUILT")
     return()
@@ -40,7 +41,11 @@ function(cp_add_suites)
         set(suite "DISABLED.")
       endif()
     endforeach()
-    set(props "LABELS [==[${ARG_LABEL}]==] TIMEOUT ${ARG_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    set(cost "")
+    if(ARG_COST)
+      set(cost " COST ${ARG_COST}")
+    endif()
+    set(props "LABELS [==[${ARG_LABEL}]==] TIMEOUT ${ARG_TIMEOUT}${cost} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
     # "Suite.*" in ALONE: every test of that suite.
     set(alone "")
     foreach(name IN LISTS ARG_ALONE)
@@ -82,7 +87,7 @@ function(cp_add_suites)
         if(any)
           string(APPEND out "add_test([==[${name}.*]==] [==[${ARG_PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
                             "set_tests_properties([==[${name}.*]==] PROPERTIES LABELS [==[${ARG_LABEL}]==] "
-                            "TIMEOUT ${ARG_TIMEOUT})\n")
+                            "TIMEOUT ${ARG_TIMEOUT}${cost})\n")
         endif()
       endforeach()
     endif()
