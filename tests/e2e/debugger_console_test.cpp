@@ -14,7 +14,7 @@ namespace {
 using cdptest::json;
 using namespace std::chrono_literals;
 
-uint16_t FreePort() { return cdptest::TakenPort().port(); }
+using cdptest::FreePort;
 
 }  // namespace
 

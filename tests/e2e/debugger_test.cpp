@@ -18,8 +18,7 @@
 
 namespace {
 
-// A port nobody listens on right now (the player takes it a moment later).
-uint16_t FreePort() { return cdptest::TakenPort().port(); }
+using cdptest::FreePort;
 
 // A program run with its standard input and output on pipes; what it writes is collected on a thread of its own.
 class Child {

@@ -65,6 +65,9 @@ class TakenPort {
   uint16_t port_ = 0;
 };
 
+// A port of 127.0.0.1 nobody listens on right now (a player under test takes it a moment later).
+inline uint16_t FreePort() { return TakenPort().port(); }
+
 // The player run with --debug-port `port`: waits for its inspector (polling /json/list for up to 30 s, as the
 // player starts on a loaded machine), connects `debugger` and enables the Runtime and Debugger domains. Returns the
 // line of the sample game's "this.seconds++;" (JSApplication.onSecond, counted from 0 as the protocol counts), or
