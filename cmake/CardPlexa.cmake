@@ -206,6 +206,12 @@ function(cp_library name)
     target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings cp_declarations)
     # Reflection-path declarations only: the binder makes no static-wrapper callers for them.
     target_compile_definitions(${name}_reflection PRIVATE JASPEL_REFLECTION_UNIT)
+    # The reflection path's types are those that scripts reach by name and nothing in the host calls; a call there
+    # is a dispatch by the arguments' kinds in the binder (at -O2), then these units' conversions. At -O1 these
+    # units cost a third less time.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(${name}_reflection PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    endif()
     # A program that reaches no script (a fuzz target) sets CP_NO_REFLECTION and links without them.
     target_link_libraries(${name} INTERFACE
       "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CP_NO_REFLECTION>>>:$<TARGET_OBJECTS:${name}_reflection>>")
@@ -237,6 +243,15 @@ function(cp_linked_libraries target out)
     endforeach()
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# cp_stand_in_options(<target>): a stand-in for the maker's SDKs or Android compiles at -Og in the default preset, as
+# the tests' own units do: its speed is not the host's (no benchmark runs through it), and at -O2 it cost nearly
+# twice the processor time.
+function(cp_stand_in_options target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  endif()
 endfunction()
 
 # cp_test_unit_options(<target>): the flags of a test program's own units, also for the helpers compiled once for

@@ -332,13 +332,71 @@ void* BoxedReceiver(const FormRecord& form, const HostObject& self) {
     return form.owner->UpcastFrom(self.Type(), self.Get());
 }
 
+HostObject CoerceDefault(const HostObject& d, const std::string& name, const ParamShape& shape) {
+    if (!d) return {};
+    if (d.Type() == shape.type()) return d;
+    if (!shape.fromNumber) throw std::invalid_argument("default of " + name + " does not fit its parameter");
+    double v = 0;
+    switch (d.Type()->kind) {
+        case TypeKind::Int32: v = d.Unbox<int32_t>(); break;
+        case TypeKind::Double: v = d.Unbox<double>(); break;
+        case TypeKind::Float: v = d.Unbox<float>(); break;
+        case TypeKind::Bool: v = d.Unbox<bool>(); break;
+        case TypeKind::Int64: v = static_cast<double>(d.Unbox<int64_t>()); break;
+        default: throw std::invalid_argument("default of " + name + " does not fit its parameter");
+    }
+    return shape.fromNumber(v);
+}
+
+ParamRecord MakeParam(const Arg& a, const ParamShape& shape) {
+    ParamRecord p;
+    p.name = a.name;
+    p.optional = a.optional;
+    p.isParams = a.isParams;
+    p.isByRef = shape.byRef;
+    p.isOut = a.isOut;
+    p.isFilled = a.isFilled;
+    if (a.isOut && !p.isByRef) throw std::invalid_argument("out parameter " + a.name + " must be a non-const reference");
+    // By reference, so the call leaves the collection in the argument for the fill after it.
+    if (a.isFilled && (!shape.fillable || !shape.reference))
+        throw std::invalid_argument("filled parameter " + a.name + " must be a host list by shared pointer");
+    if (a.isParams) {
+        if (!shape.element) throw std::invalid_argument("params tail " + a.name + " must be a std::vector");
+        p.type = shape.element();
+        p.mask = JsValueType::Any;
+        return p;
+    }
+    p.type = shape.type();
+    p.mask = p.type->mask;
+    p.defaultValue = CoerceDefault(a.defaultValue, a.name, shape);
+    return p;
+}
+
+std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, ParamList params) {
+    if (declared.size() > params.count) throw std::invalid_argument("more parameter declarations than parameters");
+    std::vector<ParamRecord> out;
+    out.reserve(params.count);
+    for (size_t i = 0; i < params.count; ++i)
+        out.push_back(i < declared.size() ? MakeParam(declared[i], params.shapes[i])
+                                          : MakeParam(arg("arg" + std::to_string(i)), params.shapes[i]));  // positional
+    return out;
+}
+
+namespace {
+std::shared_ptr<const void> CopyTarget(TargetBytes target) {
+    if (!target.bytes) return nullptr;
+    void* p = ::operator new(target.size);
+    std::memcpy(p, target.bytes, target.size);
+    return std::shared_ptr<const void>(p, [](const void* q) { ::operator delete(const_cast<void*>(q)); });
+}
+
 std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRecord> params,
                                     std::shared_ptr<const void> target) {
     auto form = std::make_unique<FormRecord>();
     form->params = std::move(params);
-    form->result = shape.result;
+    form->result = shape.result ? shape.result() : nullptr;
     form->isStatic = shape.isStatic;
-    form->owner = shape.owner;
+    form->owner = shape.owner ? shape.owner() : nullptr;
     form->call = shape.call;
     form->invoke = shape.invoke;
     form->reflect = shape.reflect;
@@ -347,31 +405,98 @@ std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRec
     form->target = std::move(target);
     return form;
 }
+}  // namespace
+}  // namespace detail
 
-void AddMethodForm(std::vector<MemberRecord>& methods, const std::string& name, const FormShape& shape,
-                   std::vector<ParamRecord> params, std::shared_ptr<const void> target, uint8_t flags,
-                   std::vector<const TypeInfo*> genericArgs) {
-    std::unique_ptr<FormRecord> form = NewForm(shape, std::move(params), std::move(target));
+DeclarationBase::DeclarationBase(const TypeInfo* type) : rec_(std::make_unique<ClassRecord>()) { rec_->type = type; }
+DeclarationBase::DeclarationBase(DeclarationBase&&) noexcept = default;
+DeclarationBase::~DeclarationBase() = default;
+
+void DeclarationBase::AddCtor(const detail::FormShape& shape, detail::ParamList params, const std::vector<Arg>& args) {
+    rec_->ctors.push_back(std::move(*detail::NewForm(shape, detail::MakeParams(args, params), nullptr)));
+    rec_->ctorKind = ConstructorKind::Forms;
+}
+
+void DeclarationBase::AddMethod(std::string_view name, const detail::FormShape& shape, detail::ParamList params,
+                                const std::vector<Arg>& args, detail::TargetBytes target, uint8_t flags,
+                                std::vector<const TypeInfo*> genericArgs) {
+    std::unique_ptr<FormRecord> form =
+        detail::NewForm(shape, detail::MakeParams(args, params), detail::CopyTarget(target));
     form->flags = flags;
     form->genericArgs = std::move(genericArgs);
     MemberRecord* member = nullptr;
-    for (MemberRecord& existing : methods)
+    for (MemberRecord& existing : methods_)
         if (existing.name == name && existing.isStatic == form->isStatic) member = &existing;
     if (!member) {
-        methods.emplace_back();
-        member = &methods.back();
+        methods_.emplace_back();
+        member = &methods_.back();
         member->name = name;
         member->isStatic = form->isStatic;
     }
     member->forms.push_back(std::move(*form));
 }
 
-std::shared_ptr<const void> CopyTarget(const void* bytes, size_t size) {
-    void* p = ::operator new(size);
-    std::memcpy(p, bytes, size);
-    return std::shared_ptr<const void>(p, [](const void* q) { ::operator delete(const_cast<void*>(q)); });
+void DeclarationBase::AddAccessor(std::string_view name, MemberKind kind, const detail::FormShape* getter,
+                                  detail::ParamList getParams, detail::TargetBytes getTarget,
+                                  const detail::FormShape* setter, detail::ParamList setParams,
+                                  detail::TargetBytes setTarget) {
+    MemberRecord m;
+    m.name = name;
+    m.kind = kind;
+    if (getter) {
+        m.getter = detail::NewForm(*getter, detail::MakeParams({}, getParams), detail::CopyTarget(getTarget));
+        m.isStatic = m.getter->isStatic;
+    }
+    if (setter) {
+        m.setter = detail::NewForm(*setter, detail::MakeParams({arg("value")}, setParams), detail::CopyTarget(setTarget));
+        m.isStatic = m.setter->isStatic;
+    }
+    (kind == MemberKind::Property ? properties_ : fields_).push_back(std::move(m));
 }
 
+void DeclarationBase::AddField(std::string_view name, const detail::FormShape& getter, const detail::FormShape* setter,
+                               const detail::ParamShape& value, detail::TargetBytes target) {
+    MemberRecord mem;
+    mem.name = name;
+    mem.kind = MemberKind::Field;
+    mem.isStatic = getter.isStatic;
+    std::shared_ptr<const void> kept = detail::CopyTarget(target);
+    if (setter) {
+        std::string fieldName(name);
+        // A refusal names the field.
+        mem.setter = detail::NewForm(*setter, {detail::MakeParam(arg(fieldName), value)}, kept);
+    }
+    mem.getter = detail::NewForm(getter, {}, std::move(kept));
+    fields_.push_back(std::move(mem));
+}
+
+void DeclarationBase::AddConstant(std::string_view name, const TypeInfo* (*type)(), HostObject value) {
+    MemberRecord mem;
+    mem.name = name;
+    mem.kind = MemberKind::Constant;
+    mem.isStatic = true;
+    auto get = std::make_unique<FormRecord>();
+    get->result = type();
+    get->isStatic = true;
+    get->call = &detail::ConstantGet;
+    get->invoke = &detail::ConstantGetBoxed;
+    get->reflect = &detail::ConstantReflect;
+    get->target = std::make_shared<const HostObject>(std::move(value));
+    mem.getter = std::move(get);
+    fields_.push_back(std::move(mem));
+}
+
+void DeclarationBase::RefuseConstruction() {
+    rec_->ctorKind = ConstructorKind::Refuse;
+    rec_->ctors.clear();
+}
+
+const ClassRecord& DeclarationBase::FinishDeclaration(bool reflectionOnly) {
+    rec_->reflectionOnly = reflectionOnly;
+    return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_));
+}
+
+namespace detail {
 void RaiseHostException(JaspelIsolate* iso, const std::exception* e) {
     if (e) Raise(iso, Jaspel::detail::RaisedText("hostside exception:", *e, ExceptionStack(*e)));
     else Raise(iso, "hostside exception:unknown host error,stack:");

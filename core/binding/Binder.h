@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -324,54 +325,57 @@ struct ClassOf<T*> {
     using type = T;
 };
 
-// A declared default converted to the parameter's type, boxed as that type.
-template <class P>
-HostObject CoerceDefault(const HostObject& d, const std::string& name) {
-    using S = Plain<P>;
-    if (!d) return {};
-    if (d.Type() == TypeOf<S>()) return d;
-    if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) {
-        double v = 0;
-        switch (d.Type()->kind) {
-            case TypeKind::Int32: v = d.Unbox<int32_t>(); break;
-            case TypeKind::Double: v = d.Unbox<double>(); break;
-            case TypeKind::Float: v = d.Unbox<float>(); break;
-            case TypeKind::Bool: v = d.Unbox<bool>(); break;
-            case TypeKind::Int64: v = static_cast<double>(d.Unbox<int64_t>()); break;
-            default: throw std::invalid_argument("default of " + name + " does not fit its parameter");
-        }
-        return HostObject::Box<S>(static_cast<S>(v));
-    } else {
-        throw std::invalid_argument("default of " + name + " does not fit its parameter");
-    }
+// What declaring a parameter needs of its C++ type, as constants: declaring costs no code per parameter type.
+struct ParamShape {
+    const TypeInfo* (*type)() = nullptr;     // the plain type
+    const TypeInfo* (*element)() = nullptr;  // a std::vector's element (a params tail's type), else null
+    HostObject (*fromNumber)(double) = nullptr;  // numbers and enumerations: a numeric default as this type
+    bool byRef = false;                      // a non-const reference
+    bool reference = false;                  // any reference
+    bool fillable = false;                   // a host list by shared pointer
+};
+template <class S>
+HostObject BoxNumber(double v) {
+    return HostObject::Box<S>(static_cast<S>(v));
 }
+template <class S>
+constexpr auto kElementType = [] {
+    if constexpr (IsVectorParam<S>::value) return &TypeOf<typename IsVectorParam<S>::Element>;
+    else return static_cast<const TypeInfo* (*)()>(nullptr);
+}();
+template <class S>
+constexpr auto kFromNumber = [] {
+    if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) return &BoxNumber<S>;
+    else return static_cast<HostObject (*)(double)>(nullptr);
+}();
+template <class P>
+inline constexpr ParamShape kParamShape{
+    &TypeOf<Plain<P>>,
+    kElementType<Plain<P>>,
+    kFromNumber<Plain<P>>,
+    kByRef<P>,
+    std::is_reference_v<P>,
+    kFillable<Plain<P>>,
+};
+// A signature's parameters, in order.
+struct ParamList {
+    const ParamShape* shapes;
+    size_t count;
+};
+template <class Tuple>
+struct ParamShapes;
+template <class... A>
+struct ParamShapes<std::tuple<A...>> {
+    static constexpr ParamShape kShapes[sizeof...(A) + 1] = {kParamShape<A>..., ParamShape{}};
+    static constexpr ParamList kList{kShapes, sizeof...(A)};
+};
+template <class Tuple>
+inline constexpr ParamList kParamsOf = ParamShapes<Tuple>::kList;
 
-template <class P>
-ParamRecord MakeParam(const Arg& a) {
-    ParamRecord p;
-    p.name = a.name;
-    p.optional = a.optional;
-    p.isParams = a.isParams;
-    p.isByRef = kByRef<P>;
-    p.isOut = a.isOut;
-    p.isFilled = a.isFilled;
-    if (a.isOut && !p.isByRef) throw std::invalid_argument("out parameter " + a.name + " must be a non-const reference");
-    // By reference, so the call leaves the collection in the argument for the fill after it.
-    if (a.isFilled && (!kFillable<Plain<P>> || !std::is_reference_v<P>))
-        throw std::invalid_argument("filled parameter " + a.name + " must be a host list by shared pointer");
-    if constexpr (IsVectorParam<Plain<P>>::value) {
-        if (a.isParams) {
-            p.type = TypeOf<typename IsVectorParam<Plain<P>>::Element>();
-            p.mask = JsValueType::Any;
-            return p;
-        }
-    }
-    if (a.isParams) throw std::invalid_argument("params tail " + a.name + " must be a std::vector");
-    p.type = TypeOf<Plain<P>>();
-    p.mask = p.type->mask;
-    p.defaultValue = CoerceDefault<P>(a.defaultValue, a.name);
-    return p;
-}
+// One declared parameter's record: the declaration checked against the type, a default converted to it.
+ParamRecord MakeParam(const Arg& a, const ParamShape& shape);
+// The records of a signature's parameters; undeclared names are positional ("arg0", ...).
+std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, ParamList params);
 
 // The pooled object behind a native-object argument expected as `expected`. A copied value type
 // travels as its bytes, not as a handle: it is a bad cast, not a silent null.
@@ -938,13 +942,6 @@ struct CtorCaller {
 }
 // The receiver of a boxed call as the form's owner type (a class): null when there is none or it is not one.
 void* BoxedReceiver(const FormRecord& form, const HostObject& self);
-// A copy of a member pointer or function pointer's bytes, as forms keep their target.
-std::shared_ptr<const void> CopyTarget(const void* bytes, size_t size);
-template <class M>
-std::shared_ptr<const void> KeepTarget(const M& m) {
-    static_assert(std::is_trivially_copyable_v<M>, "a member is kept as its pointer's bytes");
-    return CopyTarget(&m, sizeof(M));
-}
 
 template <class T, class M, class R, class Args>
 struct MethodThunk;
@@ -1065,29 +1062,25 @@ struct FieldSignature {
 
 // What a declared form is made of besides its parameters and target: its type facts and callers.
 struct FormShape {
-    const TypeInfo* result = nullptr;
+    const TypeInfo* (*result)() = nullptr;
     bool isStatic = false;
-    const TypeInfo* owner = nullptr;
+    const TypeInfo* (*owner)() = nullptr;
     FormCall call = nullptr;
     FormInvoke invoke = nullptr;
     FormReflect reflect = nullptr;
     Trampolines::FunctionRunner direct = nullptr;
     void (*thunk)() = nullptr;
 };
-std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRecord> params,
-                                    std::shared_ptr<const void> target);
-// Adds a form to the method of its name and staticness (a new one after the others), in declaration order.
-void AddMethodForm(std::vector<MemberRecord>& methods, const std::string& name, const FormShape& shape,
-                   std::vector<ParamRecord> params, std::shared_ptr<const void> target, uint8_t flags,
-                   std::vector<const TypeInfo*> genericArgs);
 
-template <class Tuple, size_t... I>
-std::vector<ParamRecord> MakeParams(const std::vector<Arg>& declared, std::index_sequence<I...>) {
-    std::vector<Arg> args = declared;
-    // Undeclared names are positional.
-    while (args.size() < sizeof...(I)) args.push_back(arg("arg" + std::to_string(args.size())));
-    if (args.size() != sizeof...(I)) throw std::invalid_argument("more parameter declarations than parameters");
-    return {MakeParam<std::tuple_element_t<I, Tuple>>(args[I])...};
+// A member pointer's or function pointer's bytes, which the form keeps a copy of.
+struct TargetBytes {
+    const void* bytes = nullptr;
+    size_t size = 0;
+};
+template <class M>
+TargetBytes TargetOf(const M& m) {
+    static_assert(std::is_trivially_copyable_v<M>, "a member is kept as its pointer's bytes");
+    return {&m, sizeof(M)};
 }
 
 template <class M>
@@ -1113,16 +1106,45 @@ const TypeInfo* ResultType() {
 const ClassRecord& Finish(std::unique_ptr<ClassRecord> rec, std::vector<MemberRecord> methods,
                           std::vector<MemberRecord> properties, std::vector<MemberRecord> fields);
 
+// What a declaration builds, out of line: a declared member costs one call with its constants.
+class DeclarationBase {
+public:
+    explicit DeclarationBase(const TypeInfo* type);
+    DeclarationBase(DeclarationBase&&) noexcept;
+    DeclarationBase& operator=(DeclarationBase&&) = delete;
+    ~DeclarationBase();
+
+protected:
+    void AddCtor(const detail::FormShape& shape, detail::ParamList params, const std::vector<Arg>& args);
+    // Repeating a name adds an overload tried after the earlier ones.
+    void AddMethod(std::string_view name, const detail::FormShape& shape, detail::ParamList params,
+                   const std::vector<Arg>& args, detail::TargetBytes target, uint8_t flags,
+                   std::vector<const TypeInfo*> genericArgs = {});
+    // A property, or a field read and written through functions (kind Field): either form may be absent; a
+    // setter's parameter is named "value".
+    void AddAccessor(std::string_view name, MemberKind kind, const detail::FormShape* getter,
+                     detail::ParamList getParams, detail::TargetBytes getTarget, const detail::FormShape* setter,
+                     detail::ParamList setParams, detail::TargetBytes setTarget);
+    // A data member or static variable (`setter` null when read-only); the setter's parameter names the field.
+    void AddField(std::string_view name, const detail::FormShape& getter, const detail::FormShape* setter,
+                  const detail::ParamShape& value, detail::TargetBytes target);
+    void AddConstant(std::string_view name, const TypeInfo* (*type)(), HostObject value);
+    void RefuseConstruction();
+    const ClassRecord& FinishDeclaration(bool reflectionOnly);
+
+    std::unique_ptr<ClassRecord> rec_;
+    std::vector<MemberRecord> methods_, properties_, fields_;
+};
+
 // Builds the record of one type. Methods go in declaration order; the accessors in their order,
 // properties before fields and constants. Declarations for the reflection path only (kStaticWrappers false: the
 // units named *Reflection.cpp, which the build marks JASPEL_REFLECTION_UNIT) make no static-wrapper callers.
 template <class T, bool kStaticWrappers>
-class ClassDeclaration {
+class ClassDeclaration : private DeclarationBase {
     using Class = ClassDeclaration;
 
 public:
-    ClassDeclaration() {
-        rec_->type = TypeOf<T>();
+    ClassDeclaration() : DeclarationBase(TypeOf<T>()) {
         if constexpr (detail::IsStruct<T>::value) {
             rec_->ctorKind = ConstructorKind::ZeroValue;
             rec_->makeZero = [] { return HostObject::Box<T>(T{}); };
@@ -1132,73 +1154,68 @@ public:
 
     // A constructor form taking A... (a new object from std::make_shared<T>(A...)).
     template <class... A>
-    [[gnu::cold, gnu::noinline]] Class&& ctor(std::vector<Arg> args = {}) && {
-        FormRecord form;
-        form.params = detail::MakeParams<std::tuple<A...>>(args, std::index_sequence_for<A...>{});
-        form.result = TypeOf<T>();
-        form.isStatic = true;
-        if constexpr (kStaticWrappers) form.call = &detail::CtorCaller<T, A...>::Call;
-        else form.call = &detail::NoStaticCall;
-        form.invoke = &detail::CtorCaller<T, A...>::Invoke;
-        form.reflect = &detail::CtorCaller<T, A...>::Reflect;
-        rec_->ctors.push_back(std::move(form));
-        rec_->ctorKind = ConstructorKind::Forms;
+    Class&& ctor(const std::vector<Arg>& args = {}) && {
+        detail::FormShape shape;
+        shape.result = &TypeOf<T>;
+        shape.isStatic = true;
+        if constexpr (kStaticWrappers) shape.call = &detail::CtorCaller<T, A...>::Call;
+        else shape.call = &detail::NoStaticCall;
+        shape.invoke = &detail::CtorCaller<T, A...>::Invoke;
+        shape.reflect = &detail::CtorCaller<T, A...>::Reflect;
+        AddCtor(shape, detail::kParamsOf<std::tuple<A...>>, args);
         return std::move(*this);
     }
 
     // A method: a member function (instance) or a plain function (static). Repeating a name adds an
     // overload tried after the earlier ones.
     template <class M>
-    [[gnu::cold, gnu::noinline]] Class&& method(const std::string& name, M m, std::vector<Arg> args = {}, uint8_t flags = MethodFlags::None) && {
-        detail::AddMethodForm(methods_, name, Shape<M>(), Params<M>(args), detail::KeepTarget(m), flags, {});
+    Class&& method(std::string_view name, M m, const std::vector<Arg>& args = {}, uint8_t flags = MethodFlags::None) && {
+        AddMethod(name, Shape<M>(), Params<M>(), args, detail::TargetOf(m), flags);
         return std::move(*this);
     }
 
     // One instantiation of a generic method, with the type arguments it was made with: reached only
     // through "__kwjsGetGenericMethod" with those arguments, never as a plain method.
     template <class... G, class M>
-    [[gnu::cold, gnu::noinline]] Class&& genericMethod(const std::string& name, M m, std::vector<Arg> args = {}) && {
+    Class&& genericMethod(std::string_view name, M m, const std::vector<Arg>& args = {}) && {
         static_assert(sizeof...(G) > 0, "a generic method names its type arguments");
-        detail::AddMethodForm(methods_, name, Shape<M>(), Params<M>(args), detail::KeepTarget(m), MethodFlags::None,
-                              {TypeOf<G>()...});
+        AddMethod(name, Shape<M>(), Params<M>(), args, detail::TargetOf(m), MethodFlags::None, {TypeOf<G>()...});
         return std::move(*this);
     }
 
     // A property from a getter and a setter (either may be nullptr); member functions for an
     // instance property, plain functions for a static one.
     template <class G, class S = std::nullptr_t>
-    [[gnu::cold, gnu::noinline]] Class&& property(const std::string& name, G getter, S setter = nullptr) && {
-        MemberRecord m;
-        m.name = name;
-        m.kind = MemberKind::Property;
+    Class&& property(std::string_view name, G getter, S setter = nullptr) && {
+        detail::FormShape get, set;
+        detail::ParamList getParams{}, setParams{};
+        detail::TargetBytes getTarget, setTarget;
         if constexpr (!std::is_same_v<G, std::nullptr_t>) {
-            m.getter = detail::NewForm(Shape<G>(), Params<G>({}), detail::KeepTarget(getter));
-            m.isStatic = m.getter->isStatic;
+            get = Shape<G>();
+            getParams = Params<G>();
+            getTarget = detail::TargetOf(getter);
         }
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-            m.setter = detail::NewForm(Shape<S>(), Params<S>({arg("value")}), detail::KeepTarget(setter));
-            m.isStatic = m.setter->isStatic;
+            set = Shape<S>();
+            setParams = Params<S>();
+            setTarget = detail::TargetOf(setter);
         }
-        properties_.push_back(std::move(m));
+        AddAccessor(name, MemberKind::Property, std::is_same_v<G, std::nullptr_t> ? nullptr : &get, getParams,
+                    getTarget, std::is_same_v<S, std::nullptr_t> ? nullptr : &set, setParams, setTarget);
         return std::move(*this);
     }
 
     // A field: an instance data member (&T::m) or a static variable (&T::s). Read-only with readOnly.
     template <class M>
-    [[gnu::cold, gnu::noinline]] Class&& field(const std::string& name, M m, bool readOnly = false) && {
+    Class&& field(std::string_view name, M m, bool readOnly = false) && {
         using Raw = typename detail::FieldType<M>::type;  // const for a C++ const member: read-only
         using V = std::remove_cv_t<Raw>;
-        MemberRecord mem;
-        mem.name = name;
-        mem.kind = MemberKind::Field;
-        mem.isStatic = std::is_pointer_v<M>;
         // A static variable's callers do not depend on T: one set per variable type.
         using Caller = detail::FieldCaller<std::conditional_t<std::is_pointer_v<M>, void, T>, M>;
-        FormRecord get;
-        get.result = TypeOf<V>();
-        get.isStatic = mem.isStatic;
-        get.owner = TypeOf<T>();
-        get.target = detail::KeepTarget(m);
+        detail::FormShape get;
+        get.result = &TypeOf<V>;
+        get.isStatic = std::is_pointer_v<M>;
+        get.owner = &TypeOf<T>;
         if constexpr (std::is_pointer_v<M>) {
             get.invoke = &Caller::GetBoxed;
             get.reflect = &Caller::ReflectGet;
@@ -1213,79 +1230,56 @@ public:
         } else {
             get.call = &detail::NoStaticCall;
         }
+        detail::FormShape set = get;
+        bool writable = false;
         if constexpr (!std::is_const_v<Raw>) {
-            if (!readOnly) {
-                auto set = std::make_unique<FormRecord>(get);
-                set->params = {detail::MakeParam<V>(arg(name))};  // a refusal names the field
-                set->result = TypeOf<void>();
-                if constexpr (std::is_pointer_v<M>) {
-                    set->invoke = &Caller::SetBoxed;
-                    set->reflect = &Caller::ReflectSet;
-                } else {
-                    set->invoke = &detail::FieldSignature<Raw>::SetBoxed;
-                    set->reflect = &detail::FieldSignature<Raw>::ReflectSet;
-                }
-                if constexpr (kStaticWrappers) {
-                    set->call = &Caller::Set;
-                    set->direct = &detail::DirectRun<&Caller::Set>;
-                }
-                mem.setter = std::move(set);
+            writable = !readOnly;
+            set.result = &TypeOf<void>;
+            if constexpr (std::is_pointer_v<M>) {
+                set.invoke = &Caller::SetBoxed;
+                set.reflect = &Caller::ReflectSet;
+            } else {
+                set.invoke = &detail::FieldSignature<Raw>::SetBoxed;
+                set.reflect = &detail::FieldSignature<Raw>::ReflectSet;
+            }
+            if constexpr (kStaticWrappers) {
+                set.call = &Caller::Set;
+                set.direct = &detail::DirectRun<&Caller::Set>;
             }
         }
-        mem.getter = std::make_unique<FormRecord>(std::move(get));
-        fields_.push_back(std::move(mem));
+        AddField(name, get, writable ? &set : nullptr, detail::kParamShape<V>, detail::TargetOf(m));
         return std::move(*this);
     }
 
     // A field read and written through functions of the receiver (member(...)), listed with the fields.
     template <class G, class S>
-    [[gnu::cold, gnu::noinline]] Class&& field(const std::string& name, MemberFunction<G> getter, MemberFunction<S> setter) && {
-        MemberRecord m;
-        m.name = name;
-        m.kind = MemberKind::Field;
-        m.getter = detail::NewForm(Shape<MemberFunction<G>>(), Params<MemberFunction<G>>({}), detail::KeepTarget(getter));
-        m.setter = detail::NewForm(Shape<MemberFunction<S>>(), Params<MemberFunction<S>>({arg("value")}),
-                                   detail::KeepTarget(setter));
-        fields_.push_back(std::move(m));
+    Class&& field(std::string_view name, MemberFunction<G> getter, MemberFunction<S> setter) && {
+        const detail::FormShape get = Shape<MemberFunction<G>>(), set = Shape<MemberFunction<S>>();
+        AddAccessor(name, MemberKind::Field, &get, Params<MemberFunction<G>>(), detail::TargetOf(getter), &set,
+                    Params<MemberFunction<S>>(), detail::TargetOf(setter));
         return std::move(*this);
     }
 
     // A constant: a static read-only property giving the value (numbers as doubles).
     template <class V>
-    [[gnu::cold, gnu::noinline]] Class&& constant(const std::string& name, V value) && {
-        MemberRecord mem;
-        mem.name = name;
-        mem.kind = MemberKind::Constant;
-        mem.isStatic = true;
-        FormRecord get;
-        get.result = TypeOf<detail::Plain<V>>();
-        get.isStatic = true;
-        get.call = &detail::ConstantGet;
-        get.invoke = &detail::ConstantGetBoxed;
-        get.reflect = &detail::ConstantReflect;
-        get.target = std::make_shared<const HostObject>(detail::ToBox<detail::Plain<V>>(value));
-        mem.getter = std::make_unique<FormRecord>(std::move(get));
-        fields_.push_back(std::move(mem));
+    Class&& constant(std::string_view name, V value) && {
+        AddConstant(name, &TypeOf<detail::Plain<V>>, detail::ToBox<detail::Plain<V>>(value));
         return std::move(*this);
     }
 
     // Interfaces, static classes and classes without a script constructor: `new` always fails.
     Class&& noConstructor() && {
-        rec_->ctorKind = ConstructorKind::Refuse;
-        rec_->ctors.clear();
+        RefuseConstruction();
         return std::move(*this);
     }
 
     // The finished record (made once per type; it lives for the process).
     const ClassRecord& Build() && {
         static_assert(kStaticWrappers, "static wrappers (JASPEL_WRAP) are declared outside the *Reflection.cpp units");
-        return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_));
+        return FinishDeclaration(false);
     }
     // The same for a type on the reflection path only: no static-wrapper callbacks.
-    const ClassRecord& BuildReflected() && {
-        rec_->reflectionOnly = true;
-        return Finish(std::move(rec_), std::move(methods_), std::move(properties_), std::move(fields_));
-    }
+    const ClassRecord& BuildReflected() && { return FinishDeclaration(true); }
 
 private:
     // The callers of a method, getter or setter M declared on T.
@@ -1296,9 +1290,9 @@ private:
         using Self = std::conditional_t<F::kMember, T, void>;
         using Signature = detail::SignatureCaller<typename F::Result, typename F::Args>;
         detail::FormShape shape;
-        shape.result = detail::ResultType<typename F::Result>();
+        shape.result = &detail::ResultType<typename F::Result>;
         shape.isStatic = !F::kMember;
-        shape.owner = TypeOf<T>();
+        shape.owner = &TypeOf<T>;
         shape.thunk = reinterpret_cast<void (*)()>(&detail::MethodThunk<Self, M, typename F::Result, typename F::Args>::Run);
         shape.reflect = &Signature::Reflect;
         // A value struct's boxed call works on a copy of the box, made by its own type.
@@ -1313,13 +1307,9 @@ private:
         return shape;
     }
     template <class M>
-    static std::vector<ParamRecord> Params(const std::vector<Arg>& args) {
-        using Args = typename detail::Fn<M>::Args;
-        return detail::MakeParams<Args>(args, std::make_index_sequence<std::tuple_size_v<Args>>{});
+    static constexpr detail::ParamList Params() {
+        return detail::kParamsOf<typename detail::Fn<M>::Args>;
     }
-
-    std::unique_ptr<ClassRecord> rec_ = std::make_unique<ClassRecord>();
-    std::vector<MemberRecord> methods_, properties_, fields_;
 };
 
 #ifdef JASPEL_REFLECTION_UNIT
