@@ -339,12 +339,12 @@ HostObject BoxNumber(double v) {
     return HostObject::Box<S>(static_cast<S>(v));
 }
 template <class S>
-constexpr auto kElementType = [] {
+inline constexpr auto kElementType = [] {
     if constexpr (IsVectorParam<S>::value) return &TypeOf<typename IsVectorParam<S>::Element>;
     else return static_cast<const TypeInfo* (*)()>(nullptr);
 }();
 template <class S>
-constexpr auto kFromNumber = [] {
+inline constexpr auto kFromNumber = [] {
     if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) return &BoxNumber<S>;
     else return static_cast<HostObject (*)(double)>(nullptr);
 }();
