@@ -245,10 +245,11 @@ function(cp_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# cp_stand_in_options(<target>): a stand-in for the maker's SDKs or Android compiles at -Og in the default preset, as
-# the tests' own units do: its speed is not the host's (no benchmark runs through it), and at -O2 it cost nearly
-# twice the processor time.
-function(cp_stand_in_options target)
+# cp_optimise_lightly(<target>): -Og in the default preset, for code whose speed is not the host's: the test programs'
+# own units (the system code they check keeps its -O2 in its libraries; -Og compiles in a seventh less time than -O1,
+# and than -O0) and the stand-ins for the maker's SDKs and Android (no benchmark runs through them; at -O2 they cost
+# nearly twice the processor time).
+function(cp_optimise_lightly target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   endif()
@@ -260,11 +261,7 @@ function(cp_test_unit_options target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE cp_warnings)
   cp_harness_debug_info(${target})
-  # A test program's own units take -Og in the default preset: the system code they check keeps its -O2 (it is
-  # built in its libraries), and the tests' own code compiles in a seventh less time than at -O1 (and than at -O0).
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
-  endif()
+  cp_optimise_lightly(${target})
 endfunction()
 
 # cp_test(<name> [SUITES] [FIRST] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test

@@ -1062,7 +1062,7 @@ struct FieldSignature {
 
 // What a declared form is made of besides its parameters and target: its type facts and callers.
 struct FormShape {
-    const TypeInfo* (*result)() = nullptr;
+    const TypeInfo* (*result)() = nullptr;  // every form has one (void for none)
     bool isStatic = false;
     const TypeInfo* (*owner)() = nullptr;
     FormCall call = nullptr;
