@@ -222,8 +222,8 @@ void AccountService::OnLoginRetEvent(const std::shared_ptr<Velk::VelkLoginResult
   }
   // The callbacks stay stored: a later result of the same kind reaches them again.
   for (const auto& s : *targets)
-    s.handler(ret->ChannelID, ret->OpenId.value_or(""), ret->Token.value_or(""), headnick, ret->RetCode,
-              ret->RetMsg.value_or(""));
+    LoginCallbackEvent::HandlerOf(s)(ret->ChannelID, ret->OpenId.value_or(""), ret->Token.value_or(""), headnick,
+                                     ret->RetCode, ret->RetMsg.value_or(""));
 }
 
 void AccountService::handleDiifAccount(const std::shared_ptr<Velk::VelkBaseResult>& ret) {

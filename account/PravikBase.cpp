@@ -43,6 +43,99 @@ void ForgetSubscribers() {
   for (auto& empty : empties) empty();
 }
 
+// ---- event subscriptions ------------------------------------------------------------------------------------
+
+EventSubscriptions::EventSubscriptions() : list_(std::make_shared<const List>()) {}
+EventSubscriptions::~EventSubscriptions() = default;
+
+bool EventSubscriptions::HasSubscriber() const { return !list_.load()->empty(); }
+std::shared_ptr<const EventSubscriptions::List> EventSubscriptions::Snapshot() const { return list_.load(); }
+
+template <class F>
+void EventSubscriptions::Change(F&& edit) {
+  auto cur = list_.load();
+  for (;;) {
+    auto next = std::make_shared<List>(*cur);
+    if (!edit(*next)) return;
+    if (list_.compare_exchange_weak(cur, std::shared_ptr<const List>(std::move(next)))) return;
+  }
+}
+
+void EventSubscriptions::Append(std::shared_ptr<const void> target, bool mainOnly, bool script) {
+  if (!target) return;
+  Subscription s{std::move(target), mainOnly, script ? ScriptEnv::Current() : nullptr};
+  Change([&](List& l) {
+    l.push_back(s);
+    return true;
+  });
+}
+
+void EventSubscriptions::Remove(const std::shared_ptr<const void>& target) {
+  if (!target) return;
+  Change([&](List& l) {
+    for (auto i = l.size(); i-- > 0;)
+      if (l[i].target == target) {
+        l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    return false;
+  });
+}
+
+void EventSubscriptions::Set(std::shared_ptr<const void> target) {
+  auto next = std::make_shared<List>();
+  if (target) next->push_back({std::move(target), false, nullptr});
+  list_.store(std::shared_ptr<const List>(std::move(next)));
+}
+
+void EventSubscriptions::DropDead() {
+  Change([](List& l) {
+    const auto before = l.size();
+    std::erase_if(l, [](const Subscription& s) { return s.env && !s.env->Alive(); });
+    return l.size() != before;
+  });
+}
+
+std::exception_ptr EventSubscriptions::Call(const Subscription& s, const char* failurePrefix, const void* args,
+                                            Run run) {
+  try {
+    run(args, s.target.get());
+    return nullptr;
+  } catch (const std::exception& e) {
+    LogSubscriberFailure(failurePrefix, e.what());
+    return std::current_exception();
+  } catch (...) {
+    LogSubscriberFailure(failurePrefix, "unknown error");
+    return std::current_exception();
+  }
+}
+
+std::exception_ptr EventSubscriptions::Offer(const char* failurePrefix, const void* args, Run run, Post post) {
+  std::exception_ptr first;
+  bool dead = false;
+  for (const auto& s : *Snapshot()) {
+    if (s.mainOnly && !OnMainThread()) {
+      post(*this, s, failurePrefix, args);
+      continue;
+    }
+    if (s.env && !s.env->Alive()) {
+      dead = true;
+      continue;
+    }
+    if (auto e = Call(s, failurePrefix, args, run); e && !first) first = e;
+  }
+  if (dead) DropDead();
+  return first;
+}
+
+void EventSubscriptions::RunPosted(const Subscription& s, const char* failurePrefix, const void* args, Run run) {
+  if (s.env && !s.env->Alive()) {
+    DropDead();
+    return;
+  }
+  (void)Call(s, failurePrefix, args, run);
+}
+
 // ---- secrets ------------------------------------------------------------------------------------------------
 
 std::string Shown(std::string_view text) { return cp::secrets::MaskJson(text); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "account/PravikJson.h"
@@ -50,117 +51,108 @@ class ScriptEnv {
   virtual bool Alive() const = 0;
 };
 
-// A static multicast event. Subscribing and unsubscribing swap the immutable list atomically, so any thread may do
-// them; a delivery reads the list once. A subscription made with AddOnMain is called on the main thread: a result
-// raised on a native thread reaches it on a later frame. A script's (AddScript) is also bound to the environment it
-// came from: once that is gone it is skipped and dropped.
-template <class Sig>
-class PravikEvent;
-template <class R, class... A>
-class PravikEvent<R(A...)> {
+// The subscription list of an event, whatever its signature: subscribing, unsubscribing and replacing swap the
+// immutable list atomically, so any thread may do them; a delivery reads the list once. Kept apart from the
+// signature so that its code is made once, not once per event type.
+class EventSubscriptions {
  public:
-  using Handler = Jaspel::Delegate<R(A...)>;
   struct Subscription {
-    Handler handler;
+    std::shared_ptr<const void> target;  // the handler's function (its Delegate's target)
     bool mainOnly = false;
     std::shared_ptr<const ScriptEnv> env;  // a script's: where it was made
   };
   using List = std::vector<Subscription>;
 
-  void Add(const Handler& h) { Append({h, false, nullptr}); }
-  void AddOnMain(const Handler& h) { Append({h, true, nullptr}); }
+  bool HasSubscriber() const;
+  std::shared_ptr<const List> Snapshot() const;
+
+ protected:
+  EventSubscriptions();
+  ~EventSubscriptions();
+  EventSubscriptions(const EventSubscriptions&) = delete;
+  EventSubscriptions& operator=(const EventSubscriptions&) = delete;
+
+  // An empty target is not subscribed; a script's subscription is bound to the live environment.
+  void Append(std::shared_ptr<const void> target, bool mainOnly, bool script);
+  // Removes the last subscription of `target`.
+  void Remove(const std::shared_ptr<const void>& target);
+  // Replaces every subscription with `target` alone (with none when it is empty).
+  void Set(std::shared_ptr<const void> target);
+
+  // Runs one subscriber's function with the delivery's arguments.
+  using Run = void (*)(const void* args, const void* target);
+  // Hands a subscription to the main thread, with copies of the arguments, to run there on a later frame.
+  using Post = void (*)(EventSubscriptions& event, const Subscription& s, const char* failurePrefix, const void* args);
+  // See PravikEvent::Offer.
+  std::exception_ptr Offer(const char* failurePrefix, const void* args, Run run, Post post);
+  // A posted subscription on the main thread: skipped and dropped once its environment is gone, else run.
+  void RunPosted(const Subscription& s, const char* failurePrefix, const void* args, Run run);
+
+ private:
+  static std::exception_ptr Call(const Subscription& s, const char* failurePrefix, const void* args, Run run);
+  // Main thread: forgets the script subscriptions whose environment is gone.
+  void DropDead();
+  template <class F>
+  void Change(F&& edit);
+
+  std::atomic<std::shared_ptr<const List>> list_;
+};
+
+// A static multicast event (see EventSubscriptions). A subscription made with AddOnMain is called on the main
+// thread: a result raised on a native thread reaches it on a later frame. A script's (AddScript) is also bound to
+// the environment it came from: once that is gone it is skipped and dropped.
+template <class Sig>
+class PravikEvent;
+template <class R, class... A>
+class PravikEvent<R(A...)> : public EventSubscriptions {
+ public:
+  using Handler = Jaspel::Delegate<R(A...)>;
+
+  PravikEvent() = default;
+  void Add(const Handler& h) { Append(h.Target(), false, false); }
+  void AddOnMain(const Handler& h) { Append(h.Target(), true, false); }
   // On the main thread, from a script.
-  void AddScript(const Handler& h) { Append({h, true, ScriptEnv::Current()}); }
+  void AddScript(const Handler& h) { Append(h.Target(), true, true); }
   // Removes the last subscription of `h`.
-  void Remove(const Handler& h) {
-    if (!h) return;
-    Change([&](List& l) {
-      for (auto i = l.size(); i-- > 0;)
-        if (l[i].handler == h) {
-          l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
-          return true;
-        }
-      return false;
-    });
-  }
+  void Remove(const Handler& h) { EventSubscriptions::Remove(h.Target()); }
   // Replaces every subscription with `h` alone (with none when `h` is empty).
-  void Set(const Handler& h) {
-    auto next = std::make_shared<List>();
-    if (h) next->push_back({h, false, nullptr});
-    list_.store(std::shared_ptr<const List>(std::move(next)));
-  }
+  void Set(const Handler& h) { EventSubscriptions::Set(h.Target()); }
   PravikEvent& operator=(const Handler& h) {
     Set(h);
     return *this;
   }
-  bool HasSubscriber() const { return !list_.load()->empty(); }
-  std::shared_ptr<const List> Snapshot() const { return list_.load(); }
+  // The handler of a subscription of this event (from Snapshot).
+  static Handler HandlerOf(const Subscription& s) {
+    return Handler(std::static_pointer_cast<const Function>(s.target));
+  }
 
   // Offers the arguments to every subscriber in order: a main-only one raised elsewhere runs on the main thread
   // on a later frame; a script's whose environment is gone is skipped and dropped. A failing subscriber is logged
   // (after `failurePrefix`) and the others are still called; the first failure of this call is returned.
   std::exception_ptr Offer(const char* failurePrefix, const A&... args) {
-    std::exception_ptr first;
-    bool dead = false;
-    for (const auto& s : *Snapshot()) {
-      if (s.mainOnly && !OnMainThread()) {
-        PostToMain([this, s, failurePrefix, args...] {
-          if (s.env && !s.env->Alive()) {
-            DropDead();
-            return;
-          }
-          (void)Call(s, failurePrefix, args...);
-        });
-        continue;
-      }
-      if (s.env && !s.env->Alive()) {
-        dead = true;
-        continue;
-      }
-      if (auto e = Call(s, failurePrefix, args...); e && !first) first = e;
-    }
-    if (dead) DropDead();
-    return first;
+    const std::tuple<const A&...> now(args...);
+    return EventSubscriptions::Offer(failurePrefix, &now, &RunWith, &PostWith);
   }
 
  private:
-  static std::exception_ptr Call(const Subscription& s, const char* failurePrefix, const A&... args) {
-    try {
-      (void)s.handler(args...);
-      return nullptr;
-    } catch (const std::exception& e) {
-      LogSubscriberFailure(failurePrefix, e.what());
-      return std::current_exception();
-    } catch (...) {
-      LogSubscriberFailure(failurePrefix, "unknown error");
-      return std::current_exception();
-    }
+  using Function = typename Handler::Function;
+  using Args = std::tuple<const A&...>;
+
+  static void RunWith(const void* args, const void* target) {
+    std::apply([target](const A&... a) { (void)(*static_cast<const Function*>(target))(a...); },
+               *static_cast<const Args*>(args));
   }
-  // Main thread: forgets the script subscriptions whose environment is gone.
-  void DropDead() {
-    Change([](List& l) {
-      const auto before = l.size();
-      std::erase_if(l, [](const Subscription& s) { return s.env && !s.env->Alive(); });
-      return l.size() != before;
-    });
+  static void PostWith(EventSubscriptions& event, const Subscription& s, const char* failurePrefix, const void* args) {
+    auto& self = static_cast<PravikEvent&>(event);
+    std::apply(
+        [&](const A&... a) {
+          PostToMain([&self, s, failurePrefix, a...] {
+            const Args kept(a...);
+            self.RunPosted(s, failurePrefix, &kept, &RunWith);
+          });
+        },
+        *static_cast<const Args*>(args));
   }
-  void Append(Subscription s) {
-    if (!s.handler) return;
-    Change([&](List& l) {
-      l.push_back(s);
-      return true;
-    });
-  }
-  template <class F>
-  void Change(F&& edit) {
-    auto cur = list_.load();
-    for (;;) {
-      auto next = std::make_shared<List>(*cur);
-      if (!edit(*next)) return;
-      if (list_.compare_exchange_weak(cur, std::shared_ptr<const List>(std::move(next)))) return;
-    }
-  }
-  std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
 };
 
 // The subscriber shape of a result event of record R.

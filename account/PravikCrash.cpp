@@ -75,7 +75,7 @@ std::string Ask(const char* logText, const char* noSubscriber, const Text& json)
     }
     auto record = std::make_shared<PravikBaseRet>(json);
     std::string answer;
-    for (const auto& s : *event.Snapshot()) answer = s.handler(record);
+    for (const auto& s : *event.Snapshot()) answer = event.HandlerOf(s)(record);
     return answer;
   } catch (const std::exception& e) {
     try {

@@ -718,7 +718,7 @@ std::string CrashRelay(const std::shared_ptr<VelkBaseResult>& record, const char
   }
   std::string answer;
   try {
-    for (const auto& s : *event.Snapshot()) answer = s.handler(record);
+    for (const auto& s : *event.Snapshot()) answer = event.HandlerOf(s)(record);
   } catch (const std::exception& e) {
     bridge::LogSubscriberFailure("", e.what());
     return "";
