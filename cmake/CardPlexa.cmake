@@ -255,6 +255,23 @@ function(cp_optimise_lightly target)
   endif()
 endfunction()
 
+# cp_optimise_moderately(<target> [SOURCES <file>...]): -O1 in the default preset, for system code that runs rarely
+# and lies on no benchmark's path: the account bridge (its operations are a user's logins, payments and shares), the
+# startup sequence (once per start) and the debugger's server (only with a debugger attached). At -O1 such a unit
+# compiles in 20-35 % less time than at -O2.
+function(cp_optimise_moderately target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  if(ARG_SOURCES)
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                 $<$<CONFIG:RelWithDebInfo>:-O1>)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  endif()
+endfunction()
+
 # cp_test_unit_options(<target>): the flags of a test program's own units, also for the helpers compiled once for
 # all programs (tests/helpers).
 function(cp_test_unit_options target)
