@@ -193,10 +193,10 @@ void EnginexShare::Share(std::shared_ptr<ShareParam> _param, ShareCallback _call
 }
 
 void EnginexShare::ScreenShot(std::shared_ptr<ScreenShotParam> _param, ScreenShotCallback _callback) {
-    constexpr const char* kObject = "EnginexScreenShot";
-    auto* node = cp::engine::Engine::Get().FindNode(kObject);
+    constexpr const char* kScreenShotNode = "EnginexScreenShot";
+    auto* node = cp::engine::Engine::Get().FindNode(kScreenShotNode);
     if (!node || !node->GetComponent<ScreenShotBehaviour>()) {
-        node = cp::engine::Scenode::Create(kObject);
+        node = cp::engine::Scenode::Create(kScreenShotNode);
         node->AddComponent<ScreenShotBehaviour>();
         cp::engine::DontDestroyOnLoad(node);
     }
