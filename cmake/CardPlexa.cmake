@@ -238,6 +238,15 @@ function(cp_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# cp_stand_in_options(<target>): a stand-in for the maker's SDKs or Android compiles at -Og in the default preset, as
+# the tests' own units do: its speed is not the host's (no benchmark runs through it), and at -O2 it cost nearly
+# twice the processor time.
+function(cp_stand_in_options target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  endif()
+endfunction()
+
 # cp_test_unit_options(<target>): the flags of a test program's own units, also for the helpers compiled once for
 # all programs (tests/helpers).
 function(cp_test_unit_options target)
