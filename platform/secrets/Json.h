@@ -2,7 +2,8 @@
 // JSON texts parsed and written through plain functions, made once here: the parser and the writer are templates
 // that every unit calling json::parse or dump would make again, at a second or more of compile time per kind of
 // call. Each function does exactly what the library call it names does (the same exceptions, the same discarded
-// value); the masking service below already parses and writes JSON, so every user of these links them anyway.
+// value). They sit beside the masking service, which parses and writes JSON itself: every program that parses JSON
+// links this library already.
 #include <iosfwd>
 #include <string>
 #include <string_view>
