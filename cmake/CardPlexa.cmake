@@ -205,6 +205,12 @@ function(cp_library name)
     target_link_libraries(${name}_reflection PRIVATE ${ARG_DEPS} cp_warnings cp_declarations)
     # Reflection-path declarations only: the binder makes no static-wrapper callers for them.
     target_compile_definitions(${name}_reflection PRIVATE JASPEL_REFLECTION_UNIT)
+    # The reflection path's types are those that scripts reach by name and nothing in the host calls; a call there
+    # is a dispatch by the arguments' kinds in the binder (at -O2), then these units' conversions. At -O1 these
+    # units cost a third less time.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(${name}_reflection PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    endif()
     # A program that reaches no script (a fuzz target) sets CP_NO_REFLECTION and links without them.
     target_link_libraries(${name} INTERFACE
       "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CP_NO_REFLECTION>>>:$<TARGET_OBJECTS:${name}_reflection>>")
