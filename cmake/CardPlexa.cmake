@@ -68,12 +68,13 @@ endfunction()
 # (gtest, nlohmann-json, the engine's, the binder's templates) are parsed and their inline code made once per
 # batch instead of once per unit. The heaviest units stay alone, so that no compiler run grows past a minute or
 # its memory past what the heavy pool allows: the reflection declarations (their own object library), and units
-# that include Asio/Beast, directly or through the WebSocket and debugger headers named below.
+# that include Asio/Beast, directly or through the WebSocket headers named below (the tests' debugger client and
+# WebSocket server are compiled once, in tests/helpers, and their headers are light).
 option(CARDPLEXA_UNITY "Compile each target's units in batches (unity build)" ON)
 # The default preset takes 16 (its units are the lightest: about 4 % less processor time for the build than 8).
 set(CARDPLEXA_UNITY_BATCH 8 CACHE STRING "Units per batch of a unity build")
 set(cp_unity_alone_regex
-    "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h|CdpClient\\.h|InspectorFixture\\.h|WsServer\\.h)")
+    "^#[ \t]*include[ \t]*[<\"][^\">]*(boost/(asio|beast)[/.]|WebSocket(Connection|Internal)\\.h)")
 # cp_unity(<target>...): the target's units compile in batches (with CARDPLEXA_UNITY), but for the heavy ones.
 function(cp_unity)
   if(NOT CARDPLEXA_UNITY)
@@ -100,8 +101,8 @@ function(cp_unity)
 endfunction()
 
 # cp_unity_together(<target> <file>...): in a unity build these units of the current folder, kept out of the
-# batches for their weight, compile as one: units that drive the same heavy fixture (the debugger's client, the
-# WebSocket server) then make its templates once. Two or three such test units take 35-75 % of their time apart.
+# batches for their weight, compile as one: units that drive the same heavy fixture then make its templates once
+# (two or three such test units took 35-75 % of their time apart).
 # Not with g++'s sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB (with clang's,
 # 1.03 GB apart and 1.24 GB together).
 function(cp_unity_together target)
@@ -244,10 +245,11 @@ function(cp_linked_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-# cp_stand_in_options(<target>): a stand-in for the maker's SDKs or Android compiles at -Og in the default preset, as
-# the tests' own units do: its speed is not the host's (no benchmark runs through it), and at -O2 it cost nearly
-# twice the processor time.
-function(cp_stand_in_options target)
+# cp_optimise_lightly(<target>): -Og in the default preset, for code whose speed is not the host's: the test programs'
+# own units (the system code they check keeps its -O2 in its libraries; -Og compiles in a seventh less time than -O1,
+# and than -O0) and the stand-ins for the maker's SDKs and Android (no benchmark runs through them; at -O2 they cost
+# nearly twice the processor time).
+function(cp_optimise_lightly target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   endif()
@@ -259,11 +261,7 @@ function(cp_test_unit_options target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE cp_warnings)
   cp_harness_debug_info(${target})
-  # A test program's own units take -Og in the default preset: the system code they check keeps its -O2 (it is
-  # built in its libraries), and the tests' own code compiles in a seventh less time than at -O1 (and than at -O0).
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
-  endif()
+  cp_optimise_lightly(${target})
 endfunction()
 
 # cp_test(<name> [SUITES] [FIRST] [DEPS ...] [ALONE <test>...]): one GoogleTest program of every .cpp in the current test

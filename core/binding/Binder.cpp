@@ -394,7 +394,7 @@ std::unique_ptr<FormRecord> NewForm(const FormShape& shape, std::vector<ParamRec
                                     std::shared_ptr<const void> target) {
     auto form = std::make_unique<FormRecord>();
     form->params = std::move(params);
-    form->result = shape.result ? shape.result() : nullptr;
+    form->result = shape.result();
     form->isStatic = shape.isStatic;
     form->owner = shape.owner ? shape.owner() : nullptr;
     form->call = shape.call;

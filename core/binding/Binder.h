@@ -339,12 +339,12 @@ HostObject BoxNumber(double v) {
     return HostObject::Box<S>(static_cast<S>(v));
 }
 template <class S>
-constexpr auto kElementType = [] {
+inline constexpr auto kElementType = [] {
     if constexpr (IsVectorParam<S>::value) return &TypeOf<typename IsVectorParam<S>::Element>;
     else return static_cast<const TypeInfo* (*)()>(nullptr);
 }();
 template <class S>
-constexpr auto kFromNumber = [] {
+inline constexpr auto kFromNumber = [] {
     if constexpr (std::is_arithmetic_v<S> || std::is_enum_v<S>) return &BoxNumber<S>;
     else return static_cast<HostObject (*)(double)>(nullptr);
 }();
@@ -1062,7 +1062,7 @@ struct FieldSignature {
 
 // What a declared form is made of besides its parameters and target: its type facts and callers.
 struct FormShape {
-    const TypeInfo* (*result)() = nullptr;
+    const TypeInfo* (*result)() = nullptr;  // every form has one (void for none)
     bool isStatic = false;
     const TypeInfo* (*owner)() = nullptr;
     FormCall call = nullptr;

@@ -14,11 +14,9 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/NubrexControl.h"
 
-using namespace Nubrex;
-namespace ctl = cp::sdk::nubrex;
-using cp::engine::Engine;
-
 namespace cloudtest {
+
+using namespace Nubrex;
 
 // Records what reaches it, by name or by number.
 class Listener : public QuadrinObject {
@@ -95,6 +93,13 @@ public:
 };
 
 }  // namespace cloudtest
+
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_bridge_test {
+
+using namespace Nubrex;
+namespace ctl = cp::sdk::nubrex;
+using cp::engine::Engine;
 
 using cloudtest::Derived;
 using cloudtest::Listener;
@@ -345,3 +350,5 @@ TEST_F(Bridge, NetworkQueriesAndChangeEvent) {
     EXPECT_EQ(kept.CarrierCode, "46001");
   });
 }
+
+}  // namespace cloud_bridge_test

@@ -9,6 +9,9 @@
 #include "cloud/codec/Result.h"
 #include "cloud/bridge/NubrexRecords.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_codec_test {
+
 using namespace Nubrex;
 
 namespace {
@@ -348,3 +351,5 @@ TEST(Codec, FamilyRulesChangeOnlyTheGenericWrite) {
   p.write = [](auto& w) { w.Write(std::vector<std::vector<int32_t>>{{1}}); };
   EXPECT_FALSE(p.Encode(out));
 }
+
+}  // namespace cloud_codec_test

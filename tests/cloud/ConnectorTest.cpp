@@ -18,6 +18,9 @@
 #include "platform/sdk/NubrexControl.h"
 #include "platform/sdk/nubrex.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_connector_test {
+
 using namespace Nubrex;
 namespace ctl = cp::sdk::nubrex;
 namespace asio = boost::asio;
@@ -441,3 +444,5 @@ TEST(ConnectorScript, AScriptConnectsToAListOfAddresses) {
   )"), "game");
   EXPECT_EQ(ctl::Calls().Count("nubrex_connector_connectIPs"), before + 1) << "one call, for the list that held an address";
 }
+
+}  // namespace cloud_connector_test

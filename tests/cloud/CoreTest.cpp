@@ -16,6 +16,9 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/NubrexControl.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_core_test {
+
 using namespace Nubrex;
 namespace ctl = cp::sdk::nubrex;
 using cp::engine::Engine;
@@ -266,3 +269,5 @@ TEST_F(Core, BaseLibraryWrapperPassesValuesThrough) {
     EXPECT_EQ(calls[3].args, (std::vector<std::string>{"sec", "key", "val"}));
   });
 }
+
+}  // namespace cloud_core_test

@@ -18,6 +18,9 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_crypt_test {
+
 namespace fs = std::filesystem;
 using namespace ZyQuillet::Crypt;
 using namespace ResourceManagement::ResourceProviders;
@@ -487,3 +490,5 @@ TEST_F(CryptProvider, ABundleNameNeverStartsALogLineOfItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace cloud_crypt_test

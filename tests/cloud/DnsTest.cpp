@@ -20,6 +20,9 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_dns_test {
+
 using namespace Nubrex;
 namespace ctl = cp::sdk::nubrex;
 namespace svc = cp::sdk::httpdns;
@@ -196,3 +199,5 @@ TEST_F(HttpDnsTest, InitFailuresAreLoggedAndLookupsBeforeItFail) {
     EXPECT_THROW(HttpDns::GetAddrByNameInChannel("game.example", "x"), std::logic_error);
   });
 }
+
+}  // namespace cloud_dns_test

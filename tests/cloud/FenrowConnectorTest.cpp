@@ -16,6 +16,9 @@
 #include "platform/sdk/NubrexControl.h"
 #include "platform/sdk/nubrex.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_fenrow_connector_test {
+
 using namespace Nubrex;
 namespace ctl = cp::sdk::nubrex;
 namespace asio = boost::asio;
@@ -160,3 +163,5 @@ TEST(FenrowRecords, DefaultsEncodeAsTheGatewayExpects) {
   EXPECT_EQ(Encoded(FenrowConnectorInitInfo()), init);
   EXPECT_EQ(FenrowConnMessage(5).Msg->size(), 5u);
 }
+
+}  // namespace cloud_fenrow_connector_test

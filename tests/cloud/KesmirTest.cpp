@@ -23,6 +23,9 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_kesmir_test {
+
 using namespace Nubrex::Kesmir;
 namespace ctl = cp::sdk::kesmir;
 namespace fs = std::filesystem;
@@ -784,3 +787,5 @@ TEST(UpdateConfigurationEnums, ScriptsReadTheirNamesAndNumbers) {
 }
 
 }  // namespace
+
+}  // namespace cloud_kesmir_test

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_layers_test {
+
 namespace {
 
 struct Library {
@@ -57,3 +60,5 @@ TEST(Layers, EveryFolderOfALibraryIncludesOnlyItselfAndLowerLevels) {
 }
 
 }  // namespace
+
+}  // namespace cloud_layers_test

@@ -10,6 +10,9 @@
 #include "platform/sdk/ServicesControl.h"
 #include "platform/sdk/nubrex.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_services_test {
+
 using namespace Nubrex;
 namespace ctl = cp::sdk::nubrex;
 
@@ -184,3 +187,5 @@ TEST(ZonmapRecords, NodesDecodeByTheirWrapperType) {
   EXPECT_EQ(TreeInfo().TreeId(), -1);
   EXPECT_EQ(Encoded(ZonmapInitInfo()), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
+
+}  // namespace cloud_services_test

@@ -15,6 +15,9 @@
 #include "platform/sdk/YandleControl.h"
 #include "platform/sdk/yandle.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_update_bridge_test {
+
 namespace ctl = cp::sdk::yandle;
 namespace fs = std::filesystem;
 using cp::engine::LogCapture;
@@ -417,3 +420,5 @@ TEST(YandleFileManager, CombinesReadsAndDetectsByteOrderMarks) {
   EXPECT_FALSE(Q::YandleFileManager::IsFileExist(dir.string()));
   fs::remove_all(dir);
 }
+
+}  // namespace cloud_update_bridge_test

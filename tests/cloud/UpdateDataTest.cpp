@@ -13,6 +13,9 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/YandleControl.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_update_data_test {
+
 namespace ctl = cp::sdk::yandle;
 namespace fs = std::filesystem;
 using namespace YandleMobile;
@@ -257,3 +260,5 @@ TEST_F(UpdateData, DownloadsReportThroughTheirCallbacksInsideThePoll) {
   EXPECT_EQ(ctl::LiveCallbackObjects(), live - 1);
   EXPECT_EQ(sink.use_count(), 1);
 }
+
+}  // namespace cloud_update_data_test

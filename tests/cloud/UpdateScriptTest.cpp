@@ -15,6 +15,9 @@
 #include "platform/engine/Application.h"
 #include "platform/sdk/YandleControl.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_update_script_test {
+
 namespace fs = std::filesystem;
 namespace ctl = cp::sdk::yandle;
 
@@ -199,3 +202,5 @@ TEST_F(UpdateScript, PackageListsAndTheCountersTime) {
   for (const auto& e : entries) all += "\n  " + e;
   EXPECT_EQ(entries, want) << all;
 }
+
+}  // namespace cloud_update_script_test

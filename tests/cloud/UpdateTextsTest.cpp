@@ -9,6 +9,9 @@
 #include "cloud/update/MarlovoTexts.h"
 #include "platform/android/AndroidBridge.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_update_texts_test {
+
 using namespace Nubrex::Marlovo;
 using namespace YandleMobile;
 
@@ -233,3 +236,5 @@ TEST(MarlovoFactory, MakesOneManagerAndHandsItItsHostObjects) {
   EXPECT_EQ(made, 1);
   MarlovoFactory::SetManagerMaker(nullptr);
 }
+
+}  // namespace cloud_update_texts_test

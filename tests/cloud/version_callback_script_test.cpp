@@ -15,6 +15,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/sdk/YandleControl.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace cloud_version_callback_script_test {
+
 namespace ctl = cp::sdk::yandle;
 
 TEST(VersionCallbackScript, AScriptObjectHearsTheNoticesOfItsPollAndAnswersThem) {
@@ -61,3 +64,5 @@ TEST(VersionCallbackScript, AScriptObjectHearsTheNoticesOfItsPollAndAnswersThem)
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 }
+
+}  // namespace cloud_version_callback_script_test

@@ -302,9 +302,8 @@ TEST_F(JsEnvTest, FailingScriptLogDoesNotRecurse) {
 }
 
 TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
-    boost::asio::io_context io;
-    cdptest::tcp::acceptor taken(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-    JsEnv env(loader, taken.local_endpoint().port());  // the port is taken: no inspector
+    cdptest::TakenPort taken;
+    JsEnv env(loader, taken.port());  // the port is taken: no inspector
     EXPECT_FALSE(env.HasInspector());
     env.WaitDebugger();
     EXPECT_TRUE(log.Contains(LogType::Info, "OBX1B431 debugPort != -1"));
@@ -315,12 +314,7 @@ TEST_F(JsEnvTest, WaitingForADebuggerWithoutInspectorDoesNotHang) {
 }
 
 TEST_F(JsEnvTest, WaitDebuggerReturnsOnceADebuggerAttaches) {
-    uint16_t port = 0;
-    {
-        boost::asio::io_context io;
-        cdptest::tcp::acceptor probe(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-        port = probe.local_endpoint().port();
-    }
+    uint16_t port = cdptest::TakenPort().port();
     JsEnv env(loader, port);
     ASSERT_TRUE(env.HasInspector());
     auto pending = env.WaitDebuggerAsync();

@@ -14,11 +14,7 @@ namespace {
 using cdptest::json;
 using namespace std::chrono_literals;
 
-uint16_t FreePort() {
-  boost::asio::io_context io;
-  cdptest::tcp::acceptor acceptor(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return acceptor.local_endpoint().port();
-}
+using cdptest::FreePort;
 
 }  // namespace
 

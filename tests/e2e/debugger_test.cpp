@@ -18,12 +18,7 @@
 
 namespace {
 
-// A port nobody listens on right now (the player takes it a moment later).
-uint16_t FreePort() {
-  boost::asio::io_context io;
-  cdptest::tcp::acceptor acceptor(io, cdptest::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
-  return acceptor.local_endpoint().port();
-}
+using cdptest::FreePort;
 
 // A program run with its standard input and output on pipes; what it writes is collected on a thread of its own.
 class Child {

@@ -18,7 +18,11 @@
 #include <sstream>
 #include <thread>
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 #include "InspectorFixture.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"

@@ -87,7 +87,7 @@ class WebRequestTest : public ::testing::Test {
     cp::web::Options o;
     o.caFile = pki.caFile;
     o.connectTimeoutMs = 2000;
-    o.lowSpeedTimeS = 1;
+    o.lowSpeedTimeS = 60;  // a loaded machine can hold a server thread back for seconds; only /stall needs less
     cp::web::SetDefaultOptions(o);
   }
   void TearDown() override {
@@ -95,8 +95,14 @@ class WebRequestTest : public ::testing::Test {
     server->Stop();
   }
 
-  static std::unique_ptr<WebRequest> Fetch(const std::string& url, const std::string& file = "") {
+  static std::unique_ptr<WebRequest> Fetch(const std::string& url, const std::string& file = "",
+                                           long lowSpeedTimeS = 0) {
     auto r = WebRequest::Get(url);
+    if (lowSpeedTimeS) {
+      cp::web::Options o = cp::web::DefaultOptions();
+      o.lowSpeedTimeS = lowSpeedTimeS;
+      r->SetOptions(o);
+    }
     if (!file.empty()) r->SetDownloadToFile(file);
     r->Send();
     EXPECT_TRUE(r->Wait(10s)) << url;
@@ -151,10 +157,11 @@ TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {
     std::string url;
     Result result;
     long status;
+    long lowSpeedTimeS = 0;  // the fixture's when 0
   } cases[] = {
       {server->url("/missing"), Result::ProtocolError, 404},
       {server->url("/reset"), Result::ConnectionError, 200},
-      {server->url("/stall"), Result::ConnectionError, 200},
+      {server->url("/stall"), Result::ConnectionError, 200, 1},  // the low-speed limit ends it
       {untrusted.url("/ok.json"), Result::ConnectionError, 0},
       {"https://127.0.0.1:" + std::to_string(closed) + "/x", Result::ConnectionError, 0},
       {"ftp://127.0.0.1/x", Result::ConnectionError, 0},
@@ -164,7 +171,7 @@ TEST_F(WebRequestTest, FailuresLeaveNoFileBehind) {
     SCOPED_TRACE(c.url);
     const std::string path = dir.str("fail.bin");
     auto start = std::chrono::steady_clock::now();
-    auto r = Fetch(c.url, path);
+    auto r = Fetch(c.url, path, c.lowSpeedTimeS);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(r->GetResult(), c.result);
     EXPECT_EQ(r->GetResponseCode(), c.status);
