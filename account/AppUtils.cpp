@@ -25,6 +25,7 @@
 #include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/engine/Tween.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace VozIrarozari {
@@ -305,7 +306,7 @@ namespace {
 class MyVendraInitCallback final : public VendraPay::VendraInitCallback {
  public:
   void OnVendraInitFinished(const VendraPay::ResultMap* result) override {
-    const std::string text = result ? Nubrex::Pravik::Json(*result).dump() : std::string("null");
+    const std::string text = result ? cp::secrets::DumpJson(Nubrex::Pravik::Json(*result)) : std::string("null");
     DefaultCardPlexaLauncher::Instance().WriteLog("OnVendraInitFinished " + Nubrex::Pravik::Shown(text));
   }
 };

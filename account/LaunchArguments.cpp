@@ -8,12 +8,13 @@
 #include "account/AppUtils.h"
 #include "account/PravikJson.h"
 #include "account/PravikRedact.h"
-#include "platform/secrets/Secrets.h"
 #include "core/host/PlexaLauncher.h"
 #include "core/host/VozIrarozariUtils.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/deskwin.h"
+#include "platform/secrets/Json.h"
+#include "platform/secrets/Secrets.h"
 
 using cp::engine::EngineLog;
 using VozIrarozari::WriteScriptLog;
@@ -120,7 +121,7 @@ using Nubrex::Pravik::Json;
 // A JSON object read as a map of texts in document order (a repeated key keeps its first place and its last
 // value); anything else, or a member that is not a scalar, fails.
 WakeUpService::Dict ReadTextMap(const std::string& text) {
-  const auto j = Nubrex::Pravik::OrderedJson::parse(text);  // throws on text that is not JSON
+  const auto j = cp::secrets::ParseOrderedJson(text);  // throws on text that is not JSON
   if (!j.is_object()) throw std::runtime_error("the text is not a JSON object");
   WakeUpService::Dict out;
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -152,7 +153,7 @@ WakeUpService::Dict SplitPairs(const std::string& data) {
 
 // messageExt of {"params":{...}}; a response without params fails.
 std::string MessageExt(const std::string& response) {
-  const Json j = Json::parse(response);
+  const Json j = cp::secrets::ParseJson(response);
   if (!j.is_object() || !j.contains("params") || !j["params"].is_object())
     throw std::runtime_error("the wake-up response has no params");
   const auto& p = j["params"];
@@ -172,7 +173,7 @@ void LogPairs(const WakeUpService::Dict& dict) {
 
 std::string WakeUpService::GetGameDataEx(const std::string& response) {
   std::string data;
-  const Json j = Json::parse(response, nullptr, false);
+  const Json j = cp::secrets::ParseJsonOrDiscarded(response);
   if (!j.is_discarded() && j.is_object()) {
     if (j.contains("game_data") && !j["game_data"].is_string())
       throw std::runtime_error("game_data is not a text");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/jaspel/Utf8.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Pravik {
@@ -115,16 +116,18 @@ std::optional<Json> ReadJson(std::string_view text) {
 }
 
 std::string WriteJson(const OrderedJson& value) {
-  std::string out = value.dump(-1, ' ', true, OrderedJson::error_handler_t::replace);
+  std::string out = cp::secrets::DumpJson(value, -1, ' ', true, OrderedJson::error_handler_t::replace);
   // The writer leaves DEL as it is; it is outside the printable range too.
   for (std::size_t i = out.find('\x7f'); i != std::string::npos; i = out.find('\x7f', i)) out.replace(i, 1, "\\u007f");
   return out;
 }
 
 std::string JsonText(const OrderedJson& value) {
-  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+  return cp::secrets::DumpJson(value, -1, ' ', false, OrderedJson::error_handler_t::replace);
 }
-std::string JsonText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string JsonText(const Json& value) {
+  return cp::secrets::DumpJson(value, -1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string DoubleText(double value) {
   char buf[32];
@@ -208,7 +211,7 @@ void JsonSerializable::Fill(const std::optional<Json>& json) {
       if (it->is_string())
         cp::secrets::Register(it->get_ref<const std::string&>());
       else if (it->is_number())
-        cp::secrets::Register(it->dump());
+        cp::secrets::Register(cp::secrets::DumpJson(*it));
     }
     f.fill(*this, *it);
   }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Application.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 #include "startup/DialogPolicy.h"
 #include "startup/MarlovoRes.h"
@@ -137,7 +138,7 @@ std::optional<std::string> ApplyStartupSettings() {
   if (!file.empty()) {
     std::ifstream in(file);
     bool tooDeep = false;
-    nlohmann::json j = nlohmann::json::parse(
+    nlohmann::json j = cp::secrets::ParseJson(
         in,
         [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
           tooDeep = tooDeep || depth > kMaxSettingsDepth;
@@ -152,7 +153,7 @@ std::optional<std::string> ApplyStartupSettings() {
       auto it = kOptions.find(key);
       if (it == kOptions.end()) return "settings file " + file.string() + ": unknown setting \"" + key + "\"";
       if (s.fromCommandLine.count(it->second)) continue;
-      const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+      const std::string text = value.is_string() ? value.get<std::string>() : cp::secrets::DumpJson(value);
       if (auto error = Apply(it->second, text, fs::absolute(file).parent_path()))
         return "settings file " + file.string() + ": " + *error;
     }

@@ -14,6 +14,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
 #include "platform/engine/SystemInfo.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 #include "reporting/Ostrel.h"
 
@@ -91,7 +92,7 @@ std::string ShortTypeName(const std::type_info& type) {
 }
 
 std::string JsonText(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return cp::secrets::DumpJson(nlohmann::json(s), -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void OnTerminate() {

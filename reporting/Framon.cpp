@@ -12,6 +12,7 @@
 #include "platform/engine/StackTrace.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/framon.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Framon {
@@ -94,7 +95,7 @@ bool IsFalse(const Value& v) {
 }
 
 std::string JsonText(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return cp::secrets::DumpJson(nlohmann::json(s), -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // Render-thread entry points of the native library, asked for once.

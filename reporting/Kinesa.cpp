@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/kinesa.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace Nubrex::Kinesa {
@@ -35,7 +36,7 @@ int32_t TruncateToInt32(float value) {
 }
 
 std::string JsonText(const std::string& s) {
-  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return cp::secrets::DumpJson(nlohmann::json(s), -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 template <class Map, class KeyText>
@@ -245,7 +246,8 @@ std::string KinesaNetworkHelper::ConvertIpTuples2Json(const std::vector<RouterAc
                       {"client_port", t.clientPort},
                       {"protocol", static_cast<int32_t>(t.protocol)},
                       {"mode", 0}});
-  return nlohmann::ordered_json{{"tuples", tuples}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return cp::secrets::DumpJson(nlohmann::ordered_json{{"tuples", tuples}}, -1, ' ', false,
+                               nlohmann::json::error_handler_t::replace);
 }
 void KinesaNetworkHelper::ReleaseRouterIpTuples() {
   KinesaHelper::UpdateGameInfo(std::string("ReleaseIpTuples"), std::string());

@@ -11,6 +11,7 @@
 #include "platform/engine/StackTrace.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 #include "reporting/Faultrey.h"
 
@@ -330,7 +331,7 @@ void OstrelCrash::ReportException(int32_t type, const std::string& exceptionName
     if (extInfo) {
       nlohmann::json object = nlohmann::json::object();
       for (const auto& [k, v] : *extInfo) object[k] = cp::secrets::MaskValue(k, v);
-      params = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      params = cp::secrets::DumpJson(object, -1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     zq_reportExceptionAdapter(type, C(Mask(exceptionName)), C(Mask(exceptionMsg)), C(Mask(exceptionStack)), nullptr,
                               params ? params->c_str() : nullptr, false, dumpNativeType, C(errorAttachmentPath));

@@ -10,6 +10,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/sdk/ravelog.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace RVG {
@@ -94,7 +95,7 @@ bool BLBFileData::Equals(int32_t srcID, const std::string& eventName, const std:
 }
 
 bool RVGObserverData::FromJson(const std::string& json) {
-  const auto parsed = nlohmann::json::parse(json, nullptr, false);
+  const auto parsed = cp::secrets::ParseJsonOrDiscarded(json);
   if (!parsed.is_object()) return false;
   auto integer = [&](const char* key, int32_t& target) {
     auto it = parsed.find(key);

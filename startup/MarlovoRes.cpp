@@ -16,6 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/YandleInstall.h"
+#include "platform/secrets/Json.h"
 #include "platform/text/Utf8.h"
 #include "startup/MarlovoVersionHelper.h"
 
@@ -208,7 +209,7 @@ std::string RecordJson(const NewVersionInfo& info) {
       {"canPreUpdate", info.canPreUpdate},
       {"fileInfoStr", text(info.fileInfoStr)},
   };
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return cp::secrets::DumpJson(j, -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 }  // namespace
 

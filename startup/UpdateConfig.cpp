@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/secrets/Json.h"
+
 namespace VozIrarozari {
 
 namespace {
@@ -101,7 +103,7 @@ std::string WriteEntry(const Entry& e, const Field<Entry> (&fields)[N]) {
       j[f.key] = e.*std::get<int Entry::*>(f.member);
     }
   }
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return cp::secrets::DumpJson(j, -1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -112,7 +114,7 @@ std::string ResourceUpdateInfo::ToJson() const { return WriteEntry(*this, kResou
 
 std::optional<Plexa_VersionUpdate> Plexa_VersionUpdate::Parse(std::string_view json, std::string* error,
                                                               std::vector<std::string>* warnings) {
-  const Json root = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
+  const Json root = cp::secrets::ParseJsonOrDiscarded(json);
   if (root.is_discarded() || !root.is_object()) {
     if (error) *error = root.is_discarded() ? "not valid JSON" : "the root is not an object";
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include "cloud/crypt/CryptAssetBundleProvider.h"
 #include "cloud/crypt/CryptUtility.h"
 #include "platform/assets/Bundle.h"
+#include "platform/secrets/Json.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
          {"providerId", ResourceManagement::ResourceProviders::CryptAssetBundleProvider::kProviderId},
          {"primaryKey", name},
          {"bundleName", name}}}}};
-  std::ofstream(out / "catalog.json") << index.dump(2) << '\n';
+  std::ofstream(out / "catalog.json") << cp::secrets::DumpJson(index, 2) << '\n';
   bundle.close();
   if (!bundle) {
     std::fprintf(stderr, "cardplexa-pack: cannot write %s\n", (out / file).c_str());

@@ -1,4 +1,5 @@
 #include "cloud/update/KesmirResMgr.h"
+#include "platform/secrets/Json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ std::string MapText(const OrderedDic<V>& dic) {
     else
       object[key] = value;
   }
-  return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return cp::secrets::DumpJson(object, -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ std::string BuildKesmirConfigJson(const KesmirConfig& c) {
   j["download_config_dic"] = MapText(c.downloadConfigDic);
   j["kesmir_engine_type"] = i32(c.kesmirDownloadEngineType);
   j["max_concurrent_streams"] = c.maxConcurrentStreams;
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return cp::secrets::DumpJson(j, -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool KesmirResMgrCore::InitResManager(std::shared_ptr<KesmirConfig> config, std::shared_ptr<IKesmirCallBack> cb) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cloud/update/MarlovoFunction.h"
+#include "platform/secrets/Json.h"
 
 namespace Nubrex::Marlovo {
 
@@ -47,7 +48,7 @@ OptString MarlovoIFSDataImp::getIFSConfig() const {
   ifs["password"] = {{"haspassword", i.isHasPwd}, {"value", i.password.value_or("")}};
   ordered_json root;
   root["ifs"] = std::move(ifs);
-  return root.dump();
+  return cp::secrets::DumpJson(root);
 }
 
 bool MarlovoIFSDataImp::Uninit() {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cloud/core/ADebug.h"
+#include "platform/secrets/Json.h"
 
 namespace Nubrex::Marlovo {
 
@@ -116,13 +117,13 @@ void MarlovoMgrImp::BuildFragments() {
       }
       table[name] = static_cast<int64_t>(it->second);
     }
-    jsoncontent = table.dump();
+    jsoncontent = cp::secrets::DumpJson(table);
     funcInfoJson = jsoncontent;
   }
   if (!info.downloadConfigDic.empty()) {
     Json dic = Json::object();
     for (const auto& [key, value] : info.downloadConfigDic) dic[key] = value;
-    downloadConfigDicJson = dic.dump(-1, ' ', false, Json::error_handler_t::replace);
+    downloadConfigDicJson = cp::secrets::DumpJson(dic, -1, ' ', false, Json::error_handler_t::replace);
   }
 }
 
@@ -186,7 +187,8 @@ bool MarlovoMgrImp::CreateNativeManager(const std::function<std::optional<Json>(
   }
   if (!config) return false;
   if (!mRelay) mRelay = std::make_shared<CallbackRelay>(weak_from_this());
-  mVersionMgr = mVersionFactroy->CreateVersionMgr(mRelay, config->dump(-1, ' ', false, Json::error_handler_t::replace));
+  mVersionMgr = mVersionFactroy->CreateVersionMgr(
+      mRelay, cp::secrets::DumpJson(*config, -1, ' ', false, Json::error_handler_t::replace));
   return true;
 }
 
@@ -238,7 +240,7 @@ std::optional<std::string> MarlovoMgrImp::BuildConfiguration() {
       break;
   }
   if (!j) return std::nullopt;
-  return j->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return cp::secrets::DumpJson(*j, -1, ' ', false, Json::error_handler_t::replace);
 }
 
 // C. Per-frame drive ----------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/assets/Fetchables.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/secrets/Json.h"
 
 namespace VozIrarozari {
 
@@ -97,7 +98,7 @@ void ResourceManager::LoadGamesJson(const std::optional<std::string>& filepath, 
     auto text = handle.IsValid() ? handle.Result() : nullptr;
     if (text) {
       cp::engine::EngineLog::Info("OBX1B429, Success to Load Games Json");
-      nlohmann::json j = nlohmann::json::parse(text->text(), nullptr, false);
+      nlohmann::json j = cp::secrets::ParseJsonOrDiscarded(text->text());
       GameList parsed;
       bool ok = j.is_object() && j.contains("datas") && j["datas"].is_array();
       if (ok) {

@@ -8,6 +8,7 @@
 #include "platform/assets/SafePath.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/secrets/Json.h"
 #include "platform/text/Utf8.h"
 
 namespace cp::assets {
@@ -113,7 +114,7 @@ ProvideHandle Fetchables::LoadBundle(const ResourceLocation& location) {
 
 int Fetchables::LoadContentIndex(const std::string& indexPath) {
   std::ifstream in(indexPath, std::ios::binary);
-  nlohmann::json index = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json index = cp::secrets::ParseJsonOrDiscarded(in);
   if (!in.is_open() || index.is_discarded() || !index.is_object() || !index.contains("bundles") ||
       !index["bundles"].is_array()) {
     cp::engine::EngineLog::Error("Content index " + indexPath + " cannot be read");

@@ -21,6 +21,7 @@
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace cp::sdk::faultrey {
@@ -240,7 +241,7 @@ void MaskTexts(json& value) {
 std::string Masked(json report) {
   MaskTexts(report);
   // Invalid UTF-8 in a text is written replaced, never thrown on.
-  return report.dump(2, ' ', false, json::error_handler_t::replace);
+  return cp::secrets::DumpJson(report, 2, ' ', false, json::error_handler_t::replace);
 }
 
 std::string WriteReport(json report, int32_t crashType) {

@@ -20,6 +20,7 @@
 #include "platform/sdk/KesmirControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/kesmir.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 
 namespace cp::sdk::kesmir {
@@ -154,7 +155,7 @@ bool WriteJson(const std::string& path, const json& value) {
   const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << value.dump();
+    out << cp::secrets::DumpJson(value);
     if (!out) return false;
   }
   fs::rename(temp, path, ec);
@@ -163,7 +164,7 @@ bool WriteJson(const std::string& path, const json& value) {
 json ReadJson(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return json();
-  return json::parse(in, nullptr, false);
+  return cp::secrets::ParseJsonOrDiscarded(in);
 }
 
 void SaveInstalled(Manager& m) { WriteJson(m.cfg.eifsDir + "/installed.json", m.installed); }
@@ -184,7 +185,7 @@ void InitDone(Manager& m, bool ok, uint32_t code) {
 
 // The list arrived: compare it with the previous one, drop what it no longer holds, decide what is ready.
 void TakeList(Manager& m, const std::string& body) {
-  json j = json::parse(body, nullptr, false);
+  json j = cp::secrets::ParseJsonOrDiscarded(body);
   if (!j.is_object() || !j.contains("files") || !j["files"].is_array()) return InitDone(m, false, kBadFileList);
   std::vector<Entry> files;
   std::map<std::string, uint64_t> byPath;
@@ -689,11 +690,12 @@ void DestroyKesmirCallBack(uintptr_t callback) {
 
 int32_t InitKesmirManager(uintptr_t mgr, uintptr_t callback, uint32_t size, const uint8_t* config) {
   const std::string text = config && size ? std::string(reinterpret_cast<const char*>(config), size) : std::string();
-  json j = json::parse(text, nullptr, false);
+  json j = cp::secrets::ParseJsonOrDiscarded(text);
   json shown = j;
   if (shown.is_object() && shown.contains("user_id")) shown["user_id"] = "***";
-  const std::string journaled =
-      shown.is_discarded() ? std::string("<not JSON>") : shown.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string journaled = shown.is_discarded()
+                                    ? std::string("<not JSON>")
+                                    : cp::secrets::DumpJson(shown, -1, ' ', false, json::error_handler_t::replace);
   Record(__func__, {Num(mgr), Num(callback), journaled});
   std::lock_guard lock(S().mutex);
   Manager* m = Find(mgr);

@@ -14,6 +14,7 @@
 #include "platform/sdk/PravikControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/pravik.h"
+#include "platform/secrets/Json.h"
 
 // X(result, entry, answer id (0: none), parameters, arguments)
 #define PRAVIK_ENTRIES(X)                                                                                           \
@@ -264,19 +265,18 @@ int32_t ChannelId(const std::string& channel) {
 // A successful login to `channel` with a made-up account (caller holds the lock).
 std::string LoginRecord(State& s, int32_t id, const std::string& channel) {
   const std::string n = std::to_string(++s.logins);
-  return nlohmann::json{{"methodNameID", id},
-                        {"retCode", 0},
-                        {"retMsg", "success"},
-                        {"openid", "standin-" + channel + "-" + n},
-                        {"token", "standin-token-" + n},
-                        {"token_expire_time", 7200},
-                        {"user_name", channel + " player " + n},
-                        {"picture_url", ""},
-                        {"pf", "standin-pf"},
-                        {"pfKey", "standin-pfkey-" + n},
-                        {"channelid", ChannelId(channel)},
-                        {"channel", channel}}
-      .dump();
+  return cp::secrets::DumpJson(nlohmann::json{{"methodNameID", id},
+                                              {"retCode", 0},
+                                              {"retMsg", "success"},
+                                              {"openid", "standin-" + channel + "-" + n},
+                                              {"token", "standin-token-" + n},
+                                              {"token_expire_time", 7200},
+                                              {"user_name", channel + " player " + n},
+                                              {"picture_url", ""},
+                                              {"pf", "standin-pf"},
+                                              {"pfKey", "standin-pfkey-" + n},
+                                              {"channelid", ChannelId(channel)},
+                                              {"channel", channel}});
 }
 
 void AnswerLater(const char* entry, int32_t id, const std::vector<std::string>& args) {
@@ -294,7 +294,7 @@ void AnswerLater(const char* entry, int32_t id, const std::vector<std::string>& 
       s.loginRecord = LoginRecord(s, id, args.empty() ? "" : args[0]);
       job = Job{id, *s.loginRecord};
     } else if (id != 0 && s.autoAnswer) {
-      job = Job{id, nlohmann::json{{"methodNameID", id}, {"retCode", 0}, {"retMsg", "success"}}.dump()};
+      job = Job{id, cp::secrets::DumpJson(nlohmann::json{{"methodNameID", id}, {"retCode", 0}, {"retMsg", "success"}})};
     }
   }
   if (job) s.Push(std::move(*job));

@@ -15,6 +15,7 @@
 #include "platform/sdk/RavelogControl.h"
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/ravelog.h"
+#include "platform/secrets/Json.h"
 
 namespace cp::sdk::ravelog {
 namespace {
@@ -67,11 +68,10 @@ int32_t StartBlb(Upload upload) {
   auto& s = S();
   if (s.startResult != 0) return s.startResult;
   if (s.automatic)
-    s.results.push_back(nlohmann::json{{"rvg_result", 0},
-                                       {"rvg_srcID", upload.srcId},
-                                       {"rvg_eventName", upload.eventName},
-                                       {"rvg_fileName", upload.fileName}}
-                            .dump());
+    s.results.push_back(cp::secrets::DumpJson(nlohmann::json{{"rvg_result", 0},
+                                                             {"rvg_srcID", upload.srcId},
+                                                             {"rvg_eventName", upload.eventName},
+                                                             {"rvg_fileName", upload.fileName}}));
   s.uploads.push_back(std::move(upload));
   return 0;
 }

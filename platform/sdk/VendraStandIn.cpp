@@ -12,6 +12,7 @@
 #include "platform/sdk/StandInCalls.h"
 #include "platform/sdk/VendraControl.h"
 #include "platform/sdk/vendra.h"
+#include "platform/secrets/Json.h"
 
 namespace cp::sdk::vendra {
 namespace {
@@ -54,10 +55,10 @@ void Record(std::string entry, std::vector<std::string> args = {}) noexcept {
 }
 
 std::string Field(const char* json, const char* key, std::string fallback) {
-  auto j = nlohmann::json::parse(json ? json : "", nullptr, false);
+  auto j = cp::secrets::ParseJsonOrDiscarded(json ? json : "");
   if (!j.is_object() || !j.contains(key)) return fallback;
   const auto& v = j[key];
-  return v.is_string() ? v.get<std::string>() : v.dump();
+  return v.is_string() ? v.get<std::string>() : cp::secrets::DumpJson(v);
 }
 
 // Queues the scripted or the automatic answer of `entry`.
@@ -83,7 +84,7 @@ Message PayAnswer(const char* json) {
                            {"payChannel", Field(json, "payChannel", "")},
                            {"resultMsg", "success"},
                            {"appExtends", Field(json, "appExtends", "")}};
-  return {"VendraPayCallback", a.dump()};
+  return {"VendraPayCallback", cp::secrets::DumpJson(a)};
 }
 
 }  // namespace
@@ -143,7 +144,7 @@ void VendraHelper_GetInfo(const char* infoType, const char* reqType, const char*
   Record("GetInfo", {ArgText(infoType), ArgText(reqType), ArgText(reqJson)});
   std::string type = infoType ? infoType : "";
   Answer("GetInfo", [&] {
-    return Message{"VendraGetInfoCallback", nlohmann::ordered_json{{"type", type}, {"ret", 0}}.dump()};
+    return Message{"VendraGetInfoCallback", cp::secrets::DumpJson(nlohmann::ordered_json{{"type", type}, {"ret", 0}})};
   });
 }
 void VendraHelper_LaunchWeb(const char* reqJson) {

@@ -15,6 +15,7 @@
 #include "platform/sdk/YandleControl.h"
 #include "platform/sdk/YandleInternal.h"
 #include "platform/sdk/yandle.h"
+#include "platform/secrets/Json.h"
 
 // The data managers' own names: the version managers' unit shares cp::sdk::yandle.
 namespace cp::sdk::yandle::data {
@@ -114,7 +115,7 @@ std::string Redacted(json j) {
   if (j.is_object() && j.contains("ifs") && j["ifs"].is_object() && j["ifs"].contains("password") &&
       j["ifs"]["password"].is_object() && j["ifs"]["password"].contains("value"))
     j["ifs"]["password"]["value"] = "***";
-  return j.dump();
+  return cp::secrets::DumpJson(j);
 }
 
 bool Open(DataManager& m, const json& j) {
@@ -248,7 +249,9 @@ void ReleaseDataManager(uintptr_t mgr) {
 }
 
 uint8_t InitDataManager(uintptr_t mgr, uint32_t size, const uint8_t* config) {
-  const json j = config && size ? json::parse(config, config + size, nullptr, false) : json();
+  const json j = config && size
+                     ? cp::secrets::ParseJsonOrDiscarded(std::string_view(reinterpret_cast<const char*>(config), size))
+                     : json();
   Record(__func__, {H(mgr), std::to_string(size), j.is_discarded() ? "<unparsed>" : Redacted(j)});
   auto m = Mgr(mgr);
   if (!m) return 0;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/sdk/FileFetch.h"
+#include "platform/secrets/Json.h"
 
 namespace cp::sdk::yandle {
 
@@ -53,7 +54,7 @@ std::optional<InstallJournal> ReadJournal(const std::string& tempDir, bool& unre
   const fs::path path = JournalPath(tempDir);
   if (!fs::exists(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  const json j = json::parse(in, nullptr, false);
+  const json j = cp::secrets::ParseJsonOrDiscarded(in);
   unreadable = true;
   if (!j.is_object() || !j.contains("files") || !j["files"].is_array()) return std::nullopt;
   InstallJournal r;
@@ -110,7 +111,7 @@ bool WriteJournal(const std::string& tempDir, const InstallJournal& journal) {
             {"files", json::array()}};
   for (const auto& f : journal.files)
     j["files"].push_back({{"path", f.path}, {"size", f.size}, {"sha256", f.sha256}, {"replaces", f.replaces}});
-  const std::string text = j.dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string text = cp::secrets::DumpJson(j, -1, ' ', false, json::error_handler_t::replace);
   const fs::path path = JournalPath(tempDir), tmp = path.string() + ".tmp";
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);

@@ -20,6 +20,7 @@
 #include "platform/sdk/YandleInstall.h"
 #include "platform/sdk/YandleInternal.h"
 #include "platform/sdk/yandle.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 
 namespace cp::sdk::yandle {
@@ -294,7 +295,7 @@ std::optional<json> TakeJson(Manager& m, bool& failed) {
     Fail(m, FetchFailureCode(m, RequestFailure(*request)));
     return std::nullopt;
   }
-  json j = json::parse(request->GetText(), nullptr, false);
+  json j = cp::secrets::ParseJsonOrDiscarded(request->GetText());
   if (j.is_discarded() || !j.is_object()) {
     failed = true;
     Fail(m, m.phase == Phase::Version ? kBadVersionDescription : BadFileList(m.Second()));
@@ -632,7 +633,7 @@ std::string Redacted(const json& j) {
       auto& b = copy["basic_version"];
       if (b.contains(key) && b[key].is_string() && !b[key].get<std::string>().empty()) b[key] = "***";
     }
-  return copy.dump();
+  return cp::secrets::DumpJson(copy);
 }
 
 uintptr_t NewManager(bool former, const char* entry) {
@@ -646,7 +647,9 @@ uintptr_t NewManager(bool former, const char* entry) {
 }
 
 uint8_t InitManager(const char* entry, uintptr_t handle, uintptr_t callback, uint32_t size, const uint8_t* config) {
-  const json j = config && size ? json::parse(config, config + size, nullptr, false) : json();
+  const json j = config && size
+                     ? cp::secrets::ParseJsonOrDiscarded(std::string_view(reinterpret_cast<const char*>(config), size))
+                     : json();
   Record(entry, {Hex(handle), Hex(callback), std::to_string(size), j.is_discarded() ? "<unparsed>" : Redacted(j)});
   auto m = Find(handle);
   if (!m) return 0;

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/secrets/Json.h"
+
 namespace cp::secrets {
 namespace {
 
@@ -105,7 +107,7 @@ std::string UrlEncoded(std::string_view v, bool spaceAsPlus) {
 }
 
 std::string JsonEscaped(std::string_view v, bool escapeSlash) {
-  std::string out = nlohmann::json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = DumpJson(nlohmann::json(std::string(v)), -1, ' ', false, nlohmann::json::error_handler_t::replace);
   out = out.substr(1, out.size() - 2);
   if (!escapeSlash) return out;
   std::string slashed;
@@ -259,10 +261,10 @@ void MaskJsonValue(Json& v, int depth) {
   } else if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
     if (s.find_first_of("{[") != std::string::npos) {
-      auto inner = Json::parse(s, nullptr, false);
+      auto inner = ParseOrderedJsonOrDiscarded(s);
       if (!inner.is_discarded() && (inner.is_object() || inner.is_array())) {
         MaskJsonValue(inner, depth + 1);
-        v = inner.dump(-1, ' ', false, Json::error_handler_t::replace);
+        v = DumpJson(inner, -1, ' ', false, Json::error_handler_t::replace);
         return;
       }
     }
@@ -282,7 +284,7 @@ void RegisterJsonValue(const Json& v, int depth) {
   } else if (v.is_array()) {
     for (const auto& e : v) RegisterJsonValue(e, depth + 1);
   } else if (v.is_string() && v.get_ref<const std::string&>().find_first_of("{[") != std::string::npos) {
-    auto inner = Json::parse(v.get_ref<const std::string&>(), nullptr, false);
+    auto inner = ParseOrderedJsonOrDiscarded(v.get_ref<const std::string&>());
     if (!inner.is_discarded()) RegisterJsonValue(inner, depth + 1);
   }
 }
@@ -290,7 +292,7 @@ void RegisterJsonValue(const Json& v, int depth) {
 // A parsed object or array, or none (not JSON, or nested too deep to walk).
 std::optional<Json> Parsed(std::string_view json) {
   bool tooDeep = false;
-  auto v = Json::parse(
+  auto v = ParseOrderedJson(
       json,
       [&](int depth, Json::parse_event_t, Json&) {
         tooDeep |= depth > kMaxDepth;
@@ -403,7 +405,7 @@ std::string MaskJson(std::string_view json) {
   if (!v) return Mask(json);
   MaskJsonValue(*v, 0);
   // Numbers and names are not masked as text above; a registered value among them still is.
-  return MaskKnown(v->dump(-1, ' ', false, Json::error_handler_t::replace));
+  return MaskKnown(DumpJson(*v, -1, ' ', false, Json::error_handler_t::replace));
 }
 
 std::string MaskValue(std::string_view key, std::string_view value) {

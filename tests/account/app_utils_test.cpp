@@ -22,6 +22,7 @@
 #include "platform/sdk/DeskWinControl.h"
 #include "platform/sdk/PravikControl.h"
 #include "platform/sdk/VendraControl.h"
+#include "platform/secrets/Json.h"
 
 using cp::engine::LogType;
 using namespace VozIrarozari;
@@ -327,15 +328,15 @@ TEST_F(ScriptedTest, PaymentFacade) {
   Run("hostside.VozIrarozari.MobilePay.Initialize(); paid = [];");
   auto init = cp::sdk::vendra::Calls().Calls("Initialize");
   ASSERT_EQ(init.size(), 1u);
-  EXPECT_EQ(Nubrex::Pravik::Json::parse(init[0].args[3])["sessionId"], "openid");  // account type 2
-  EXPECT_EQ(Nubrex::Pravik::Json::parse(init[0].args[3])["sessionType"], "kp_actoken");
+  EXPECT_EQ(cp::secrets::ParseJson(init[0].args[3])["sessionId"], "openid");  // account type 2
+  EXPECT_EQ(cp::secrets::ParseJson(init[0].args[3])["sessionType"], "kp_actoken");
   Run("hostside.VozIrarozari.MobilePay.Pay('u2', (c, m) => paid.push(c + ':' + m));");
   cp::sdk::vendra::WaitIdle();
   cp::engine::Engine::Get().RunFrame();
   EXPECT_EQ(Text("paid.join()"), "0:success");
   auto pay = cp::sdk::vendra::Calls().Calls("Pay");
   ASSERT_EQ(pay.size(), 1u);
-  const auto sent = Nubrex::Pravik::Json::parse(pay[0].args[1]);
+  const auto sent = cp::secrets::ParseJson(pay[0].args[1]);
   EXPECT_EQ(sent["goodsTokenUrl"], "u2");
   EXPECT_EQ(sent["tokenType"], 1);
   EXPECT_EQ(sent["openKey"], "TOK-SECRET");

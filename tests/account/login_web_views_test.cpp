@@ -17,6 +17,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/sdk/PravikControl.h"
+#include "platform/secrets/Json.h"
 
 using cp::engine::LogType;
 using namespace VozIrarozari;
@@ -188,14 +189,14 @@ TEST_F(LoginWebViewsTest, ShareSendsTheInvitationLinkWithTheOpenIdEncoded) {
   };
   for (const auto& c : cases) {
     if (c.channelId != 3)
-      sdk::SetReturn("getLoginRetAdapter", nlohmann::json{{"openid", c.openId}, {"channelid", c.channelId},
-                                                          {"channel", "Lumio"}, {"token", "tk"}}
-                                               .dump());
+      sdk::SetReturn("getLoginRetAdapter",
+                     cp::secrets::DumpJson(nlohmann::json{
+                         {"openid", c.openId}, {"channelid", c.channelId}, {"channel", "Lumio"}, {"token", "tk"}}));
     sdk::Calls().Clear();
     Run("L.Share(" + std::to_string(c.type) + ", 't', 'd', 'th', '" + c.url + "', '&q=1', null);");
     const auto sent = sdk::Calls().Calls("sendMessageAdapter");
     ASSERT_EQ(sent.size(), 1u) << c.openId;
-    const auto info = nlohmann::json::parse(sent[0].args.at(0));
+    const auto info = cp::secrets::ParseJson(sent[0].args.at(0));
     EXPECT_EQ(info.value("link", ""), c.link);
     EXPECT_EQ(std::to_string(info.value("type", 0)), c.sentType);
     EXPECT_EQ(info.value("thumbPath", ""), "th");

@@ -7,6 +7,7 @@
 #include "account/PravikModules.h"
 #include "account/PravikRedact.h"
 #include "account/PravikTools.h"
+#include "platform/secrets/Json.h"
 #include "pravik_fixture.h"
 
 using namespace Nubrex::Pravik;
@@ -106,7 +107,7 @@ TEST(PravikJson, EveryWireKeyOfEveryRecordFillsItsMember) {
       ASSERT_TRUE(written.has_value()) << field.name;
       EXPECT_TRUE(NonDefault(*written)) << field.name;
     }
-    const Json parsed = Json::parse(json);
+    const Json parsed = cp::secrets::ParseJson(json);
     for (const auto& [k, v] : parsed.items()) fixtureKeys.insert(k);
     EXPECT_EQ(fieldKeys, fixtureKeys);
     // The wire form carries the same keys back.

@@ -15,6 +15,7 @@
 #include "platform/engine/Scenode.h"
 #include "platform/engine/SystemInfo.h"
 #include "platform/sdk/ShareControl.h"
+#include "platform/secrets/Json.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 
@@ -45,11 +46,14 @@ protected:
         AppServiceTest::Pump([] { share::Flush(), pravik::WaitIdle(); }, frames);
     }
     std::string Seen() { return Text("seen.join('|')"); }
-    json Sent(const char* entry = "shareAdapter") { return json::parse(pravik::Calls().Calls(entry).back().args[0]); }
+    json Sent(const char* entry = "shareAdapter") {
+      return cp::secrets::ParseJson(pravik::Calls().Calls(entry).back().args[0]);
+    }
     std::string Channel(const char* entry = "shareAdapter") { return pravik::Calls().Calls(entry).back().args[1]; }
     static void AnswerShare(int32_t retCode, const std::string& retMsg) {
-        pravik::ScriptAnswer("shareAdapter", 211,
-                             json{{"methodNameID", 211}, {"retCode", retCode}, {"retMsg", retMsg}}.dump());
+      pravik::ScriptAnswer(
+          "shareAdapter", 211,
+          cp::secrets::DumpJson(json{{"methodNameID", 211}, {"retCode", retCode}, {"retMsg", retMsg}}));
     }
 };
 
@@ -70,13 +74,15 @@ TEST_F(ShareTest, AnInvitationGetsItsLinkByAccountTypeAndTheInvitationJson) {
         EXPECT_EQ(sent["link"], c.link);
         EXPECT_EQ(sent["thumbPath"], (data / "pics/a.png").string());
         EXPECT_EQ(Channel(), "channel-9");
-        json extra = json::parse(sent["extraJson"].get<std::string>());
+        json extra = cp::secrets::ParseJson(sent["extraJson"].get<std::string>());
         EXPECT_EQ(extra["game_data"], "q%3d1%26x");  // the script utilities' URL encoding
         EXPECT_EQ(extra["media_tag_name"], "MSG_INVITE");
-        EXPECT_EQ(json::parse(extra["shareData"].get<std::string>()),
-                  json::parse(R"({"appid":"app9","game_launch":{"message_ext":""},"share_image_tpl":{"share_img_list":)"
-                              R"([{"img_url":")" + (data / "pics/a.png").string() +
-                              R"(","width":1240,"height":550}],"user_card":{"content":"d"}}})"));
+        EXPECT_EQ(
+            cp::secrets::ParseJson(extra["shareData"].get<std::string>()),
+            cp::secrets::ParseJson(
+                R"({"appid":"app9","game_launch":{"message_ext":""},"share_image_tpl":{"share_img_list":)"
+                R"([{"img_url":")" +
+                (data / "pics/a.png").string() + R"(","width":1240,"height":550}],"user_card":{"content":"d"}}})"));
     }
 }
 

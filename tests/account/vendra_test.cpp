@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Scenode.h"
 #include "platform/sdk/VendraControl.h"
+#include "platform/secrets/Json.h"
 
 using namespace VendraPay;
 using cp::engine::LogType;
@@ -22,7 +23,9 @@ struct PayRecorder : VendraPay::VendraPayCallback {
 };
 struct InitRecorder : VendraPay::VendraInitCallback {
   std::vector<std::string> seen;
-  void OnVendraInitFinished(const ResultMap* m) override { seen.push_back(m ? Json(*m).dump() : "none"); }
+  void OnVendraInitFinished(const ResultMap* m) override {
+    seen.push_back(m ? cp::secrets::DumpJson(Json(*m)) : "none");
+  }
 };
 struct InfoRecorder : VendraPay::VendraGetInfoCallback {
   std::vector<std::string> seen;
@@ -91,14 +94,16 @@ TEST_F(VendraTest, TheCallbackObjectIsFoundByItsType) {
 
 TEST_F(VendraTest, DefaultRequestsWireJson) {
   // Value fields always go out with their initial values; unset texts and acctType never do.
-  EXPECT_EQ(Json::parse(APVendraGoodsRequest().ToString()),
-            Json::parse(R"({"stopPaymentAfterReproviding":false,"useOrderTransparentMode":true,"quantity":1,)"
-                        R"("timeoutLimit":0,"tokenType":-1,"isReceiptMode":false})"));
+  EXPECT_EQ(
+      cp::secrets::ParseJson(APVendraGoodsRequest().ToString()),
+      cp::secrets::ParseJson(R"({"stopPaymentAfterReproviding":false,"useOrderTransparentMode":true,"quantity":1,)"
+                             R"("timeoutLimit":0,"tokenType":-1,"isReceiptMode":false})"));
   APVendraMonthRequest m;
   m.offerId = "1";
-  EXPECT_EQ(Json::parse(m.ToString()),
-            Json::parse(R"({"offerId":"1","stopPaymentAfterReproviding":false,"useOrderTransparentMode":true,)"
-                        R"("quantity":1,"timeoutLimit":0,"serviceCode":"","serviceName":"","serviceType":1,"autoPay":false})"));
+  EXPECT_EQ(cp::secrets::ParseJson(m.ToString()),
+            cp::secrets::ParseJson(
+                R"({"offerId":"1","stopPaymentAfterReproviding":false,"useOrderTransparentMode":true,)"
+                R"("quantity":1,"timeoutLimit":0,"serviceCode":"","serviceName":"","serviceType":1,"autoPay":false})"));
   EXPECT_STREQ(APVendraSubscribeRequest().TypeName(), "APVendraSubscribeRequest");
 }
 

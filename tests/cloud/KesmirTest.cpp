@@ -19,6 +19,7 @@
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/KesmirControl.h"
 #include "platform/sdk/nubrex.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
@@ -149,7 +150,7 @@ TEST(KesmirConfigJson, VersionKindMapsAndTextsAsTheNativeSideReadsThem) {
     k.set(c);
     const std::string text = BuildKesmirConfigJson(c);
     EXPECT_NE(text.find(k.expect), std::string::npos) << text;
-    EXPECT_FALSE(json::parse(text)["need_check"].get<bool>());
+    EXPECT_FALSE(cp::secrets::ParseJson(text)["need_check"].get<bool>());
   }
 }
 
@@ -335,7 +336,7 @@ class KesmirDownload : public ::testing::Test {
     eifs = dir.path() / "eifs";
     server->http().Get("/k/filelist.json", [this](const httplib::Request&, httplib::Response& r) {
       std::lock_guard lock(mutex);
-      r.set_content(list.dump(), "application/json");
+      r.set_content(cp::secrets::DumpJson(list), "application/json");
     });
     server->http().Get(R"(/k/files/(.*))", [this](const httplib::Request& req, httplib::Response& r) {
       std::lock_guard lock(mutex);

@@ -4,12 +4,13 @@
 #include <map>
 #include <stdexcept>
 
-#include "core/host/JsEnv.h"
 #include "core/binding/EngineTypes.h"
+#include "core/host/JsEnv.h"
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
 #include "helpers/CdpClient.h"
 #include "platform/engine/Engine.h"
+#include "platform/secrets/Json.h"
 
 using Jaspel::JsEnv;
 using cp::engine::LogType;
@@ -321,10 +322,10 @@ TEST_F(JsEnvTest, WaitDebuggerReturnsOnceADebuggerAttaches) {
     EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     cdptest::Debugger debugger;
     auto attach = std::async(std::launch::async, [&] {
-        auto list = cdptest::json::parse(cdptest::Get(port, "/json/list", "localhost").body);
-        std::string url = list.at(0).at("webSocketDebuggerUrl");
-        debugger.Connect(port, url.substr(url.find('/', 5)));
-        return debugger.Call("Runtime.runIfWaitingForDebugger");
+      auto list = cp::secrets::ParseJson(cdptest::Get(port, "/json/list", "localhost").body);
+      std::string url = list.at(0).at("webSocketDebuggerUrl");
+      debugger.Connect(port, url.substr(url.find('/', 5)));
+      return debugger.Call("Runtime.runIfWaitingForDebugger");
     });
     env.WaitDebugger();  // the inspector answers from inside this wait
     EXPECT_TRUE(attach.get().contains("result"));

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/secrets/Json.h"
+
 namespace cdptest {
 
 namespace asio = boost::asio;
@@ -33,7 +35,7 @@ struct Debugger::Session {
       ws.read(buffer, ec);
       if (ec) return;
       std::lock_guard lock(mutex);
-      inbox.push_back(json::parse(beast::buffers_to_string(buffer.data()), nullptr, false));
+      inbox.push_back(cp::secrets::ParseJsonOrDiscarded(beast::buffers_to_string(buffer.data())));
       cv.notify_all();
     }
   }
@@ -77,7 +79,7 @@ void Debugger::SendRaw(const std::string& text) {
 
 int Debugger::Send(const std::string& method, json params) {
   int id = ++session_->nextId;
-  SendRaw(json{{"id", id}, {"method", method}, {"params", params}}.dump());
+  SendRaw(cp::secrets::DumpJson(json{{"id", id}, {"method", method}, {"params", params}}));
   return id;
 }
 
@@ -150,7 +152,7 @@ int AttachToSampleGame(Debugger& debugger, uint16_t port) {
   std::string path;
   for (int i = 0; i < 300 && path.empty(); ++i) {
     try {
-      json list = json::parse(Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
+      json list = cp::secrets::ParseJson(Get(port, "/json/list", "localhost:" + std::to_string(port)).body);
       std::string url = list.at(0).at("webSocketDebuggerUrl");
       path = url.substr(url.find('/', 5));
     } catch (const std::exception&) {

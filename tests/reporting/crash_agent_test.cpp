@@ -15,6 +15,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/StackTrace.h"
 #include "platform/sdk/FaultreyControl.h"
+#include "platform/secrets/Json.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Ostrel.h"
 
@@ -33,7 +34,7 @@ struct Report {
 std::vector<Report> Reports() {
   std::vector<Report> out;
   for (const auto& text : faultrey::Reports()) {
-    const auto j = json::parse(text);
+    const auto j = cp::secrets::ParseJson(text);
     if (j.value("kind", "") != "exception") continue;
     out.push_back({j["name"], j["message"], j["stackTrace"], j["extras"]});
   }
@@ -303,7 +304,7 @@ TEST_F(CrashAgentTest, CrashQuestionsAreAnsweredOnTheCrashThreadWithoutTheFrame)
   };
   auto probe = std::make_shared<Probe>();
   FaultreyAgent::RegisterCrashCallback(probe);
-  const auto report = json::parse(faultrey::RaiseNativeCrash(11));
+  const auto report = cp::secrets::ParseJson(faultrey::RaiseNativeCrash(11));
   EXPECT_EQ(report["extraData"], "todo");
   EXPECT_EQ(report["extraMessage"], "todo");
   EXPECT_EQ(probe->thread, faultrey::CrashThreadId());
@@ -378,7 +379,7 @@ TEST_F(CrashAgentTest, LogCallbacksGiveTheLogPathAndHearTheUploadResult) {
   };
   auto callback = std::make_shared<LogCallback>();
   FaultreyAgent::RegisterCrashLogCallback(callback);
-  const auto report = json::parse(faultrey::RaiseNativeCrash(11));
+  const auto report = cp::secrets::ParseJson(faultrey::RaiseNativeCrash(11));
   EXPECT_EQ(report["logPath"], "/data/logs/game.log");
   EXPECT_EQ(callback->results, std::vector<int32_t>{10140});
 }
@@ -391,8 +392,8 @@ TEST_F(CrashAgentTest, WithAutoQuitTheFirstUncaughtReportEndsCapture) {
   FaultreyAgent::_OnUncaughtExceptionHandler(std::make_exception_ptr(std::runtime_error("late")));
   const auto all = faultrey::Reports();
   ASSERT_EQ(all.size(), 2u);
-  EXPECT_FALSE(json::parse(all[0])["quitProgram"].get<bool>()) << "an explicit report never asks to quit";
-  EXPECT_TRUE(json::parse(all[1])["quitProgram"].get<bool>());
+  EXPECT_FALSE(cp::secrets::ParseJson(all[0])["quitProgram"].get<bool>()) << "an explicit report never asks to quit";
+  EXPECT_TRUE(cp::secrets::ParseJson(all[1])["quitProgram"].get<bool>());
 }
 
 namespace {
@@ -432,7 +433,8 @@ TEST_F(CrashBoundsTest, IdenticalReportsWithinTheWindowAreCountedNotRepeated) {
   FaultreyAgent::ReportException("Game", "every frame", "Game.Tick ()");
   const auto all = faultrey::Reports();
   ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(json::parse(all.back()).value("repeats", 0), 49) << "the next one after the window carries the count";
+  EXPECT_EQ(cp::secrets::ParseJson(all.back()).value("repeats", 0), 49)
+      << "the next one after the window carries the count";
 }
 
 TEST_F(CrashBoundsTest, ReportsAreRateLimitedAndTheirTextsCapped) {
@@ -443,7 +445,7 @@ TEST_F(CrashBoundsTest, ReportsAreRateLimitedAndTheirTextsCapped) {
   EXPECT_EQ(faultrey::DroppedOverRate(), static_cast<std::uint64_t>(over));
   now += faultrey::kRepeatWindow;
   FaultreyAgent::ReportException("Game", std::string(1 << 20, 'm'), "Game.Tick ()");
-  const auto last = json::parse(faultrey::Reports().back());
+  const auto last = cp::secrets::ParseJson(faultrey::Reports().back());
   EXPECT_EQ(last.value("droppedBefore", 0), over);
   const std::string message = last["message"];
   EXPECT_LT(message.size(), faultrey::kMaxTextBytes + 64);
@@ -458,8 +460,10 @@ TEST_F(CrashBoundsTest, TheFolderKeepsItsBoundOldestRemovedFirst) {
   }
   EXPECT_EQ(FilesInFolder(), faultrey::kMaxFolderFiles);
   std::set<std::string> kept;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    kept.insert(json::parse(std::ifstream(entry.path()))["message"].get<std::string>());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path());
+    kept.insert(cp::secrets::ParseJson(in)["message"].get<std::string>());
+  }
   EXPECT_FALSE(kept.count("failure 0")) << "the oldest went";
   EXPECT_TRUE(kept.count("failure " + std::to_string(total - 1))) << "the newest stays";
   EXPECT_LE(faultrey::Reports().size(), faultrey::kKeptReports) << "the library keeps only the latest texts";

@@ -12,6 +12,7 @@
 #include "core/host/JsLoader.h"
 #include "platform/engine/Engine.h"
 #include "platform/sdk/FaultreyControl.h"
+#include "platform/secrets/Json.h"
 #include "reporting/Faultrey.h"
 
 using namespace Faultrey;
@@ -51,7 +52,7 @@ protected:
     if (files.empty()) return {};
     EXPECT_EQ(files[0].extension(), ".json");
     std::ifstream in(files[0]);
-    return nlohmann::json::parse(in);
+    return cp::secrets::ParseJson(in);
   }
 
   fs::path data;
@@ -77,7 +78,7 @@ TEST_F(ScriptReportTest, AScriptExceptionEndsAsAReportFile) {
   EXPECT_EQ(report["extraData"], "todo");
   EXPECT_EQ(report["appId"], "0123456789");
   EXPECT_EQ(report["appVersion"], "1.2.3");
-  EXPECT_EQ(report.dump().find("s3cr3t"), std::string::npos) << "the token is masked";
+  EXPECT_EQ(cp::secrets::DumpJson(report).find("s3cr3t"), std::string::npos) << "the token is masked";
   EXPECT_EQ(faultrey::ReportFiles().size(), 1u);
 }
 

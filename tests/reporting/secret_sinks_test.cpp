@@ -18,6 +18,7 @@
 #include "platform/engine/Log.h"
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/RavelogControl.h"
+#include "platform/secrets/Json.h"
 #include "reporting/Faultrey.h"
 #include "reporting/Ravelog.h"
 #include "secret_shapes.h"
@@ -29,7 +30,7 @@ namespace faultrey = cp::sdk::faultrey;
 
 namespace {
 
-std::string Js(const std::string& text) { return nlohmann::json(text).dump(); }
+std::string Js(const std::string& text) { return cp::secrets::DumpJson(nlohmann::json(text)); }
 
 class SecretSinksTest : public envtest::EnvTest {
  protected:

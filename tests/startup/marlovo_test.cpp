@@ -17,6 +17,7 @@
 #include "platform/engine/Application.h"
 #include "platform/sdk/FileFetch.h"
 #include "platform/sdk/YandleControl.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 #include "startup/MarlovoRes.h"
@@ -111,11 +112,13 @@ protected:
   void Serve(const std::string& version, const std::string& body, const std::string& listed) {
     json list = {{"files", {{{"path", "game/main.js"}, {"size", listed.size()}, {"sha256", cp::sdk::Sha256Hex(listed)}}}}};
     server->http().Get("/upd/version.json", [version](const httplib::Request&, httplib::Response& r) {
-      r.set_content(json{{"resVersion", version}, {"resFileList", version + "/filelist.json"}}.dump(), "application/json");
+      r.set_content(cp::secrets::DumpJson(json{{"resVersion", version}, {"resFileList", version + "/filelist.json"}}),
+                    "application/json");
     });
-    server->http().Get("/upd/" + version + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
-      r.set_content(l, "application/json");
-    });
+    server->http().Get("/upd/" + version + "/filelist.json",
+                       [l = cp::secrets::DumpJson(list)](const httplib::Request&, httplib::Response& r) {
+                         r.set_content(l, "application/json");
+                       });
     server->http().Get("/upd/" + version + "/game/main.js", [body](const httplib::Request&, httplib::Response& r) {
       r.set_content(body, "application/octet-stream");
     });
@@ -296,25 +299,28 @@ TEST(MarlovoConfiguration, MainRoadGolden) {
   mgr->InitUpdateMgr(SourceRequest("https://upd.example"), false, Chinese);
   const auto text = mgr->BuildConfiguration();
   ASSERT_TRUE(text);
-  const auto auth = ordered_json::parse(
+  const auto auth = cp::secrets::ParseOrderedJson(
       R"({"zelk_token":"","pravik_channel_id":0,"pravik_auth_token":"","app_identity_key":"","auth_user_id":""})");
-  ordered_json basic = ordered_json::parse(R"({"m_server_url_list":["https://upd.example"],"nubrex_service_id":7,
+  ordered_json basic =
+      cp::secrets::ParseOrderedJson(R"({"m_server_url_list":["https://upd.example"],"nubrex_service_id":7,
     "m_cur_app_version_str":"1.0.0.0","m_cur_src_version_str":"1.0.0.0","nubrex_user_id":"","nubrex_world_id":"",
     "m_version_url_list":[""],"m_u32GetChannelConfig":0,"m_u32GetRegionid":0,
     "cdn_version_url":["https://cdn.invalid/marlovo/version"],"m_version_json_save_path":"/p","mVersionGetMode":1,
     "m_enable_cdn_getversion":false})");
   basic.update(auth);
-  ordered_json expected = ordered_json::parse(R"({"m_update_type":21,"log_debug":false,"log_error":true,
+  ordered_json expected = cp::secrets::ParseOrderedJson(R"({"m_update_type":21,"log_debug":false,"log_error":true,
     "log_save_path":"/p/MarlovoTempPath","need_down_size":true,"quadrin_path":"/p/MarlovoInfoPath","enable_sni":false,
     "connector_type":2,"download_config_dic":"","marlovo_engine_type":1,"max_concurrent_streams":1})");
   expected["basic_version"] = basic;
-  expected["predownload_config"] =
-      ordered_json::parse(R"({"m_cur_sdcard_path":"","m_cur_app_version_str":"1.0.0.0","m_cur_src_version_str":"1.0.0.0"})");
-  expected["full_diff"] = ordered_json::parse(R"({"m_ifs_save_path":"/p","m_file_extract_path":"/p","UseDiffFlist":true,
+  expected["predownload_config"] = cp::secrets::ParseOrderedJson(
+      R"({"m_cur_sdcard_path":"","m_cur_app_version_str":"1.0.0.0","m_cur_src_version_str":"1.0.0.0"})");
+  expected["full_diff"] =
+      cp::secrets::ParseOrderedJson(R"({"m_ifs_save_path":"/p","m_file_extract_path":"/p","UseDiffFlist":true,
     "enable_ios_bgdownload":false,"filelist_info_json_file_path":"/p/user_filelist.json","merge_filelist_type":1,
     "marlovo_imp_type":0,"func_dic":"{}","m_max_dl_task":6,"m_max_dl_per_task":3,"m_min_dl_gap_size":262144,
     "notice_extract":false})");
-  EXPECT_EQ(ordered_json::parse(*text).dump(1), expected.dump(1)) << "values and member order";
+  EXPECT_EQ(cp::secrets::DumpJson(cp::secrets::ParseOrderedJson(*text), 1), cp::secrets::DumpJson(expected, 1))
+      << "values and member order";
 }
 
 TEST(MarlovoConfiguration, SectionsByJob) {
@@ -349,7 +355,7 @@ TEST(MarlovoConfiguration, SectionsByJob) {
     mgr->InitUpdateMgr(info, c.needFirst, English);
     const auto text = mgr->BuildConfiguration();
     ASSERT_TRUE(text) << c.type;
-    const auto j = ordered_json::parse(*text);
+    const auto j = cp::secrets::ParseOrderedJson(*text);
     EXPECT_EQ(j["m_update_type"], c.updateType) << c.type;
     std::vector<std::string> sections;
     for (const auto& [k, v] : j.items())
@@ -359,7 +365,7 @@ TEST(MarlovoConfiguration, SectionsByJob) {
       EXPECT_EQ(j["filelist_check"]["m_filelist_check_type"], 4);
     }
     if (c.type == UpdateInitType_SourceCheckAndSync_Optimize_Part) {
-      EXPECT_EQ(j["filelist_check"]["m_need_extract_dir_list"], ordered_json::parse(R"(["a","b"])"));
+      EXPECT_EQ(j["filelist_check"]["m_need_extract_dir_list"], cp::secrets::ParseOrderedJson(R"(["a","b"])"));
     }
     if (c.qts) {
       EXPECT_TRUE(j["subpatch_info_list"].is_null());
@@ -392,11 +398,13 @@ TEST(MarlovoConfiguration, TextsAreEscapedAndFunctionsComeFromTheAllowlist) {
   info.funDic = {{"open", 1}, {"evil", 123456}};
   info.downloadConfigDic = {{"k\"", 5}};
   mgr->InitUpdateMgr(info, false, Chinese);
-  const auto j = json::parse(*mgr->BuildConfiguration());
+  const auto j = cp::secrets::ParseJson(*mgr->BuildConfiguration());
   EXPECT_EQ(j["basic_version"]["nubrex_user_id"], "a\"b\\c\n");
-  EXPECT_EQ(j["basic_version"]["cdn_version_url"], json::parse(R"(["x","","y",""])"));
-  EXPECT_EQ(json::parse(j["full_diff"]["func_dic"].get<std::string>()), json::parse(R"({"open":4096})"));
-  EXPECT_EQ(json::parse(j["download_config_dic"].get<std::string>()), json::parse(R"({"k\"":5})"));
+  EXPECT_EQ(j["basic_version"]["cdn_version_url"], cp::secrets::ParseJson(R"(["x","","y",""])"));
+  EXPECT_EQ(cp::secrets::ParseJson(j["full_diff"]["func_dic"].get<std::string>()),
+            cp::secrets::ParseJson(R"({"open":4096})"));
+  EXPECT_EQ(cp::secrets::ParseJson(j["download_config_dic"].get<std::string>()),
+            cp::secrets::ParseJson(R"({"k\"":5})"));
   // Each initialisation builds its fragments afresh.
   info.funDic.clear();
   info.downloadConfigDic.clear();
@@ -535,7 +543,7 @@ TEST_F(Decision, LogsTheRecordAsJson) {
     nlohmann::json record;
     for (const auto& e : log.Entries())
       if (e.text.find("Update onCheckUpdateModelFunc {") != std::string::npos)
-        record = nlohmann::json::parse(e.text.substr(e.text.find('{')), nullptr, false);
+        record = cp::secrets::ParseJsonOrDiscarded(e.text.substr(e.text.find('{')));
     ASSERT_TRUE(record.is_object());
     const char* keys[] = {"versionStr",    "needDownloadSize", "totalDownloadSize", "isForce",       "updateType",
                           "userDefineStr", "isCurrentNewest",  "isAuditVersion",    "isGrayVersion", "isNormalVersion",

@@ -12,6 +12,7 @@
 #include "platform/sdk/NubrexControl.h"
 #include "platform/sdk/YandleControl.h"
 #include "platform/sdk/YandleInstall.h"
+#include "platform/secrets/Json.h"
 #include "startup/MarlovoRes.h"
 #include "startup/MarlovoVersionHelper.h"
 
@@ -43,16 +44,19 @@ void Serve(StartupHarness& h, ResServer& rs, const std::string& resVersion, Faul
   h.server->Bind();
   nlohmann::json entry = {{"platform", "android"},   {"content", "新 资源"},  {"minVersion", "1.0.0"},
                           {"maxVersion", "1.2.9"},   {"resVersion", resVersion}, {"forcePopTips", forcePopTips ? 1 : 0}};
-  h.ServeConfig(nlohmann::json{{"versionInfo", nlohmann::json::array()}, {"resUpdateInfo", {entry}}}.dump());
+  h.ServeConfig(
+      cp::secrets::DumpJson(nlohmann::json{{"versionInfo", nlohmann::json::array()}, {"resUpdateInfo", {entry}}}));
   nlohmann::json list = {{"files", {{{"path", kModulePath}, {"size", kModule.size()}, {"sha256", cp::sdk::Sha256Hex(kModule)}}}}};
   h.server->http().Get("/marlovo/version.json", [&rs, offered](const httplib::Request&, httplib::Response& r) {
     ++rs.versionRequests;
-    r.set_content(nlohmann::json{{"resVersion", offered}, {"resFileList", offered + "/filelist.json"}}.dump(),
-                  "application/json");
+    r.set_content(
+        cp::secrets::DumpJson(nlohmann::json{{"resVersion", offered}, {"resFileList", offered + "/filelist.json"}}),
+        "application/json");
   });
-  h.server->http().Get("/marlovo/" + offered + "/filelist.json", [l = list.dump()](const httplib::Request&, httplib::Response& r) {
-    r.set_content(l, "application/json");
-  });
+  h.server->http().Get("/marlovo/" + offered + "/filelist.json",
+                       [l = cp::secrets::DumpJson(list)](const httplib::Request&, httplib::Response& r) {
+                         r.set_content(l, "application/json");
+                       });
   h.server->http().Get("/marlovo/" + offered + "/" + kModulePath, [fault, &h](const httplib::Request&,
                                                                               httplib::Response& r) {
     if (fault == Fault::Drip) {

@@ -7,8 +7,9 @@
 
 #include "StartupHarness.h"
 #include "account/PravikTools.h"
-#include "platform/sdk/PravikControl.h"
 #include "platform/engine/Prefs.h"
+#include "platform/sdk/PravikControl.h"
+#include "platform/secrets/Json.h"
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/PackageFile.h"
 
@@ -28,7 +29,7 @@ std::string PackageConfig(const StartupHarness& h, bool forced, const std::strin
                           {"maxVersion", "1.2.9"},      {"jumpaddress", h.server->url("/pkg/game-1.3.0.apk?sig=x")},
                           {"fileSize", "1"}};
   if (!sha256.empty()) entry["sha256"] = sha256;
-  return nlohmann::json{{"versionInfo", {entry}}}.dump();
+  return cp::secrets::DumpJson(nlohmann::json{{"versionInfo", {entry}}});
 }
 
 // `size` zero bytes, gzip-compressed: a tiny body that decodes to a huge one.
@@ -351,7 +352,7 @@ TEST(StartupE2E, PackageNamedLikeThePreferenceStoreLandsInItsOwnFolder) {
   h.server->Bind();
   nlohmann::json entry = {{"platform", "android"}, {"minVersion", "1.0.0"}, {"maxVersion", "1.2.9"},
                           {"jumpaddress", h.server->url("/pkg/prefs.sqlite3")}, {"fileSize", "1"}};
-  h.ServeConfig(nlohmann::json{{"versionInfo", {entry}}}.dump());
+  h.ServeConfig(cp::secrets::DumpJson(nlohmann::json{{"versionInfo", {entry}}}));
   h.StartServer();
   h.Launch("confirm,cancel");  // take the update, then leave the install dialog
   ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
@@ -368,13 +369,13 @@ TEST(StartupE2E, PackageNamedLikeThePreferenceStoreLandsInItsOwnFolder) {
 TEST(StartupE2E, PackageWithAnUnusableDigestIsNeverInstalled) {
   for (const nlohmann::json& digest : {nlohmann::json(5), nlohmann::json(""), nlohmann::json("abc"),
                                        nlohmann::json(std::string(64, 'g')), nlohmann::json::array()}) {
-    SCOPED_TRACE(digest.dump());
+    SCOPED_TRACE(cp::secrets::DumpJson(digest));
     StartupHarness h;
     h.ServePackage("/pkg/game-1.3.0.apk", "package bytes");
     h.server->Bind();
-    auto config = nlohmann::json::parse(PackageConfig(h, /*forced=*/false));
+    auto config = cp::secrets::ParseJson(PackageConfig(h, /*forced=*/false));
     config["versionInfo"][0]["sha256"] = digest;
-    h.ServeConfig(config.dump());
+    h.ServeConfig(cp::secrets::DumpJson(config));
     h.StartServer();
     h.Launch("confirm,cancel");
     ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
@@ -418,7 +419,7 @@ TEST(StartupE2E, APackageNameNearTheFileNameLimitDownloads) {
                           {"maxVersion", "1.2.9"},
                           {"jumpaddress", h.server->url("/pkg/" + name)},
                           {"fileSize", "1"}};
-  h.ServeConfig(nlohmann::json{{"versionInfo", {entry}}}.dump());
+  h.ServeConfig(cp::secrets::DumpJson(nlohmann::json{{"versionInfo", {entry}}}));
   h.StartServer();
   h.Launch("confirm,cancel");
   ASSERT_TRUE(h.RunUntil([&] { return h.appMainLoaded; }));
@@ -467,7 +468,7 @@ TEST(StartupE2E, LargeConfigurationIsLoggedAsABoundedPrefix) {
   nlohmann::json entries = nlohmann::json::array();
   for (int i = 0; i < 3000; ++i)
     entries.push_back({{"platform", "ios"}, {"content", "第" + std::to_string(i) + "条"}});
-  const std::string config = nlohmann::json{{"resUpdateInfo", entries}}.dump();
+  const std::string config = cp::secrets::DumpJson(nlohmann::json{{"resUpdateInfo", entries}});
   ASSERT_GT(config.size(), 100000u);
   h.ServeConfig(config);
   h.StartServer();

@@ -12,6 +12,7 @@
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/secrets/Json.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class InspectorConsole : public jaspeltest::EngineTest {
   }
   void Attach() {
     std::string path = Ticking([&] {
-      auto list = json::parse(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
+      auto list = cp::secrets::ParseJson(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
       std::string url = list.at(0).at("webSocketDebuggerUrl");
       return url.substr(url.find('/', 5));
     });
@@ -98,7 +99,7 @@ class InspectorConsole : public jaspeltest::EngineTest {
 // What an evaluation's reply says: "refused", "timeout", "terminated", "exception: ..." or the value as JSON.
 std::string Outcome(const json& reply) {
   if (reply.is_null()) return "no reply";
-  if (reply.contains("error")) return "error: " + reply["error"].dump();
+  if (reply.contains("error")) return "error: " + cp::secrets::DumpJson(reply["error"]);
   const json& r = reply["result"];
   if (r.contains("exceptionDetails")) {
     const json& details = r["exceptionDetails"];
@@ -109,7 +110,7 @@ std::string Outcome(const json& reply) {
     if (text == "Execution was terminated") return "terminated";
     return "exception: " + text + " " + description;
   }
-  return r["result"].contains("value") ? r["result"]["value"].dump() : r["result"].value("type", "?");
+  return r["result"].contains("value") ? cp::secrets::DumpJson(r["result"]["value"]) : r["result"].value("type", "?");
 }
 
 TEST_F(InspectorConsole, EvaluationsWithoutSideEffectsReadButNeverWrite) {
@@ -267,7 +268,8 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
       "({n: 1, list: [1, undefined, () => 1], toJSON() { globalThis.ran = 1; return 'j'; },"
       " get g() { globalThis.ran = 2; return 3; }})",
       {{"returnByValue", true}});
-  EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"n": 1, "list": [1, null, null]})")) << byValue;
+  EXPECT_EQ(byValue["result"]["result"]["value"], cp::secrets::ParseJson(R"({"n": 1, "list": [1, null, null]})"))
+      << byValue;
   EXPECT_EQ(Run("typeof ran"), "undefined");
   for (const char* uncopyable :
        {"const loop = {}; loop.self = loop; loop", "const sparse = []; sparse.length = 1e9; sparse"})
@@ -280,7 +282,7 @@ TEST_F(InspectorConsole, ConsoleEvaluations) {
   ASSERT_TRUE(preview.is_object()) << previewed;
   EXPECT_TRUE(preview["overflow"].get<bool>());
   ASSERT_EQ(preview["properties"].size(), 5u);
-  EXPECT_EQ(preview["properties"][0], json::parse(R"({"name": "a", "type": "number", "value": "1"})"));
+  EXPECT_EQ(preview["properties"][0], cp::secrets::ParseJson(R"({"name": "a", "type": "number", "value": "1"})"));
   EXPECT_EQ(preview["properties"][1]["value"], "two");
   EXPECT_EQ(preview["properties"][2]["subtype"], "array");
   EXPECT_EQ(preview["properties"][3]["type"], "accessor");
@@ -354,7 +356,7 @@ TEST_F(InspectorConsole, LinesLoggedBeforeTheDebuggerCameAreReplayedBounded) {
   for (int i = 0; i < 500 && InspectorTick(engine); ++i) std::this_thread::sleep_for(2ms);
   Debugger next;
   std::string path = Ticking([&] {
-    auto list = json::parse(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
+    auto list = cp::secrets::ParseJson(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
     std::string url = list.at(0).at("webSocketDebuggerUrl");
     return url.substr(url.find('/', 5));
   });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "InspectorFixture.h"
+#include "platform/secrets/Json.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(Inspector, ConsoleCallsArriveWithTheirArguments) {
   json byValue = Ticking([&] {
     return debugger.Call("Runtime.evaluate", {{"expression", "({list: [1, 'two']})"}, {"returnByValue", true}});
   });
-  EXPECT_EQ(byValue["result"]["result"]["value"], json::parse(R"({"list": [1, "two"]})"));
+  EXPECT_EQ(byValue["result"]["result"]["value"], cp::secrets::ParseJson(R"({"list": [1, "two"]})"));
   EXPECT_EQ(call["params"]["stackTrace"]["callFrames"][0]["functionName"], "run");
   // The host's log still gets the line.
   bool logged = false;

@@ -17,6 +17,7 @@
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/secrets/Json.h"
 
 namespace inspectortest {
 
@@ -112,7 +113,7 @@ class Inspector : public jaspeltest::EngineTest {
   }
 
   std::string Path() {
-    auto list = json::parse(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
+    auto list = cp::secrets::ParseJson(Get(port, "/json/list", "127.0.0.1:" + std::to_string(port)).body);
     std::string url = list.at(0).at("webSocketDebuggerUrl");
     return url.substr(url.find('/', 5));
   }

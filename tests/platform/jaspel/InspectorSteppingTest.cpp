@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InspectorFixture.h"
+#include "platform/secrets/Json.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST_F(Inspector, ScriptsReadFromFilesAreShownUnderTheirFileUrls) {
                         {{"urlRegex", "app/on%20disk\\.js\\.txt$"}},
                         {{"url", "game/on disk"}}};
   for (const json& where : asked) {
-    SCOPED_TRACE(where.dump());
+    SCOPED_TRACE(cp::secrets::DumpJson(where));
     json params = where;
     params["lineNumber"] = 1;
     json bp = Ticking([&] { return debugger.Call("Debugger.setBreakpointByUrl", params); });

@@ -26,6 +26,7 @@
 #include "InspectorFixture.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"
+#include "platform/secrets/Json.h"
 
 namespace {
 
@@ -169,11 +170,11 @@ TEST_F(Inspector, DiscoveryNamesTheTargetAndRefusesForeignHosts) {
         Get(port, "/json/list", "evil.example:" + std::to_string(port)), Get(port, "/elsewhere", self)};
   });
   ASSERT_EQ(answers[0].status, 200);
-  json list = json::parse(answers[0].body);
+  json list = cp::secrets::ParseJson(answers[0].body);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["webSocketDebuggerUrl"], "ws://" + self + "/" + list[0]["id"].get<std::string>());
   EXPECT_EQ(answers[1].status, 200);
-  EXPECT_EQ(json::parse(answers[1].body)["Protocol-Version"], "1.3");
+  EXPECT_EQ(cp::secrets::ParseJson(answers[1].body)["Protocol-Version"], "1.3");
   EXPECT_EQ(answers[2].status, 200);
   EXPECT_EQ(answers[3].status, 403);
   EXPECT_EQ(answers[4].status, 404);
@@ -353,7 +354,7 @@ TEST_F(Inspector, TheCallsACommandLineDebuggerMakesAtStartAreAnswered) {
                                "Profiler.disable"};
   for (std::string call : calls) {
     size_t space = call.find(' ');
-    json params = space == std::string::npos ? json::object() : json::parse(call.substr(space + 1));
+    json params = space == std::string::npos ? json::object() : cp::secrets::ParseJson(call.substr(space + 1));
     json reply = Ticking([&] { return debugger.Call(call.substr(0, space), params); });
     EXPECT_TRUE(reply.contains("result") && !reply.contains("error")) << call << " -> " << reply;
   }
@@ -362,7 +363,7 @@ TEST_F(Inspector, TheCallsACommandLineDebuggerMakesAtStartAreAnswered) {
 TEST_F(Inspector, TheProtocolDescriptionListsTheDomainsAndCommandsAnswered) {
   HttpAnswer answer = Ticking([&] { return Get(port, "/json/protocol", "127.0.0.1:" + std::to_string(port)); });
   ASSERT_EQ(answer.status, 200);
-  json protocol = json::parse(answer.body, nullptr, false);
+  json protocol = cp::secrets::ParseJsonOrDiscarded(answer.body);
   ASSERT_TRUE(protocol.contains("domains")) << answer.body;
   std::map<std::string, std::set<std::string>> commands, events;
   for (const json& domain : protocol["domains"]) {
@@ -393,8 +394,8 @@ TEST_F(Inspector, ALargeMessageGoesOutAsOneFrame) {
     asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
     ws.handshake("127.0.0.1", path);
     ws.text(true);
-    ws.write(asio::buffer(
-        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}}.dump()));
+    ws.write(asio::buffer(cp::secrets::DumpJson(
+        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}})));
     unsigned char head[4];
     asio::read(ws.next_layer(), asio::buffer(head));
     return std::vector<int>{head[0], head[1], head[2] << 8 | head[3]};

@@ -9,6 +9,7 @@
 
 #include "platform/sdk/FaultreyControl.h"
 #include "platform/sdk/faultrey.h"
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,7 @@ TEST(CrashFile, EveryTextIsMaskedAndTheFileStaysJson) {
   ASSERT_EQ(files.size(), 1u);
   std::ifstream in(files[0], std::ios::binary);
   const std::string text(std::istreambuf_iterator<char>(in), {});
-  const auto report = nlohmann::json::parse(text, nullptr, false);
+  const auto report = cp::secrets::ParseJsonOrDiscarded(text);
   ASSERT_FALSE(report.is_discarded()) << text;
   EXPECT_EQ(report["name"], "LoginError");
   EXPECT_EQ(report["message"], "refused password=\"***");

@@ -17,6 +17,7 @@
 #include "platform/sdk/YandleControl.h"
 #include "platform/sdk/YandleInstall.h"
 #include "platform/sdk/yandle.h"
+#include "platform/secrets/Json.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
@@ -115,13 +116,14 @@ protected:
       list["files"].push_back({{"path", f.path}, {"size", f.body.size()}, {"sha256", cp::sdk::Sha256Hex(f.body)}});
     const std::string base = "/upd/res/" + version;
     const std::string description =
-        json{{"resVersion", version}, {"resFileList", "res/" + version + "/filelist.json"}}.dump();
+        cp::secrets::DumpJson(json{{"resVersion", version}, {"resFileList", "res/" + version + "/filelist.json"}});
     server->http().Get("/upd/version.json", [description](const httplib::Request&, httplib::Response& r) {
       r.set_content(description, "application/json");
     });
-    server->http().Get(base + "/filelist.json", [body = list.dump()](const httplib::Request&, httplib::Response& r) {
-      r.set_content(body, "application/json");
-    });
+    server->http().Get(base + "/filelist.json",
+                       [body = cp::secrets::DumpJson(list)](const httplib::Request&, httplib::Response& r) {
+                         r.set_content(body, "application/json");
+                       });
     for (const auto& f : files) {
       auto it = served.find(f.path);
       const std::string body = it == served.end() ? f.body : it->second;
@@ -171,7 +173,7 @@ protected:
     callback = CreateVersionInfoCallBack(&OnVersion, &OnProgress, &OnDetail, &OnError, &OnSuccess, &OnInstallApk,
                                          &OnActionMsg, &OnSourceExtract, &OnNextAction, 42);
     mgr = CreateVersionManager();
-    const std::string text = config.dump();
+    const std::string text = cp::secrets::DumpJson(config);
     if (!InitVersionMgr(mgr, callback, static_cast<uint32_t>(text.size()), reinterpret_cast<const uint8_t*>(text.data())))
       return 0;
     return CheckAppUpdate(mgr) ? mgr : 0;
@@ -497,7 +499,7 @@ TEST_F(YandleUpdate, APackageJobAnnouncesTheVerifiedPackage) {
                   "application/json");
   });
   server->http().Get("/upd/app/list.json", [&](const httplib::Request&, httplib::Response& r) {
-    r.set_content(list.dump(), "application/json");
+    r.set_content(cp::secrets::DumpJson(list), "application/json");
   });
   server->http().Get("/upd/app/cardplexa.apk", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(apk, "application/octet-stream");

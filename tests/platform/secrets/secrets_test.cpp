@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/secrets/Json.h"
 #include "platform/secrets/Secrets.h"
 #include "secret_shapes.h"
 
@@ -91,7 +92,7 @@ TEST(Secrets, JsonStaysJsonAtEveryDepth) {
   EXPECT_EQ(
       out,
       R"({"a":1,"token":"***","n":{"Password":"***","list":[{"OAID":"***"}]},"e":"{\"pfKey\":\"***\"}","free":"note token=***"})");
-  EXPECT_FALSE(nlohmann::json::parse(out, nullptr, false).is_discarded());
+  EXPECT_FALSE(cp::secrets::ParseJsonOrDiscarded(out).is_discarded());
   EXPECT_EQ(MaskJson("not json token=v1"), "not json token=***");
 }
 
