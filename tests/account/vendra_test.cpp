@@ -8,8 +8,12 @@
 #include "platform/engine/Scenode.h"
 #include "platform/sdk/VendraControl.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace account_vendra_test {
+
 using namespace VendraPay;
 using cp::engine::LogType;
+using VendraPay::Singleton;  // not another unit's of the batch
 namespace helper = cp::sdk::vendra;
 
 namespace {
@@ -220,3 +224,5 @@ TEST_F(VendraTest, MissingHelperClass) {
 }
 
 }  // namespace
+
+}  // namespace account_vendra_test
