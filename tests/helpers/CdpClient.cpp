@@ -142,11 +142,11 @@ std::vector<unsigned char> RawSession::ReadBytes(size_t count) {
   return bytes;
 }
 
-int RawSession::ReadClose() {
+RawSession::Close RawSession::ReadClose() {
   beast::flat_buffer buffer;
   beast::error_code ec;
   session_->ws.read(buffer, ec);
-  return ec == websocket::error::closed ? static_cast<int>(session_->ws.reason().code) : -1;
+  return {ec == websocket::error::closed, static_cast<int>(session_->ws.reason().code)};
 }
 
 HttpAnswer Get(uint16_t port, const std::string& target, const std::string& host) {

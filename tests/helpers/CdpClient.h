@@ -56,8 +56,12 @@ class RawSession {
   void SendText(const std::string& text);
   // The next `count` bytes straight off the socket, frame headers included.
   std::vector<unsigned char> ReadBytes(size_t count);
-  // Reads one message: the code of the close frame when the peer closed the session instead, else -1.
-  int ReadClose();
+  // Reads one message: whether the peer closed the session instead, and the code of its close frame.
+  struct Close {
+    bool closed = false;
+    int code = 0;
+  };
+  Close ReadClose();
 
  private:
   struct Session;

@@ -216,7 +216,9 @@ TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
   ASSERT_TRUE(server->Connected());
   auto read = std::async(std::launch::async, [&] { return ws.ReadClose(); });
   server.reset();
-  EXPECT_EQ(read.get(), 1001);  // closed by the server, "going away"
+  RawSession::Close end = read.get();
+  EXPECT_TRUE(end.closed);
+  EXPECT_EQ(end.code, 1001);  // going away
 }
 
 TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
