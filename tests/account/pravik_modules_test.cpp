@@ -9,6 +9,9 @@
 #include "helpers/FreshProcess.h"
 #include "pravik_fixture.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace account_pravik_modules_test {
+
 using namespace pravtest;
 using cp::engine::LogType;
 
@@ -379,3 +382,5 @@ TEST_F(PravikTest, AMissingModuleOrEntryIsLoggedAndAnswersTheFallback) {
     EXPECT_TRUE(sdk::Calls().All().empty());
   });
 }
+
+}  // namespace account_pravik_modules_test

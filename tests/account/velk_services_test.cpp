@@ -7,6 +7,9 @@
 #include "account/VelkServices.h"
 #include "pravik_fixture.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace account_velk_services_test {
+
 using namespace pravtest;
 using namespace Velk;
 using cp::engine::LogType;
@@ -516,3 +519,5 @@ TEST_F(VelkTest, EachCrashCallbackIsAnsweredByItsOwnRelayOnce) {
       OnStringRetEventHandler<VelkBaseResult>([](auto) -> std::string { throw std::runtime_error("no"); }));
   EXPECT_EQ(sdk::AskCrash(1012, R"({"methodNameID":1012})"), "");
 }
+
+}  // namespace account_velk_services_test

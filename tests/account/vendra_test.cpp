@@ -9,8 +9,12 @@
 #include "platform/sdk/VendraControl.h"
 #include "platform/secrets/Json.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace account_vendra_test {
+
 using namespace VendraPay;
 using cp::engine::LogType;
+using VendraPay::Singleton;  // not another unit's of the batch
 namespace helper = cp::sdk::vendra;
 
 namespace {
@@ -225,3 +229,5 @@ TEST_F(VendraTest, MissingHelperClass) {
 }
 
 }  // namespace
+
+}  // namespace account_vendra_test

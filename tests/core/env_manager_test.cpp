@@ -7,6 +7,9 @@
 #include "core/host/Log.h"
 #include "env_fixture.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace core_env_manager_test {
+
 using cp::engine::LogType;
 using VozIrarozari::JsEnvManager;
 
@@ -235,3 +238,5 @@ TEST_F(JsEnvManagerTest, TheDevelopmentSourceFolderIsTheDebugRootOfTheEnvironmen
     EXPECT_EQ(debugPath, (game.path() / "DirIvuZIV").string());
     VozIrarozari::JsLoader::SetDevelopmentSourceFolder(std::nullopt);
 }
+
+}  // namespace core_env_manager_test

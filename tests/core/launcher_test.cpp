@@ -15,6 +15,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace core_launcher_test {
+
 using namespace VozIrarozari;
 using cp::engine::Engine;
 using cp::engine::LogType;
@@ -308,3 +311,5 @@ TEST_F(LauncherTest, TestButtonSetsTheVersionAndLoadsTheTable) {
 }
 
 }  // namespace
+
+}  // namespace core_launcher_test

@@ -7,6 +7,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -112,6 +113,42 @@ std::vector<json> Debugger::Received() {
   Session& s = *session_;
   std::lock_guard lock(s.mutex);
   return {s.inbox.begin(), s.inbox.end()};
+}
+
+struct RawSession::Session {
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws{io};
+};
+
+RawSession::RawSession() : session_(std::make_unique<Session>()) {}
+
+RawSession::~RawSession() = default;
+
+std::string RawSession::Open(uint16_t port, const std::string& path, const std::string& host) {
+  Session& s = *session_;
+  tcp::resolver resolver(s.io);
+  asio::connect(s.ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+  beast::error_code ec;
+  s.ws.handshake(host, path, ec);
+  return ec ? ec.message() : std::string();
+}
+
+void RawSession::SendText(const std::string& text) {
+  session_->ws.text(true);
+  session_->ws.write(asio::buffer(text));
+}
+
+std::vector<unsigned char> RawSession::ReadBytes(size_t count) {
+  std::vector<unsigned char> bytes(count);
+  asio::read(session_->ws.next_layer(), asio::buffer(bytes));
+  return bytes;
+}
+
+RawSession::Close RawSession::ReadClose() {
+  beast::flat_buffer buffer;
+  beast::error_code ec;
+  session_->ws.read(buffer, ec);
+  return {ec == websocket::error::closed, static_cast<int>(session_->ws.reason().code)};
 }
 
 HttpAnswer Get(uint16_t port, const std::string& target, const std::string& host) {

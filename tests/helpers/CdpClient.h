@@ -43,6 +43,31 @@ class Debugger {
   std::unique_ptr<Session> session_;
 };
 
+// A WebSocket session without the debugger's reader, for what the inspector puts on the wire itself.
+class RawSession {
+ public:
+  RawSession();
+  ~RawSession();
+  RawSession(const RawSession&) = delete;
+  RawSession& operator=(const RawSession&) = delete;
+
+  // Connects and sends the upgrade with `host` as its Host header: the handshake's error, empty when it passed.
+  std::string Open(uint16_t port, const std::string& path, const std::string& host);
+  void SendText(const std::string& text);
+  // The next `count` bytes straight off the socket, frame headers included.
+  std::vector<unsigned char> ReadBytes(size_t count);
+  // Reads one message: whether the peer closed the session instead, and the code of its close frame.
+  struct Close {
+    bool closed = false;
+    int code = 0;
+  };
+  Close ReadClose();
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session_;
+};
+
 struct HttpAnswer {
   int status = 0;
   std::string body;

@@ -23,8 +23,12 @@
 #include "reporting/Ravelog.h"
 #include "secret_shapes.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace reporting_secret_sinks_test {
+
 using namespace Faultrey;
 using cp::engine::EngineLog;
+using Faultrey::TextMap;  // not another unit's of the batch
 namespace fs = std::filesystem;
 namespace faultrey = cp::sdk::faultrey;
 
@@ -131,3 +135,5 @@ TEST_F(SecretSinksTest, NoShapeOfASecretComesOutOfAnySink) {
   }
   EXPECT_GE(faultrey::ReportFiles().size(), filesBefore + 4 * shapes::SecretShapes().size());
 }
+
+}  // namespace reporting_secret_sinks_test

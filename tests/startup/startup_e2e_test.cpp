@@ -13,6 +13,9 @@
 #include "startup/MarlovoVersionHelper.h"
 #include "startup/PackageFile.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace startup_e2e_test {
+
 using namespace std::chrono_literals;
 using cp::testing::StartupHarness;
 using VozIrarozari::MarlovoVersionHelper;
@@ -502,3 +505,5 @@ TEST(StartupE2E, PartialDownloadsOfAKilledRunAreRemovedAtTheNextStart) {
 }
 
 }  // namespace
+
+}  // namespace startup_e2e_test

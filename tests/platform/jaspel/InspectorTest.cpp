@@ -18,11 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include "InspectorFixture.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"
@@ -30,17 +25,14 @@
 
 namespace {
 
-using inspectortest::gState;
-using inspectortest::Inspector;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = boost::beast::websocket;
-using tcp = boost::asio::ip::tcp;
 using cdptest::Debugger;
 using cdptest::Get;
 using cdptest::HttpAnswer;
 using cdptest::json;
 using cdptest::kWait;
+using cdptest::RawSession;
+using inspectortest::gState;
+using inspectortest::Inspector;
 using namespace std::chrono_literals;
 
 // Holds `count` TCP connections to 127.0.0.1:port in a child process (whose descriptors are its own) until
@@ -181,15 +173,7 @@ TEST_F(Inspector, DiscoveryNamesTheTargetAndRefusesForeignHosts) {
 
   // The WebSocket upgrade checks the Host header too, and a second debugger waits its turn.
   std::string path = Ticking([&] { return Path(); });
-  bool foreignRefused = Ticking([&] {
-    asio::io_context io;
-    websocket::stream<tcp::socket> ws(io);
-    tcp::resolver resolver(io);
-    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-    beast::error_code ec;
-    ws.handshake("rebound.example", path, ec);
-    return static_cast<bool>(ec);
-  });
+  bool foreignRefused = Ticking([&] { return !RawSession().Open(port, path, "rebound.example").empty(); });
   EXPECT_TRUE(foreignRefused);
   Attach(false);
   bool secondRefused = Ticking([&] {
@@ -220,14 +204,10 @@ TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
   auto server = std::make_unique<cp::jaspel::InspectorServer>("t", "test");
   std::string error;
   ASSERT_TRUE(server->Listen(0, error)) << error;
-  asio::io_context io;
-  websocket::stream<tcp::socket> ws(io);
+  RawSession ws;
   auto client = std::async(std::launch::async, [&] {
-    tcp::resolver resolver(io);
-    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(server->Port())));
-    ws.handshake("127.0.0.1", "/t");
-    ws.text(true);
-    ws.write(asio::buffer(std::string("{}")));
+    ASSERT_EQ(ws.Open(server->Port(), "/t", "127.0.0.1"), "");
+    ws.SendText("{}");
   });
   auto deadline = std::chrono::steady_clock::now() + 4 * kWait;
   while (client.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
@@ -235,15 +215,11 @@ TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
   client.get();
   while (!server->Connected() && std::chrono::steady_clock::now() < deadline) server->RunFor(10ms);
   ASSERT_TRUE(server->Connected());
-  auto read = std::async(std::launch::async, [&] {
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    ws.read(buffer, ec);
-    return ec;
-  });
+  auto read = std::async(std::launch::async, [&] { return ws.ReadClose(); });
   server.reset();
-  EXPECT_EQ(read.get(), websocket::error::closed);
-  EXPECT_EQ(ws.reason().code, websocket::close_code::going_away);
+  RawSession::Close end = read.get();
+  EXPECT_TRUE(end.closed);
+  EXPECT_EQ(end.code, 1001);  // going away
 }
 
 TEST_F(Inspector, ADebuggerThatLeavesWhilePausedResumesTheScript) {
@@ -388,16 +364,11 @@ TEST_F(Inspector, ALargeMessageGoesOutAsOneFrame) {
   std::string path = Ticking([&] { return Path(); });
   // The frame header straight off the socket: fin bit and opcode, then the payload length.
   auto header = Ticking([&] {
-    asio::io_context io;
-    websocket::stream<tcp::socket> ws(io);
-    tcp::resolver resolver(io);
-    asio::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-    ws.handshake("127.0.0.1", path);
-    ws.text(true);
-    ws.write(asio::buffer(cp::secrets::DumpJson(
-        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}})));
-    unsigned char head[4];
-    asio::read(ws.next_layer(), asio::buffer(head));
+    RawSession ws;
+    EXPECT_EQ(ws.Open(port, path, "127.0.0.1"), "");
+    ws.SendText(cp::secrets::DumpJson(
+        json{{"id", 1}, {"method", "Runtime.evaluate"}, {"params", {{"expression", "'x'.repeat(20000)"}}}}));
+    std::vector<unsigned char> head = ws.ReadBytes(4);
     return std::vector<int>{head[0], head[1], head[2] << 8 | head[3]};
   });
   EXPECT_EQ(header[0], 0x81);  // fin, text

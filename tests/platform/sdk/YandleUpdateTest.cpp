@@ -21,6 +21,9 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/support/LoopbackServer.h"
 
+// The unit's own names, apart from those of the other units it is compiled with in a batch.
+namespace sdk_yandle_update_test {
+
 namespace ctl = cp::sdk::yandle;
 namespace fs = std::filesystem;
 using cp::testing::ReadFile;
@@ -576,3 +579,5 @@ TEST(FileFetchPaths, OnlyPlainRelativePathsAreSafe) {
   for (const char* bad : {"", "/etc/passwd", "../a", "a/../b", "a//b", "./a", "a/", "a\\b"})
     EXPECT_FALSE(cp::sdk::IsSafeRelativePath(bad)) << bad;
 }
+
+}  // namespace sdk_yandle_update_test
