@@ -207,10 +207,11 @@ function(cp_library name)
     # Reflection-path declarations only: the binder makes no static-wrapper callers for them.
     target_compile_definitions(${name}_reflection PRIVATE JASPEL_REFLECTION_UNIT)
     # The reflection path's types are those that scripts reach by name and nothing in the host calls; a call there
-    # is a dispatch by the arguments' kinds in the binder (at -O2), then these units' conversions. At -O1 these
-    # units cost a third less time.
+    # is a dispatch by the arguments' kinds in the binder (at -O2), then these units' conversions. At -Og these
+    # units cost two fifths less time than at -O2, and the binding benchmark's reflected call did not move
+    # against -O1.
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-      target_compile_options(${name}_reflection PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+      target_compile_options(${name}_reflection PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
     endif()
     # A program that reaches no script (a fuzz target) sets CP_NO_REFLECTION and links without them.
     target_link_libraries(${name} INTERFACE
@@ -256,9 +257,9 @@ function(cp_optimise_lightly target)
 endfunction()
 
 # cp_optimise_moderately(<target> [SOURCES <file>...]): -O1 in the default preset, for system code that runs rarely
-# and lies on no benchmark's path: the account bridge (its operations are a user's logins, payments and shares), the
-# startup sequence (once per start) and the debugger's server (only with a debugger attached). At -O1 such a unit
-# compiles in 20-35 % less time than at -O2.
+# or waits on the network: the account bridge (its operations are a user's logins, payments and shares), the
+# startup sequence (once per start), the debugger's server (only with a debugger attached) and the WebSocket
+# client. At -O1 such a unit compiles in 20-35 % less time than at -O2.
 function(cp_optimise_moderately target)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
