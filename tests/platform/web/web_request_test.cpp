@@ -132,7 +132,10 @@ TEST_F(WebRequestTest, HttpsToMemoryAndToFile) {
 }
 
 TEST_F(WebRequestTest, AConnectWithoutAFreeDescriptorSaysSo) {
-  Fetch(server->url("/ok.json"));  // the network thread exists before the table is full
+  // The network thread exists before the table is full. Its first request goes to a closed port: one served here
+  // would leave the server's worker to close its side later, and on a loaded machine that freed a descriptor
+  // after the table was full (the request then got a socket and failed on the CA file instead).
+  Fetch("https://127.0.0.1:" + std::to_string(cp::testing::ClosedPort()) + "/ok.json");
   std::unique_ptr<WebRequest> r;
   {
     cp::testing::NoFreeDescriptors full;
