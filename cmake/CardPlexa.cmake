@@ -115,9 +115,13 @@ function(cp_unity_together target)
     get_filename_component(n ${f} NAME_WE)
     string(APPEND names "_${n}")
     string(APPEND content "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${f}\"\n")
-    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY HEADER_FILE_ONLY ON)
   endforeach()
   set(unit ${CMAKE_CURRENT_BINARY_DIR}/together${names}.cpp)
+  # Each member names its unit, so that per-file options (cp_optimise_moderately) reach the unit it compiles in.
+  foreach(f IN LISTS ARGN)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY HEADER_FILE_ONLY ON)
+    set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY CP_TOGETHER_UNIT ${unit})
+  endforeach()
   file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
   target_sources(${target} PRIVATE ${unit})
   set_property(SOURCE ${unit} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
@@ -210,9 +214,7 @@ function(cp_library name)
     # is a dispatch by the arguments' kinds in the binder (at -O2), then these units' conversions. At -Og these
     # units cost two fifths less time than at -O2, and the binding benchmark's reflected call did not move
     # against -O1.
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-      target_compile_options(${name}_reflection PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
-    endif()
+    cp_optimise_lightly(${name}_reflection)
     # A program that reaches no script (a fuzz target) sets CP_NO_REFLECTION and links without them.
     target_link_libraries(${name} INTERFACE
       "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CP_NO_REFLECTION>>>:$<TARGET_OBJECTS:${name}_reflection>>")
@@ -249,7 +251,7 @@ endfunction()
 # cp_optimise_lightly(<target>): -Og in the default preset, for code whose speed is not the host's: the test programs'
 # own units (the system code they check keeps its -O2 in its libraries; -Og compiles in a seventh less time than -O1,
 # and than -O0) and the stand-ins for the maker's SDKs and Android (no benchmark runs through them; at -O2 they cost
-# nearly twice the processor time).
+# nearly twice the processor time); also the reflection path's declarations (see cp_library).
 function(cp_optimise_lightly target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
@@ -266,7 +268,19 @@ function(cp_optimise_moderately target)
     return()
   endif()
   if(ARG_SOURCES)
-    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+    # A file compiled in a unit with others (cp_unity_together) gets the option on that unit.
+    set(units "")
+    foreach(f IN LISTS ARG_SOURCES)
+      get_filename_component(f ${f} ABSOLUTE)
+      get_property(together SOURCE ${f} PROPERTY CP_TOGETHER_UNIT)
+      if(together)
+        list(APPEND units ${together})
+      else()
+        list(APPEND units ${f})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES units)
+    set_property(SOURCE ${units} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
                  $<$<CONFIG:RelWithDebInfo>:-O1>)
   else()
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)

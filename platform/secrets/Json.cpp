@@ -6,11 +6,6 @@ namespace cp::secrets {
 
 nlohmann::json ParseJson(std::string_view text) { return nlohmann::json::parse(text); }
 
-nlohmann::json ParseJson(std::string_view text, const nlohmann::json::parser_callback_t& callback,
-                         bool allowExceptions) {
-  return nlohmann::json::parse(text, callback, allowExceptions);
-}
-
 nlohmann::json ParseJsonOrDiscarded(std::string_view text) { return nlohmann::json::parse(text, nullptr, false); }
 
 nlohmann::json ParseJson(std::istream& in) { return nlohmann::json::parse(in); }

@@ -14,14 +14,12 @@ namespace cp::secrets {
 
 // json::parse(text): throws nlohmann::json::parse_error on text that is not JSON.
 nlohmann::json ParseJson(std::string_view text);
-// json::parse(text, callback, allowExceptions).
-nlohmann::json ParseJson(std::string_view text, const nlohmann::json::parser_callback_t& callback,
-                         bool allowExceptions);
 // json::parse(text, nullptr, false): the discarded value (is_discarded()) for text that is not JSON.
 nlohmann::json ParseJsonOrDiscarded(std::string_view text);
 // The same, read from a stream.
 nlohmann::json ParseJson(std::istream& in);
 nlohmann::json ParseJsonOrDiscarded(std::istream& in);
+// json::parse(in, callback, allowExceptions).
 nlohmann::json ParseJson(std::istream& in, const nlohmann::json::parser_callback_t& callback, bool allowExceptions);
 // The same for ordered_json, whose objects keep their members in the order of the text.
 nlohmann::ordered_json ParseOrderedJson(std::string_view text);
