@@ -100,25 +100,27 @@ function(cp_unity)
   endforeach()
 endfunction()
 
-# cp_unity_together(<target> <file>...): in a unity build these units of the current folder, kept out of the
-# batches for their weight, compile as one: units that drive the same heavy fixture then make its templates once
-# (two or three such test units took 35-75 % of their time apart).
+# cp_unity_together(<target> [UNSANITIZED] <file>...): in a unity build these units of the current folder, kept out
+# of the batches for their weight, compile as one: units that drive the same heavy fixture then make its templates
+# once (two or three such test units took 35-75 % of their time apart).
 # Not with g++'s sanitizers: there two debugger test units apart take 1.25 GB each, together 1.56 GB (with clang's,
-# 1.03 GB apart and 1.24 GB together).
+# 1.03 GB apart and 1.24 GB together). UNSANITIZED: not with any sanitizer, where such units take about twice the
+# time they take in the default preset.
 function(cp_unity_together target)
-  if(NOT CARDPLEXA_UNITY OR (CARDPLEXA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
+  cmake_parse_arguments(ARG "UNSANITIZED" "" "" ${ARGN})
+  if(NOT CARDPLEXA_UNITY OR (CARDPLEXA_SANITIZE AND (ARG_UNSANITIZED OR CMAKE_CXX_COMPILER_ID STREQUAL "GNU")))
     return()
   endif()
   set(content "")
   set(names "")
-  foreach(f IN LISTS ARGN)
+  foreach(f IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(n ${f} NAME_WE)
     string(APPEND names "_${n}")
     string(APPEND content "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${f}\"\n")
   endforeach()
   set(unit ${CMAKE_CURRENT_BINARY_DIR}/together${names}.cpp)
   # Each member names its unit, so that per-file options (cp_optimise_moderately) reach the unit it compiles in.
-  foreach(f IN LISTS ARGN)
+  foreach(f IN LISTS ARG_UNPARSED_ARGUMENTS)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY HEADER_FILE_ONLY ON)
     set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/${f} PROPERTY CP_TOGETHER_UNIT ${unit})
   endforeach()
