@@ -9,6 +9,7 @@
 #include "core/host/JsLoader.h"
 #include "env_fixture.h"
 #include "helpers/CdpClient.h"
+#include "helpers/OnThread.h"
 #include "platform/engine/Engine.h"
 #include "platform/secrets/Json.h"
 
@@ -321,7 +322,7 @@ TEST_F(JsEnvTest, WaitDebuggerReturnsOnceADebuggerAttaches) {
     env.Tick();
     EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     cdptest::Debugger debugger;
-    auto attach = std::async(std::launch::async, [&] {
+    auto attach = cp::testing::OnThread([&] {
       auto list = cp::secrets::ParseJson(cdptest::Get(port, "/json/list", "localhost").body);
       std::string url = list.at(0).at("webSocketDebuggerUrl");
       debugger.Connect(port, url.substr(url.find('/', 5)));

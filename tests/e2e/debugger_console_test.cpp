@@ -8,6 +8,7 @@
 
 #include "e2e/Player.h"
 #include "helpers/CdpClient.h"
+#include "helpers/OnThread.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ using cdptest::FreePort;
 TEST(ScriptDebuggerConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrTheRunsEnd) {
   auto data = e2e::TempData("debugger-console");
   uint16_t port = FreePort();
-  auto player = std::async(std::launch::async, [&] {
+  auto player = cp::testing::OnThread([&] {
     return e2e::Play("--seconds 4 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
                      " --data " + e2e::Quote(data));
   });

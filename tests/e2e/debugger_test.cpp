@@ -15,6 +15,7 @@
 
 #include "e2e/Player.h"
 #include "helpers/CdpClient.h"
+#include "helpers/OnThread.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(ScriptDebugger, StopsTheSampleGameAtABreakpointAndSteps) {
   // Past the start-up and the game's three seconds, with room for a loaded machine; the pause lasts longer still.
   constexpr int kSeconds = 12;
   const auto launched = std::chrono::steady_clock::now();
-  auto player = std::async(std::launch::async, [&] {
+  auto player = cp::testing::OnThread([&] {
     return e2e::Play("--seconds " + std::to_string(kSeconds) + " --splash-seconds 0 --wait-debugger --debug-port " +
                      std::to_string(port) + " --data " + e2e::Quote(data));
   });
@@ -190,7 +191,7 @@ TEST(ScriptDebugger, NodesCommandLineDebuggerWorksThroughTheSampleGame) {
   if (access(node, X_OK) != 0) GTEST_SKIP() << "node is not installed (scripts/install-deps installs it)";
   auto data = e2e::TempData("node-inspect");
   uint16_t port = FreePort();
-  auto player = std::async(std::launch::async, [&] {
+  auto player = cp::testing::OnThread([&] {
     return e2e::Play("--seconds 50 --splash-seconds 0 --wait-debugger --debug-port " + std::to_string(port) +
                      " --data " + e2e::Quote(data));
   });

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "e2e/Player.h"
+#include "helpers/OnThread.h"
 
 using e2e::Play;
 using e2e::Quote;
@@ -88,11 +89,11 @@ TEST(Player, ABusyScriptIsStoppedByTheTimeLimitAndBySigterm) {
   auto data = e2e::TempData("busy");
   const std::string common = "--splash-seconds 0 --content " + content + " --data ";
   // Side by side, each with its own data folder; SIGTERM comes once the script is busy.
-  auto limited = std::async(std::launch::async, [&] {
+  auto limited = cp::testing::OnThread([&] {
     return e2e::Shell(Quote(CP_PLAYER) + " --seconds 5 --splash-seconds 0 --content " + Quote(content) + " --data " +
                       Quote(data + "/limited"));
   });
-  auto terminated = std::async(std::launch::async, [&] {
+  auto terminated = cp::testing::OnThread([&] {
     return e2e::PlayAndSignalAt(common + data + "/terminated", "busy from now on", SIGTERM);
   });
   struct Case {

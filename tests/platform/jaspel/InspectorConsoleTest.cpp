@@ -11,6 +11,7 @@
 
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
+#include "helpers/OnThread.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/secrets/Json.h"
 
@@ -66,7 +67,7 @@ class InspectorConsole : public jaspeltest::EngineTest {
   // The debugger's side on a thread of its own while the main thread ticks the inspector and runs promise jobs.
   template <typename F>
   auto Ticking(F&& f) {
-    auto done = std::async(std::launch::async, std::forward<F>(f));
+    auto done = cp::testing::OnThread(std::forward<F>(f));
     auto until = std::chrono::steady_clock::now() + 4 * kWait;
     while (done.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < until) {
       InspectorTick(engine);
@@ -209,7 +210,7 @@ TEST_F(InspectorConsole, ALoopTypedWhilePausedEndsAtItsTimeoutOrWhenTheHostStops
       std::this_thread::sleep_for(10ms);
     }
   });
-  auto side = std::async(std::launch::async, [&] {
+  auto side = cp::testing::OnThread([&] {
     std::vector<std::string> out;
     json paused = debugger.Event("Debugger.paused");
     if (paused.is_null()) return out;

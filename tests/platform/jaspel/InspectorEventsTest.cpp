@@ -6,6 +6,7 @@
 #include <string>
 
 #include "InspectorFixture.h"
+#include "helpers/OnThread.h"
 #include "platform/secrets/Json.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(Inspector, AThrowOutOfATimerCallbackIsUncaught) {
   Run("setTimeout(() => { try { throw new Error('handled'); } catch (e) {} }, 0)");
   ASSERT_NE(InvokeJSFunction(tick, false), nullptr);
   Run("setTimeout(() => { throw new Error('late move'); }, 0)");
-  auto side = std::async(std::launch::async, [&] {
+  auto side = cp::testing::OnThread([&] {
     json p = debugger.Event("Debugger.paused");
     debugger.Send("Debugger.resume");
     return p;

@@ -16,6 +16,7 @@
 
 #include "Fixture.h"
 #include "helpers/CdpClient.h"
+#include "helpers/OnThread.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/secrets/Json.h"
 
@@ -97,7 +98,7 @@ class Inspector : public jaspeltest::EngineTest {
   // Runs the debugger's side on a thread of its own while the main thread ticks the inspector.
   template <typename F>
   auto Ticking(F&& f) {
-    auto done = std::async(std::launch::async, std::forward<F>(f));
+    auto done = cp::testing::OnThread(std::forward<F>(f));
     auto until = std::chrono::steady_clock::now() + 2 * kWait;
     while (done.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < until)
       InspectorTick(engine);
@@ -106,7 +107,7 @@ class Inspector : public jaspeltest::EngineTest {
   // Runs `script` on the main thread while the debugger's side (on its own thread) handles the pause.
   template <typename F>
   auto WhilePaused(const std::string& script, F&& f, std::string* completion = nullptr) {
-    auto side = std::async(std::launch::async, std::forward<F>(f));
+    auto side = cp::testing::OnThread(std::forward<F>(f));
     std::string r = Run(script);
     if (completion) *completion = r;
     return side.get();

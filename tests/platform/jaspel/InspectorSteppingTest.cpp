@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InspectorFixture.h"
+#include "helpers/OnThread.h"
 #include "platform/secrets/Json.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(Inspector, SteppingOffTheEndOfACallbackStopsWhereTheGameGoesOn) {
     // Called by the timers' tick: the next script entry, here the game's next call.
     Run("setTimeout(() => onHook(), 0)");
     std::atomic<bool> ticked{false};
-    auto side = std::async(std::launch::async, [&] {
+    auto side = cp::testing::OnThread([&] {
       std::vector<std::string> stops{stepAtBreakpoint()};
       // Any stop before the tick returns is a wrong one: noted and resumed.
       while (!ticked) {

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "InspectorFixture.h"
+#include "helpers/OnThread.h"
 #include "platform/jaspel/InspectorServer.h"
 #include "platform/jaspel/jaspel.h"
 #include "platform/secrets/Json.h"
@@ -205,7 +206,7 @@ TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
   std::string error;
   ASSERT_TRUE(server->Listen(0, error)) << error;
   RawSession ws;
-  auto client = std::async(std::launch::async, [&] {
+  auto client = cp::testing::OnThread([&] {
     ASSERT_EQ(ws.Open(server->Port(), "/t", "127.0.0.1"), "");
     ws.SendText("{}");
   });
@@ -215,7 +216,7 @@ TEST(InspectorServer, ClosingTheServerSendsTheDebuggerACloseFrame) {
   client.get();
   while (!server->Connected() && std::chrono::steady_clock::now() < deadline) server->RunFor(10ms);
   ASSERT_TRUE(server->Connected());
-  auto read = std::async(std::launch::async, [&] { return ws.ReadClose(); });
+  auto read = cp::testing::OnThread([&] { return ws.ReadClose(); });
   server.reset();
   RawSession::Close end = read.get();
   EXPECT_TRUE(end.closed);
@@ -298,7 +299,7 @@ TEST(InspectorServer, ASessionThatNeverSpeaksIsClosedAndFreesTheSlot) {
     return met;
   };
   Debugger silent;
-  auto connected = std::async(std::launch::async, [&] { silent.Connect(server.Port(), "/t"); });
+  auto connected = cp::testing::OnThread([&] { silent.Connect(server.Port(), "/t"); });
   ASSERT_TRUE(poll([&] { return connected.wait_for(0s) == std::future_status::ready; }));
   connected.get();
   ASSERT_TRUE(poll([&] { return server.Connected(); }));
@@ -306,7 +307,7 @@ TEST(InspectorServer, ASessionThatNeverSpeaksIsClosedAndFreesTheSlot) {
   EXPECT_TRUE(server.TakeSessionEnded());
   // One that speaks at once stays past the limit.
   Debugger speaking;
-  auto attached = std::async(std::launch::async, [&] {
+  auto attached = cp::testing::OnThread([&] {
     speaking.Connect(server.Port(), "/t");
     speaking.SendRaw("hello");
   });
