@@ -270,7 +270,8 @@ function(cp_optimise_moderately target)
     return()
   endif()
   if(ARG_SOURCES)
-    # A file compiled in a unit with others (cp_unity_together) gets the option on that unit.
+    # A file compiled in a unit with others gets the option on that unit: call this after the folder's
+    # cp_unity_together().
     set(units "")
     foreach(f IN LISTS ARG_SOURCES)
       get_filename_component(f ${f} ABSOLUTE)
