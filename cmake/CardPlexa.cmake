@@ -159,6 +159,16 @@ if(CARDPLEXA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Thin archives: a library lists its objects instead of holding a second copy of them.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
+# Debug sections are compressed, in objects and programs: the build folders take a fraction of the disk.
+add_compile_options(-gz)
+add_link_options(-gz)
+
 # g++ collects its garbage first at 384 MB of heap instead of 128 MB: fewer collections, about 4 % less time per
 # unit for about 100 MB more memory. Not with sanitizers, whose units are the largest.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CARDPLEXA_SANITIZE)
@@ -179,6 +189,9 @@ if(CARDPLEXA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
+  # Position-dependent programs: a sanitizer program's dynamic relocations alone were 70 MB.
+  set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
+  add_link_options(-no-pie)
 endif()
 
 # cp_harness_debug_info(<target>): line tables only for a test or benchmark program's own units (a third less
