@@ -189,9 +189,15 @@ if(CARDPLEXA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize=vptr)
-  # Position-dependent programs: a sanitizer program's dynamic relocations alone were 70 MB.
+endif()
+
+# Position-independent code, as the player ships; the sanitizer presets' programs are position-dependent, where a
+# program's dynamic relocations alone were 70 MB.
+if(CARDPLEXA_SANITIZE)
   set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
   add_link_options(-no-pie)
+else()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
 # cp_harness_debug_info(<target>): line tables only for a test or benchmark program's own units (a third less
